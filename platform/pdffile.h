@@ -30,14 +30,66 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform::report {
 
-class PdfFile {
+struct PdfFontFile;
+class PdfFile;
+
+// The content stream of one page (or of the part drawn over a page later),
+// with the graphics and text state it has set, so that only what changes is
+// set again, and the glyphs its texts use. A content belongs to one thread at
+// a time: the pages of a document can be drawn each into its own content on
+// other threads while the file is written (PdfFile::addPage).
+class PdfContent {
 public:
     struct Face;
+    PdfContent() = default;
+    PdfContent(const PdfContent&) = delete;
+    PdfContent& operator=(const PdfContent&) = delete;
+
+    void line(QPointF a, QPointF b, double widthPx, const QColor& color);
+    void fillRect(const QRectF& r, const QColor& color);
+    // One line of text, its baseline starting at `at`. sizePx is the font's
+    // pixel size, hscale condenses it horizontally, spacing is the QFont's
+    // letter spacing (percent when `percentSpacing`, else pixels). Bold is
+    // drawn as a face without a bold style is emboldened. Returns false when
+    // a character is not in the face.
+    bool text(Face* face, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
+              double hscale, const QString& s);
+
+private:
+    friend class PdfFile;
+    // A glyph drawn for the first time in this content, with the character
+    // it stands for.
+    struct Used {
+        Face* face;
+        quint32 id;
+        char32_t c;
+    };
+    // Starts empty with the initial state; a new page (pagePt set) also gets
+    // the transformation from pixels to points.
+    void begin(double scale, const QSizeF* pagePt);
+    PdfFontFile* fileOf(Face* f);
+
+    std::string data_;
+    std::vector<Used> used_;
+    std::vector<std::vector<quint64>> seen_;  // by face resource: the glyph ids in used_
+    std::vector<PdfFontFile*> files_;         // by face resource: this thread's font file
+    bool failed_ = false;
+    QColor stroke_, fill_;
+    double lineWidth_ = -1;
+    Face* textFace_ = nullptr;
+    double textSize_ = -1;
+};
+
+class PdfFile {
+public:
+    using Face = PdfContent::Face;
 
     // faceFile names the font file of a family (empty when there is none).
     PdfFile(QIODevice& out, double dpi, std::function<QString(const QString&)> faceFile);
@@ -50,33 +102,66 @@ public:
     // Starts the next page (the first one too) of the given size in points.
     void newPage(QSizeF pagePt);
     // Goes back to an earlier page (0 = the first) to draw over it: what is
-    // drawn up to the next newPage, reopenPage or finish goes onto that page,
-    // in its coordinates, after what it holds (a second content stream). Lets
-    // a page be written before its footer, which needs the page count, is
-    // known. Once per page.
+    // drawn up to the next newPage, addPage, reopenPage or finish goes onto
+    // that page, in its coordinates, after what it holds (a second content
+    // stream). Lets a page be written before its footer, which needs the page
+    // count, is known. Once per page.
     void reopenPage(int index);
+    // Adds the next page, drawn by `draw` on one of the drawing threads into
+    // a content of its own (worker: the thread's index, below
+    // drawingThreads()), while the caller goes on; the pages are written in
+    // order. draw must only use what stays unchanged until finish() or
+    // waitForPages(), and a content only through its own methods.
+    void addPage(QSizeF pagePt, std::function<void(PdfContent&, int worker)> draw);
+    // Draws over the pages from `from` up to `to` (not included), as
+    // reopenPage does, on the drawing threads: draw gets the index of the
+    // page. The same terms as for addPage.
+    void drawOver(int from, int to, std::function<void(PdfContent&, int page, int worker)> draw);
+    // Waits until every page handed to addPage or drawOver and not written
+    // yet is drawn.
+    void waitForPages();
+    static int drawingThreads();
     // The pages begun so far.
-    int pageCount() const { return int(pages_.size()) + (inPage_ && reopened_ < 0 ? 1 : 0); }
+    int pageCount() const { return int(pages_.size()); }
 
-    void line(QPointF a, QPointF b, double widthPx, const QColor& color);
-    void fillRect(const QRectF& r, const QColor& color);
-
-    // The face of a family, or nullptr when it has no usable font file.
-    Face* face(const QString& family);
-    // One line of text, its baseline starting at `at`. sizePx is the font's
-    // pixel size, hscale condenses it horizontally, spacing is the QFont's
-    // letter spacing (percent when `percentSpacing`, else pixels). Bold is
-    // drawn as a face without a bold style is emboldened. Returns false when
-    // a character is not in the face.
+    void line(QPointF a, QPointF b, double widthPx, const QColor& color) { current_.line(a, b, widthPx, color); }
+    void fillRect(const QRectF& r, const QColor& color) { current_.fillRect(r, color); }
     bool text(Face* face, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
-              double hscale, const QString& s);
+              double hscale, const QString& s) {
+        return current_.text(face, sizePx, bold, percentSpacing, spacing, at, hscale, s);
+    }
+    // The content drawn into by line, fillRect and text.
+    PdfContent& current() { return current_; }
 
-    // Finishes the file. Returns false when writing failed.
+    // The face of a family, or nullptr when it has no usable font file. May
+    // be called from any thread.
+    Face* face(const QString& family);
+
+    // A text drawn so far had a character that is not in its face (that
+    // page's drawing stopped there). Complete once the pages are written.
+    bool unsupportedText() const { return unsupported_; }
+
+    // Finishes the file. Returns false when writing failed or a text could
+    // not be drawn (unsupportedText()).
     bool finish();
 
 private:
+    struct Drawn {
+        QByteArray data;  // compressed
+        std::vector<PdfContent::Used> used;
+        bool failed = false;
+    };
+    // A content to draw on a drawing thread: a new page when pagePt is set,
+    // else the part drawn over a page.
+    struct Job {
+        int id = 0;
+        std::optional<QSizeF> pagePt;
+        std::function<void(PdfContent&, int worker)> draw;
+    };
     void finishPage();
-    void resetState();
+    void addJob(Job job);
+    // Hands the jobs gathered to a drawing thread.
+    void submitJobs();
     // Writes the compressed page contents that are ready, in order; all of
     // them (waiting) when `all`, else waiting only while too many are pending.
     void writePending(bool all);
@@ -94,6 +179,7 @@ private:
     QString title_, creator_;
     qint64 written_ = 0;
     bool ok_ = true;
+    bool unsupported_ = false;
     std::vector<qint64> offsets_;  // by object number; 0 = not written yet
     struct Page {
         QSizeF size;
@@ -101,22 +187,23 @@ private:
         int more = 0;  // the content stream added by reopenPage, 0: none
     };
     std::vector<Page> pages_;  // the page objects are written at the end
-    QSizeF pageSize_;
     bool inPage_ = false;
     int reopened_ = -1;  // the page being drawn over, -1: a new page
-    std::string content_;
-    // Page contents being compressed beside the drawing of the next pages,
-    // written in order as they are done.
+    PdfContent current_;
+    // Page contents being drawn or compressed beside the drawing of the next
+    // pages, written in order as they are done.
     struct PendingStream {
-        int id = 0;
-        std::future<QByteArray> data;
+        std::vector<int> ids;
+        std::future<std::vector<Drawn>> drawn;
+        std::shared_ptr<void> jobs;  // freed once written
     };
+    // Pages are handed to the drawing threads a few at a time: waking a
+    // thread costs about as much as drawing a page.
+    std::vector<Job> jobs_;
     std::deque<PendingStream> pending_;
-    // Graphics and text state of the current page, to set only what changes.
-    QColor stroke_, fill_;
-    double lineWidth_ = -1;
-    Face* textFace_ = nullptr;
-    double textSize_ = -1;
+    // One content per drawing thread for addPage, made on first use.
+    std::vector<std::unique_ptr<PdfContent>> workerContents_;
+    std::mutex facesMutex_;
     QHash<QString, Face*> byFamily_;
     std::vector<std::unique_ptr<Face>> faces_;
 };
