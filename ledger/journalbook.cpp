@@ -164,6 +164,11 @@ bool BuildSiwakeNikki(const JournalRange& range) {
         showBuildError();
         return false;
     }
+    // The work table is emptied and filled again in one transaction. Its
+    // freed pages are not zeroed (they only held copies of journal lines
+    // that stay in the file): zeroing them wrote and journaled every page
+    // once more before the fill wrote it again.
+    const platform::ScopedPragma zeroing(*gcnKaikei, "secure_delete", "FAST");
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIALL_OUT"))) {
         showBuildError();

@@ -698,27 +698,6 @@ std::optional<std::vector<TableIndex>> indexesToRebuild(const QString& ym, qsize
     return indexes;
 }
 
-// A larger page cache while an import runs (up to 128 MiB): the changed pages
-// of the staging and journal tables then stay in memory until the commit
-// instead of being spilled to the file along the way. The connection's own
-// size comes back when the import ends.
-class LargerPageCache {
-public:
-    explicit LargerPageCache(platform::Connection& cn) : cn_(cn) {
-        const std::optional<QVariant> size = cn_.scalar(QStringLiteral("PRAGMA cache_size"));
-        if (size && cn_.exec(QStringLiteral("PRAGMA cache_size = -131072"))) previous_ = size->toLongLong();
-    }
-    ~LargerPageCache() {
-        // Only a cache size: a failure here costs memory, never data.
-        if (previous_) (void)cn_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(*previous_));
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
-
-private:
-    platform::Connection& cn_;
-    std::optional<qint64> previous_;
-};
 
 QString quotedName(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
@@ -1033,7 +1012,10 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // anything changed (the transaction is rolled back), and a refusal
     // anywhere in it takes precedence over a failure of the staging (after
     // which the file is still read to its end and checked).
-    LargerPageCache cache(*gcnKaikei);
+    // A larger page cache while the import runs (up to 128 MiB): the changed
+    // pages of the staging and journal tables then stay in memory until the
+    // commit instead of being spilled to the file along the way.
+    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-131072");
     platform::Transaction tx(*gcnKaikei);
     auto failed = [&](bool showGeneral) {
         if (showGeneral) {

@@ -444,6 +444,21 @@ int Connection::changes() const { return sqlite3_changes(db_); }
 
 qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
+ScopedPragma::ScopedPragma(Connection& cn, const char* name, const char* value)
+    : cn_(cn), name_(QString::fromLatin1(name)) {
+    const std::optional<QVariant> now = cn_.scalar(QStringLiteral("PRAGMA ") + name_);
+    if (now && cn_.exec(QStringLiteral("PRAGMA %1 = %2").arg(name_, QLatin1String(value))))
+        previous_ = now->toLongLong();
+}
+
+ScopedPragma::~ScopedPragma() {
+    if (!previous_) return;
+    // The error of the work done meanwhile is the one its caller reports.
+    const DbError kept = cn_.lastError();
+    (void)cn_.exec(QStringLiteral("PRAGMA %1 = %2").arg(name_).arg(*previous_));
+    cn_.setLastError(kept);
+}
+
 bool Connection::begin() {
     const bool ok = depth_ == 0 ? run(QStringLiteral("BEGIN IMMEDIATE"))
                                 : run(QStringLiteral("SAVEPOINT ralvek_level_%1").arg(depth_));

@@ -273,4 +273,21 @@ private:
     bool active_;
 };
 
+// A connection setting (a PRAGMA of the program's own, never of user text)
+// changed for the life of this object; the value it had comes back at the
+// end. Only for settings whose failure costs time or memory, never data:
+// should it fail to be set or restored, the work goes on as before.
+class ScopedPragma {
+public:
+    ScopedPragma(Connection& cn, const char* name, const char* value);
+    ~ScopedPragma();
+    ScopedPragma(const ScopedPragma&) = delete;
+    ScopedPragma& operator=(const ScopedPragma&) = delete;
+
+private:
+    Connection& cn_;
+    const QString name_;
+    std::optional<qint64> previous_;
+};
+
 }  // namespace platform

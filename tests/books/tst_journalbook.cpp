@@ -40,6 +40,9 @@ class TestJournalBook : public QObject {
         return out;
     }
 
+    // The connection's setting for zeroing deleted content.
+    int secureDelete() { return co_->cn().scalar(QStringLiteral("PRAGMA secure_delete"))->toInt(); }
+
 private slots:
     void initTestCase() {
         testenv::isolate();
@@ -94,6 +97,7 @@ private slots:
     // from its own account, a side "000" empty, an unknown account by its code.
     void theWorkRowsOfARange() {
         ScriptedMsgBox box;
+        const auto zeroing = secureDelete();
         QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
         QCOMPARE(box.count(), 0);
         QCOMPARE(workRows(),
@@ -112,6 +116,8 @@ private slots:
         QVERIFY(BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
         QCOMPARE(workRows().size(), 3);
         QCOMPARE(header(co_->cn()).mid(5), (QStringList{"2010/11/15", "2010/11/15", "12", "12"}));
+        // The build stops zeroing freed pages for its own transaction only.
+        QCOMPARE(secureDelete(), zeroing);
     }
     // Values stored with blanks (files of older versions) print without them:
     // chart and sub-account numbers and names, a line's sub-account code (a
@@ -156,12 +162,14 @@ private slots:
     }
     // A build that fails leaves the tables of the previous build.
     void aFailedBuildKeepsThePreviousOne() {
+        const auto zeroing = secureDelete();
         QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
         QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_PRINTKOMOKU")));
         ScriptedMsgBox box;
         QVERIFY(!BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
         QVERIFY(box.count() >= 1);
         QCOMPARE(workRows().size(), 6);
+        QCOMPARE(secureDelete(), zeroing);
     }
     void theRangeCheck_data() {
         QTest::addColumn<JournalRange>("range");
