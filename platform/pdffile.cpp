@@ -7,6 +7,7 @@
 #include <QRawFont>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -603,29 +604,118 @@ void PdfFile::beginObject(int id) {
     write(QByteArray::number(id) + " 0 obj\n");
 }
 
+namespace {
+constexpr size_t kHandOverBytes = size_t(256) << 10;
+}
+
+// Writes the bytes handed to it, in order, on a thread of its own. The
+// buffers come back for the next bytes, so a long file costs no new memory.
+// A file saved at the end (QSaveFile) is synced to disk then: the disk starts
+// on every megabyte written meanwhile, so that the final sync has little
+// left to wait for.
+class PdfFile::Writer {
+public:
+    explicit Writer(QIODevice& out) : out_(out) {}
+    ~Writer() { (void)close(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // Queues bytes (leaving an empty buffer in their place), waiting while a
+    // few megabytes are still unwritten.
+    void put(std::string& bytes) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return queued_ < kMostQueued; });
+        queued_ += bytes.size();
+        queue_.push_back(std::move(bytes));
+        bytes = std::string();
+        if (!spare_.empty()) {
+            bytes.swap(spare_.back());
+            spare_.pop_back();
+        }
+        bytes.clear();
+        ready_.notify_one();
+    }
+    // Waits until every byte queued is written; false when a write failed.
+    bool close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        return ok_;
+    }
+    bool failed() const { return !ok_; }
+
+private:
+    static constexpr size_t kMostQueued = size_t(4) << 20;
+
+    void run() {
+        for (;;) {
+            std::string bytes;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                bytes = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (ok_ && out_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) ok_ = false;
+            written_ += qint64(bytes.size());
+            if (ok_) startWriteback();
+            {
+                std::lock_guard lock(mutex_);
+                queued_ -= bytes.size();
+                if (spare_.size() < 2) spare_.push_back(std::move(bytes));
+            }
+            room_.notify_one();
+        }
+    }
+
+    void startWriteback() {
+        constexpr qint64 kStep = qint64(1) << 20;
+        if (written_ - writebackFrom_ < kStep) return;
+        const qint64 from = writebackFrom_;
+        writebackFrom_ = written_;  // tried once, whatever comes of it
+        auto* file = qobject_cast<QFileDevice*>(&out_);
+        if (!file || file->handle() < 0 || !file->flush()) return;
+        // Only a hint: should it fail, the final sync does the writing.
+        (void)sync_file_range(file->handle(), from, written_ - from, SYNC_FILE_RANGE_WRITE);
+    }
+
+    QIODevice& out_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::string> queue_;
+    std::vector<std::string> spare_;
+    size_t queued_ = 0;
+    bool closed_ = false;
+    std::atomic<bool> ok_{true};
+    qint64 written_ = 0;                     // by this thread
+    qint64 writebackFrom_ = 0;               // bytes before it were handed to the disk
+    std::thread thread_{[this] { run(); }};  // last: starts once the members above exist
+};
+
 void PdfFile::write(const QByteArray& bytes) {
-    if (!ok_) return;
-    if (out_.write(bytes) != bytes.size()) ok_ = false;
-    written_ += bytes.size();
-    startWriteback();
+    write(bytes.constData(), size_t(bytes.size()));
 }
 
 void PdfFile::write(const std::string& bytes) {
-    if (!ok_) return;
-    if (out_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) ok_ = false;
-    written_ += qint64(bytes.size());
-    startWriteback();
+    write(bytes.data(), bytes.size());
 }
 
-void PdfFile::startWriteback() {
-    constexpr qint64 kStep = qint64(1) << 20;
-    if (written_ - writebackFrom_ < kStep) return;
-    const qint64 from = writebackFrom_;
-    writebackFrom_ = written_;  // tried once, whatever comes of it
-    auto* file = qobject_cast<QFileDevice*>(&out_);
-    if (!file || file->handle() < 0 || !file->flush()) return;
-    // Only a hint: should it fail, the final sync does the writing.
-    (void)sync_file_range(file->handle(), from, written_ - from, SYNC_FILE_RANGE_WRITE);
+void PdfFile::write(const char* data, size_t size) {
+    if (!ok_) return;
+    if (gathered_.capacity() < kHandOverBytes) gathered_.reserve(kHandOverBytes + kHandOverBytes / 4);
+    gathered_.append(data, size);
+    written_ += qint64(size);
+    if (gathered_.size() >= kHandOverBytes) handOver();
+}
+
+void PdfFile::handOver() {
+    if (!writer_) writer_ = std::make_unique<Writer>(out_);
+    writer_->put(gathered_);
+    if (writer_->failed()) ok_ = false;
 }
 
 void PdfFile::writeStream(int id, const QByteArray& data, const QByteArray& extraDict) {
@@ -660,13 +750,21 @@ void PdfFile::addPage(QSizeF pagePt, std::function<void(PdfContent&, int)> draw)
     addJob({contents, pagePt, std::move(draw)});
 }
 
+namespace {
+constexpr size_t kOverJobsPerThread = 64;
+}
+
 void PdfFile::drawOver(int from, int to, std::function<void(PdfContent&, int, int)> draw) {
     finishPage();
     auto shared = std::make_shared<std::function<void(PdfContent&, int, int)>>(std::move(draw));
     for (int i = std::max(0, from); i < std::min(to, int(pages_.size())); ++i) {
         const int contents = newObject();
         pages_[size_t(i)].more = contents;
-        addJob({contents, std::nullopt, [shared, i](PdfContent& c, int worker) { (*shared)(c, i, worker); }});
+        // What is drawn over a page (a footer) is small: a thread takes many
+        // of them at a time, so that handing them over costs less than drawing.
+        jobs_.push_back(
+            {contents, std::nullopt, [shared, i](PdfContent& c, int worker) { (*shared)(c, i, worker); }});
+        if (jobs_.size() >= kOverJobsPerThread) submitJobs();
     }
     submitJobs();
 }
@@ -952,6 +1050,14 @@ bool PdfFile::finish() {
     table += "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /Info " +
              std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     write(table);
+    if (!ok_) return false;
+    if (writer_) {
+        if (!gathered_.empty()) writer_->put(gathered_);
+        ok_ = writer_->close();
+    } else if (out_.write(gathered_.data(), qint64(gathered_.size())) != qint64(gathered_.size())) {
+        ok_ = false;
+    }
+    gathered_.clear();
     return ok_;
 }
 

@@ -182,10 +182,9 @@ private:
     void beginObject(int id);
     void write(const QByteArray& bytes);
     void write(const std::string& bytes);
-    // A file saved at the end (QSaveFile) is synced to disk then: the disk
-    // starts on every megabyte written meanwhile, so that the final sync has
-    // little left to wait for.
-    void startWriteback();
+    void write(const char* data, size_t size);
+    // Hands the bytes gathered to the writing thread (made the first time).
+    void handOver();
     void writeStream(int id, const QByteArray& data, const QByteArray& extraDict = QByteArray());
     void writeFace(Face& f);
 
@@ -194,7 +193,13 @@ private:
     std::function<QString(const QString&)> faceFile_;
     QString title_, creator_;
     qint64 written_ = 0;
-    qint64 writebackFrom_ = 0;  // bytes before it were handed to the disk
+    // The bytes are gathered here and, a quarter megabyte at a time, written
+    // to out_ by a thread of its own, so that the thread building the
+    // document does not wait for the kernel. A small file (a statement)
+    // never needs that thread: finish() writes it.
+    class Writer;
+    std::string gathered_;
+    std::unique_ptr<Writer> writer_;
     bool ok_ = true;
     bool unsupported_ = false;
     std::vector<qint64> offsets_;  // by object number; 0 = not written yet

@@ -209,8 +209,11 @@ private:
 
     void emitPage() {
         ++pages_;
-        if (onPage_) onPage_(page_);
-        page_.clear();
+        if (onPage_) {
+            onPage_(page_);
+            page_.clear();
+            page_.reserve(size_t(rowsPerPage_) + 1);  // the next page's room, taken once
+        }
         lines_ = 0;
     }
 
@@ -895,7 +898,7 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
         return false;
     }
     const Document start = doc;  // for building again
-    bool unsupported = false, written = false;
+    bool unsupported = false, written = false, built = false;
     {
         // The layout's metrics come from a PDF writer of the same resolution
         // (never painted on), so the pages are the ones QPdfWriter would get.
@@ -906,18 +909,22 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
         Canvas c(pdf, metrics);
         PdfPages pages(doc, c, pdf, metrics);
         doc.table.sink = &pages;
-        const bool ok = build(doc);
+        built = build(doc);
         doc.table.sink = nullptr;
-        if (!ok) {
-            if (buildFailed) *buildFailed = true;
-            file.cancelWriting();
-            return false;
+        if (built) {
+            pdf.setInfo(doc.title, QGuiApplication::applicationDisplayName());
+            pages.finish();
+            unsupported = c.failed();
+            written = !unsupported && pdf.finish();
+            unsupported = unsupported || pdf.unsupportedText();
         }
-        pdf.setInfo(doc.title, QGuiApplication::applicationDisplayName());
-        pages.finish();
-        unsupported = c.failed();
-        written = !unsupported && pdf.finish();
-        unsupported = unsupported || pdf.unsupportedText();
+    }
+    // Cancelled only here, once the PDF writer (and its writing thread) has
+    // let go of the file.
+    if (!built) {
+        if (buildFailed) *buildFailed = true;
+        file.cancelWriting();
+        return false;
     }
     if (unsupported) {
         // A text the own writer cannot draw: the whole document through QPdfWriter.

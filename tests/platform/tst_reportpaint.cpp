@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "platform/pdffile.h"
 #include "platform/reportpaint.h"
 #include "reportfixture.h"
 #include "support/testenv.h"
@@ -194,6 +195,7 @@ private slots:
 
     void pdfWrittenWhileBuilt();
     void pdfWhileBuiltFailsOrFallsBack();
+    void aFileThatStopsTakingBytesFailsThePdf();
 };
 
 namespace {
@@ -282,6 +284,19 @@ void TestReportPaint::pdfWhileBuiltFailsOrFallsBack() {
         doc, [](Document& d) { return !buildBook(d); }, pdf, nullptr, &buildFailed));
     QVERIFY(buildFailed);
     QVERIFY(!QFile::exists(pdf));
+    // The same when the build fails after megabytes of pages were written.
+    QVERIFY(!writePdfWhileBuilding(
+        doc,
+        [](Document& d) {
+            d.table.columns = {{QStringLiteral("摘要"), 1.0},
+                               {QStringLiteral("金額"), 0.5, Align::Right, true}};
+            for (int i = 0; i < 20000; ++i)
+                d.table.addRow(Row::detail({QStringLiteral("行%1").arg(i), yen(i)}));
+            return false;
+        },
+        pdf, nullptr, &buildFailed));
+    QVERIFY(buildFailed);
+    QVERIFY(!QFile::exists(pdf));
 
     int builds = 0;
     Document again;
@@ -297,6 +312,53 @@ void TestReportPaint::pdfWhileBuiltFailsOrFallsBack() {
     const int pages = pdfPages(pdf);
     QVERIFY(pages >= 4);
     QVERIFY(squeezed(pdfText(pdf, pages)).contains(QStringLiteral("-%1/%1-").arg(pages)));
+}
+
+namespace {
+
+// Takes so many bytes, then refuses every write.
+class FillingDevice : public QIODevice {
+public:
+    explicit FillingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override {
+        if (taken + size > room_) return -1;
+        taken += size;
+        return size;
+    }
+
+private:
+    const qint64 room_;
+};
+
+}  // namespace
+
+// A file that stops taking bytes fails the PDF, whether it stops before the
+// end (the bytes are then written by a thread of their own) or at the end.
+void TestReportPaint::aFileThatStopsTakingBytesFailsThePdf() {
+    const auto write = [](FillingDevice& out) {
+        PdfFile pdf(out, 72, {});
+        quint32 r = 1;  // scattered rectangles: their contents hardly compress
+        const auto next = [&r](int below) { return int((r = r * 1664525u + 1013904223u) >> 16) % below; };
+        for (int page = 0; page < 500; ++page) {
+            pdf.newPage(QSizeF(595, 842));
+            for (int i = 0; i < 400; ++i)
+                pdf.fillRect(QRectF(next(500), next(800), next(9), next(9)), Qt::black);
+        }
+        return pdf.finish();
+    };
+    FillingDevice roomy(qint64(1) << 30);
+    QVERIFY(write(roomy));
+    QVERIFY2(roomy.taken > 1024 * 1024, qPrintable(QStringLiteral("%1 bytes: too few for the writing thread "
+                                                                  "to take part")
+                                                       .arg(roomy.taken)));
+    for (const qint64 room : {qint64(1024), roomy.taken / 2, roomy.taken - 1}) {
+        FillingDevice full(room);
+        QVERIFY2(!write(full), qPrintable(QString::number(room)));
+    }
 }
 
 QTEST_MAIN(TestReportPaint)
