@@ -121,6 +121,33 @@ bool save_data(const ChartRowValues& row, const QString& siyou) {
     return true;
 }
 
+std::optional<QString> RetireRefusal(const QString& kocode) {
+    if (!gcnKaikei) return std::nullopt;
+    // Every book, statement and the summation read accounts in use only, so
+    // an account that still carries an amount would drop it from all of them.
+    const struct {
+        const char* sql;
+        const char* reason;
+    } tests[] = {
+        {"SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND KRKOCODE = ?2)"
+         " OR EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND KSKOCODE = ?2)",
+         "今期の仕訳があります"},
+        {"SELECT EXISTS (SELECT 1 FROM BT_SI_MEISAI WHERE CID = ?1 AND (KRKOCODE = ?2 OR KSKOCODE = ?2))",
+         "前期の仕訳があります"},
+        {"SELECT EXISTS (SELECT 1 FROM T_KANJO WHERE KOCODE = ?2 AND KISYUZAN <> 0)",
+         "期首残高があります"},
+        {"SELECT EXISTS (SELECT 1 FROM T_HOJOKAMOKU WHERE CID = ?1 AND KANKOCODE = ?2 AND KISYUZAN <> 0)",
+         "補助科目に期首残高があります"},
+    };
+    for (const auto& t : tests) {
+        const auto used = gcnKaikei->scalar(QString::fromLatin1(t.sql), {gstrCID, kocode});
+        if (!used) return std::nullopt;
+        if (used->toInt() != 0)
+            return QStringLiteral("この勘定科目は%1。削除できません。").arg(QString::fromUtf8(t.reason));
+    }
+    return QString();
+}
+
 bool RetireAccount(const ChartRowValues& row) {
     // A row without an account (an empty grid row) names no chart row to
     // write: refused as a failed save, nothing is stored.
@@ -130,10 +157,23 @@ bool RetireAccount(const ChartRowValues& row) {
     }
     if (!gcnKaikei) return save_data(row, QStringLiteral("N"));
     platform::Transaction tx(*gcnKaikei);
+    if (!tx.started()) {
+        warn(kanjoFailure("save_data"));
+        return false;
+    }
+    const auto refusal = RetireRefusal(row.kocode);
+    if (!refusal) {
+        warn(kanjoFailure("save_data"));
+        return false;
+    }
+    if (!refusal->isEmpty()) {
+        warn(*refusal);
+        return false;
+    }
     ChartRowValues retired = row;
     retired.kmcode.clear();
     retired.kanName.clear();
-    if (!tx.started() || !save_data(retired, QStringLiteral("N"))) return false;
+    if (!save_data(retired, QStringLiteral("N"))) return false;
     if (!tx.commit()) {
         warn(kanjoFailure("save_data"));
         return false;

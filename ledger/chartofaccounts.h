@@ -84,10 +84,17 @@ struct ChartRowValues {
 // failure shows "勘定科目マスタのアクセス中にエラーが発生しました(save_data)。".
 bool save_data(const ChartRowValues& row, const QString& siyou);
 
+// Why an account may not be retired, empty when it may: journal lines in the
+// open year or in the kept previous year, an opening balance, or a
+// sub-account with an opening balance. nullopt when the read failed (no
+// message).
+std::optional<QString> RetireRefusal(const QString& kocode);
+
 // Retires an account in one transaction: number and name emptied, SIYOU "N",
-// order, sub-account flag, opening balance and sub-accounts kept.
-// A row without an internal code (an empty grid row) is refused with the
-// save_data message and writes nothing.
+// order, sub-account flag and sub-accounts kept. An account that still
+// carries an amount (RetireRefusal) is refused with a message that says why,
+// and nothing is stored. A row without an internal code (an empty grid row)
+// is refused with the save_data message and writes nothing.
 bool RetireAccount(const ChartRowValues& row);
 
 // ---- The account editor

@@ -143,18 +143,18 @@ private slots:
         QCOMPARE(boxes.last().text, QString("勘定科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
     }
 
-    // Retiring empties number and name and marks the row not in use in both
-    // tables; order, flag, balance and sub-accounts stay.
+    // Retiring an unused account empties number and name and marks the row
+    // not in use in both tables; order, flag and sub-accounts stay.
     void retire() {
-        QVERIFY(exec("UPDATE T_KANJO SET KISYUZAN = ?, HOJOSET = 'Y' WHERE KOCODE = 'A02'", {yen(500)}));
-        QVERIFY(exec("UPDATE T_KISYUZAN SET KISYUZAN = ?, HOJOSET = 'Y' WHERE KOCODE = 'A02'", {yen(500)}));
-        QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', 'A02', '01', '1011', '口座', ?)", {yen(500)}));
+        QVERIFY(exec("UPDATE T_KANJO SET HOJOSET = 'Y' WHERE KOCODE = 'A02'"));
+        QVERIFY(exec("UPDATE T_KISYUZAN SET HOJOSET = 'Y' WHERE KOCODE = 'A02'"));
+        QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', 'A02', '01', '1011', '口座', 0)"));
         ScriptedMsgBox boxes;
         QVERIFY(RetireAccount({"A02", "101", "百一", 7, "Y"}));
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(row("T_KANJO", "A02"), QString("||7|Y|N|5000000"));
-        QCOMPARE(row("T_KISYUZAN", "A02"), QString("||7|Y|N|5000000"));
-        QCOMPARE(subs("A02"), QString("01:1011:口座:500"));
+        QCOMPARE(row("T_KANJO", "A02"), QString("||7|Y|N|0"));
+        QCOMPARE(row("T_KISYUZAN", "A02"), QString("||7|Y|N|0"));
+        QCOMPARE(subs("A02"), QString("01:1011:口座:0"));
         const auto left = ClassAccounts("971");
         QVERIFY(left);
         QStringList numbers;
