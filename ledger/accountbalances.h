@@ -2,6 +2,11 @@
 // Year-to-date balances of the current company's accounts at one month, read
 // once from the monthly totals and summed by account-number conditions.
 //
+// A condition's numbers are the chart template's numbers (MT_KANJO) of the
+// accounts' internal codes: an account the user renumbered or retired stays
+// on the line its internal code belongs to. An internal code the template
+// lacks is matched by the account's own number.
+//
 // The balance of an account at a month is taken from its T_TUKIKAN row of
 // that month, whose running totals start at the opening pseudo-month: debit
 // less credit for a debit-normal account (TAIKBN "0"), credit less debit
@@ -57,15 +62,23 @@ public:
     // The sum of the balances of the accounts that meet the condition.
     Currency sum(const AccountCondition& condition) const;
 
-private:
     struct Account {
-        QString kmcode;
+        QString kmcode;  // the number the conditions match: the template's
         QString kocode;
         Currency balance;
+        QString ownNumber;  // the account's number in the company's chart
+        QString name;
+        QString tocode;   // the total account it rolls up into
+        QString kaipage;  // statement page: 1, 2 balance sheet, 3, 4 profit and loss
+        QString syorikbn;  // "0" posting account, "1" total
     };
+    const std::vector<Account>& accounts() const { return accounts_; }
+
+private:
     std::vector<Account> accounts_;
 };
 
-// The name of the account with this number in the chart, trimmed; empty when
-// the chart has no such account. nullopt on a database failure.
+// The name of the account whose template number (or, for an internal code
+// the template lacks, own number) is this, trimmed; empty when the chart has
+// no such account. nullopt on a database failure.
 std::optional<QString> AccountNameOfNumber(const QString& kmcode);

@@ -1,6 +1,7 @@
 #include "ledger/kesansyo.h"
 
 #include <QStringList>
+#include <map>
 
 #include "app/common/globals.h"
 #include "app/common/values.h"
@@ -103,6 +104,76 @@ const std::vector<PlTerm>& profitTerms() {
         return t;
     }();
     return terms;
+}
+
+// The lines of the tax-return balance sheet.
+struct BsLine {
+    int line;
+    C condition;
+    bool withOpening;
+    int nameSlot;
+    const char* nameOf;
+};
+
+const std::vector<BsLine>& balanceSheetLines() {
+    // Accounts 317 (notes borrowed) and 320 (overdraft) are borrowings: they
+    // count on line 28 only.
+    static const std::vector<BsLine> lines = {
+        {1, C::between(N::kCash, N::kPettyCash), true, 0, nullptr},
+        {2, C::between(N::kCurrentDeposit, N::kCurrentDeposit3), true, 0, nullptr},
+        {3, C::in({N::kInstallmentSavings, N::kTimeDeposit, N::kReserveDeposit}), true, 0, nullptr},
+        {4,
+         C::in({N::kOrdinaryDeposit, N::kOrdinaryDeposit2, N::kOrdinaryDeposit3, N::kNoticeDeposit,
+                N::kTaxReserveDeposit}),
+         true, 0, nullptr},
+        {5, C::is(N::kNotesReceivable), true, 0, nullptr},
+        {6, C::in({N::kAccountsReceivable, N::kCreditReceivables, N::kOtherReceivables, N::kAccruedRevenue}),
+         true, 0, nullptr},
+        {7, C::is(N::kSecurities), true, 0, nullptr},
+        {8, C::between(N::kMerchandise, N::kStores), true, 0, nullptr},
+        {9,
+         C::in({N::kAdvancesPaid, N::kPrepaidExpenses, N::kAdvancesForOthers, N::kCurrentAssetSlot187,
+                N::kSuspensePayments, N::kConsumptionTaxPaid, N::kConsumptionTaxRefundable}),
+         true, 0, nullptr},
+        {10, C::is(N::kShortTermLoans), true, 0, nullptr},
+        {11, C::is(N::kBuildings), true, 0, nullptr},
+        {12, C::in({N::kBuildingFixtures, N::kStructures}), true, 0, nullptr},
+        {13, C::is(N::kMachinery), true, 0, nullptr},
+        {14, C::is(N::kVehicles), true, 0, nullptr},
+        {15, C::is(N::kToolsAndEquipment), true, 0, nullptr},
+        {16, C::is(N::kLand), true, 0, nullptr},
+        {17, C::is(N::kConstructionInProgress), true, 127, N::kConstructionInProgress},
+        {18, C::is(N::kLumpSumDepreciableAssets), true, 128, N::kLumpSumDepreciableAssets},
+        {19, C::is(N::kOrganisationCosts), true, 129, N::kOrganisationCosts},
+        {20, C::is(N::kStartUpCosts), true, 130, N::kStartUpCosts},
+        {21, C::is(N::kDeferredAssetSlot254), true, 131, N::kDeferredAssetSlot254},
+        {22, C::between(N::kTelephoneRights, N::kIntangibleSlot235), true, 132, N::kTelephoneRights},
+        {23, C::between(N::kInvestmentSecurities, N::kOtherInvestments), true, 133, N::kCapitalContributions},
+        {24, C::is(N::kOwnerDrawings), false, 0, nullptr},  // the year's own, below
+        {26, C::is(N::kNotesPayable), true, 0, nullptr},
+        {27, C::is(N::kAccountsPayable), true, 0, nullptr},
+        {28, C::in({N::kShortTermBorrowings, N::kLongTermBorrowings, N::kBillBorrowings, N::kOverdraft}),
+         true, 0, nullptr},
+        {29, C::is(N::kOtherPayables), true, 0, nullptr},
+        {30, C::is(N::kAdvancesReceived), true, 0, nullptr},
+        {31, C::in({N::kWithholdings, N::kEmployeeDeposits}), true, 0, nullptr},
+        {32, C::is(N::kAccruedExpenses), true, 134, N::kAccruedExpenses},
+        {33, C::is(N::kCurrentLiabilitySlot324), true, 135, N::kCurrentLiabilitySlot324},
+        {34, C::is(N::kBonusReserve), true, 136, N::kBonusReserve},
+        {35, C::is(N::kLongTermPayables), true, 137, N::kLongTermPayables},
+        {36, C::is(N::kSuspenseReceipts), true, 138, N::kSuspenseReceipts},
+        {37, C::is(N::kIncomeTaxesPayable), true, 139, N::kIncomeTaxesPayable},
+        {39, C::is(N::kBadDebtAllowance), true, 0, nullptr},
+        {40, C::is(N::kConsumptionTaxReceived), true, 141, N::kConsumptionTaxReceived},
+        {41, C::is(N::kConsumptionTaxPayable), true, 142, N::kConsumptionTaxPayable},
+        {42, C::is(N::kCapitalStock), true, 143, N::kCapitalStock},
+        {43, C::in({N::kCapitalReserve, N::kLegalRetainedReserve}), true, 144, N::kCapitalReserve},
+        {44, C::in({N::kVoluntaryReserve, N::kSpecialReserve, N::kOtherRetainedEarnings}), true, 145,
+         N::kVoluntaryReserve},
+        {47, C::is(N::kOwnerContributions), false, 0, nullptr},  // the year's own, below
+        {48, C::is(N::kOwnerCapital), false, 0, nullptr},
+    };
+    return lines;
 }
 
 Currency sumOf(const std::array<Currency, 127>& a, int from, int to) {
@@ -246,6 +317,29 @@ int TaxReturnLineOf(const QString& kmcode, const QString& kocode) {
     return 0;
 }
 
+QStringList UnplacedAccounts(const AccountBalances& opening, const AccountBalances& closing) {
+    std::map<QString, Currency> openingOf;
+    for (const auto& a : opening.accounts()) openingOf[a.kocode] = a.balance;
+    QStringList out;
+    for (const auto& a : closing.accounts()) {
+        if (a.syorikbn != QLatin1String("0")) continue;
+        bool placed = true;
+        if (a.kaipage == QLatin1String("3") || a.kaipage == QLatin1String("4")) {
+            placed = a.balance == Currency() || IsFixedAssetSaleAccount(a.kmcode) ||
+                     TaxReturnLineOf(a.kmcode, a.kocode) != 0 || TaxReturnLineOf(QString(), a.tocode) != 0;
+        } else if (a.kaipage == QLatin1String("1") || a.kaipage == QLatin1String("2")) {
+            // A balance that stands all year belongs to the opening capital,
+            // which balances the opening column; only a movement is lost.
+            const auto found = openingOf.find(a.kocode);
+            const Currency moved = a.balance - (found == openingOf.end() ? Currency() : found->second);
+            placed = moved == Currency();
+            for (const BsLine& l : balanceSheetLines()) placed = placed || l.condition.matches(a.kmcode, a.kocode);
+        }
+        if (!placed) out << QStringLiteral("%1 %2").arg(a.ownNumber, a.name).trimmed();
+    }
+    return out;
+}
+
 std::array<Currency, 44> TaxReturnProfitLines(const AccountBalances& b) {
     std::array<Currency, 44> l{};
     for (const PlTerm& t : profitTerms()) {
@@ -290,70 +384,7 @@ bool ProfitAndLossRow(const AccountBalances& closing, const DeductionBoxes& boxe
 bool BalanceSheetRow(const AccountBalances& opening, const AccountBalances& closing, KesansyoRow& row) {
     row = KesansyoRow{};
     auto& a = row.amounts;
-    struct BsLine {
-        int line;
-        C condition;
-        bool withOpening;
-        int nameSlot;
-        const char* nameOf;
-    };
-    // Accounts 317 (notes borrowed) and 320 (overdraft) are borrowings: they
-    // count on line 28 only.
-    const BsLine lines[] = {
-        {1, C::between(N::kCash, N::kPettyCash), true, 0, nullptr},
-        {2, C::between(N::kCurrentDeposit, N::kCurrentDeposit3), true, 0, nullptr},
-        {3, C::in({N::kInstallmentSavings, N::kTimeDeposit, N::kReserveDeposit}), true, 0, nullptr},
-        {4,
-         C::in({N::kOrdinaryDeposit, N::kOrdinaryDeposit2, N::kOrdinaryDeposit3, N::kNoticeDeposit,
-                N::kTaxReserveDeposit}),
-         true, 0, nullptr},
-        {5, C::is(N::kNotesReceivable), true, 0, nullptr},
-        {6, C::in({N::kAccountsReceivable, N::kCreditReceivables, N::kOtherReceivables, N::kAccruedRevenue}),
-         true, 0, nullptr},
-        {7, C::is(N::kSecurities), true, 0, nullptr},
-        {8, C::between(N::kMerchandise, N::kStores), true, 0, nullptr},
-        {9,
-         C::in({N::kAdvancesPaid, N::kPrepaidExpenses, N::kAdvancesForOthers, N::kCurrentAssetSlot187,
-                N::kSuspensePayments, N::kConsumptionTaxPaid, N::kConsumptionTaxRefundable}),
-         true, 0, nullptr},
-        {10, C::is(N::kShortTermLoans), true, 0, nullptr},
-        {11, C::is(N::kBuildings), true, 0, nullptr},
-        {12, C::in({N::kBuildingFixtures, N::kStructures}), true, 0, nullptr},
-        {13, C::is(N::kMachinery), true, 0, nullptr},
-        {14, C::is(N::kVehicles), true, 0, nullptr},
-        {15, C::is(N::kToolsAndEquipment), true, 0, nullptr},
-        {16, C::is(N::kLand), true, 0, nullptr},
-        {17, C::is(N::kConstructionInProgress), true, 127, N::kConstructionInProgress},
-        {18, C::is(N::kLumpSumDepreciableAssets), true, 128, N::kLumpSumDepreciableAssets},
-        {19, C::is(N::kOrganisationCosts), true, 129, N::kOrganisationCosts},
-        {20, C::is(N::kStartUpCosts), true, 130, N::kStartUpCosts},
-        {21, C::is(N::kDeferredAssetSlot254), true, 131, N::kDeferredAssetSlot254},
-        {22, C::between(N::kTelephoneRights, N::kIntangibleSlot235), true, 132, N::kTelephoneRights},
-        {23, C::between(N::kInvestmentSecurities, N::kOtherInvestments), true, 133, N::kCapitalContributions},
-        {24, C::is(N::kOwnerDrawings), false, 0, nullptr},  // the year's own, below
-        {26, C::is(N::kNotesPayable), true, 0, nullptr},
-        {27, C::is(N::kAccountsPayable), true, 0, nullptr},
-        {28, C::in({N::kShortTermBorrowings, N::kLongTermBorrowings, N::kBillBorrowings, N::kOverdraft}),
-         true, 0, nullptr},
-        {29, C::is(N::kOtherPayables), true, 0, nullptr},
-        {30, C::is(N::kAdvancesReceived), true, 0, nullptr},
-        {31, C::in({N::kWithholdings, N::kEmployeeDeposits}), true, 0, nullptr},
-        {32, C::is(N::kAccruedExpenses), true, 134, N::kAccruedExpenses},
-        {33, C::is(N::kCurrentLiabilitySlot324), true, 135, N::kCurrentLiabilitySlot324},
-        {34, C::is(N::kBonusReserve), true, 136, N::kBonusReserve},
-        {35, C::is(N::kLongTermPayables), true, 137, N::kLongTermPayables},
-        {36, C::is(N::kSuspenseReceipts), true, 138, N::kSuspenseReceipts},
-        {37, C::is(N::kIncomeTaxesPayable), true, 139, N::kIncomeTaxesPayable},
-        {39, C::is(N::kBadDebtAllowance), true, 0, nullptr},
-        {40, C::is(N::kConsumptionTaxReceived), true, 141, N::kConsumptionTaxReceived},
-        {41, C::is(N::kConsumptionTaxPayable), true, 142, N::kConsumptionTaxPayable},
-        {42, C::is(N::kCapitalStock), true, 143, N::kCapitalStock},
-        {43, C::in({N::kCapitalReserve, N::kLegalRetainedReserve}), true, 144, N::kCapitalReserve},
-        {44, C::in({N::kVoluntaryReserve, N::kSpecialReserve, N::kOtherRetainedEarnings}), true, 145,
-         N::kVoluntaryReserve},
-        {47, C::is(N::kOwnerContributions), false, 0, nullptr},  // the year's own, below
-        {48, C::is(N::kOwnerCapital), false, 0, nullptr},
-    };
+    const auto& lines = balanceSheetLines();
     for (const BsLine& l : lines) {
         if (l.withOpening) a[l.line] = opening.sum(l.condition);
         a[l.line + 50] = closing.sum(l.condition);
@@ -426,14 +457,28 @@ static int returnYearOf(const QString& kimatu) {
     return kimatu.left(4).toInt();
 }
 
+// Tells the user of the accounts whose amounts no line takes up, so that a
+// return without them is never printed unnoticed.
+static void reportUnplaced(const AccountBalances& opening, const AccountBalances& closing) {
+    const QStringList unplaced = UnplacedAccounts(opening, closing);
+    if (unplaced.isEmpty()) return;
+    platform::MsgBox::show(gstrSoftName,
+                           QStringLiteral("次の勘定科目の金額は申告書のどの行にも入りません。"
+                                          "科目の番号と分類を確かめてください。\n\n") +
+                               unplaced.join(QLatin1Char('\n')),
+                           platform::MsgIcon::Warning);
+}
+
 bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
     Period period;
     if (!prepare(period)) return false;
+    const auto opening = AccountBalances::read(period.openYM);
     const auto closing = AccountBalances::read(period.closeYM);
-    if (!closing) {
+    if (!opening || !closing) {
         showAccessError(QStringLiteral("search_table"));
         return false;
     }
+    reportUnplaced(*opening, *closing);
     const Currency income = TaxReturnProfitLines(*closing)[43];
     const DeductionBoxes computed = BlueReturnDeduction(boxes.k1, income, which, returnYearOf(period.kimatu));
     KesansyoRow row;
@@ -453,6 +498,7 @@ bool BuildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
         showAccessError(QStringLiteral("set_hyouji_table"));
         return false;
     }
+    reportUnplaced(*opening, *closing);
     KesansyoRow row;
     if (!kesansyo::BalanceSheetRow(*opening, *closing, row)) return false;
     const DeductionBoxes computed =

@@ -20,6 +20,7 @@
 // of the return, so that a closed year prints under its own rules.
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
@@ -76,6 +77,14 @@ std::array<Currency, 44> TaxReturnProfitLines(const AccountBalances& closing);
 // totals of line 3); 0 for an account on no line. Line 3 and line 1 count
 // some accounts with a minus sign, which this does not tell.
 int TaxReturnLineOf(const QString& kmcode, const QString& kocode);
+
+// The accounts ("number name") whose amounts no line of the two statements
+// takes up: an income or expense account with a balance on no line (the
+// gains and losses on selling fixed assets aside), a balance-sheet account
+// that moved during the year on no line. The builds show them in a warning
+// and go on. Accounts are placed by their internal code's template number,
+// so renumbering or retiring never leaves one out.
+QStringList UnplacedAccounts(const AccountBalances& opening, const AccountBalances& closing);
 
 // The gains and losses on selling fixed assets, off the profit and loss form.
 bool IsFixedAssetSaleAccount(const QString& kmcode);
