@@ -108,11 +108,19 @@ int monthNumber(const QString& ym) {
     return ym.left(4).toInt() * 12 + ym.mid(5, 2).toInt() - 1;
 }
 
+// The number a selection matches: the chart template's number of the
+// account's internal code, so that a renumbered account stays on its line;
+// an internal code the template lacks goes by the account's own number.
+const char* const kLineNumber = "COALESCE(NULLIF(M.KMCODE, ''), K.KMCODE)";
+
 // The month amounts of one selection: column = months from the fiscal start
 // month, for the months fromYM to toYM. Only posting accounts (SYORIKBN "0")
-// count; a month without rows stays 0.
+// count; a month without rows stays 0. Amounts are signed by the side of the
+// row, not of the account, as the tax return adds them: on the income row
+// (creditSide) credit less debit, elsewhere debit less credit, so that a
+// sales return reduces the income and a purchase return the purchases.
 std::optional<Amounts> monthAmounts(const Selection& selection, const QString& kisyuYM,
-                                    const TukisyusiRange& range) {
+                                    const TukisyusiRange& range, bool creditSide = false) {
     QStringList terms;
     platform::Params params{gstrCID, range.fromYM, range.toYM};
     if (!selection.numbers.isEmpty()) {
@@ -121,19 +129,20 @@ std::optional<Amounts> monthAmounts(const Selection& selection, const QString& k
             marks << QStringLiteral("?");
             params << n;
         }
-        terms << QStringLiteral("K.KMCODE IN (%1)").arg(marks.join(QStringLiteral(", ")));
+        terms << QStringLiteral("%1 IN (%2)").arg(QLatin1String(kLineNumber), marks.join(QStringLiteral(", ")));
     }
     for (const auto& [from, to] : selection.ranges) {
-        terms << QStringLiteral("K.KMCODE BETWEEN ? AND ?");
+        terms << QStringLiteral("%1 BETWEEN ? AND ?").arg(QLatin1String(kLineNumber));
         params << from << to;
     }
     const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT T.DATEYM,"
-                       " SUM(CASE WHEN K.TAIKBN = '0' THEN T.KRTOTAL - T.KSTOTAL ELSE T.KSTOTAL - T.KRTOTAL END)"
+        QStringLiteral("SELECT T.DATEYM, SUM(%2)"
                        " FROM T_TUKIKAN T JOIN T_KANJO K ON T.KANKOCODE = K.KOCODE"
+                       " LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
                        " WHERE T.CID = ? AND T.DATEYM BETWEEN ? AND ? AND K.SYORIKBN = '0' AND (%1)"
                        " GROUP BY T.DATEYM")
-            .arg(terms.join(QStringLiteral(" OR "))),
+            .arg(terms.join(QStringLiteral(" OR ")),
+                 creditSide ? QStringLiteral("T.KSTOTAL - T.KRTOTAL") : QStringLiteral("T.KRTOTAL - T.KSTOTAL")),
         params);
     if (!rows) return std::nullopt;
     Amounts amounts{};
@@ -154,7 +163,9 @@ std::optional<Amounts> monthAmounts(const Selection& selection, const QString& k
 // The chart's name of an account number; empty when there is none.
 QString accountName(const QString& number) {
     const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KMCODE = ? AND SYORIKBN = '0' ORDER BY KOCODE LIMIT 1"),
+        QStringLiteral("SELECT K.KANNAME FROM T_KANJO K LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
+                       " WHERE %1 = ? AND K.SYORIKBN = '0' ORDER BY K.KOCODE LIMIT 1")
+            .arg(QLatin1String(kLineNumber)),
         {number});
     if (!row) {
         platform::MsgBox::show(gstrSoftName,
@@ -197,7 +208,7 @@ bool fill(const TukisyusiRange& range) {
 
     std::array<Amounts, 3> summary{};
     for (size_t row = 0; row < summaryRows().size(); ++row) {
-        const auto amounts = monthAmounts(summaryRows()[row], kisyuYM, range);
+        const auto amounts = monthAmounts(summaryRows()[row], kisyuYM, range, row == 0);
         if (!amounts) {
             showAccessError(QStringLiteral("set_data_head"));
             return false;

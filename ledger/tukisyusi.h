@@ -16,10 +16,14 @@
 //   P_TUKISYUSI       25 expense lines (PRTIDNO "01"-"25", the name, a suffix,
 //                     KIN1-12 the months, KIN13 the total); line 25 "計" holds
 //                     the sums of lines 01 to 24.
-// A month's amount of a line is the sum over the posting accounts whose account
-// number KMCODE the line selects of the month's debit less credit
-// (debit-normal accounts) or credit less debit (the others). Total accounts
-// never count, even when a chart edit gives one a number the table selects.
+// A month's amount of a line is the sum over the posting accounts the line
+// selects of the month's credit less debit on row A and debit less credit on
+// every other row and line, whatever the account's own side: a sales return
+// (521-524) reduces row A and a purchase return or discount (615, 616, 626)
+// row B, as on the tax return. Accounts are selected by the chart template's
+// number of their internal code, so a renumbered account stays on its line.
+// Total accounts never count, even when a chart edit gives one a number the
+// table selects.
 // Columns outside the chosen months hold 0.
 //
 // The build first brings the monthly totals up to the last chosen month

@@ -68,17 +68,16 @@ private slots:
         QCOMPARE(name(QStringLiteral("21")), QStringLiteral("車両費"));
         QCOMPARE(name(QStringLiteral("05")), QStringLiteral("通　信　費"));
     }
-    // One month in the middle: only its column, whatever the labels say; a
-    // chart without account 734 names line 21 nothing but still adds 738.
+    // One month in the middle: only its column, whatever the labels say;
+    // account 734 renumbered to a free number stays on line 21 with its name.
     void oneMonth() {
-        QVERIFY(cn().exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = '' WHERE KMCODE = '734'")));
+        QVERIFY(cn().exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = '799' WHERE KMCODE = '734'")));
         QVERIFY(BuildTukibetu(range("2011/02", "2011/02")));
         QCOMPARE(headTexts().value(1), QStringLiteral("10 月"));
         for (int n = 1; n <= 24; ++n) {
-            QCOMPARE(line(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))),
-                     within(expected(n, QStringLiteral("734")), 4, 4));
+            QCOMPARE(line(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))), within(expected(n), 4, 4));
         }
-        QCOMPARE(name(QStringLiteral("21")), QString());
+        QCOMPARE(name(QStringLiteral("21")), QStringLiteral("車両費"));
         QVERIFY(byNumber_[QStringLiteral("738")][4] != 0);
         const Row13 d = headRow(3);
         for (int i = 0; i < 12; ++i)

@@ -85,14 +85,17 @@ struct Account {
 class Year {
 protected:
     std::unique_ptr<testenv::ShippedDb> db_;
-    std::map<QString, Row13> byNumber_;  // what the lines add up per account number
+    std::map<QString, Row13> byNumber_;  // debit less credit of the lines per account number
 
-    // The expected figures of a line or summary row (a key of selections()).
+    // The expected figures of a line or summary row (a key of selections()):
+    // row A (key -1) adds credit less debit of its accounts, every other row
+    // and line debit less credit, so a return on the other side reduces it.
     Row13 expected(int key, const QString& without = QString()) {
         Row13 out{};
+        const int sign = key == -1 ? -1 : 1;
         for (const QString& km : selections().at(key)) {
             if (km == without || !byNumber_.count(km)) continue;
-            for (int i = 0; i < 13; ++i) out[i] += byNumber_[km][i];
+            for (int i = 0; i < 13; ++i) out[i] += sign * byNumber_[km][i];
         }
         return out;
     }
@@ -126,9 +129,8 @@ protected:
 
     // A year of journal lines between random accounts of the table's
     // selections and a few others, and the figures each line adds to the
-    // table: on an account of a selection, its debit adds the amount when the
-    // account is debit-normal and subtracts it otherwise; its credit the
-    // reverse.
+    // table: on an account of a selection, its debit adds the amount and its
+    // credit subtracts it (expected() turns the sign for the income row).
     bool postGeneratedYear() {
         QStringList numbers = {"101", "121", "166", "312", "999", "811"};
         for (const auto& [key, list] : selections()) numbers += list;
@@ -149,7 +151,7 @@ protected:
             const QString den = QStringLiteral("%1").arg(++count, 5, 10, QLatin1Char('0'));
             const QVariant amount = QVariant::fromValue(Currency::fromRaw(raw));
             for (const auto& [account, sign] : {std::pair{debit, 1}, std::pair{credit, -1}}) {
-                const qint64 add = account.taikbn == QLatin1String("0") ? sign * raw : -sign * raw;
+                const qint64 add = sign * raw;
                 byNumber_[account.km][month] += add;
                 byNumber_[account.km][12] += add;
             }
