@@ -264,15 +264,30 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
                               ? QString()
                               : QStringLiteral(" AND B.KOCODE NOT IN (%1)")
                                     .arg(sqlCodes({kOwnerDrawings, kOwnerContributions}));
+    if (!gcnKaikei->exec(
+            QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = COALESCE((SELECT CASE WHEN"
+                           " B.TAIKBN = '0' THEN M.KRRUI - M.KSRUI ELSE M.KSRUI - M.KRRUI END"
+                           " FROM T_TUKIHOJO M JOIN BT_KANJO B ON B.CID = ?1 AND B.KOCODE = M.KANKOCODE"
+                           " WHERE M.CID = ?1 AND M.DATEYM = ?2 AND M.KANKOCODE = H.KANKOCODE"
+                           " AND M.HOCODE = H.HOKOCODE AND B.KOCODE BETWEEN %2 AND %3%1), 0)"
+                           " WHERE H.CID = ?1")
+                .arg(reset, sqlCode(kCarriedBalances.first), sqlCode(kCarriedBalances.last)),
+            {cid, eym}))
+        return false;
+    // An account with sub-accounts opens at the sum of them. What the account
+    // receives beyond its sub-accounts' own balances (a sole proprietor's
+    // capital: the year's result, the contributions less the drawings; a
+    // corporation's profit brought forward: the result; lines posted without
+    // a sub-account) goes to its first sub-account, the lowest slot.
     return gcnKaikei->exec(
-        QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = COALESCE((SELECT CASE WHEN"
-                       " B.TAIKBN = '0' THEN M.KRRUI - M.KSRUI ELSE M.KSRUI - M.KRRUI END"
-                       " FROM T_TUKIHOJO M JOIN BT_KANJO B ON B.CID = ?1 AND B.KOCODE = M.KANKOCODE"
-                       " WHERE M.CID = ?1 AND M.DATEYM = ?2 AND M.KANKOCODE = H.KANKOCODE"
-                       " AND M.HOCODE = H.HOKOCODE AND B.KOCODE BETWEEN %2 AND %3%1), 0)"
-                       " WHERE H.CID = ?1")
-            .arg(reset, sqlCode(kCarriedBalances.first), sqlCode(kCarriedBalances.last)),
-        {cid, eym});
+        QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = H.KISYUZAN"
+                       " + (SELECT K.KISYUZAN FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE)"
+                       " - (SELECT SUM(S.KISYUZAN) FROM T_HOJOKAMOKU S WHERE S.CID = H.CID"
+                       " AND S.KANKOCODE = H.KANKOCODE)"
+                       " WHERE H.CID = ?1 AND H.HOKOCODE = (SELECT MIN(F.HOKOCODE) FROM T_HOJOKAMOKU F"
+                       " WHERE F.CID = H.CID AND F.KANKOCODE = H.KANKOCODE)"
+                       " AND EXISTS (SELECT 1 FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE AND K.HOJOSET = 'Y')"),
+        {cid});
 }
 
 YearCloseResult CloseFiscalYear(double rate) {

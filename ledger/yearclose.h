@@ -12,7 +12,9 @@
 //   contributions (155) into the capital (154), those two starting at zero;
 //   353 itself starts at zero (the summation adds 171's opening to 353),
 // - sub-accounts of balance-sheet accounts carry their balance, the others
-//   start at zero,
+//   start at zero; an account with sub-accounts opens at their sum, its first
+//   sub-account taking what the account receives beyond them (the capital's
+//   result, contributions and drawings),
 // - the company moves on by one year (new end = new start + 1 year - 1 day),
 // - the closed year's vouchers and their lines, day amounts up to the closing
 //   day and month totals are deleted, the month list and month status are
@@ -57,7 +59,11 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
 bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<double> rate, QString& step);
 // The sub-accounts' opening balances from their closing balances of month
 // eym: sub-accounts of balance-sheet accounts carry theirs, the others start
-// at zero, as do a sole proprietor's drawings and contributions.
+// at zero, as do a sole proprietor's drawings and contributions. Then, for
+// every account with sub-accounts (HOJOSET "Y"), the first sub-account (the
+// lowest slot) takes the difference between the account's new opening balance
+// (update_kisyuzan_data runs first) and the sum of its sub-accounts, so that
+// they add up.
 bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step);
 
 // Test hook: when set, the step of that name fails as if its statement had.
