@@ -266,7 +266,7 @@ void InpKantanSiwake::buildGrids() {
         grid->setRowHeadersVisible(false);
     }
 
-    spdSS3->setMaxCols(9);
+    spdSS3->setMaxCols(10);
     spdSS3->setMaxRows(0);
     const char* headers[] = {"一括仕訳",     "借　方", "貸　方", "借方補助科目",
                              "貸方補助科目", "金　額", "摘　要"};
@@ -280,6 +280,7 @@ void InpKantanSiwake::buildGrids() {
     spdSS3->setNumberFormat(6, totalsFormat());
     spdSS3->setColumnHidden(8, true);
     spdSS3->setColumnHidden(9, true);
+    spdSS3->setColumnHidden(10, true);  // the stored line's place (see mLoadedFreeLines)
 }
 
 void InpKantanSiwake::connectHandlers() {
@@ -426,6 +427,11 @@ void InpKantanSiwake::take_load_snapshot() {
     mstrSpread3.assign(size_t(spdSS3->maxRows()) + 1, {});
     for (int r = 1; r <= spdSS3->maxRows(); ++r) {
         for (int c = 0; c <= 7; ++c) mstrSpread3[r][c] = c == 6 ? spdSS3->value(r, c) : spdSS3->text(r, c);
+    }
+    mLoadedFreeLines.clear();
+    for (int r = 1; r <= spdSS3->maxRows(); ++r) {
+        const QString place = spdSS3->text(r, 10);
+        if (!place.isEmpty()) mLoadedFreeLines[place] = freeLineAt(r);
     }
     mblnLineDeleted = false;
 }

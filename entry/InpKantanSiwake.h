@@ -25,10 +25,12 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <functional>
 #include <vector>
 
 #include "ledger/choicelists.h"
+#include "ledger/dayregistration.h"
 #include "ledger/daytotals.h"
 #include "ledger/vouchers.h"
 #include "platform/connection.h"
@@ -44,8 +46,6 @@ class ImNumber;
 class SpreadGrid;
 }  // namespace platform
 
-struct FreeLine;
-struct GridLine;
 
 // What the daily entry opens on.
 struct DailyEntryContext {
@@ -152,7 +152,9 @@ private:
     void resetSubAccountLists(int fromRow);
     bool gokei_keisan();
     std::vector<Currency> gridAmounts(const platform::SpreadGrid* grid) const;
-    std::vector<GridLine> gridLines(const platform::SpreadGrid* grid) const;
+    std::vector<GridLine> gridLines(const platform::SpreadGrid* grid,
+                                    const std::vector<std::array<QString, 2>>& snapshot) const;
+    FreeLine freeLineAt(int row) const;
     std::vector<FreeLine> freeLines() const;
 
     // Registration and deletion (InpKantanSiwake_register.cpp).
@@ -186,6 +188,9 @@ private:
     std::vector<std::array<QString, 2>> mstrSpread1;
     std::vector<std::array<QString, 2>> mstrSpread2;
     std::vector<std::array<QString, 8>> mstrSpread3;
+    // The stored free lines as loaded (or registered), by their place, which
+    // hidden column 10 of each free line names ("DENCODE DENMENO").
+    std::map<QString, FreeLine> mLoadedFreeLines;
 
     // Choice lists of the day loaded.
     QString mstrTekiyoList;

@@ -43,21 +43,51 @@ std::vector<Currency> InpKantanSiwake::gridAmounts(const platform::SpreadGrid* g
     return amounts;
 }
 
-std::vector<GridLine> InpKantanSiwake::gridLines(const platform::SpreadGrid* grid) const {
+std::vector<GridLine> InpKantanSiwake::gridLines(const platform::SpreadGrid* grid,
+                                                 const std::vector<std::array<QString, 2>>& snapshot) const {
     std::vector<GridLine> lines;
     for (int r = 1; r <= grid->maxRows(); ++r) {
-        lines.push_back(GridLine{grid->text(r, 4), grid->text(r, 5), grid->text(r, 7), grid->text(r, 8),
-                                 grid->amount(r, 2).value_or(Currency()), grid->text(r, 3)});
+        GridLine line{grid->text(r, 4), grid->text(r, 5), grid->text(r, 7), grid->text(r, 8),
+                      grid->amount(r, 2).value_or(Currency()), grid->text(r, 3)};
+        line.changed = r >= int(snapshot.size()) || grid->value(r, 2) != snapshot[r][0] ||
+                       grid->text(r, 3) != snapshot[r][1];
+        lines.push_back(line);
     }
     return lines;
 }
 
+FreeLine InpKantanSiwake::freeLineAt(int r) const {
+    FreeLine line;
+    line.pattern = spdSS3->text(r, 1);
+    line.debitAccount = spdSS3->text(r, 2);
+    line.creditAccount = spdSS3->text(r, 3);
+    line.debitSub = spdSS3->text(r, 4);
+    line.creditSub = spdSS3->text(r, 5);
+    line.amount = spdSS3->amount(r, 6);
+    line.tekiyo = spdSS3->text(r, 7);
+    line.debitKocode = spdSS3->text(r, 8);
+    line.creditKocode = spdSS3->text(r, 9);
+    return line;
+}
+
+// The free lines, each with the stored line it was loaded from and whether
+// it still holds that line unchanged.
 std::vector<FreeLine> InpKantanSiwake::freeLines() const {
     std::vector<FreeLine> lines;
     for (int r = 1; r <= spdSS3->maxRows(); ++r) {
-        lines.push_back(FreeLine{spdSS3->text(r, 1), spdSS3->text(r, 2), spdSS3->text(r, 3),
-                                 spdSS3->text(r, 4), spdSS3->text(r, 5), spdSS3->amount(r, 6),
-                                 spdSS3->text(r, 7), spdSS3->text(r, 8), spdSS3->text(r, 9)});
+        FreeLine line = freeLineAt(r);
+        const QString place = spdSS3->text(r, 10);
+        const auto loaded = mLoadedFreeLines.find(place);
+        if (!place.isEmpty() && loaded != mLoadedFreeLines.end()) {
+            line.stored = LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)};
+            const FreeLine& was = loaded->second;
+            line.changed = !(line.pattern == was.pattern && line.debitAccount == was.debitAccount &&
+                             line.creditAccount == was.creditAccount && line.debitSub == was.debitSub &&
+                             line.creditSub == was.creditSub && line.amount == was.amount &&
+                             line.tekiyo == was.tekiyo && line.debitKocode == was.debitKocode &&
+                             line.creditKocode == was.creditKocode);
+        }
+        lines.push_back(line);
     }
     return lines;
 }

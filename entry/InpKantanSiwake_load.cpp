@@ -120,14 +120,13 @@ bool InpKantanSiwake::set_start_spread() {
     if (!set_spread_sheet12(spdSS1, QStringLiteral("1"), QStringLiteral("dummy"), kIncomeRows)) return false;
     if (!set_spread_sheet12(spdSS2, QStringLiteral("2"), QStringLiteral("3"), kExpenseRows)) return false;
 
-    // The day's free lines, by the same key that the registration replaces
-    // them by: every voucher of the day (a day of more than 999 lines has
+    // The day's free lines: those dated on the day in every voucher of the day (a day of more than 999 lines has
     // several), whatever their number; kFreeRows bounds only the lines added
     // by hand.
     const auto lines = gcnKaikei->query(
         QStringLiteral("SELECT * FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (SELECT DENCODE FROM T_SIWAKE"
-                       " WHERE CID = ? AND DENDAY = ?) AND SISYU = '1' ORDER BY DENCODE, DENMENO"),
-        {gstrCID, gstrCID, mstrDenpyo[2]});
+                       " WHERE CID = ? AND DENDAY = ?) AND SIDAY = ? AND SISYU = '1' ORDER BY DENCODE, DENMENO"),
+        {gstrCID, gstrCID, mstrDenpyo[2], mstrDenpyo[2]});
     const auto patternRows = gcnKaikei->query(
         QStringLiteral(
             "SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ? ORDER BY KRCODE, KSCODE"),
@@ -166,13 +165,6 @@ bool InpKantanSiwake::set_spread_sheet12(platform::SpreadGrid* grid, const QStri
                        " ORDER BY KOCODE, JUN"),
         {class1, class2});
     if (!accounts || int(accounts->size()) > capacity) return fail();
-    const QDate day = QDate::fromString(mstrDenpyo[2], QStringLiteral("yyyy/MM/dd"));
-    if (!day.isValid()) return fail();
-    const QString amountSql =
-        QStringLiteral("SELECT KIN%1 AS KIN FROM T_DAY_TORAN WHERE CID = ? AND KOCODE = ? AND DATEYM = ?")
-            .arg(day.day());
-    const QString month = mstrDenpyo[2].left(7);
-
     int i = 0;
     for (const platform::Row& account : *accounts) {
         ++i;
@@ -181,26 +173,14 @@ bool InpKantanSiwake::set_spread_sheet12(platform::SpreadGrid* grid, const QStri
         const QString taikbn = account.text(QStringLiteral("TAIKBN"));
         grid->setText(i, 1, Trim(account.text(QStringLiteral("KANNAME"))));
 
-        const auto amount = gcnKaikei->queryOne(amountSql, {gstrCID, kocode, month});
-        if (!amount) return fail();
-        grid->setAmount(i, 2, amount->size() ? amount->currency(0) : Currency());
-
+        const std::optional<GridRowShown> shown =
+            ReadGridRow(mstrDenpyo[2], kocode, account.text(QStringLiteral("AICODE")), taikbn);
+        if (!shown) return false;
+        grid->setAmount(i, 2, shown->amount);
         grid->setComboCell(i, 3, mstrTekiyoList, true);
         grid->setComboCurrentIndex(i, 3, 0);
-        const auto line = gcnKaikei->queryOne(
-            QStringLiteral(
-                "SELECT TECODE, TEKIYO FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (SELECT DENCODE"
-                " FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?) AND SISYU = '0' AND %1 = ?"
-                " ORDER BY DENCODE, DENMENO LIMIT 1")
-                .arg(GridLineAccountColumn(taikbn)),
-            {gstrCID, gstrCID, mstrDenpyo[2], kocode});
-        if (!line) return fail();
-        if (line->size()) {
-            grid->setText(i, 3, Trim(line->text(QStringLiteral("TEKIYO"))));
-            grid->setText(i, 6, Trim(line->text(QStringLiteral("TECODE"))));
-        } else {
-            grid->setText(i, 6, QString());
-        }
+        if (!shown->tekiyo.isEmpty() || !shown->tecode.isEmpty()) grid->setText(i, 3, shown->tekiyo);
+        grid->setText(i, 6, shown->tecode);
         grid->setText(i, 4, kocode);
         grid->setText(i, 5, account.text(QStringLiteral("KMCODE")));
         grid->setText(i, 7, account.text(QStringLiteral("AICODE")));
@@ -253,6 +233,8 @@ bool InpKantanSiwake::fill_free_line(int row, const platform::Row& line, const p
     spdSS3->setAmount(row, 6, line.currency(QStringLiteral("KRKIN")));
     spdSS3->setComboCell(row, 7, mstrTekiyoList, true);
     spdSS3->setText(row, 7, Trim(line.text(QStringLiteral("TEKIYO"))));
+    spdSS3->setText(row, 10, line.text(QStringLiteral("DENCODE")) + QLatin1Char(' ') +
+                                 line.text(QStringLiteral("DENMENO")));
     return true;
 }
 

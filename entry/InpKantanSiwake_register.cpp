@@ -81,18 +81,27 @@ void InpKantanSiwake::cmdTouroku_Click() {
     DayRegistration day;
     day.denCode = mstrDenpyo[0];
     day.day = mstrDenpyo[2];
-    day.income = gridLines(spdSS1);
-    day.expense = gridLines(spdSS2);
+    day.income = gridLines(spdSS1, mstrSpread1);
+    day.expense = gridLines(spdSS2, mstrSpread2);
     day.freeLines = freeLines();
+    for (const auto& [place, line] : mLoadedFreeLines) {
+        day.shownFreeLines.push_back(LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)});
+    }
     day.closingBalance = txtHonjituZandaka->valueOrZero();
     // A hidden rate box writes the stored rate back unchanged.
     day.rate = mblnRateShown ? rateValue(txtRate->valueOrZero()) : mvoucher.rate;
     bool registered = false;
+    std::vector<LineKey> stored;
     {
         platform::Hourglass busy;
-        registered = RegisterDay(day);
+        registered = RegisterDay(day, &stored);
     }
     if (!registered) return;
+    // Each free line now names the line it stores, for the next registration.
+    for (int r = 1; r <= spdSS3->maxRows() && r <= int(stored.size()); ++r) {
+        const LineKey& key = stored[size_t(r - 1)];
+        spdSS3->setText(r, 10, key.isEmpty() ? QString() : key.denCode + QLatin1Char(' ') + key.denMeNo);
+    }
 
     mvoucher.dayZan = day.closingBalance;
     mvoucher.rate = day.rate;

@@ -1,6 +1,7 @@
 #include "ledger/dayregistration.h"
 
 #include <QDate>
+#include <algorithm>
 
 #include "app/common/dberror.h"
 #include "app/common/globals.h"
@@ -130,27 +131,55 @@ JournalLine dayLine(const QString& denCode, const QString& lineNo, const QString
     return line;
 }
 
-// One journal line per grid row with an amount and a counter account: a
-// debit-normal account is debited against its counter account, any other
-// account credited.
+// The lines of the day (SIDAY = day, in a voucher dated day), bound as
+// (CID, day, day) after the CID of the statement: a line dated otherwise than its voucher is not the day's.
+const QString kDayLines = QStringLiteral(
+    "DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?) AND SIDAY = ?");
+
+// The debit and credit accounts of a grid row's line.
+std::pair<QString, QString> gridLineSides(const GridLine& row) {
+    const QString account = Trim(row.kocode);
+    const QString counter = Trim(row.aicode);
+    return row.taikbn == QLatin1String("0") ? std::pair{account, counter} : std::pair{counter, account};
+}
+
+// The day's lines a grid row stands for, bound as (CID, CID, day, day, debit, credit).
+const QString kGridRowLines = QStringLiteral("CID = ? AND ") + kDayLines +
+                              QStringLiteral(" AND SISYU = '0' AND KRKOCODE = ? AND KSKOCODE = ?");
+
+// A changed grid row: its lines are replaced by its one line (when it has an
+// amount and a counter account), written in the place of the first of them
+// or, when it had none, as the day's next line.
 bool write_siwake_meisai_data12(const std::vector<GridLine>& rows, const QString& day,
                                 LineNumbers& numbers) {
     const QString proc = QStringLiteral("write_siwake_meisai_data12");
     for (const GridLine& row : rows) {
-        if (row.amount.isZero()) continue;
+        if (!row.changed) continue;
         const QString account = Trim(row.kocode);
         const QString counter = Trim(row.aicode);
-        if (counter.isEmpty()) continue;
+        if (account.isEmpty() || counter.isEmpty()) continue;
+        const auto [debit, credit] = gridLineSides(row);
+        const platform::Params where{gstrCID, gstrCID, day, day, debit, credit};
+        const auto first = gcnKaikei->queryOne(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE ") +
+                                                   kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT 1"),
+                                               where);
+        if (!first || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE ") + kGridRowLines, where)) {
+            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+            return false;
+        }
+        if (row.amount.isZero()) continue;
         const std::optional<QString> tecode = FindTekino(row.tekiyo);
         if (!tecode) {
             ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
             return false;
         }
-        const std::optional<DayLineNumbers::Slot> slot = numbers.next();
+        std::optional<DayLineNumbers::Slot> slot;
+        if (first->size()) {
+            slot = DayLineNumbers::Slot{first->text(0), first->text(1)};
+        } else {
+            slot = numbers.next();
+        }
         if (!slot) return false;
-        const bool debitNormal = row.taikbn == QLatin1String("0");
-        const QString debit = debitNormal ? account : counter;
-        const QString credit = debitNormal ? counter : account;
         JournalLine line = dayLine(slot->denCode, slot->denMeNo, day, QStringLiteral("0"), QStringLiteral("1"),
                                    1, row.amount);
         line.kr.kocode = debit;
@@ -188,10 +217,33 @@ std::optional<QString> subAccountCode(const QString& kocode, const QString& choi
     return Trim(row->text(0));
 }
 
-bool write_siwake_meisai_data3(const std::vector<FreeLine>& lines, const QString& day,
-                               LineNumbers& numbers) {
+// The free lines: the stored ones the screen loaded and no longer holds
+// unchanged are deleted; each changed or added line with a debit account is
+// written, a changed one in its old place, an added one as the day's next
+// line. stored (when given) receives each line's place afterwards.
+bool write_siwake_meisai_data3(const DayRegistration& day, LineNumbers& numbers, std::vector<LineKey>* stored) {
     const QString proc = QStringLiteral("write_siwake_meisai_data3");
+    const std::vector<FreeLine>& lines = day.freeLines;
+    std::vector<LineKey> kept;
     for (const FreeLine& line : lines) {
+        if (!line.changed && !line.stored.isEmpty()) kept.push_back(line.stored);
+    }
+    for (const LineKey& shown : day.shownFreeLines) {
+        if (std::find(kept.begin(), kept.end(), shown) != kept.end()) continue;
+        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
+                                            " AND SISYU = '1'"),
+                             {gstrCID, shown.denCode, shown.denMeNo})) {
+            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+            return false;
+        }
+    }
+    if (stored) stored->assign(lines.size(), LineKey());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const FreeLine& line = lines[i];
+        if (!line.changed && !line.stored.isEmpty()) {
+            if (stored) (*stored)[i] = line.stored;
+            continue;
+        }
         if (Trim(line.debitAccount).isEmpty()) continue;
         const auto debitSub = subAccountCode(line.debitKocode, line.debitSub, proc);
         if (!debitSub) return false;
@@ -202,12 +254,19 @@ bool write_siwake_meisai_data3(const std::vector<FreeLine>& lines, const QString
             ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
             return false;
         }
-        const std::optional<DayLineNumbers::Slot> slot = numbers.next();
+        std::optional<DayLineNumbers::Slot> slot;
+        if (!line.stored.isEmpty() &&
+            std::find(day.shownFreeLines.begin(), day.shownFreeLines.end(), line.stored) !=
+                day.shownFreeLines.end()) {
+            slot = DayLineNumbers::Slot{line.stored.denCode, line.stored.denMeNo};
+        } else {
+            slot = numbers.next();
+        }
         if (!slot) return false;
         QString patternName;
         const QString ptcode = SplitAtBlank(line.pattern, patternName);
-        JournalLine out = dayLine(slot->denCode, slot->denMeNo, day, QStringLiteral("1"), QStringLiteral("5"), 0,
-                                  line.amount.value_or(Currency()));
+        JournalLine out = dayLine(slot->denCode, slot->denMeNo, day.day, QStringLiteral("1"), QStringLiteral("5"),
+                                  0, line.amount.value_or(Currency()));
         out.kr.kocode = line.debitKocode;
         out.kr.hokocode = *debitSub;
         out.kr.aicode = line.creditKocode;
@@ -220,41 +279,9 @@ bool write_siwake_meisai_data3(const std::vector<FreeLine>& lines, const QString
         out.tekiyo = line.tekiyo;
         out.ptcode = ptcode;
         if (!WriteSiMeisaiTable(out, QStringLiteral("T_SI_MEISAI"))) return false;
+        if (stored) (*stored)[i] = LineKey{slot->denCode, slot->denMeNo};
     }
     return true;
-}
-
-// Deletes the journal lines the screen shows for the day: its free lines
-// and the grid rows' lines (see the header), in every voucher of the day.
-bool deleteShownLines(const DayRegistration& day) {
-    QStringList debitAccounts;
-    QStringList creditAccounts;
-    for (const auto* rows : {&day.income, &day.expense}) {
-        for (const GridLine& row : *rows) {
-            const QString account = Trim(row.kocode);
-            if (account.isEmpty()) continue;
-            (GridLineAccountColumn(row.taikbn) == QLatin1String("KRKOCODE") ? debitAccounts : creditAccounts)
-                << account;
-        }
-    }
-    auto placeholders = [](const QStringList& list) {
-        QStringList marks;
-        for (int i = 0; i < list.size(); ++i) marks << QStringLiteral("?");
-        return marks.join(QStringLiteral(", "));
-    };
-    QString sql = QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (") + kDayVouchers +
-                  QStringLiteral(") AND (SISYU = '1'");
-    platform::Params params{gstrCID, gstrCID, gstrCID, day.denCode};
-    if (!debitAccounts.isEmpty()) {
-        sql += QStringLiteral(" OR (SISYU = '0' AND KRKOCODE IN (%1))").arg(placeholders(debitAccounts));
-        for (const QString& a : debitAccounts) params << a;
-    }
-    if (!creditAccounts.isEmpty()) {
-        sql += QStringLiteral(" OR (SISYU = '0' AND KSKOCODE IN (%1))").arg(placeholders(creditAccounts));
-        for (const QString& a : creditAccounts) params << a;
-    }
-    sql += QLatin1Char(')');
-    return gcnKaikei->exec(sql, params);
 }
 
 bool markMonth(const QString& day) {
@@ -263,6 +290,39 @@ bool markMonth(const QString& day) {
 }
 
 }  // namespace
+
+std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
+                                        const QString& taikbn) {
+    auto fail = [] {
+        warn(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+        return std::nullopt;
+    };
+    const int d = dayOfMonth(day);
+    if (!gcnKaikei || d == 0) return fail();
+    GridRowShown shown;
+    GridLine row;
+    row.kocode = kocode;
+    row.aicode = aicode;
+    row.taikbn = taikbn;
+    const auto [debit, credit] = gridLineSides(row);
+    const auto lines = gcnKaikei->query(QStringLiteral("SELECT TECODE, TEKIYO, KRKIN FROM T_SI_MEISAI WHERE ") +
+                                            kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO"),
+                                        {gstrCID, gstrCID, day, day, debit, credit});
+    if (!lines) return fail();
+    for (const platform::Row& line : *lines) shown.amount += line.currency(2);
+    if (!lines->empty()) {
+        shown.tecode = Trim(lines->front().text(0));
+        shown.tekiyo = Trim(lines->front().text(1));
+    }
+    if (!Trim(aicode).isEmpty()) return shown;
+    // A row without a counter account keeps its amount only as a day amount.
+    const auto amount = gcnKaikei->queryOne(
+        QStringLiteral("SELECT KIN%1 FROM T_DAY_TORAN WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(d),
+        {gstrCID, Trim(kocode), month(day)});
+    if (!amount) return fail();
+    shown.amount = amount->size() ? amount->currency(0) : Currency();
+    return shown;
+}
 
 QString GridLineAccountColumn(const QString& taikbn) {
     return taikbn == QLatin1String("0") ? QStringLiteral("KRKOCODE") : QStringLiteral("KSKOCODE");
@@ -324,7 +384,7 @@ bool update_yokujitu_zandaka(const QString& day) {
     return UpdateSiwakeZandaka(next, shown.dayZan - following.yDayZan);
 }
 
-bool RegisterDay(const DayRegistration& day) {
+bool RegisterDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
     const QString proc = QStringLiteral("cmdTouroku_Click");
     if (!gcnKaikei || dayOfMonth(day.day) == 0) {
         ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
@@ -348,11 +408,10 @@ bool RegisterDay(const DayRegistration& day) {
 
     if (!write_day_toran_data(day.income, day.day) || !write_day_toran_data(day.expense, day.day))
         return fail();
-    if (!deleteShownLines(day)) return failWithError();
     LineNumbers numbers(day.day);
     if (!write_siwake_meisai_data12(day.income, day.day, numbers) ||
         !write_siwake_meisai_data12(day.expense, day.day, numbers) ||
-        !write_siwake_meisai_data3(day.freeLines, day.day, numbers)) {
+        !write_siwake_meisai_data3(day, numbers, storedFreeLines)) {
         return fail();
     }
     // Every voucher of the day carries the day's balance and rate.

@@ -13,16 +13,28 @@
 //   * the free journal lines (SISYU "1"): any debit account against any
 //     credit account, with sub-accounts, an amount and a description.
 //
-// A grid row stands for the day's SISYU "0" lines that carry its account on
-// the side its own line puts it: the debit side (KRKOCODE) for a debit-normal
-// account (TAIKBN "0"), the credit side (KSKOCODE) otherwise. The screen shows
-// the first such line's description in the row, and the registration replaces
-// exactly these lines and the day's free lines; lines the screen does not show
-// (other kinds, or lines of accounts that are not in the grids) stay as they
-// are. The rebuilt lines are numbered on from the voucher's highest remaining
-// line number: income rows, then purchase and expense rows, then free lines.
+// A grid row stands for the day's SISYU "0" lines that its own line would be:
+// the account on the side its line puts it (the debit side for a
+// debit-normal account, TAIKBN "0", the credit side otherwise) against the
+// row's counter account on the other side. The row shows what those lines
+// hold: their amounts added up and the first one's description (a row
+// without a counter account writes no line and shows its day amount in
+// T_DAY_TORAN). So the screen never shows a figure the journal does not hold,
+// whichever program part wrote the lines (the daily entry, an import, a
+// pattern), and T_DAY_TORAN, which those other parts leave alone, only
+// follows the lines.
+//
+// The registration changes exactly what the user changed: a grid row that
+// differs from the row as loaded has its lines replaced by its one line (in
+// the place of the first of them), a free line that differs from the line as
+// loaded is written again in its place, a free line deleted on the screen is
+// deleted and a free line added is written as the day's next line. Every
+// line the screen did not show (other kinds, lines of accounts that are not
+// in the grids, grid-account lines against another account, lines dated
+// otherwise than their voucher) and every line shown and left unchanged stays
+// exactly as stored, its voucher and number included.
 // A day of more than kMaxVoucherLines lines spans several vouchers of the
-// same day: the lines shown are those of all of them, and the rebuilt lines
+// same day: the lines shown are those of all of them, and the added lines
 // fill them in code order (DayLineNumbers, ledger/vouchers.h), each voucher
 // on from its highest remaining number; a day that cannot take them is
 // refused with FullDayMessage and nothing is written.
@@ -41,6 +53,15 @@ struct GridLine {
     QString taikbn;  // its side (column 8), "0" debit-normal
     Currency amount;
     QString tekiyo;  // the description as shown
+    bool changed = true;  // differs from the row as loaded
+};
+
+// The stored place of a journal line: its voucher and number.
+struct LineKey {
+    QString denCode;
+    QString denMeNo;
+    bool isEmpty() const { return denCode.isEmpty(); }
+    bool operator==(const LineKey&) const = default;
 };
 
 // The journal-line column that holds a grid row's account in the row's line
@@ -58,7 +79,19 @@ struct FreeLine {
     QString tekiyo;                  // column 7
     QString debitKocode;             // hidden column 8
     QString creditKocode;            // hidden column 9
+    LineKey stored;                  // the line it was loaded from; empty when added
+    bool changed = true;             // differs from the line as loaded
 };
+
+// What a grid row of the day shows (see above); nullopt after the message
+// "ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。" of a failed read.
+struct GridRowShown {
+    Currency amount;
+    QString tecode;  // of the row's first line, empty when it has none
+    QString tekiyo;
+};
+std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
+                                        const QString& taikbn);
 
 // The check of the free lines before a registration: the message of the
 // first line that cannot be registered, or the empty text when all can.
@@ -78,14 +111,17 @@ struct DayRegistration {
     std::vector<FreeLine> freeLines;
     Currency closingBalance;  // the day's cash after the day (DAYZAN)
     double rate = 0;          // the day's exchange rate (RATE), as typed
+    std::vector<LineKey> shownFreeLines;  // the stored free lines the screen loaded
 };
 
-// Registers the day in one transaction: the day amounts, the day's shown
-// journal lines replaced by the grids' lines, the voucher's closing balance
+// Registers the day in one transaction: the day amounts, the lines the user
+// changed written (see above), the voucher's closing balance
 // and rate with KESSAN "1", the change of the closing balance carried into
 // every later voucher, and the month marked for summation. True when
 // committed; false after a message, with everything rolled back.
-bool RegisterDay(const DayRegistration& day);
+// storedFreeLines (when given) receives, for each of day.freeLines, the
+// place of its stored line afterwards (empty when it stores none).
+bool RegisterDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines = nullptr);
 
 // Whether the voucher's day has any journal line; nullopt after the error box of
 // a failed read.

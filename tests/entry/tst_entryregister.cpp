@@ -167,16 +167,17 @@ private slots:
         QVERIFY(!screen_->hasUnsavedEdits());
 
         // Journal lines: the two lines the screen does not show stay; the
-        // grids' and the free line are numbered on after them.
+        // salary row's line takes the place of the pattern's line it showed;
+        // the other rows' lines and the free line are numbered on after them.
         const QString g = QStringLiteral("'00005'|'%1'|'01'|'2000/01/05'|'2000/01'|");
-        QStringList expected = kept;
-        expected << g.arg("004") + "'0'|'004'|''|'00'|'1'|'000'|1.0|0|" + raw(200000) + "|" + raw(200000) +
+        QStringList expected;
+        expected << g.arg("001") + "'0'|'004'|''|'00'|'1'|'000'|1.0|0|" + raw(200000) + "|" + raw(200000) +
                         "|'180'|''|'180'|''|'00'|'1'|'000'|1.0|0|" + raw(200000) + "|" + raw(200000) +
                         "|'004'|''|'001'|'給料日'|''"
-                 << g.arg("005") + "'0'|'263'|''|'00'|'1'|'000'|1.0|0|" + raw(3000) + "|" + raw(3000) +
+                 << kept << g.arg("004") + "'0'|'263'|''|'00'|'1'|'000'|1.0|0|" + raw(3000) + "|" + raw(3000) +
                         "|'004'|''|'004'|''|'00'|'1'|'000'|1.0|0|" + raw(3000) + "|" + raw(3000) +
                         "|'263'|''|''|'スーパー'|''"
-                 << g.arg("006") + "'1'|'012'|''|'00'|'5'|'000'|0.0|0|" + raw(10000) + "|" + raw(10000) +
+                 << g.arg("005") + "'1'|'012'|''|'00'|'5'|'000'|0.0|0|" + raw(10000) + "|" + raw(10000) +
                         "|'004'|''|'004'|''|'00'|'5'|'000'|0.0|0|" + raw(10000) + "|" + raw(10000) +
                         "|'012'|''|''|'O''Neil''s \"fund\"'|''";
         QCOMPARE(lines(), expected);
