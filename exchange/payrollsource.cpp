@@ -1,7 +1,5 @@
 #include "exchange/payrollsource.h"
 
-#include <cmath>
-
 #include "ledger/valuecheck.h"
 
 #include <QAtomicInt>
@@ -16,57 +14,58 @@ const QString kDataSource = QStringLiteral("Kestrov Ruviz");
 const QString kUser = QStringLiteral("Kestrov");
 const QString kPassword = QStringLiteral("Mirv20031117");
 
-// Each column through COALESCE: in SQL a NULL in one column would make the
-// whole line's expression NULL and SUM would drop the line.
-QString c(const char* column) {
-    return QStringLiteral("COALESCE(%1, 0)").arg(QLatin1String(column));
-}
+// The amount columns of a pay line, each with the figure it adds to (its
+// index in figureNames) and its sign there.
+struct AmountColumn {
+    const char* name;
+    int figure;
+    int sign;
+};
+const AmountColumn kAmountColumns[] = {
+    {"KIHONKYU", 0, 1},   {"FOODTEATE", 0, 1},   {"SIKAKUTEATE", 0, 1},  {"HOMETEATE", 0, 1},
+    {"FAMITEATE", 0, 1},  {"FUKAKYU", 0, 1},     {"KINKYUTEATE", 0, 1},  {"KYUJITUTEATE", 0, 1},
+    {"TIMETEATE1", 0, 1}, {"TIMETEATE2", 0, 1},  {"SINYATEATE", 0, 1},   {"SINYATEATE2", 0, 1},
+    {"STEATE1", 0, 1},    {"STEATE2", 0, 1},     {"STEATE3", 0, 1},      {"STEATE4", 0, 1},
+    {"STEATE5", 0, 1},    {"STEATE6", 0, 1},     {"STEATE7", 0, 1},      {"STEATE8", 0, 1},
+    {"STEATE9", 0, 1},    {"KEKINMONEY", 0, -1}, {"YHOSYU", 1, 1},       {"HEALTH", 2, 1},
+    {"NENKIN", 3, 1},     {"KOYOHOKEN", 4, 1},   {"TAX", 5, 1},          {"SIMIZEI", 6, 1},
+    {"TUKINTEATE", 7, 1}, {"NENTYOMONEY", 8, 1}, {"SKOJYO1", 9, 1},      {"SKOJYO2", 9, 1},
+    {"SKOJYO3", 9, 1},    {"SKOJYO4", 9, 1},     {"SKOJYO5", 9, 1},
+};
+const char* const kFigureNames[] = {"ALLKYUYO", "ALLYHOSYU",     "ALLHEALTH",      "ALLNENKIN", "ALLKOYOHOKEN",
+                                    "ALLTAX",   "ALLSIMIZEI",    "ALLTUKINTEATE", "ALLNENTYOMONEY", "ALLSKOJYO"};
 
-QString grossPay() {
-    QStringList parts;
-    for (const char* col : {"KIHONKYU", "FOODTEATE", "SIKAKUTEATE", "HOMETEATE", "FAMITEATE", "FUKAKYU",
-                            "KINKYUTEATE", "KYUJITUTEATE", "TIMETEATE1", "TIMETEATE2", "SINYATEATE", "SINYATEATE2",
-                            "STEATE1", "STEATE2", "STEATE3", "STEATE4", "STEATE5", "STEATE6", "STEATE7", "STEATE8",
-                            "STEATE9"})
-        parts << c(col);
-    return parts.join(QStringLiteral(" + ")) + QStringLiteral(" - ") + c("KEKINMONEY");
-}
-
-QString otherDeductions() {
-    QStringList parts;
-    for (const char* col : {"SKOJYO1", "SKOJYO2", "SKOJYO3", "SKOJYO4", "SKOJYO5"}) parts << c(col);
-    return parts.join(QStringLiteral(" + "));
-}
-
-// An amount of the payroll database (whole yen, maybe with a fraction) as
-// Currency; NULL counts as 0. A value that is no number or lies beyond what
-// the amount boxes accept is refused (reason set), never read as 0.
+// One stored amount of a pay line, as SQL's quote() gives it: NULL, a number
+// as written, 'text' or X'blob'. The value is read exactly as stored and held
+// to the rules of a typed amount in whole yen; nothing is converted
+// leniently (SQL's own text-to-number conversion reads '1,000' as 1 and 'abc'
+// as 0). NULL counts as 0.
 std::optional<Currency> yenOf(const QVariant& v, QString& reason) {
-    if (!v.isValid() || v.isNull()) return Currency();
-    const Currency limit = Currency::fromYen(Currency::kMaxEnteredYen);
-    switch (v.metaType().id()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long: {
-        const qint64 yen = v.toLongLong();
-        if (yen > Currency::kMaxEnteredYen || yen < -Currency::kMaxEnteredYen) break;
-        return Currency::fromYen(yen);
+    const QString quoted = v.toString();
+    if (!v.isValid() || v.isNull() || quoted == QLatin1String("NULL")) return Currency();
+    if (quoted.startsWith(QLatin1String("X'")) || quoted.startsWith(QLatin1String("x'"))) {
+        reason = QStringLiteral("金額の列にバイナリ値(%1)があります。").arg(valuecheck::Quote(quoted));
+        return std::nullopt;
     }
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d) || std::fabs(d) > double(Currency::kMaxEnteredYen)) break;
-        return Currency::fromText(QString::number(d, 'f', 4));
+    QString text = quoted;
+    if (text.size() >= 2 && text.startsWith(u'\'') && text.endsWith(u'\''))
+        text = text.mid(1, text.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    // A number stored as a real number keeps its ".0" when it is whole.
+    else if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    reason = valuecheck::CheckAmount(text, false);
+    if (!reason.isEmpty()) return std::nullopt;
+    const Currency value = *Currency::parse(text);
+    if (value.raw() % Currency::kScale != 0) {
+        reason = QStringLiteral("金額「%1」に円未満の端数があります。").arg(valuecheck::Quote(text));
+        return std::nullopt;
     }
-    default: {
-        const QString text = v.toString().trimmed();
-        reason = valuecheck::CheckAmount(text, true);
-        if (!reason.isEmpty()) return std::nullopt;
-        return Currency::parse(text).value_or(Currency());
-    }
-    }
-    reason = valuecheck::CheckAmountValue(limit + Currency::fromRaw(1), v.toString());
-    return std::nullopt;
+    return value;
+}
+
+// A figure (or the net pay) beyond what a journal line takes.
+QString figureOutOfRange(Currency value) {
+    return valuecheck::CheckAmountValue(value, value.toText());
 }
 
 QString errorText(const QSqlError& e) {
@@ -147,11 +146,11 @@ std::optional<std::vector<PayrollSource::Company>> PayrollSource::companies(cons
 std::optional<PayrollSums> PayrollSource::sums(const QString& cid, const QString& ym, const QString& kind) {
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
     q.setForwardOnly(true);
-    const auto sum = [](const QString& expr) { return QStringLiteral("SUM(%1)").arg(expr); };
-    const QStringList figures{sum(grossPay()),      sum(c("YHOSYU")),     sum(c("HEALTH")),  sum(c("NENKIN")),
-                              sum(c("KOYOHOKEN")),  sum(c("TAX")),        sum(c("SIMIZEI")), sum(c("TUKINTEATE")),
-                              sum(c("NENTYOMONEY")), sum(otherDeductions())};
-    q.prepare(QStringLiteral("SELECT ") + figures.join(QStringLiteral(", ")) +
+    // Each amount as stored, summed here: a sum in SQL would convert text
+    // leniently and could overflow inside the driver.
+    QStringList columns;
+    for (const AmountColumn& c : kAmountColumns) columns << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
+    q.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
               QStringLiteral(" FROM MEISAI WHERE CID = ? AND SIKYUBI = ? AND SIKYUKBN = ?"));
     q.addBindValue(cid);
     q.addBindValue(ym);
@@ -160,21 +159,40 @@ std::optional<PayrollSums> PayrollSource::sums(const QString& cid, const QString
         error_ = errorText(q.lastError());
         return std::nullopt;
     }
+    const QString where = QStringLiteral("MEISAI (CID %1, %2, SIKYUKBN %3)").arg(cid, ym, kind);
+    const auto refuse = [&](qint64 line, const QString& column, const QString& reason) -> std::optional<PayrollSums> {
+        error_ = valuecheck::RefusalText(dataSourceName(), where, line, column, reason);
+        return std::nullopt;
+    };
     PayrollSums s;
-    if (!q.next()) return s;
-    Currency* targets[] = {&s.kyuyo,     &s.yhosyu,  &s.health,     &s.nenkin,      &s.koyohoken,
+    Currency* figures[] = {&s.kyuyo,     &s.yhosyu,  &s.health,     &s.nenkin,      &s.koyohoken,
                            &s.tax,       &s.simizei, &s.tukinteate, &s.nentyomoney, &s.skojyo};
-    static const char* const names[] = {"KYUYO", "YHOSYU", "HEALTH", "NENKIN", "KOYOHOKEN",
-                                        "TAX", "SIMIZEI", "TUKINTEATE", "NENTYOMONEY", "SKOJYO"};
-    for (int i = 0; i < 10; ++i) {
-        QString reason;
-        const std::optional<Currency> value = yenOf(q.value(i), reason);
-        if (!value) {
-            error_ = valuecheck::RefusalText(dataSourceName(), QStringLiteral("MEISAI (CID %1, %2)").arg(cid, ym), 0,
-                                             QLatin1String(names[i]), reason);
-            return std::nullopt;
+    const int count = int(std::size(kAmountColumns));
+    qint64 line = 0;
+    while (q.next()) {
+        ++line;
+        for (int i = 0; i < count; ++i) {
+            const AmountColumn& c = kAmountColumns[i];
+            QString reason;
+            const std::optional<Currency> value = yenOf(q.value(i), reason);
+            if (!value) return refuse(line, QLatin1String(c.name), reason);
+            // Each value is within the boxes' range, so one step stays within
+            // 64 bits; the figure is held to that range after every line.
+            Currency& figure = *figures[c.figure];
+            figure = c.sign > 0 ? figure + *value : figure - *value;
         }
-        *targets[i] = *value;
+        for (int f = 0; f < 10; ++f) {
+            const QString reason = figureOutOfRange(*figures[f]);
+            if (!reason.isEmpty())
+                return refuse(line, QLatin1String(kFigureNames[f]), QStringLiteral("合計") + reason);
+        }
     }
+    if (q.lastError().isValid()) {
+        error_ = errorText(q.lastError());
+        return std::nullopt;
+    }
+    // The net pay is one journal line too.
+    const QString reason = figureOutOfRange(PayrollNetPay(s));
+    if (!reason.isEmpty()) return refuse(0, QStringLiteral("差引支給額"), reason);
     return s;
 }

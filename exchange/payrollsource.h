@@ -42,8 +42,13 @@ public:
     std::optional<std::vector<Company>> companies(const QString& firstYm, const QString& lastYm);
 
     // The ten figures of the company's pay lines of month ym ("yyyymm") and
-    // kind ('1' salary, '2' bonus). A NULL amount counts as 0 and keeps the
-    // rest of its line; no line gives all figures 0. nullopt after a read error.
+    // kind ('1' salary, '2' bonus), summed here from each stored value. A NULL
+    // amount counts as 0 and keeps the rest of its line; no line gives all
+    // figures 0. Every other value must be a plain decimal number of whole yen
+    // within what the amount boxes accept, and every figure and the net pay
+    // must stay within that range too. nullopt after a read error or a
+    // refused value; error() then names the pay lines, the line and the
+    // column (or the figure).
     std::optional<PayrollSums> sums(const QString& cid, const QString& ym, const QString& kind);
 
 private:

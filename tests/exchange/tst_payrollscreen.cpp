@@ -38,11 +38,25 @@ class TestPayrollScreen : public QObject {
 
     // Registers "Kestrov Ruviz" in private ini files (the driver has no
     // set-up routine): the sample database, 64-bit integers read as such.
-    void registerSource(bool present) {
+    void registerSource(bool present, const QString& database = QStringLiteral("ruviz.db")) {
         writeFile(QStringLiteral("odbc.ini"),
-                  present ? "[Kestrov Ruviz]\nDriver=SQLite3\nDatabase=" +
-                                odbc_.filePath(QStringLiteral("ruviz.db")).toUtf8() + "\nBigInt=1\n"
+                  present ? "[Kestrov Ruviz]\nDriver=SQLite3\nDatabase=" + odbc_.filePath(database).toUtf8() +
+                                "\nBigInt=1\n"
                           : QByteArray());
+    }
+
+    // The sample payroll database at name; typeless keeps every amount column
+    // without a declared type, so a value is stored exactly as given (text
+    // stays text, "1e3" is not turned into 1000).
+    void createPayrollDatabase(const QString& name, bool typeless) {
+        QFile script(QStringLiteral(RALVEK_SOURCE_DIR "/exchange/payroll-sample/ruviz_sample.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QString sql = QString::fromUtf8(script.readAll());
+        if (typeless) sql.replace(QStringLiteral(" INTEGER DEFAULT 0"), QStringLiteral(" DEFAULT 0"));
+        writeFile(name, QByteArray());  // an empty file is an empty database
+        auto payroll = platform::Connection::open(odbc_.filePath(name));
+        QVERIFY(payroll);
+        QVERIFY(payroll->execScript(sql));
     }
 
     QStringList rows(const QString& sql) {
@@ -81,12 +95,8 @@ private slots:
         writeFile(QStringLiteral("odbcinst.ini"),
                   "[SQLite3]\nDescription=SQLite3 ODBC Driver\n"
                   "Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
-        QFile script(QStringLiteral(RALVEK_SOURCE_DIR "/exchange/payroll-sample/ruviz_sample.sql"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        writeFile(QStringLiteral("ruviz.db"), QByteArray());  // an empty file is an empty database
-        auto payroll = platform::Connection::open(odbc_.filePath(QStringLiteral("ruviz.db")));
-        QVERIFY(payroll);
-        QVERIFY(payroll->execScript(QString::fromUtf8(script.readAll())));
+        createPayrollDatabase(QStringLiteral("ruviz.db"), false);
+        createPayrollDatabase(QStringLiteral("loose.db"), true);
     }
 
     void init() {
@@ -242,20 +252,61 @@ private slots:
         QCOMPARE(co_->snapshot(), before);
     }
 
-    // What comes in from the payroll database is held to the rules of what
-    // is typed: a figure beyond what the amount boxes accept is refused,
-    // naming the source, the company and month and the column, and nothing is
-    // posted (never stored as 0).
-    void hostileValuesRefused_data() { hostile::addRows(); }
+    // Every amount read from the payroll database is held to the rules of a
+    // typed amount in whole yen, value by value, before anything is summed:
+    // a refusal names the source, the pay lines chosen, the line and the
+    // column (or the figure whose sum leaves the range), and nothing is
+    // posted. The values go into a database whose amount columns have no
+    // type, so each is stored exactly as given.
+    void hostileValuesRefused_data() {
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("named");
+        const auto row = [](const char* name, const QString& column, const QVariant& value) {
+            QTest::newRow(name) << QStringList{column} << QVariantList{value} << QStringLiteral("4行目 ") + column;
+        };
+        for (const hostile::Case& c : hostile::cases())
+            if (c.field == hostile::Amount) row(c.name, QStringLiteral("HEALTH"), QString::fromLatin1(c.value));
+        row("letters", QStringLiteral("KIHONKYU"), QStringLiteral("abc"));
+        row("grouping comma", QStringLiteral("KIHONKYU"), QStringLiteral("1,000"));
+        row("exponent", QStringLiteral("KIHONKYU"), QStringLiteral("1e3"));
+        row("full-width digits", QStringLiteral("KIHONKYU"), QStringLiteral("１２３"));
+        row("blob", QStringLiteral("KIHONKYU"), QByteArray("12"));
+        row("NaN", QStringLiteral("KIHONKYU"), QStringLiteral("NaN"));
+        row("trailing letters", QStringLiteral("FOODTEATE"), QStringLiteral("12abc"));
+        row("blank around", QStringLiteral("FOODTEATE"), QStringLiteral(" 12"));
+        row("hexadecimal", QStringLiteral("FOODTEATE"), QStringLiteral("0x10"));
+        row("letter in a deduction", QStringLiteral("TAX"), QStringLiteral("x"));
+        row("fraction of a yen", QStringLiteral("KEKINMONEY"), 1000.5);
+        row("fraction as text", QStringLiteral("SKOJYO5"), QStringLiteral("0.5"));
+        row("huge real", QStringLiteral("NENTYOMONEY"), 1e300);
+        // Each value within range, their sums not: the figure is named.
+        const QVariant top = QVariant::fromValue<qint64>(Currency::kMaxEnteredYen);
+        QTest::newRow("gross pay sum") << QStringList{"KIHONKYU", "STEATE9"} << QVariantList{top, top}
+                                       << QStringLiteral("4行目 ALLKYUYO");
+        QTest::newRow("deductions over lines") << QStringList{"TAX"} << QVariantList{top}
+                                               << QStringLiteral("ALLTAX");
+        const QVariant part = QVariant::fromValue<qint64>(Currency::kMaxEnteredYen * 2 / 5);
+        QTest::newRow("net pay") << QStringList{"YHOSYU", "TUKINTEATE"} << QVariantList{part, part}
+                                 << QStringLiteral("差引支給額");
+    }
     void hostileValuesRefused() {
-        QFETCH(int, field);
-        QFETCH(QByteArray, value);
-        if (field != hostile::Amount) QSKIP("the payroll figures are amounts only");
-        auto payroll = platform::Connection::open(odbc_.filePath(QStringLiteral("ruviz.db")));
+        QFETCH(QStringList, columns);
+        QFETCH(QVariantList, values);
+        QFETCH(QString, named);
+        auto payroll = platform::Connection::open(odbc_.filePath(QStringLiteral("loose.db")));
         QVERIFY(payroll);
-        QVERIFY(payroll->exec(QStringLiteral("INSERT INTO MEISAI (CID, SYAINNO, SIKYUBI, SIKYUKBN, HEALTH) "
-                                             "VALUES ('01', '999', '201104', '1', ?)"),
-                              {QString::fromLatin1(value)}));
+        QVERIFY(payroll->exec(QStringLiteral("DELETE FROM MEISAI WHERE SYAINNO IN ('998', '999')")));
+        // Two lines of the hostile kind: the second one lets a sum pass the range.
+        for (const char* employee : {"998", "999"}) {
+            QVariantList bound{QString::fromLatin1(employee)};
+            bound += values;
+            QVERIFY(payroll->exec(QStringLiteral("INSERT INTO MEISAI (CID, SYAINNO, SIKYUBI, SIKYUKBN, %1) "
+                                                 "VALUES ('01', ?, '201104', '1'%2)")
+                                      .arg(columns.join(u','), QStringLiteral(", ?").repeated(values.size())),
+                                  bound));
+        }
+        registerSource(true, QStringLiteral("loose.db"));
         ScriptedMsgBox boxes;
         {
             runInRuviz s;
@@ -267,12 +318,31 @@ private slots:
             s.cmdStart->click();
             const QString text = boxes.last().text;
             QVERIFY2(text.contains(QStringLiteral("Kestrov Ruviz")) && text.contains(QStringLiteral("CID 01, 201104")) &&
-                         text.contains(QStringLiteral("HEALTH")),
+                         text.contains(named),
                      qPrintable(text));
             QCOMPARE(imported(), QStringList());
             QCOMPARE(co_->snapshot(), before);
         }
-        QVERIFY(payroll->exec(QStringLiteral("DELETE FROM MEISAI WHERE SYAINNO = '999'")));
+    }
+
+    // The same database holding plain numbers in its typeless columns (text
+    // digits, whole reals) imports as the typed sample does.
+    void plainValuesInTypelessColumnsImport() {
+        auto payroll = platform::Connection::open(odbc_.filePath(QStringLiteral("loose.db")));
+        QVERIFY(payroll);
+        QVERIFY(payroll->exec(QStringLiteral("DELETE FROM MEISAI WHERE SYAINNO IN ('998', '999')")));
+        QVERIFY(payroll->exec(QStringLiteral("UPDATE MEISAI SET KIHONKYU = '250000', TAX = 6000.0"
+                                             " WHERE SYAINNO = '0002' AND SIKYUBI = '201104'")));
+        registerSource(true, QStringLiteral("loose.db"));
+        ScriptedMsgBox boxes;
+        runInRuviz s;
+        s.show();
+        choose(s, QStringLiteral("テスト商店"), QStringLiteral("2011年 4月"), false, false, QStringLiteral("2011/05/10"));
+        boxes.answer(platform::vbYes);
+        s.cmdStart->click();
+        QCOMPARE(boxes.last().text, QStringLiteral("給与データの取込処理が正しく終了しました。"));
+        QVERIFY(imported().contains(QStringLiteral("264|363|452500|2011年 4月給与")));
+        QVERIFY(imported().contains(QStringLiteral("363|134|39500|2011年 4月所得税")));
     }
 
     void aMissingSourceFailsTheLoad() {
