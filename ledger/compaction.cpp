@@ -87,13 +87,20 @@ bool createEmptyCopy(const QString& copy) {
 // writing: the copy is of no use until it has been checked, synced whole
 // (syncPath) and renamed over the file, and a copy that a crash leaves
 // half-written is removed as a leftover; the file itself is only read here.
-// The connection's setting is put back afterwards.
-bool vacuumInto(platform::Connection& cn, const QString& copy) {
-    const auto level = cn.scalar(QStringLiteral("PRAGMA synchronous"));
-    if (!level || !cn.exec(QStringLiteral("PRAGMA synchronous = OFF"))) return false;
+// The connection's setting is put back afterwards; *restored says whether it
+// was, since every later commit of the connection depends on it.
+bool vacuumInto(platform::Connection& cn, const QString& copy, bool* restored) {
+    platform::ScopedPragma unsynced(cn, "synchronous", "OFF");
     const bool written = cn.exec(QStringLiteral("VACUUM INTO ?"), {platform::gatheredWritesUri(copy)});
-    const bool restored = cn.exec(QStringLiteral("PRAGMA synchronous = %1").arg(level->toInt()));
-    return written && restored;
+    *restored = unsynced.restore();
+    return written;
+}
+
+// The program's connection opened afresh, with the settings it opens with:
+// for a connection whose syncs could not be turned back on.
+bool reopenConnection() {
+    CloseKaikeiConnection();
+    return OpenKaikeiConnection();
 }
 
 // The copy's structure checked: pages, b-trees, records, constraints. The
@@ -133,8 +140,14 @@ bool CompactKaikeiDatabase() {
     // the compaction.
     const bool cleared = RemoveCompactionLeftovers(file);
     if (cleared) step(QStringLiteral("copy"));
-    bool written = cleared && createEmptyCopy(copy) && vacuumInto(*gcnKaikei, copy) &&
-                   (step(QStringLiteral("mode")), takeOverMode(file, copy));
+    bool restored = true;
+    bool written = cleared && createEmptyCopy(copy) && vacuumInto(*gcnKaikei, copy, &restored);
+    if (!restored && !reopenConnection()) {
+        RemoveCompactionLeftovers(file);
+        warn(kCompactFailure);
+        return false;
+    }
+    written = written && (step(QStringLiteral("mode")), takeOverMode(file, copy));
     if (written) {
         // The copy goes to the disk while it is checked: the check only
         // reads it, and both are done before the rename.

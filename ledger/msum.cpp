@@ -1,15 +1,10 @@
 #include "ledger/msum.h"
 
-#include <sqlite3.h>
-
 #include <QDate>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
-#include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/common/globals.h"
@@ -160,101 +155,6 @@ std::optional<bool> monthsRunToTheEnd(const QString& cid, const QStringList& mon
     return count->toLongLong() == months.size();
 }
 
-// Groups of the lines as another connection read them: both sides' amounts
-// of a month, account and sub-account (one of them 0).
-struct LineGroup {
-    QByteArray month, account, subAccount;
-    qint64 debit = 0, credit = 0;
-};
-
-// Reads groups through a connection of its own to the company's file on a
-// thread of its own, while this connection reads other months.
-// The caller makes sure that both see the same lines: this connection holds
-// its write lock (no other writer can change the file) and has no change of
-// its own to the lines that the other connection could not see.
-class GroupReader {
-public:
-    GroupReader(const QString& path, const QString& sql, const Params& params)
-        : thread_([this, path, sql, params] { read(path, sql, params); }) {}
-    ~GroupReader() {
-        if (thread_.joinable()) thread_.join();
-    }
-    GroupReader(const GroupReader&) = delete;
-    GroupReader& operator=(const GroupReader&) = delete;
-
-    // Waits for the groups; nullopt when the read failed.
-    std::optional<std::vector<LineGroup>> take() {
-        thread_.join();
-        if (!ok_) return std::nullopt;
-        return std::move(groups_);
-    }
-
-private:
-    void read(const QString& path, const QString& sql, const Params& params) {
-        const auto cn = platform::Connection::open(path);
-        if (!cn) return;
-        // A lock in the way fails the read at once; this connection then
-        // reads the months itself.
-        sqlite3_busy_timeout(cn->handle(), 0);
-        platform::Statement st(*cn, sql);
-        st.bindAll(params);
-        while (st.next()) {
-            const platform::Statement::Cell debit = st.cell(3), credit = st.cell(4);
-            if (debit.kind != platform::Statement::Kind::Integer ||
-                credit.kind != platform::Statement::Kind::Integer)
-                return;
-            groups_.push_back({st.cell(0).bytes.toByteArray(), st.cell(1).bytes.toByteArray(),
-                               st.cell(2).bytes.toByteArray(), debit.integer, credit.integer});
-        }
-        ok_ = st.error().ok();
-    }
-
-    std::vector<LineGroup> groups_;
-    bool ok_ = false;
-    std::thread thread_;  // last: starts once the members above exist
-};
-
-bool insertGroups(const std::vector<LineGroup>& groups) {
-    platform::Statement st(db(), QStringLiteral("INSERT INTO temp.MSUM_SIDES (DATEYM, KOCODE, HOCODE, KR, KS)"
-                                                " VALUES (?1, ?2, ?3, ?4, ?5)"));
-    for (const LineGroup& g : groups) {
-        st.bindUtf8(1, g.month)
-            .bindUtf8(2, g.account)
-            .bindUtf8(3, g.subAccount)
-            .bindInteger(4, g.debit)
-            .bindInteger(5, g.credit);
-        if (!st.exec()) return false;
-        st.reset();
-    }
-    return st.error().ok();
-}
-
-// Further connections cost a millisecond or two each to open, and they read
-// the file cold: a month takes them about 1.7 times as long as this
-// connection, whose cache is warm. They pay off on a large file only, where
-// this connection reads the first half of the months and up to three others
-// the rest in equal runs (measured on a year of 100,000 lines: 12 months as
-// 6 + 2 + 2 + 2 beat every other split tried).
-constexpr int kMonthsWorthReaders = 3;
-constexpr int kMostReaders = 3;
-qint64 readersFromBytes = 8 * 1024 * 1024;
-
-// How many further connections read months, for count months of file.
-int readersFor(const QString& file, int count) {
-    if (file.isEmpty() || count < kMonthsWorthReaders || QFileInfo(file).size() < readersFromBytes) return 0;
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(std::min(count / 2, cores - 1), 0, kMostReaders);
-}
-
-// The lengths of the runs of consecutive months: this connection's first
-// (the larger half), then one per reader, as equal as they come.
-std::vector<int> runLengths(int count, int readers) {
-    const int rest = count / 2;
-    std::vector<int> lengths{count - (readers > 0 ? rest : 0)};
-    for (int i = 0; i < readers; ++i) lengths.push_back(rest / readers + (i < rest % readers ? 1 : 0));
-    return lengths;
-}
-
 // Both sides of the journal lines of the given months, grouped by month,
 // account and sub-account, into the work table temp.MSUM_SIDES: one pass over
 // the lines serves the account and the sub-account totals alike. A side
@@ -262,18 +162,15 @@ std::vector<int> runLengths(int count, int readers) {
 //
 // Each side is read from its month index (CID, DATEYM, account, sub-account,
 // amount) in index order, so the groups need no sort. When the months run to
-// the company's last month, a run of months is read as a range from its first
-// month to the next run's (the last run without an end), and the groups of
-// other months (lines outside the company's months, if any) are dropped
-// afterwards: a line then costs no test of its month, which a seek per month
-// pays on every line. Otherwise each month is sought on its own.
+// the company's last month, they are read as one range from the first month
+// on, and the groups of other months (lines outside the company's months, if
+// any) are dropped afterwards: a line then costs no test of its month, which a
+// seek per month pays on every line. Otherwise each month is sought on its own.
 //
-// Given readerFile and months enough, the later runs of months are read by
-// further connections to that file on threads of their own while this one
-// reads the first run (the caller makes sure all see the same lines, see
-// GroupReader); should such a read fail, this connection reads its months
-// after all.
-bool collectSides(const QString& cid, const QStringList& months, const QString& readerFile) {
+// One connection reads every month: further connections on threads of their
+// own were measured no faster in wall time and cost up to twice the processor
+// time.
+bool collectSides(const QString& cid, const QStringList& months) {
     if (!run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS MSUM_SIDES"
                             " (DATEYM TEXT, KOCODE TEXT, HOCODE TEXT, KR INTEGER, KS INTEGER)"),
              {}) ||
@@ -281,49 +178,23 @@ bool collectSides(const QString& cid, const QStringList& months, const QString& 
         return false;
     const std::optional<bool> toTheEnd = monthsRunToTheEnd(cid, months);
     if (!toTheEnd) return false;
-    // The statement, and its parameters, that reads both sides of count
-    // months from the first-th on.
-    struct Run {
-        QString sql;
-        Params params;
-    };
+    Params params{cid};
+    QString lines;
+    if (*toTheEnd) {
+        params << months.first();
+        lines = QStringLiteral("CID = ?1 AND DATEYM >= ?2");
+    } else {
+        for (const QString& m : months) params << m;
+        lines = QStringLiteral("CID = ?1 AND DATEYM IN (%1)").arg(numberedParams(2, int(months.size())));
+    }
     const QString side = QStringLiteral(
         "SELECT DATEYM, COALESCE(%1KOCODE, ''), COALESCE(%1HOKOCODE, ''), %2 FROM T_SI_MEISAI"
         " WHERE %3 GROUP BY DATEYM, %1KOCODE, %1HOKOCODE");
-    auto runOf = [&](int first, int count) {
-        Run r{QString(), {cid}};
-        QString lines;
-        if (*toTheEnd) {
-            r.params << months.at(first);
-            lines = QStringLiteral("CID = ?1 AND DATEYM >= ?2");
-            if (first + count < months.size()) {
-                r.params << months.at(first + count);
-                lines += QStringLiteral(" AND DATEYM < ?3");
-            }
-        } else {
-            for (int i = first; i < first + count; ++i) r.params << months.at(i);
-            lines = QStringLiteral("CID = ?1 AND DATEYM IN (%1)").arg(numberedParams(2, count));
-        }
-        r.sql = side.arg(QStringLiteral("KR"), QStringLiteral("SUM(KRKIN), 0"), lines) +
-                QStringLiteral(" UNION ALL ") +
-                side.arg(QStringLiteral("KS"), QStringLiteral("0, SUM(KSKIN)"), lines);
-        return r;
-    };
-    const QString insert = QStringLiteral("INSERT INTO temp.MSUM_SIDES (DATEYM, KOCODE, HOCODE, KR, KS) ");
-
-    const std::vector<int> lengths =
-        runLengths(int(months.size()), readersFor(readerFile, int(months.size())));
-    std::vector<Run> runs;
-    for (int i = 0, first = 0; i < int(lengths.size()); first += lengths[i++])
-        runs.push_back(runOf(first, lengths[i]));
-    std::vector<std::unique_ptr<GroupReader>> others;
-    for (size_t i = 1; i < runs.size(); ++i)
-        others.push_back(std::make_unique<GroupReader>(readerFile, runs[i].sql, runs[i].params));
-    if (!run(insert + runs[0].sql, runs[0].params)) return false;
-    for (size_t i = 1; i < runs.size(); ++i) {
-        const std::optional<std::vector<LineGroup>> groups = others[i - 1]->take();
-        if (groups ? !insertGroups(*groups) : !run(insert + runs[i].sql, runs[i].params)) return false;
-    }
+    if (!run(QStringLiteral("INSERT INTO temp.MSUM_SIDES (DATEYM, KOCODE, HOCODE, KR, KS) ") +
+                 side.arg(QStringLiteral("KR"), QStringLiteral("SUM(KRKIN), 0"), lines) +
+                 QStringLiteral(" UNION ALL ") + side.arg(QStringLiteral("KS"), QStringLiteral("0, SUM(KSKIN)"), lines),
+             params))
+        return false;
     if (!*toTheEnd) return true;
     Params listed;
     for (const QString& m : months) listed << m;
@@ -366,16 +237,13 @@ bool msum_to_tukihojo(const QString& cid, const QString& O) {
     return false;
 }
 
-// The journal months' lines are read first: only the month totals change
-// below, so with a second reader no write of this connection is pending while
-// the second connection reads.
-bool rebuildMonths(const QString& cid, const QString& O, const QStringList& months,
-                   const QString& readerFile) {
+// The journal months' lines are read first, then the months' rows replaced.
+bool rebuildMonths(const QString& cid, const QString& O, const QStringList& months) {
     QStringList journalMonths;
     for (const QString& m : months) {
         if (!isOpeningMonth(m)) journalMonths << m;
     }
-    if (!journalMonths.isEmpty() && !collectSides(cid, journalMonths, readerFile)) {
+    if (!journalMonths.isEmpty() && !collectSides(cid, journalMonths)) {
         warnTable(QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_to_tukikanjo"));
         return false;
     }
@@ -489,8 +357,7 @@ bool subAccountTargetStep(const QString& cid, const QString& O, const QString& T
            UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
 }
 
-bool summarize(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals,
-               const QString& readerFile) {
+bool summarize(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals) {
     const QString O = openingMonthOf(fromYM);
     const QString& T = toYM;
     QStringList list;
@@ -505,7 +372,7 @@ bool summarize(const QString& cid, const QString& fromYM, const QString& toYM, b
     }
 
     const QStringList months = listedMonths(list);
-    if (!months.isEmpty() && !rebuildMonths(cid, O, months, readerFile)) return false;
+    if (!months.isEmpty() && !rebuildMonths(cid, O, months)) return false;
     if (!deleteTotalAccountRows(cid, O)) return false;
     // Every running total from the earliest rebuilt month on depends on it.
     // Rows between an earlier, lower target and this one may also be behind
@@ -525,30 +392,17 @@ bool summarize(const QString& cid, const QString& fromYM, const QString& toYM, b
 
 }  // namespace
 
-void msum_readInParallelFrom(qint64 bytes) {
-    readersFromBytes = bytes;
-}
-
 bool msum_main(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals) {
     if (!gcnKaikei || !isMonth(fromYM) || !isMonth(toYM)) {
         failMain();
         return false;
-    }
-    // A second connection may read lines for this one only when no caller's
-    // transaction holds changes that it could not see. It opens the file by
-    // the full name the engine resolved for this connection (none for a
-    // database in memory).
-    QString readerFile;
-    if (!db().inTransaction() && sqlite3_get_autocommit(db().handle()) != 0) {
-        const char* file = sqlite3_db_filename(db().handle(), "main");
-        if (file) readerFile = QString::fromUtf8(file);
     }
     platform::Transaction sp(db());
     if (!sp.started()) {
         failMain();
         return false;
     }
-    if (!summarize(cid, fromYM, toYM, withSubAccountTotals, readerFile)) return false;  // rolled back by sp
+    if (!summarize(cid, fromYM, toYM, withSubAccountTotals)) return false;  // rolled back by sp
     if (!sp.commit()) {
         failMain();
         return false;

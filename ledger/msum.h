@@ -47,10 +47,6 @@
 bool msum_main(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals);
 bool msum_main(const QString& fromYM, const QString& toYM, bool withSubAccountTotals);
 
-// The file size in bytes from which msum_main reads months through further
-// connections (8 MiB). Tests lower it to take that path on small files.
-void msum_readInParallelFrom(qint64 bytes);
-
 // Steps of msum_main, callable on their own (each runs in its own savepoint).
 
 // Rolls the month totals of the posting accounts in use over the months fromYM

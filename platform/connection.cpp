@@ -452,11 +452,22 @@ ScopedPragma::ScopedPragma(Connection& cn, const char* name, const char* value)
 }
 
 ScopedPragma::~ScopedPragma() {
-    if (!previous_) return;
+    (void)restore();
+}
+
+bool ScopedPragma::restore() {
+    if (!previous_) return true;
+    const qint64 previous = *previous_;
+    previous_.reset();
     // The error of the work done meanwhile is the one its caller reports.
     const DbError kept = cn_.lastError();
-    (void)cn_.exec(QStringLiteral("PRAGMA %1 = %2").arg(name_).arg(*previous_));
+    bool restored = cn_.exec(QStringLiteral("PRAGMA %1 = %2").arg(name_).arg(previous));
+    if (restored) {
+        const std::optional<QVariant> now = cn_.scalar(QStringLiteral("PRAGMA ") + name_);
+        restored = now && now->toLongLong() == previous;
+    }
     cn_.setLastError(kept);
+    return restored;
 }
 
 bool Connection::begin() {

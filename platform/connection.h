@@ -275,12 +275,16 @@ private:
 
 // A connection setting (a PRAGMA of the program's own, never of user text)
 // changed for the life of this object; the value it had comes back at the
-// end. Only for settings whose failure costs time or memory, never data:
-// should it fail to be set or restored, the work goes on as before.
+// end. Should it fail to be set, the work goes on as before. A setting whose
+// loss would cost data (the syncs) is put back by restore(), whose result
+// the caller checks; the others come back unchecked at the end.
 class ScopedPragma {
 public:
     ScopedPragma(Connection& cn, const char* name, const char* value);
     ~ScopedPragma();
+    // Puts the value back now; true when the connection reads it back (also
+    // when it was never changed).
+    bool restore();
     ScopedPragma(const ScopedPragma&) = delete;
     ScopedPragma& operator=(const ScopedPragma&) = delete;
 

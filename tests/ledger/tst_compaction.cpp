@@ -2,6 +2,7 @@
 // the program works on the reopened connection; a compaction that fails
 // leaves the file unchanged and a connection open.
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +219,43 @@ private slots:
         QVERIFY(folderInTheWay || !QFileInfo::exists(copy));
         QVERIFY(gcnKaikei);
         QCOMPARE(tekiyoCount(), 10);
+    }
+
+    // The copy is written with the connection's syncs off; should they not
+    // come back on, the connection is opened afresh, so that no later commit
+    // of the session runs without syncs.
+    void syncsComeBackWhenTheirRestoreIsRefused_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("compaction completes") << false;
+        QTest::newRow("copy damaged") << true;
+    }
+    void syncsComeBackWhenTheirRestoreIsRefused() {
+        QFETCH(bool, damaged);
+        const qint64 level = gcnKaikei->scalar(QStringLiteral("PRAGMA synchronous"))->toLongLong();
+        QVERIFY(level > 0);
+        // The connection refuses any setting of its syncs but turning them off.
+        sqlite3_set_authorizer(
+            gcnKaikei->handle(),
+            [](void*, int action, const char* name, const char* value, const char*, const char*) {
+                const bool off = value && (QByteArray(value).toUpper() == "OFF" || QByteArray(value) == "0");
+                return action == SQLITE_PRAGMA && QByteArray(name) == "synchronous" && value && !off ? SQLITE_DENY
+                                                                                                     : SQLITE_OK;
+            },
+            nullptr);
+        const QString copy = gstrDataPath + QStringLiteral("bak_") + DB_NAME;
+        SetCompactionStepHook([copy, damaged](const QString& step) {
+            if (step != QStringLiteral("mode") || !damaged) return true;
+            QFile f(copy);
+            if (f.open(QIODevice::ReadWrite) && f.seek(f.size() - 4096)) f.write(QByteArray(4096, '\x7f'));
+            return true;
+        });
+        ScriptedMsgBox box;
+        QCOMPARE(CompactKaikeiDatabase(), !damaged);
+        QCOMPARE(box.count(), damaged ? 1 : 0);
+        QVERIFY(gcnKaikei);
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("PRAGMA synchronous"))->toLongLong(), level);
+        QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
+        QCOMPARE(tekiyoCount(), 0);
     }
 
 private:

@@ -516,12 +516,7 @@ class TestMsumRandom : public QObject {
     }
 
 private slots:
-    // Every summation of several months here reads through further
-    // connections, as on a large company's file.
-    void initTestCase() {
-        testenv::isolate();
-        msum_readInParallelFrom(0);
-    }
+    void initTestCase() { testenv::isolate(); }
 
     void cleanup() { db_.reset(); }
 
