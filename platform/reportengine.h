@@ -1,27 +1,30 @@
 #pragma once
-// The report engine's printing and preview: hands a report Document
-// (reportlayout.h), drawn by reportpaint.h, to a printer or a print preview.
+// The report engine's printing and preview: hands a report, laid out into its
+// pages (reportpaint.h, PagedReport), to a printer or a print preview.
 //
-//   print(doc, printerName)      straight to a printer, no dialog
-//   showPreview(doc, options)    a non-modal, maximised preview window with a print
-//                                button and "save as PDF"
+//   print(report, printerName)     straight to a printer, no dialog
+//   showPreview(report, options)   a non-modal, maximised preview window with a
+//                                  print button and "PDFで保存"
 //
-// A document is a snapshot: build it from the work tables first, then hand it
-// here. The preview keeps its own copy, so it shows the same pages however the
-// tables change while it is open.
+// A report is a snapshot: its pages are cut from the work tables first, then
+// handed here. The preview keeps them, so it shows the same pages however the
+// tables change while it is open. Neither holds the whole report in memory:
+// printing writes the pages into a PDF file page by page and hands that file
+// to the printer's queue, and the preview draws only the pages in view.
 
+#include <QAbstractScrollArea>
+#include <QDialog>
 #include <QList>
-#include <QPrintPreviewDialog>
-
-class QGraphicsView;
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 
 #include "platform/reportlayout.h"
 #include "platform/reportpaint.h"
 
-class QPrinter;
+class QLabel;
+class QSpinBox;
 
 namespace platform::report {
 
@@ -31,11 +34,18 @@ QStringList printerNames();
 enum class PrintResult {
     Printed,
     NoPrinter,  // the system has no printer at all
-    Failed,     // the printer could not be opened for drawing
+    Failed,     // the pages or the queue could not be written to
 };
 
-// Prints the document without a dialog: to the named printer when the system
-// has it, otherwise to the system's default printer.
+// The message shown when a report cannot be handed to a printer.
+QString noPrinterMessage();
+
+// Hands a PDF file to a printer's queue under the job title: the named printer
+// when the system has it, otherwise the system's default printer.
+PrintResult printPdfFile(const QString& pdfPath, const QString& title, const QString& printerName = QString());
+
+// Prints the pages without a dialog, as printPdfFile does.
+PrintResult print(const PagedReport& report, const QString& printerName = QString());
 PrintResult print(const Document& doc, const QString& printerName = QString());
 
 struct PreviewOptions {
@@ -45,41 +55,89 @@ struct PreviewOptions {
     QString messageTitle;
 };
 
-// A print preview of one document: non-modal, maximised, deleted when closed.
-// Its toolbar has Qt's print button and a "PDFで保存" button.
-class Preview : public QPrintPreviewDialog {
+// The pages of a report one under the other, drawn as they come into view:
+// only the pages in view are held as images, the others are read back from
+// the report when scrolled to.
+class PageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    Preview(std::shared_ptr<const Document> doc, const PreviewOptions& options, QWidget* parent = nullptr);
+    explicit PageView(const PagedReport& report, QWidget* parent = nullptr);
+
+    enum class Fit { Width, Page, None };
+    void setFit(Fit fit);
+    Fit fit() const { return fit_; }
+    // Enlarges or reduces the pages by a step (leaves fitting).
+    void zoom(int steps);
+    // Scrolls so that the page (0-based) starts at the top of the view.
+    void showPage(int page);
+    // The page at the top of the view (0-based).
+    int currentPage() const;
+    // Pages held as images now.
+    int heldPages() const { return int(images_.size()); }
+
+signals:
+    void currentPageChanged(int page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // Page size in pixels at the current resolution.
+    QSize pagePixels() const;
+    int pageStride() const { return pagePixels().height() + kGap; }
+    void setDpi(int dpi);
+    void fitToView();
+    void updateScrollBars();
+    const QImage& pageImage(int page);
+
+    static constexpr int kGap = 12;
+    const PagedReport& report_;
+    QSizeF pageMm_;
+    Fit fit_ = Fit::Width;
+    int dpi_ = 96;
+    std::map<int, QImage> images_;
+    int lastReported_ = -1;
+};
+
+// A print preview of one report: non-modal, maximised, deleted when closed.
+// Its toolbar prints, saves as PDF ("PDFで保存"), moves between pages and
+// zooms.
+class Preview : public QDialog {
+    Q_OBJECT
+public:
+    Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent = nullptr);
     ~Preview() override;
 
-    const Document& document() const { return *doc_; }
-    // Pages currently laid out in the preview.
-    int previewPageCount() const;
-    // Writes the previewed document to a PDF file (the "PDFで保存" button asks
+    // The report without its rows (header, columns, forms).
+    const Document& document() const { return report_->head(); }
+    const PagedReport& report() const { return *report_; }
+    PageView* pageView() const { return view_; }
+    int previewPageCount() const { return report_->pageCount(); }
+    // Writes the previewed pages to a PDF file (the "PDFで保存" button asks
     // for the name and then calls this).
-    bool saveAsPdf(const QString& path);
+    bool saveAsPdf(const QString& path, QString* error = nullptr);
 
     // Previews that are open now, oldest first.
     static QList<Preview*> openPreviews();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private slots:
-    void paintPages(QPrinter* printer);
     void askAndSaveAsPdf();
-    void keepTopAfterFit();
+    void printPages();
+    void pageShown(int page);
 
 private:
-    std::shared_ptr<const Document> doc_;
+    std::shared_ptr<const PagedReport> report_;
     PreviewOptions options_;
-    QGraphicsView* view_ = nullptr;  // the preview widget's view of the pages
-    bool keepTop_ = true;            // the next fit keeps the top of the pages in view
+    PageView* view_ = nullptr;
+    QSpinBox* pageBox_ = nullptr;
 };
 
-// Opens a preview of the document and returns it (owned by Qt: deleted when the
-// user closes it).
+// Opens a preview of the report and returns it (owned by Qt: deleted when
+// the user closes it). The document form lays a whole document out first.
+Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options = {},
+                     QWidget* parent = nullptr);
 Preview* showPreview(std::shared_ptr<const Document> doc, const PreviewOptions& options = {},
                      QWidget* parent = nullptr);
 

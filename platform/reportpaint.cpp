@@ -15,6 +15,9 @@
 #include <QPen>
 #include <QRawFont>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QDir>
+#include <cstring>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -719,9 +722,17 @@ public:
     void group(const QString& heading) override { paginator().group(heading); }
     void row(Row&& r) override { paginator().row(std::move(r)); }
 
+    // A page of the table already cut (a report kept in pages), in place of
+    // the rows: the document's pages then come only through here.
+    void cutPage(std::vector<Row>&& page) {
+        cut_ = true;
+        start();
+        addTablePage(std::move(page));
+    }
+
     void finish() {
-        if (doc_.hasTable()) paginator().finish();
-        if (!paginator_) setUp();
+        if (doc_.hasTable() && !cut_) paginator().finish();
+        if (!started_) setUp();
         const int tablePages = pdf_.pageCount();
         const int pages = std::max<int>(1, tablePages + int(doc_.formPages.size()));
         pdf_.drawOver(0, tablePages, [this, pages](PdfContent& content, int page, int worker) {
@@ -747,25 +758,35 @@ private:
     // columns, which the page geometry and the sums depend on.
     Paginator& paginator() {
         if (!paginator_) {
-            setUp();
-            // The faces in the order a page uses them (the title first), so
-            // that their numbers in the file do not depend on which thread
-            // asks first.
-            pdf_.face(kMincho);
-            pdf_.face(kGothic);
-            head_ = doc_;
-            head_.table.sink = nullptr;
-            head_.formPages.clear();
-            paginator_.emplace(doc_.table, g_.rowsPerPage, [this](std::vector<Row>& page) {
-                auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-                pdf_.addPage(pagePt_, [this, rows](PdfContent& content, int worker) {
-                    Canvas& c = canvas(worker, content);
-                    drawPageHeader(c, head_, g_);
-                    drawTablePage(c, head_.table, *rows, g_);
-                });
-            });
+            start();
+            paginator_.emplace(doc_.table, g_.rowsPerPage,
+                               [this](std::vector<Row>& page) { addTablePage(std::move(page)); });
         }
         return *paginator_;
+    }
+
+    void start() {
+        if (started_) return;
+        started_ = true;
+        setUp();
+        // The faces in the order a page uses them (the title first), so
+        // that their numbers in the file do not depend on which thread
+        // asks first.
+        pdf_.face(kMincho);
+        pdf_.face(kGothic);
+        head_ = doc_;
+        head_.table.sink = nullptr;
+        head_.table.groups.clear();
+        head_.formPages.clear();
+    }
+
+    void addTablePage(std::vector<Row>&& page) {
+        auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
+        pdf_.addPage(pagePt_, [this, rows](PdfContent& content, int worker) {
+            Canvas& c = canvas(worker, content);
+            drawPageHeader(c, head_, g_);
+            drawTablePage(c, head_.table, *rows, g_);
+        });
     }
 
     // The canvas of a drawing thread, drawing into content.
@@ -791,6 +812,8 @@ private:
     QSizeF pagePt_;
     Geometry g_;
     std::optional<Paginator> paginator_;
+    bool started_ = false;
+    bool cut_ = false;  // the pages come cut (cutPage), not as rows
     Document head_;  // the header and the columns, for the drawing threads
     const quint64 serial_;  // tells the drawing threads' canvases this file from the ones before
 };
@@ -823,8 +846,10 @@ QString faceFile(const QString& family) {
     return QString();
 }
 
-// The document through QPdfWriter: for what the own writer cannot draw.
-bool writePdfWithQt(const Document& doc, const QString& path, QString* error) {
+// Pages through QPdfWriter: for what the own writer cannot draw. drawPages
+// paints every page of doc (false: a page could not be drawn).
+bool writePdfWithQt(const Document& doc, const QString& path, QString* error,
+                    const std::function<bool(QPainter&, QPdfWriter&)>& drawPages) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
@@ -842,8 +867,13 @@ bool writePdfWithQt(const Document& doc, const QString& path, QString* error) {
             file.cancelWriting();
             return false;
         }
-        paint(doc, painter, writer);
+        const bool drawn = drawPages(painter, writer);
         painter.end();
+        if (!drawn) {
+            if (error) *error = QStringLiteral("PDF");
+            file.cancelWriting();
+            return false;
+        }
     }
     if (!file.commit()) {
         if (error) *error = file.errorString();
@@ -851,6 +881,100 @@ bool writePdfWithQt(const Document& doc, const QString& path, QString* error) {
     }
     return true;
 }
+
+// ------------------------------------------------------------- page spool
+// The pages of a report kept in a temporary file: each page's lines written
+// one after another in a compact form, the page index holding where each
+// page starts. Reading a page back costs one read of a few kilobytes.
+
+void putBytes(std::string& out, const void* data, size_t n) {
+    out.append(static_cast<const char*>(data), n);
+}
+
+template <typename T>
+void putValue(std::string& out, T v) {
+    putBytes(out, &v, sizeof v);
+}
+
+void putText(std::string& out, const QString& s) {
+    putValue<quint32>(out, quint32(s.size()));
+    putBytes(out, s.constData(), size_t(s.size()) * sizeof(QChar));
+}
+
+enum CellTag : quint8 { kBlankCell, kTextCell, kAmountCell };
+
+void putRow(std::string& out, const Row& r) {
+    putValue<quint8>(out, quint8(r.kind));
+    putValue<quint8>(out, r.bold ? 1 : 0);
+    putValue<qint32>(out, r.indent);
+    putText(out, r.text);
+    putValue<quint32>(out, quint32(r.cells.size()));
+    for (const Cell& c : r.cells) {
+        if (c.isAmount()) {
+            putValue<quint8>(out, kAmountCell);
+            putValue<qint64>(out, c.amount().raw());
+        } else if (c.text().isEmpty()) {
+            putValue<quint8>(out, kBlankCell);
+        } else {
+            putValue<quint8>(out, kTextCell);
+            putText(out, c.text());
+        }
+    }
+}
+
+// Reads what putRow wrote; false when the bytes end early (a damaged spool).
+class RowReader {
+public:
+    explicit RowReader(const QByteArray& bytes) : at_(bytes.constData()), end_(at_ + bytes.size()) {}
+    bool atEnd() const { return at_ == end_; }
+
+    bool row(Row& r) {
+        quint8 kind = 0, bold = 0;
+        qint32 indent = 0;
+        quint32 cells = 0;
+        if (!value(kind) || !value(bold) || !value(indent) || !text(r.text) || !value(cells)) return false;
+        if (kind > quint8(RowKind::Total) || cells > size_t(end_ - at_)) return false;
+        r.kind = RowKind(kind);
+        r.bold = bold != 0;
+        r.indent = indent;
+        r.cells.resize(cells);
+        for (Cell& c : r.cells) {
+            quint8 tag = 0;
+            if (!value(tag)) return false;
+            if (tag == kAmountCell) {
+                qint64 raw = 0;
+                if (!value(raw)) return false;
+                c = Cell(Currency::fromRaw(raw));
+            } else if (tag == kTextCell) {
+                QString t;
+                if (!text(t)) return false;
+                c = Cell(std::move(t));
+            } else if (tag != kBlankCell) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    template <typename T>
+    bool value(T& v) {
+        if (size_t(end_ - at_) < sizeof v) return false;
+        std::memcpy(&v, at_, sizeof v);
+        at_ += sizeof v;
+        return true;
+    }
+    bool text(QString& s) {
+        quint32 n = 0;
+        if (!value(n) || size_t(end_ - at_) / sizeof(QChar) < n) return false;
+        s = QString(reinterpret_cast<const QChar*>(at_), qsizetype(n));
+        at_ += size_t(n) * sizeof(QChar);
+        return true;
+    }
+
+    const char* at_;
+    const char* end_;
+};
 
 }  // namespace
 
@@ -934,7 +1058,10 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             if (buildFailed) *buildFailed = true;
             return false;
         }
-        return writePdfWithQt(doc, path, error);
+        return writePdfWithQt(doc, path, error, [&doc](QPainter& painter, QPdfWriter& writer) {
+            paint(doc, painter, writer);
+            return true;
+        });
     }
     if (!written || !file.commit()) {
         if (error) *error = file.errorString();
@@ -968,6 +1095,226 @@ bool writePdf(const Document& doc, const QString& path, QString* error) {
             return true;
         },
         path, error, nullptr);
+}
+
+// ------------------------------------------------------------ paged report
+
+struct PagedReport::Spool {
+    QTemporaryFile file{QDir::temp().filePath(QStringLiteral("ralvek-pages-XXXXXX"))};
+};
+
+namespace {
+
+// Cuts the rows a builder adds into pages and writes each page to the spool
+// as it is cut, noting where it starts; holds one page at a time.
+class PageSpooler : public TableSink {
+public:
+    PageSpooler(Document& doc, QIODevice& out, std::vector<qint64>& index, qint64& rows)
+        : doc_(doc), out_(out), index_(index), rows_(rows) {}
+
+    void group(const QString& heading) override { paginator().group(heading); }
+    void row(Row&& r) override {
+        if (r.kind == RowKind::Detail) ++rows_;
+        paginator().row(std::move(r));
+    }
+
+    // The last page, and the end of the file after it. False when the file
+    // could not be written.
+    bool finish() {
+        if (doc_.hasTable()) paginator().finish();
+        if (!index_.empty()) index_.push_back(end_);
+        return ok_;
+    }
+
+private:
+    // Made at the first row: by then the builder has set the header and the
+    // columns, which the rows per page depend on.
+    Paginator& paginator() {
+        if (!paginator_) {
+            const Geometry g = geometryFor(doc_, a4Mm(doc_.orientation));
+            paginator_.emplace(doc_.table, g.rowsPerPage, [this](std::vector<Row>& page) { write(page); });
+        }
+        return *paginator_;
+    }
+
+    void write(const std::vector<Row>& page) {
+        bytes_.clear();
+        for (const Row& r : page) putRow(bytes_, r);
+        index_.push_back(end_);
+        ok_ = ok_ && out_.write(bytes_.data(), qint64(bytes_.size())) == qint64(bytes_.size());
+        end_ += qint64(bytes_.size());
+    }
+
+    Document& doc_;
+    QIODevice& out_;
+    std::vector<qint64>& index_;
+    qint64& rows_;
+    std::optional<Paginator> paginator_;
+    std::string bytes_;  // the page being written, its room kept
+    qint64 end_ = 0;
+    bool ok_ = true;
+};
+
+QString spoolError(const QFileDevice& f) {
+    return QStringLiteral("一時ファイル %1 に書き込めません: %2").arg(f.fileName(), f.errorString());
+}
+
+}  // namespace
+
+std::unique_ptr<PagedReport> PagedReport::build(Document doc, const std::function<bool(Document&)>& build,
+                                                QString* error, bool* buildFailed) {
+    if (buildFailed) *buildFailed = false;
+    std::unique_ptr<PagedReport> report(new PagedReport);
+    report->spool_ = std::make_unique<Spool>();
+    QTemporaryFile& file = report->spool_->file;
+    if (!file.open()) {
+        if (error) *error = spoolError(file);
+        return nullptr;
+    }
+    PageSpooler spooler(doc, file, report->index_, report->rows_);
+    doc.table.sink = &spooler;
+    const bool built = build(doc);
+    doc.table.sink = nullptr;
+    if (!built) {
+        if (buildFailed) *buildFailed = true;
+        return nullptr;
+    }
+    if (!spooler.finish() || !file.flush()) {
+        if (error) *error = spoolError(file);
+        return nullptr;
+    }
+    // The rows are in the file: what they referred to is not needed any more.
+    doc.table.groups.clear();
+    doc.storage.clear();
+    report->head_ = std::move(doc);
+    return report;
+}
+
+std::unique_ptr<PagedReport> PagedReport::of(const Document& doc, QString* error) {
+    Document head = doc;
+    head.table.groups.clear();
+    head.formPages.clear();
+    return build(
+        std::move(head),
+        [&doc](Document& d) {
+            for (const Group& group : doc.table.groups) {
+                d.table.addGroup(group.heading);
+                for (const Row& r : group.rows) d.table.addRow(r);
+            }
+            d.formPages = doc.formPages;
+            return true;
+        },
+        error);
+}
+
+PagedReport::~PagedReport() = default;
+
+int PagedReport::pageCount() const {
+    return std::max(1, tablePages() + int(head_.formPages.size()));
+}
+
+bool PagedReport::readPage(int page, std::vector<Row>& rows) const {
+    rows.clear();
+    if (page < 0 || page >= tablePages()) return false;
+    QTemporaryFile& file = spool_->file;
+    const qint64 size = index_[size_t(page) + 1] - index_[size_t(page)];
+    if (!file.seek(index_[size_t(page)])) return false;
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size) return false;
+    RowReader reader(bytes);
+    while (!reader.atEnd()) {
+        Row r;
+        if (!reader.row(r)) return false;
+        rows.push_back(std::move(r));
+    }
+    return true;
+}
+
+std::vector<Row> PagedReport::tableRows(int page) const {
+    std::vector<Row> rows;
+    if (!readPage(page, rows)) rows.clear();
+    return rows;
+}
+
+bool PagedReport::paintPage(int page, QPainter& painter, QPaintDevice& device) const {
+    if (page < 0 || page >= pageCount()) return false;
+    ensureFonts();
+    const Geometry g = geometryFor(head_, a4Mm(head_.orientation));
+    Canvas c(painter, device);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const int pages = pageCount();
+    if (page < tablePages()) {
+        std::vector<Row> rows;
+        if (!readPage(page, rows)) return false;
+        drawPageHeader(c, head_, g);
+        drawTablePage(c, head_.table, rows, g);
+    } else if (size_t(page - tablePages()) < head_.formPages.size()) {
+        const FormPage& form = head_.formPages[size_t(page - tablePages())];
+        if (form.withPageHeader) drawPageHeader(c, head_, g);
+        drawFormPage(c, form);
+    } else {  // nothing at all: one page with the header
+        drawPageHeader(c, head_, g);
+    }
+    drawFooter(c, g, page + 1, pages);
+    return true;
+}
+
+int PagedReport::paint(QPainter& painter, QPagedPaintDevice& device) const {
+    const int pages = pageCount();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) device.newPage();
+        if (!paintPage(i, painter, device)) return i;
+    }
+    return pages;
+}
+
+bool PagedReport::writePdf(const QString& path, QString* error) const {
+    ensureFonts();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    bool unsupported = false, written = false, read = true;
+    {
+        QBuffer unused;
+        QPdfWriter metrics(&unused);
+        metrics.setResolution(kPdfDpi);
+        PdfFile pdf(file, kPdfDpi, faceFile);
+        Canvas c(pdf, metrics);
+        Document doc = head_;
+        PdfPages pages(doc, c, pdf, metrics);
+        for (int i = 0; i < tablePages() && read; ++i) {
+            std::vector<Row> rows;
+            read = readPage(i, rows);
+            if (read) pages.cutPage(std::move(rows));
+        }
+        if (read) {
+            pdf.setInfo(doc.title, QGuiApplication::applicationDisplayName());
+            pages.finish();
+            unsupported = c.failed();
+            written = !unsupported && pdf.finish();
+            unsupported = unsupported || pdf.unsupportedText();
+        }
+    }
+    if (!read) {
+        file.cancelWriting();
+        if (error) *error = QStringLiteral("一時ファイル %1 を読み込めません。").arg(spool_->file.fileName());
+        return false;
+    }
+    if (unsupported) {
+        // A text the own writer cannot draw: every page through QPdfWriter.
+        file.cancelWriting();
+        return writePdfWithQt(head_, path, error, [this](QPainter& painter, QPdfWriter& writer) {
+            return paint(painter, writer) == pageCount();
+        });
+    }
+    if (!written || !file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 QPageLayout a4Layout(Orientation o) {

@@ -15,11 +15,14 @@
 #include <QPageLayout>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/reportlayout.h"
 
 class QPainter;
 class QPagedPaintDevice;
+class QPaintDevice;
 
 namespace platform::report {
 
@@ -54,5 +57,55 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
 
 // A4 without margins in the orientation: the page every device gets.
 QPageLayout a4Layout(Orientation o);
+
+// A report laid out into its pages once and kept in a temporary file of its
+// own, page by page, with an index of where each page starts: any page can
+// be drawn at once while only the page index and the page being drawn are
+// held in memory, however long the book. The pages are the ones writePdf
+// and paint give for the same document; the file goes with the object.
+class PagedReport {
+public:
+    // Runs build as writePdfWhileBuilding does (the rows streamed through
+    // Table::sink) and cuts the table into pages as the rows come. Null when
+    // build fails (*buildFailed true) or the pages cannot be kept (the reason
+    // in *error).
+    static std::unique_ptr<PagedReport> build(Document doc, const std::function<bool(Document&)>& build,
+                                              QString* error = nullptr, bool* buildFailed = nullptr);
+    // The pages of a document built whole.
+    static std::unique_ptr<PagedReport> of(const Document& doc, QString* error = nullptr);
+    ~PagedReport();
+    PagedReport(const PagedReport&) = delete;
+    PagedReport& operator=(const PagedReport&) = delete;
+
+    // The document without its rows: the header, the columns, the forms.
+    const Document& head() const { return head_; }
+    int pageCount() const;
+    // Detail rows of the table.
+    qint64 rowCount() const { return rows_; }
+    // The lines of a table page (0-based, headings and sums included); empty
+    // for a page of a form or one that cannot be read back.
+    std::vector<Row> tableRows(int page) const;
+
+    // Draws one page (0-based) on a device the painter has begun, the whole
+    // A4 page at the device's resolution. False when the page is out of range
+    // or cannot be read back.
+    bool paintPage(int page, QPainter& painter, QPaintDevice& device) const;
+    // Every page onto a paged device the caller has begun; the page count.
+    int paint(QPainter& painter, QPagedPaintDevice& device) const;
+    // Writes every page to a PDF file, as writePdf does.
+    bool writePdf(const QString& path, QString* error = nullptr) const;
+
+private:
+    PagedReport() = default;
+    struct Spool;
+    int tablePages() const { return index_.empty() ? 0 : int(index_.size()) - 1; }
+    bool readPage(int page, std::vector<Row>& rows) const;
+
+    Document head_;
+    std::unique_ptr<Spool> spool_;
+    // Where each table page starts in the file, and the file's end.
+    std::vector<qint64> index_;
+    qint64 rows_ = 0;
+};
 
 }  // namespace platform::report

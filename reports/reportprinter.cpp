@@ -1,5 +1,6 @@
 #include "reports/reportprinter.h"
 
+#include <QTemporaryDir>
 #include <memory>
 
 #include "app/common/globals.h"
@@ -19,8 +20,7 @@ void say(const QString& text, platform::MsgIcon icon = platform::MsgIcon::None) 
 }
 
 void sayNoPrinter() {
-    say(QStringLiteral(
-        "プリンタドライバがインストールされていません。\rプリンタドライバをインストールして下さい。"));
+    say(platform::report::noPrinterMessage());
 }
 
 }  // namespace
@@ -31,6 +31,23 @@ QString CurrentPrinterName() {
 
 void SetCurrentPrinterName(const QString& printerName) {
     currentPrinter() = printerName;
+}
+
+bool PrintReport(const QString& reportName, const QString& printerName) {
+    const QString printer = printerName.isEmpty() ? CurrentPrinterName() : printerName;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    if (!dir.isValid()) {
+        sayNoPrinter();
+        return false;
+    }
+    QString title;
+    if (!WriteReportPdf(reportName, pdf, &title)) return false;
+    if (platform::report::printPdfFile(pdf, title.isEmpty() ? Trim(reportName) : title, printer) ==
+        platform::report::PrintResult::Printed)
+        return true;
+    sayNoPrinter();
+    return false;
 }
 
 bool PrintAccessReport(const QString& reportName, int mode) {
@@ -50,23 +67,13 @@ bool PrintAccessReport(const QString& reportName, int mode) {
         }
         return false;
     }
-    const std::optional<platform::report::Document> doc = BuildReport(reportName);
-    if (!doc) return false;
+    if (mode == kReportPrint) return PrintReport(reportName);
 
-    if (mode == kReportPreview) {
-        platform::report::PreviewOptions options;
-        options.printerName = CurrentPrinterName();
-        options.messageTitle = gstrSoftName;
-        platform::report::showPreview(std::make_shared<const platform::report::Document>(*doc), options);
-        return true;
-    }
-    switch (platform::report::print(*doc, CurrentPrinterName())) {
-        case platform::report::PrintResult::Printed:
-            return true;
-        case platform::report::PrintResult::NoPrinter:
-        case platform::report::PrintResult::Failed:
-            sayNoPrinter();
-            return false;
-    }
-    return false;
+    std::shared_ptr<const platform::report::PagedReport> report = PageReport(reportName);
+    if (!report) return false;
+    platform::report::PreviewOptions options;
+    options.printerName = CurrentPrinterName();
+    options.messageTitle = gstrSoftName;
+    platform::report::showPreview(std::move(report), options);
+    return true;
 }

@@ -29,4 +29,12 @@ constexpr int kReportPrint = 1;
 // Mode 0: opens a non-modal, maximised print preview of the report (with a
 // print button and "PDFで保存") and returns true. Mode 1: prints the report to
 // the current printer without a dialog; true when it was handed to the printer.
+// Neither holds the whole report: the preview cuts it into pages kept page by
+// page (PageReport) and draws those in view, printing writes the PDF while
+// the rows are read (WriteReportPdf) and hands the file to the printer.
 bool PrintAccessReport(const QString& reportName, int mode);
+
+// What mode 1 does, without the checks of the name and mode: the report's PDF
+// written while its rows are read and handed to the printer's queue (the
+// current printer when printerName is empty). False after a message.
+bool PrintReport(const QString& reportName, const QString& printerName = QString());

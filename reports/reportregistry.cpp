@@ -88,7 +88,34 @@ std::optional<platform::report::Document> BuildReport(const QString& reportName)
     return build(entry->builder, reportName);
 }
 
-bool WriteReportPdf(const QString& reportName, const QString& pdfPath) {
+std::unique_ptr<platform::report::PagedReport> PageReport(const QString& reportName) {
+    const Entry* entry = entryFor(reportName);
+    if (!entry) return nullptr;
+    QString error;
+    std::unique_ptr<platform::report::PagedReport> report;
+    if (entry->streams) {
+        platform::report::Document doc;
+        doc.name = Trim(reportName);
+        gcnKaikei->setLastError({});
+        bool buildFailed = false;
+        const ReportBuilder& builder = entry->builder;
+        report = platform::report::PagedReport::build(
+            std::move(doc), [&builder](platform::report::Document& d) { return builder(*gcnKaikei, d); }, &error,
+            &buildFailed);
+        if (!report && buildFailed) {
+            sayError(gcnKaikei->lastError());
+            return nullptr;
+        }
+    } else {
+        const std::optional<platform::report::Document> doc = build(entry->builder, reportName);
+        if (!doc) return nullptr;
+        report = platform::report::PagedReport::of(*doc, &error);
+    }
+    if (!report) say(error, platform::MsgIcon::Warning);
+    return report;
+}
+
+bool WriteReportPdf(const QString& reportName, const QString& pdfPath, QString* title) {
     const Entry* entry = entryFor(reportName);
     if (!entry) return false;
     if (entry->streams) {
@@ -100,8 +127,10 @@ bool WriteReportPdf(const QString& reportName, const QString& pdfPath) {
         const ReportBuilder& builder = entry->builder;
         if (platform::report::writePdfWhileBuilding(
                 doc, [&builder](platform::report::Document& d) { return builder(*gcnKaikei, d); }, pdfPath,
-                &error, &buildFailed))
+                &error, &buildFailed)) {
+            if (title) *title = doc.title;
             return true;
+        }
         if (buildFailed)
             sayError(gcnKaikei->lastError());
         else
@@ -115,5 +144,6 @@ bool WriteReportPdf(const QString& reportName, const QString& pdfPath) {
         sayPdfError(error);
         return false;
     }
+    if (title) *title = doc->title;
     return true;
 }

@@ -21,10 +21,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/connection.h"
 #include "platform/reportlayout.h"
+#include "platform/reportpaint.h"
 
 // Fills doc from the report's work tables. Returns false on a database failure,
 // leaving the reason in cn.lastError().
@@ -32,9 +34,9 @@ using ReportBuilder = std::function<bool(platform::Connection& cn, platform::rep
 
 // Registers (or replaces) the layout of a report name. A builder that
 // streams (sets the header and the columns first, then only adds groups and
-// rows, never reading them back) has its PDF laid out and written while it
-// reads the rows (platform::report::writePdfWhileBuilding), so a long book
-// is never held whole; the preview still gets the whole document.
+// rows, never reading them back) has its PDF laid out and written, and its
+// pages cut for a preview or a printer, while it reads the rows, so a long
+// book is never held whole.
 void RegisterReport(const QString& reportName, ReportBuilder builder, bool streams = false);
 bool IsReportRegistered(const QString& reportName);
 QStringList RegisteredReports();
@@ -42,7 +44,14 @@ QStringList RegisteredReports();
 // Builds the named report and writes it to a PDF file. Shows the messages above
 // for a blank or unknown name, for a database failure and for a file that could
 // not be written.
-bool WriteReportPdf(const QString& reportName, const QString& pdfPath);
+// *title gets the report's title (the name of a print job).
+bool WriteReportPdf(const QString& reportName, const QString& pdfPath, QString* title = nullptr);
+
+// The report's pages as they would print now, cut from the work tables and
+// kept page by page (platform::report::PagedReport), so that a long book is
+// never held whole; null after a message (the messages above, and the
+// reason when the pages cannot be kept).
+std::unique_ptr<platform::report::PagedReport> PageReport(const QString& reportName);
 
 // The report's document as it would print now (nullopt after a message).
 std::optional<platform::report::Document> BuildReport(const QString& reportName);

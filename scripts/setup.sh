@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Ralvek needs (only those missing), then configures and builds.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
+#   scripts/setup.sh             every target: the program, its tests and benchmarks
+#   scripts/setup.sh TARGET...   only those targets and what they need (./run: ralvek)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,4 +37,6 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" \
     "${EXTRA[@]}"
 fi
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"

@@ -5,9 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QGraphicsView>
 #include <QScrollBar>
-#include <QPrintPreviewWidget>
+#include <QSpinBox>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -34,20 +33,63 @@ private slots:
     }
 
     // The preview opens on the top of the first page (where its title and
-    // first rows are), also when the window manager sizes it afterwards.
+    // first rows are), the page's whole width in view, also when the window
+    // is resized afterwards.
     void previewOpensAtTopOfFirstPage() {
         Preview* preview = showPreview(std::make_shared<Document>(ledgerDocument()));
-        QTRY_VERIFY(preview->previewPageCount() > 0);
-        auto* view = preview->findChild<QPrintPreviewWidget*>()->findChild<QGraphicsView*>();
-        QVERIFY(view);
+        QVERIFY(preview);
+        PageView* view = preview->pageView();
         const auto atTop = [&] {
             QCoreApplication::processEvents();
             const QScrollBar* bar = view->verticalScrollBar();
-            return bar->maximum() > bar->minimum() && bar->value() == bar->minimum();
+            return bar->maximum() > bar->minimum() && bar->value() == bar->minimum() && view->currentPage() == 0;
         };
         QTRY_VERIFY(atTop());
+        QCOMPARE(view->fit(), PageView::Fit::Width);
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
         preview->resize(preview->width() * 11 / 10, preview->height());
         QTRY_VERIFY(atTop());
+        preview->close();
+        QTRY_VERIFY(Preview::openPreviews().isEmpty());
+    }
+
+    // Paging: the page buttons and the page number move through the pages,
+    // and only the pages in view are held as images, wherever the view is.
+    void previewPagesHoldingOnlyThePagesInView() {
+        // Twelve pages: every group on a page of its own.
+        Document doc = ledgerDocument();
+        doc.table.pageBreakBetweenGroups = true;
+        doc.table.groups.resize(12, doc.table.groups.front());
+        Preview* preview = showPreview(std::make_shared<Document>(doc));
+        QVERIFY(preview);
+        const int pages = preview->previewPageCount();
+        QCOMPARE(pages, pageCount(doc));
+        PageView* view = preview->pageView();
+        auto* number = preview->findChild<QSpinBox*>(QStringLiteral("pageNumber"));
+        QVERIFY(number);
+        const auto press = [&](const char* action) {
+            preview->findChild<QAction*>(QLatin1String(action))->trigger();
+            view->viewport()->repaint();
+        };
+        const struct {
+            const char* action;
+            int page;
+        } steps[] = {{"actionLastPage", pages - 1}, {"actionPreviousPage", pages - 2}, {"actionFirstPage", 0},
+                     {"actionNextPage", 1},         {"actionNextPage", 2}};
+        for (const auto& step : steps) {
+            press(step.action);
+            QCOMPARE(view->currentPage(), step.page);
+            QCOMPARE(number->value(), step.page + 1);
+            QVERIFY2(view->heldPages() >= 1 && view->heldPages() <= 3, qPrintable(QString::number(view->heldPages())));
+        }
+        number->setValue(7);
+        view->viewport()->repaint();
+        QCOMPARE(view->currentPage(), 6);
+        // The whole page in view: still only what is shown.
+        preview->findChild<QAction*>(QStringLiteral("fitPageAction"))->trigger();
+        view->viewport()->repaint();
+        QCOMPARE(view->currentPage(), 6);
+        QVERIFY(view->heldPages() <= 3);
         preview->close();
         QTRY_VERIFY(Preview::openPreviews().isEmpty());
     }
@@ -93,7 +135,7 @@ private slots:
         // Readable at once: most of the work area, the page's whole width.
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY(preview->width() >= area.width() * 8 / 10 && preview->height() >= area.height() * 8 / 10);
-        QCOMPARE(preview->findChild<QPrintPreviewWidget*>()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(preview->pageView()->fit(), PageView::Fit::Width);
         QVERIFY(preview->findChild<QAction*>(QStringLiteral("actionSaveAsPdf")));
         QCOMPARE(Preview::openPreviews(), QList<Preview*>{preview});
         QTRY_VERIFY(preview->previewPageCount() == 1);

@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(previews.size(), 1);
         QCOMPARE(previews.first()->document().name,
                  balanceSheet ? QStringLiteral("R_TS") : QStringLiteral("R_PS"));
-        QVERIFY(previews.first()->document().table.rowCount() > 0);
+        QVERIFY(previews.first()->report().rowCount() > 0);
         closePreviews();
 
         s->cmbTaisyoNenTuki->setCurrentIndex(2);

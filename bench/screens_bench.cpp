@@ -1,0 +1,475 @@
+// Benchmark of what the book and statement screens do when the user presses
+// 表示, 印刷 or "PDFで保存" in the preview, whole: the screen's build of its
+// work table and then the report function the screen calls, each against
+// the fastest plain-SQL floor for the same rows out.
+//
+//   screens_bench [N] [--repeat R] [--keep FOLDER]   (default: N = 100000, R = 3)
+//
+// A fresh copy of the shipped database, a company-year of N journal lines
+// (bench/gen_company_year.h) and the monthly summation done once; the floors
+// read a copy of that database. Every screen's actions run in a process of
+// their own, one process per action (this program started again with
+// --action), so that the peak resident memory reported is the whole
+// process's for that action alone (ru_maxrss: start-up, build, pages, PDF,
+// the floors' small reads).
+// The actions:
+//   <screen>-preview       build, PrintAccessReport(report, 0) (the pages cut
+//                          and kept, the preview opened) and its first page
+//                          painted;
+//   <screen>-preview-last  in that preview, the last-page button and the last
+//                          page painted; against the absolute target 1 s;
+//   <screen>-pdf           build, the preview opened and its "PDFで保存"
+//                          (the file name given, no dialog);
+//   <screen>-print         build and PrintAccessReport(report, 1) to a raw
+//                          queue of a CUPS server of the benchmark's own
+//                          (bench/printqueue.h), timed until the job is
+//                          queued; where that server cannot run (not root,
+//                          no cups), the PDF the print would hand over is
+//                          written to a file instead and the line says
+//                          "print-to-file".
+// Each line:
+//   ratio <operation> <lines> <wall s> <floor wall s> <wall ratio> <cpu s> <floor cpu s> <cpu ratio> <peak MB>
+// CPU is user + system time of every thread of the process (getrusage), the
+// times are medians of the runs, program and floor run alternately. The
+// floors (tab-separated rows into a file, through the C API) are written for
+// speed: the ledgers' lines with their running balance by a window function,
+// the statements' figures by one GROUP BY of the journal; each is tried with
+// and without `NOT INDEXED` on the journal once and the faster form is used.
+// The manufacturing cost statement is left out: the generated year has no
+// manufacturing accounts, and its screen says there is nothing to show.
+
+#include <sys/resource.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/common/globals.h"
+#include "bench/gen_company_year.h"
+#include "bench/printqueue.h"
+#include "bench/ratio.h"
+#include "ledger/journalbook.h"
+#include "ledger/kesansyo.h"
+#include "ledger/ledgerbooks.h"
+#include "ledger/monthlystatements.h"
+#include "ledger/msum.h"
+#include "ledger/printwork.h"
+#include "ledger/tukisyusi.h"
+#include "platform/connection.h"
+#include "platform/msgbox.h"
+#include "platform/reportengine.h"
+#include "reports/allreports.h"
+#include "reports/reportprinter.h"
+
+namespace {
+
+// ---------------------------------------------------------------- floors
+// %1 is where `NOT INDEXED` goes for the journal. ?1 company, ?2 and ?3 the
+// first and last month.
+
+// Both sides of the year's lines under their account, with the voucher's
+// number, the counter account's number and name and the running balance.
+const char* kGeneralLedgerFloor =
+    "WITH S(KO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, AI, AIHO, TEKIYO) AS ("
+    " SELECT KRKOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN + KRTKIN, 0, KRAICODE, KRAIHOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3"
+    " UNION ALL"
+    " SELECT KSKOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3)"
+    " SELECT K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
+    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
+    " ROWS UNBOUNDED PRECEDING), C.KMCODE, C.KANNAME, S.AIHO, S.TEKIYO"
+    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
+    " LEFT JOIN T_KANJO C ON C.KOCODE = S.AI"
+    " ORDER BY K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
+
+// The sides whose counter account names a sub-account, under that
+// sub-account, with the names of the line's accounts and the running balance.
+const char* kSubsidiaryLedgerFloor =
+    "WITH S(KO, HO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, A, B, TEKIYO) AS ("
+    " SELECT KRAICODE, KRAIHOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN, 0, KRKOCODE, KSKOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3 AND KRAIHOCODE <> ''"
+    " UNION ALL"
+    " SELECT KSAICODE, KSAIHOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN, KRKOCODE, KSKOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3 AND KSAIHOCODE <> '')"
+    " SELECT K.KMCODE, H.HOCODE, H.HONAME, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
+    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE, H.HOCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
+    " ROWS UNBOUNDED PRECEDING), DA.KANNAME, CA.KANNAME, S.TEKIYO"
+    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO"
+    " JOIN T_HOJOKAMOKU H ON H.CID = ?1 AND H.KANKOCODE = S.KO AND H.HOKOCODE = S.HO"
+    " JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
+    " LEFT JOIN T_KANJO DA ON DA.KOCODE = S.A LEFT JOIN T_KANJO CA ON CA.KOCODE = S.B"
+    " ORDER BY K.KMCODE, H.HOCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
+
+// The year's lines with both sides' names and their voucher's number, in
+// voucher and line order: the vouchers chosen by number (?2, ?3) and date
+// (?4, ?5) as the program chooses them.
+const char* kJournalBookFloor =
+    "SELECT M.SIDAY, SI.DENNO, M.DENMENO, M.SISYU, KR.KMCODE, KR.KANNAME, HR.HOCODE, HR.HONAME, M.KRKIN,"
+    " KS.KMCODE, KS.KANNAME, HS.HOCODE, HS.HONAME, M.KSKIN, M.TEKIYO"
+    " FROM T_SI_MEISAI M %1 JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
+    " LEFT JOIN T_KANJO KR ON KR.KOCODE = M.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = M.KSKOCODE"
+    " LEFT JOIN T_HOJOKAMOKU HR ON HR.CID = M.CID AND HR.KANKOCODE = M.KRKOCODE AND HR.HOKOCODE = M.KRHOKOCODE"
+    " LEFT JOIN T_HOJOKAMOKU HS ON HS.CID = M.CID AND HS.KANKOCODE = M.KSKOCODE AND HS.HOKOCODE = M.KSHOKOCODE"
+    " WHERE M.CID = ?1 AND SI.CID = ?1 AND SI.DENNO BETWEEN ?2 AND ?3 AND SI.DENDAY BETWEEN ?4 AND ?5"
+    " ORDER BY M.DENCODE, M.DENMENO";
+
+// The journal's sums by account and month: what the monthly table shows.
+const char* kMonthlyTableFloor =
+    "WITH S(KO, YM, KR, KS) AS ("
+    " SELECT KRKOCODE, DATEYM, KRKIN, 0 FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3"
+    " UNION ALL"
+    " SELECT KSKOCODE, DATEYM, 0, KSKIN FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3)"
+    " SELECT K.KMCODE, K.KANNAME, S.YM, SUM(S.KR), SUM(S.KS) FROM S JOIN T_KANJO K ON K.KOCODE = S.KO"
+    " GROUP BY K.KMCODE, S.YM ORDER BY K.KMCODE, S.YM";
+
+// The journal's sums by account over the months: the figures of a statement.
+const char* kStatementFloor =
+    "WITH S(KO, KR, KS) AS ("
+    " SELECT KRKOCODE, KRKIN, 0 FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3"
+    " UNION ALL"
+    " SELECT KSKOCODE, 0, KSKIN FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3)"
+    " SELECT K.KMCODE, K.KANNAME, SUM(S.KR), SUM(S.KS), SUM(S.KR) - SUM(S.KS)"
+    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO GROUP BY K.KMCODE ORDER BY K.KMCODE";
+
+// --------------------------------------------------------------- screens
+
+struct Context {
+    QString fromYM, toYM;
+    JournalRange journal;
+};
+
+struct Screen {
+    const char* name;
+    const char* report;
+    const char* floor;
+    bool longBook;  // many pages: its last page is timed too
+    std::function<bool(const Context&)> build;
+};
+
+const QString kHeader1 = QStringLiteral("2009年 4月"), kHeader2 = QStringLiteral("2010年 3月");
+
+LedgerRange ledgerRange(const Context& c) {
+    return {c.fromYM, c.fromYM, c.toYM, QStringLiteral("000"), QStringLiteral("999")};
+}
+
+StatementMonth lastMonth(const Context& c) {
+    return {c.fromYM, c.toYM, kHeader2};
+}
+
+const std::vector<Screen>& screens() {
+    static const std::vector<Screen> all{
+        {"general-ledger", "R_KANJYOMOTOTYO", kGeneralLedgerFloor, true,
+         [](const Context& c) { return PrintSokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
+        {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
+         [](const Context& c) { return PrintMotokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
+        {"journal-book", "R_SIWAKE_NIKKI", kJournalBookFloor, true,
+         [](const Context& c) { return BuildSiwakeNikki(c.journal); }},
+        {"monthly-table", "R_TUKISYUSI", kMonthlyTableFloor, false,
+         [](const Context& c) { return BuildTukibetu({c.fromYM, c.fromYM, c.toYM}); }},
+        {"balance-sheet", "R_TS", kStatementFloor, false,
+         [](const Context& c) { return BuildTaisyakuTaisyo(lastMonth(c)); }},
+        {"profit-and-loss", "R_PS", kStatementFloor, false,
+         [](const Context& c) { return BuildSonekiKeisan(lastMonth(c)); }},
+        {"return-profit-and-loss", "R_PSKESAN1", kStatementFloor, false,
+         [](const Context&) {
+             DeductionBoxes boxes;
+             return BuildKesanPS(boxes, DeductionCase::Electronic);
+         }},
+        {"return-balance-sheet", "R_TSKESAN", kStatementFloor, false,
+         [](const Context&) {
+             DeductionBoxes boxes;
+             return BuildKesanTS(boxes, DeductionCase::Electronic);
+         }},
+    };
+    return all;
+}
+
+// ------------------------------------------------------------- measuring
+
+struct Usage {
+    double wall = 0, cpu = 0;
+};
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+Usage measure(const std::function<bool()>& work, bool& ok) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = cpuSeconds();
+    if (!work()) ok = false;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu};
+}
+
+long peakKilobytes() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Paints what the preview's page view shows now.
+void paintView(platform::report::Preview* preview) {
+    preview->pageView()->viewport()->repaint();
+}
+
+// The preview the last PrintAccessReport opened (null when none did).
+platform::report::Preview* lastPreview(int before) {
+    const auto previews = platform::report::Preview::openPreviews();
+    return previews.size() > before ? previews.last() : nullptr;
+}
+
+// One action of a screen (preview, pdf or print; the preview also times its
+// last page), repeat times, in this process: prints "result <operation>
+// <wall> <cpu> <floor wall> <floor cpu>" per line and "peak <kB>" at the end.
+int runScreen(const QString& screenName, const QString& only, const QString& dbPath, const QString& floorPath,
+              const Context& ctx, int repeat, const QString& queue, const QString& outDir) {
+    const auto it = std::find_if(screens().begin(), screens().end(),
+                                 [&](const Screen& s) { return screenName == QLatin1String(s.name); });
+    if (it == screens().end()) return 2;
+    const Screen& screen = *it;
+    auto cn = platform::Connection::open(dbPath);
+    if (!cn) return 1;
+    gcnKaikei = cn.get();
+    if (!queue.isEmpty()) SetCurrentPrinterName(queue);
+    bench::PlainDb plain(floorPath);
+    const QString rowsFile = QDir(outDir).filePath(QStringLiteral("floor-%1.txt").arg(screenName));
+    QStringList params{gstrCID, ctx.fromYM, ctx.toYM};
+    if (QLatin1String(screen.report) == QLatin1String("R_SIWAKE_NIKKI"))
+        params = QStringList{gstrCID, ctx.journal.fromVoucher, ctx.journal.toVoucher, ctx.journal.fromDate,
+                             ctx.journal.toDate};
+
+    // The faster form of the floor, tried once each.
+    QString floorSql;
+    double best = 1e100;
+    for (const char* hint : {"", "NOT INDEXED"}) {
+        const QString sql = QString::fromUtf8(screen.floor).arg(QLatin1String(hint));
+        bool ok = true;
+        const Usage u = measure([&] { return plain.queryToFile(sql, params, rowsFile); }, ok);
+        std::fprintf(stderr, "floor %s %s: %.3f s\n", screen.name, *hint ? hint : "(indexed)", u.wall);
+        if (ok && u.wall < best) {
+            best = u.wall;
+            floorSql = sql;
+        }
+    }
+    if (floorSql.isEmpty()) return 1;
+    const auto floor = [&] { return plain.queryToFile(floorSql, params, rowsFile); };
+
+    const QString report = QString::fromLatin1(screen.report);
+    const QString pdf = QDir(outDir).filePath(screenName + QStringLiteral(".pdf"));
+    struct Action {
+        QString name;
+        std::function<bool()> work;
+        bool againstTarget = false;
+    };
+    platform::report::Preview* open = nullptr;  // the preview the last action left open
+    const auto closeOpen = [&] {
+        delete open;
+        open = nullptr;
+    };
+    const auto preview = [&] {
+        closeOpen();
+        const int before = int(platform::report::Preview::openPreviews().size());
+        if (!screen.build(ctx) || !PrintAccessReport(report, kReportPreview)) return false;
+        open = lastPreview(before);
+        if (!open) return false;
+        paintView(open);
+        return true;
+    };
+    std::vector<Action> actions;
+    actions.push_back({QStringLiteral("preview"), preview});
+    if (screen.longBook) {
+        actions.push_back({QStringLiteral("preview-last"),
+                           [&] {
+                               if (!open) return false;
+                               open->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
+                               paintView(open);
+                               return open->pageView()->currentPage() == open->previewPageCount() - 1;
+                           },
+                           true});
+    }
+    actions.push_back({QStringLiteral("pdf"), [&] {
+                           if (!preview()) return false;
+                           const bool saved = open->saveAsPdf(pdf);
+                           closeOpen();
+                           return saved;
+                       }});
+    actions.push_back({queue.isEmpty() ? QStringLiteral("print-to-file") : QStringLiteral("print"), [&] {
+                           closeOpen();
+                           if (!screen.build(ctx)) return false;
+                           // Without a queue: the PDF the print hands over.
+                           return queue.isEmpty() ? WriteReportPdf(report, pdf) : PrintAccessReport(report, kReportPrint);
+                       }});
+
+    bool ok = true;
+    for (const Action& action : actions) {
+        if (!action.name.startsWith(only)) continue;
+        std::vector<double> wall, cpu, floorWall, floorCpu;
+        for (int i = 0; i < repeat; ++i) {
+            // The last page is timed in the preview the first page opened.
+            if (action.againstTarget && !preview()) ok = false;
+            const Usage p = measure(action.work, ok);
+            wall.push_back(p.wall);
+            cpu.push_back(p.cpu);
+            if (!action.againstTarget) {
+                const Usage f = measure(floor, ok);
+                floorWall.push_back(f.wall);
+                floorCpu.push_back(f.cpu);
+            }
+        }
+        const double fw = action.againstTarget ? 1.0 : bench::medianOf(floorWall);
+        const double fc = action.againstTarget ? 1.0 : bench::medianOf(floorCpu);
+        std::printf("result %s-%s %.3f %.3f %.3f %.3f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
+                    bench::medianOf(cpu), fw, fc);
+    }
+    closeOpen();
+    std::printf("peak %ld\n", peakKilobytes());
+    std::fflush(stdout);
+    gcnKaikei = nullptr;
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    gstrSoftName = QStringLiteral("Ralvek");
+    bool messaged = false;
+    platform::MsgBox::setResponder([&messaged](const platform::MsgRequest& m) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+        messaged = true;
+        return int(platform::vbOK);
+    });
+    reports::RegisterAllReports();
+    bench::CompanyYearOptions options;
+    gstrCID = options.cid;
+
+    int lines = 100000, repeat = 3;
+    QString keep, action, only, db, floorDb, queue, outDir;
+    Context ctx;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (args[i] == QStringLiteral("--repeat"))
+            repeat = std::max(1, next().toInt());
+        else if (args[i] == QStringLiteral("--keep"))
+            keep = next();
+        else if (args[i] == QStringLiteral("--action")) {
+            action = next();
+            only = next();
+        }
+        else if (args[i] == QStringLiteral("--db"))
+            db = next();
+        else if (args[i] == QStringLiteral("--floor"))
+            floorDb = next();
+        else if (args[i] == QStringLiteral("--queue"))
+            queue = next();
+        else if (args[i] == QStringLiteral("--out"))
+            outDir = next();
+        else if (args[i] == QStringLiteral("--months")) {
+            ctx.fromYM = next();
+            ctx.toYM = next();
+        } else if (args[i] == QStringLiteral("--vouchers")) {
+            ctx.journal.fromVoucher = next();
+            ctx.journal.toVoucher = next();
+            ctx.journal.fromDate = next();
+            ctx.journal.toDate = next();
+        } else if (args[i].toInt() > 0)
+            lines = args[i].toInt();
+    }
+    if (!action.isEmpty()) {
+        const int status = runScreen(action, only, db, floorDb, ctx, repeat, queue, outDir);
+        return messaged ? 1 : status;
+    }
+
+    // The parent: the company-year, the queue, then each screen in a child.
+    QTemporaryDir tmp;
+    const QDir dir(keep.isEmpty() ? tmp.path() : keep);
+    if (!keep.isEmpty()) QDir().mkpath(keep);
+    const QString path = dir.filePath(QStringLiteral("Kaikei.mdb"));
+    const QString floorPath = dir.filePath(QStringLiteral("floor.mdb"));
+    const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kaikei.mdb"));
+    if (!bench::copyFile(shipped, path)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(shipped));
+        return 1;
+    }
+    {
+        auto cn = platform::Connection::open(path);
+        if (!cn) return 1;
+        gcnKaikei = cn.get();
+        options.lines = lines;
+        const auto year = bench::generateCompanyYear(*cn, options);
+        if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
+                               {gstrCID})) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
+            return 1;
+        }
+        const auto vouchers = ListJournalVouchers();
+        if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) ||
+            !vouchers || vouchers->empty()) {
+            std::fprintf(stderr, "preparation failed\n");
+            return 1;
+        }
+        ctx.fromYM = year->fromYM;
+        ctx.toYM = year->toYM;
+        ctx.journal = JournalRangeOf(vouchers->front(), vouchers->back());
+        gcnKaikei = nullptr;
+    }
+    if (!bench::copyFile(path, floorPath)) return 1;
+
+    bench::PrintQueue printQueue;
+    const QString why = printQueue.start();
+    if (!why.isEmpty()) std::fprintf(stderr, "no print queue (%s): the prints are written to a file\n", qPrintable(why));
+
+    bool ok = true;
+    for (const Screen& screen : screens()) {
+        for (const QString& only : {QStringLiteral("preview"), QStringLiteral("pdf"), QStringLiteral("print")}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::SeparateChannels);
+            QStringList childArgs{QStringLiteral("--action"), QString::fromLatin1(screen.name), only,
+                                  QStringLiteral("--db"), path, QStringLiteral("--floor"), floorPath,
+                                  QStringLiteral("--out"), dir.path(), QStringLiteral("--repeat"),
+                                  QString::number(repeat), QStringLiteral("--months"), ctx.fromYM, ctx.toYM,
+                                  QStringLiteral("--vouchers"), ctx.journal.fromVoucher, ctx.journal.toVoucher,
+                                  ctx.journal.fromDate, ctx.journal.toDate};
+            if (why.isEmpty()) childArgs << QStringLiteral("--queue") << bench::PrintQueue::name();
+            child.start(QCoreApplication::applicationFilePath(), childArgs);
+            child.waitForFinished(-1);
+            std::fputs(child.readAllStandardError().constData(), stderr);
+            const bool childOk = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+            ok = ok && childOk;
+            double peakMB = 0;
+            QStringList results;
+            for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+                const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
+                if (f.value(0) == QStringLiteral("peak")) peakMB = f.value(1).toDouble() / 1024.0;
+                if (f.value(0) == QStringLiteral("result") && f.size() == 6) results << QString::fromUtf8(line);
+            }
+            if (results.isEmpty()) std::printf("ratio %s-%s %d FAILED\n", screen.name, qPrintable(only), lines);
+            for (const QString& line : results) {
+                const QStringList f = line.split(QLatin1Char(' '));
+                const double wall = f[2].toDouble(), cpu = f[3].toDouble(), floorWall = f[4].toDouble(),
+                             floorCpu = f[5].toDouble();
+                std::printf("ratio %s %d %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s\n", qPrintable(f[1]), lines, wall,
+                            floorWall, floorWall > 0 ? wall / floorWall : 0.0, cpu, floorCpu,
+                            floorCpu > 0 ? cpu / floorCpu : 0.0, peakMB, childOk ? "" : " FAILED");
+            }
+            std::fflush(stdout);
+        }
+    }
+    return ok ? 0 : 1;
+}
