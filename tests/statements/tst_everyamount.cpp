@@ -192,7 +192,8 @@ private slots:
                                                " WHERE EXISTS (SELECT 1 FROM %1 S.KOCODE = T_KANJO.KOCODE)")
                                     .arg(source)));
             // The classes' accounts and free numbers: from the class's lowest
-            // number to its highest, widened to whole tens.
+            // number, rounded down to tens, to the end of the hundred of its
+            // highest (728 may become 799).
             std::map<QString, std::pair<QStringList, QStringList>> classes;  // BUNCODE -> kocodes, free numbers
             QSet<QString> used;
             for (const auto& r : c.cn().query("SELECT KMCODE FROM T_KANJO WHERE KMCODE <> ''").value_or(platform::Rows()))
@@ -216,7 +217,7 @@ private slots:
             numberings.insert(numbering.join(','));
             int rounds = 0;
             for (auto& [bun, cls] : classes) {
-                for (int n = span[bun].first / 10 * 10; n <= span[bun].second / 10 * 10 + 9; ++n)
+                for (int n = span[bun].first / 10 * 10; n <= span[bun].second / 100 * 100 + 99; ++n)
                     if (!used.contains(QString::number(n))) cls.second << QString::number(n);
                 QVERIFY2(!cls.second.isEmpty(), qPrintable(bun));
                 const int f = int(cls.second.size()), groups = (int(cls.first.size()) + f - 1) / f;
