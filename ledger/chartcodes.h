@@ -177,6 +177,10 @@ inline constexpr Range kCarriedBalances{kCash, "173"};
 
 // Account numbers (KMCODE) that the program classifies or reads by number:
 // the template's numbers, under the same English names as the codes above.
+// The tax-return statements, the manufacturing cost report and the monthly
+// income and expense table match them against the template's number of each
+// account's internal code (MT_KANJO), so an account the user renumbers stays
+// on its line.
 namespace number {
 
 inline constexpr Code kCash = "101";                         // 現金

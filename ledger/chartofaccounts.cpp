@@ -131,19 +131,19 @@ std::optional<QString> RetireRefusal(const QString& kocode) {
     } tests[] = {
         {"SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND KRKOCODE = ?2)"
          " OR EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND KSKOCODE = ?2)",
-         "今期の仕訳があります"},
+         "今期の仕訳"},
         {"SELECT EXISTS (SELECT 1 FROM BT_SI_MEISAI WHERE CID = ?1 AND (KRKOCODE = ?2 OR KSKOCODE = ?2))",
-         "前期の仕訳があります"},
+         "前期の仕訳"},
         {"SELECT EXISTS (SELECT 1 FROM T_KANJO WHERE KOCODE = ?2 AND KISYUZAN <> 0)",
-         "期首残高があります"},
+         "期首残高"},
         {"SELECT EXISTS (SELECT 1 FROM T_HOJOKAMOKU WHERE CID = ?1 AND KANKOCODE = ?2 AND KISYUZAN <> 0)",
-         "補助科目に期首残高があります"},
+         "期首残高のある補助科目"},
     };
     for (const auto& t : tests) {
         const auto used = gcnKaikei->scalar(QString::fromLatin1(t.sql), {gstrCID, kocode});
         if (!used) return std::nullopt;
         if (used->toInt() != 0)
-            return QStringLiteral("この勘定科目は%1。削除できません。").arg(QString::fromUtf8(t.reason));
+            return QStringLiteral("この勘定科目には%1があるため、削除できません。").arg(QString::fromUtf8(t.reason));
     }
     return QString();
 }

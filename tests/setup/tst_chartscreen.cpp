@@ -176,8 +176,8 @@ private slots:
     }
 
     // L asks first; No changes nothing; Yes blanks the row and stores the
-    // marks; a retire that fails keeps the row as stored; on an empty row Yes
-    // is refused as a failed save.
+    // marks; a retire that fails or is refused keeps the row as stored; on an
+    // empty row Yes is refused as a failed save.
     void retire() {
         QPointer<Chart> s = open();
         QVERIFY(s);
@@ -199,6 +199,15 @@ private slots:
         QCOMPARE(stored("T_KANJO", "005"), QString("102|小口現金|102|N|Y"));
 
         QVERIFY(co_->exec("DROP TRIGGER r"));
+        // An account that still has an opening balance is refused, and says why.
+        QVERIFY(co_->exec("UPDATE T_KANJO SET KISYUZAN = 10000 WHERE KOCODE = '005'"));
+        boxes.answer(platform::vbYes);
+        key(s, Qt::Key_L);
+        QCOMPARE(boxes.last().text, QString("この勘定科目には期首残高があるため、削除できません。"));
+        QCOMPARE(s->spdSS->text(2, Chart::colKanname), QString("小口現金"));
+        QCOMPARE(stored("T_KANJO", "005"), QString("102|小口現金|102|N|Y"));
+        QVERIFY(co_->exec("UPDATE T_KANJO SET KISYUZAN = 0 WHERE KOCODE = '005'"));
+
         boxes.answer(platform::vbYes);
         s->cmdDelete->setEnabled(true);
         s->cmdDelete->click();

@@ -91,45 +91,38 @@ private slots:
     // and changes nothing then; an unused account retires.
     void retire_data() {
         QTest::addColumn<QString>("km");
-        QTest::addColumn<int>("setup");
-        QTest::addColumn<QString>("refusal");  // part of the message; empty: retired
-        QTest::newRow("expense with a line") << "728" << 0 << "今期の仕訳";
-        QTest::newRow("receivable with a line") << "166" << 0 << "今期の仕訳";
-        QTest::newRow("receivable with an opening balance") << "166" << 1 << "期首残高";
-        QTest::newRow("cash with sub-account balances") << "101" << 2 << "補助科目に期首残高";
-        QTest::newRow("expense with a previous-year line") << "722" << 3 << "前期の仕訳";
-        QTest::newRow("unused expense") << "729" << 4 << "";
-        QTest::newRow("unused receivable, empty sub-accounts") << "165" << 2 << "";
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("refusal");  // what the account has; empty: retired
+        QTest::newRow("expense with a line") << "728" << "line" << "今期の仕訳";
+        QTest::newRow("receivable with a line") << "166" << "line" << "今期の仕訳";
+        QTest::newRow("receivable with an opening balance") << "166" << "opening balance" << "期首残高";
+        QTest::newRow("cash with sub-account balances") << "101" << "sub-accounts" << "期首残高のある補助科目";
+        QTest::newRow("expense with a previous-year line") << "722" << "previous year" << "前期の仕訳";
+        QTest::newRow("unused expense") << "729" << "nothing" << "";
+        QTest::newRow("unused receivable, empty sub-accounts") << "165" << "sub-accounts" << "";
     }
     void retire() {
         QFETCH(QString, km);
-        QFETCH(int, setup);
+        QFETCH(QString, setup);
         QFETCH(QString, refusal);
         Company& c = *co_;
         const QString ko = c.ko(km);
         QVERIFY(!ko.isEmpty());
         const bool used = !refusal.isEmpty();
-        switch (setup) {
-            case 0:
-                QVERIFY(c.post("2010/05/10", km == "728" ? km : "101", km == "728" ? "101" : km, 1000));
-                break;
-            case 1:
-                QVERIFY(c.cn().exec("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?", {fixture::yen(400), ko}));
-                break;
-            case 2:
-                // Two sub-accounts whose balances cancel: the account itself is 0.
-                for (const auto& [slot, amount] : {std::pair{"01", 600}, std::pair{"02", -600}})
-                    QVERIFY(c.cn().exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', ?, ?, ?, '口座', ?)",
-                                        {ko, slot, km + slot, fixture::yen(used ? amount : 0)}));
-                break;
-            case 3:
-                QVERIFY(c.cn().exec("INSERT INTO BT_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE,"
-                                    " KRKIN, KSKOCODE, KSKIN) VALUES ('00001', '001', '51', '2009/05/01',"
-                                    " '2009/05', ?, ?, ?, ?)",
-                                    {ko, fixture::yen(300), c.ko("101"), fixture::yen(300)}));
-                break;
-            default:
-                break;
+        if (setup == "line") {
+            QVERIFY(c.post("2010/05/10", km == "728" ? km : "101", km == "728" ? "101" : km, 1000));
+        } else if (setup == "opening balance") {
+            QVERIFY(c.cn().exec("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?", {fixture::yen(400), ko}));
+        } else if (setup == "sub-accounts") {
+            // Two sub-accounts whose balances cancel: the account itself is 0.
+            for (const auto& [slot, amount] : {std::pair{"01", 600}, std::pair{"02", -600}})
+                QVERIFY(c.cn().exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', ?, ?, ?, '口座', ?)",
+                                    {ko, slot, km + slot, fixture::yen(used ? amount : 0)}));
+        } else if (setup == "previous year") {
+            QVERIFY(c.cn().exec("INSERT INTO BT_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE,"
+                                " KRKIN, KSKOCODE, KSKIN) VALUES ('00001', '001', '51', '2009/05/01',"
+                                " '2009/05', ?, ?, ?, ?)",
+                                {ko, fixture::yen(300), c.ko("101"), fixture::yen(300)}));
         }
         const QString before = snapshot();
         platform::ScriptedMsgBox box;
@@ -137,7 +130,7 @@ private slots:
         QCOMPARE(retired, !used);
         if (used) {
             QCOMPARE(box.count(), 1);
-            QVERIFY2(box.last().text.contains(refusal), qPrintable(box.last().text));
+            QCOMPARE(box.last().text, QString("この勘定科目には%1があるため、削除できません。").arg(refusal));
             QCOMPARE(snapshot(), before);
         } else {
             QCOMPARE(box.count(), 0);
@@ -199,7 +192,8 @@ private slots:
                                                " WHERE EXISTS (SELECT 1 FROM %1 S.KOCODE = T_KANJO.KOCODE)")
                                     .arg(source)));
             // The classes' accounts and free numbers: from the class's lowest
-            // number to its highest, widened to whole tens.
+            // number, rounded down to tens, to the end of the hundred of its
+            // highest (728 may become 799).
             std::map<QString, std::pair<QStringList, QStringList>> classes;  // BUNCODE -> kocodes, free numbers
             QSet<QString> used;
             for (const auto& r : c.cn().query("SELECT KMCODE FROM T_KANJO WHERE KMCODE <> ''").value_or(platform::Rows()))
@@ -223,7 +217,7 @@ private slots:
             numberings.insert(numbering.join(','));
             int rounds = 0;
             for (auto& [bun, cls] : classes) {
-                for (int n = span[bun].first / 10 * 10; n <= span[bun].second / 10 * 10 + 9; ++n)
+                for (int n = span[bun].first / 10 * 10; n <= span[bun].second / 100 * 100 + 99; ++n)
                     if (!used.contains(QString::number(n))) cls.second << QString::number(n);
                 QVERIFY2(!cls.second.isEmpty(), qPrintable(bun));
                 const int f = int(cls.second.size()), groups = (int(cls.first.size()) + f - 1) / f;
