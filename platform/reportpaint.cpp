@@ -14,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QRawFont>
-#include <QSaveFile>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -25,6 +24,7 @@
 #include <utility>
 
 #include "platform/pdffile.h"
+#include "platform/publishedfile.h"
 
 namespace platform::report {
 
@@ -825,13 +825,13 @@ QString faceFile(const QString& family) {
 
 // The document through QPdfWriter: for what the own writer cannot draw.
 bool writePdfWithQt(const Document& doc, const QString& path, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::PublishedFile file(path);
+    if (!file.open()) {
         if (error) *error = file.errorString();
         return false;
     }
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setResolution(kPdfDpi);
         writer.setPageLayout(a4Layout(doc.orientation));
         writer.setTitle(doc.title);
@@ -839,7 +839,7 @@ bool writePdfWithQt(const Document& doc, const QString& path, QString* error) {
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error) *error = QStringLiteral("PDF");
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         paint(doc, painter, writer);
@@ -892,8 +892,8 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
                            QString* error, bool* buildFailed) {
     ensureFonts();
     if (buildFailed) *buildFailed = false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::PublishedFile file(path);
+    if (!file.open()) {
         if (error) *error = file.errorString();
         return false;
     }
@@ -905,7 +905,7 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
         QBuffer unused;
         QPdfWriter metrics(&unused);
         metrics.setResolution(kPdfDpi);
-        PdfFile pdf(file, kPdfDpi, faceFile);
+        PdfFile pdf(file.device(), kPdfDpi, faceFile);
         Canvas c(pdf, metrics);
         PdfPages pages(doc, c, pdf, metrics);
         doc.table.sink = &pages;
@@ -923,12 +923,12 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
     // let go of the file.
     if (!built) {
         if (buildFailed) *buildFailed = true;
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     if (unsupported) {
         // A text the own writer cannot draw: the whole document through QPdfWriter.
-        file.cancelWriting();
+        file.cancel();
         doc = start;
         if (!build(doc)) {
             if (buildFailed) *buildFailed = true;
