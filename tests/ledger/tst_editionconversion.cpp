@@ -424,7 +424,12 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(folder_));
         const QString journal = folder_ + QStringLiteral("T_004.txt");
-        constexpr qint64 kBytes = qint64(16) << 20;
+        // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
+        // then still holds: the memory taken does not grow with the file).
+        const qint64 kBytes = qint64(qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB") > 0
+                                         ? qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB")
+                                         : 16)
+                              << 20;
         QVERIFY(peakmemory::growSetFile(journal, 2, kBytes));  // DENMENO numbered
         qint64 fileLines = 0;
         {

@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -276,6 +278,73 @@ private slots:
             QCOMPARE(ExportJournalCsv(target.path(), QString()), JournalCsvResult::Done);
             QCOMPARE(pairIn(target.path()), newPair);
         }
+    }
+
+    // Not a test of its own: the export syncedInOrder traces in a child.
+    void exportInChild() {
+        const QString folder = qEnvironmentVariable("RALVEK_JOURNALCSV_EXPORT_TO");
+        if (folder.isEmpty()) QSKIP("runs only as the child of syncedInOrder");
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        addFixture();
+        QCOMPARE(ExportJournalCsv(folder, QString()), JournalCsvResult::Done);
+    }
+
+    // The order in which an export over an earlier pair reaches the disk, as
+    // the kernel sees it: both files synced before the line file takes its
+    // ready name; that name synced before the company file is renamed into
+    // place; the folder synced after the line file's rename.
+    void syncedInOrder() {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace is needed (scripts/setup.sh installs it)");
+        QTemporaryDir dir, logs;
+        const QString folder = QDir(dir.path()).canonicalPath();
+        for (const char* name : {"Data51_00.CSV", "Kaisha51_00.CSV"})
+            writeAll(folder + u'/' + QLatin1String(name), "earlier");
+        const QString log = logs.filePath(QStringLiteral("trace"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RALVEK_JOURNALCSV_EXPORT_TO"), folder);
+        child.setProcessEnvironment(env);
+        child.start(strace,
+                    {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                     QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"), QStringLiteral("-o"),
+                     log, QCoreApplication::applicationFilePath(), QStringLiteral("exportInChild")});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList calls = QString::fromUtf8(readAll(log)).split(u'\n', Qt::SkipEmptyParts);
+        const QString trace = calls.join(u'\n');
+        const QRegularExpression sync(QStringLiteral("f(?:data)?sync\\(\\d+<([^>]*)>.* = 0$"));
+        auto firstIndex = [&](const std::function<bool(const QString&)>& is, qsizetype from = 0) {
+            for (qsizetype i = from; i < calls.size(); ++i)
+                if (is(calls[i])) return i;
+            return qsizetype(-1);
+        };
+        auto synced = [&](const QString& path, qsizetype from = 0) {
+            return firstIndex(
+                [&](const QString& c) {
+                    const QRegularExpressionMatch m = sync.match(c);
+                    return m.hasMatch() && m.captured(1) == path;
+                },
+                from);
+        };
+        auto renamedTo = [&](const QString& name) {
+            return firstIndex([&](const QString& c) {
+                return c.contains(QStringLiteral("rename")) &&
+                       c.contains(u'"' + folder + u'/' + name + u'"') && c.endsWith(u"= 0");
+            });
+        };
+        const qsizetype ready = renamedTo(QStringLiteral(".Data51_00.CSV.ralvek-ready"));
+        const qsizetype company = renamedTo(QStringLiteral("Kaisha51_00.CSV"));
+        const qsizetype line = renamedTo(QStringLiteral("Data51_00.CSV"));
+        QVERIFY2(ready >= 0 && ready < company && company < line, qPrintable(trace));
+        for (const char* part : {".Data51_00.CSV.ralvek-part", ".Kaisha51_00.CSV.ralvek-part"}) {
+            const qsizetype at = synced(folder + u'/' + QLatin1String(part));
+            QVERIFY2(at >= 0 && at < ready, qPrintable(QLatin1String(part) + u'\n' + trace));
+        }
+        const qsizetype readySynced = synced(folder, ready);
+        QVERIFY2(readySynced > ready && readySynced < company, qPrintable(trace));
+        QVERIFY2(synced(folder, line) > line, qPrintable(trace));
     }
 
     // A link or a FIFO standing at a file's name in the chosen folder is

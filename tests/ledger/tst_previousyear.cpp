@@ -438,7 +438,12 @@ private slots:
             QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
         }
         const QString journal = gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt");
-        constexpr qint64 kBytes = qint64(16) << 20;
+        // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
+        // then still holds: the memory taken does not grow with the file).
+        const qint64 kBytes = qint64(qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB") > 0
+                                         ? qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB")
+                                         : 16)
+                              << 20;
         QVERIFY(peakmemory::growSetFile(journal, 2, kBytes));  // DENMENO numbered
         qint64 fileLines = 0;
         {
