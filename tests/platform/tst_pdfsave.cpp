@@ -62,6 +62,9 @@ int runSave(const QString& path, const QString& title, const QString& steps = QS
     env.insert(QString::fromLatin1(kChildTitle), title);
     if (!steps.isEmpty()) env.insert(QString::fromLatin1(kChildSteps), steps);
     if (kill >= 0) env.insert(QString::fromLatin1(kChildKill), QString::number(kill));
+    // The child's own temporary folders (a killed child leaves them) inside one of ours.
+    static QTemporaryDir childTemp;
+    env.insert(QStringLiteral("TMPDIR"), childTemp.path());
     QProcess child;
     child.setProcessEnvironment(env);
     QStringList args = wrapper;
