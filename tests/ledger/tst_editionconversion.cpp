@@ -449,8 +449,10 @@ private slots:
         QVERIFY(growth);
         QVERIFY(growth->done);
         qInfo("peak growth %ld KiB for a %lld MiB file", growth->kib, kBytes >> 20);
-        QVERIFY2(growth->kib < 48 * 1024,
-                 qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
+        if (peakmemory::kMeasured)
+            QVERIFY2(
+                growth->kib < 48 * 1024,
+                qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
         QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")).toLongLong(),
                  fileLines);
     }

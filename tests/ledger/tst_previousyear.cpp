@@ -462,8 +462,10 @@ private slots:
         QVERIFY(growth);
         QVERIFY(growth->done);
         qInfo("peak growth %ld KiB for a %lld MiB file", growth->kib, kBytes >> 20);
-        QVERIFY2(growth->kib < 48 * 1024,
-                 qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
+        if (peakmemory::kMeasured)
+            QVERIFY2(
+                growth->kib < 48 * 1024,
+                qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
         // The child's return is stored: every line of the file in the journal.
         QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?")).toLongLong(),
                  fileLines);

@@ -65,6 +65,9 @@ int runSave(const QString& path, const QString& title, const QString& steps = QS
     // The child's own temporary folders (a killed child leaves them) inside one of ours.
     static QTemporaryDir childTemp;
     env.insert(QStringLiteral("TMPDIR"), childTemp.path());
+    // A leak check cannot stop a traced program (a sanitized build).
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     QProcess child;
     child.setProcessEnvironment(env);
     QStringList args = wrapper;

@@ -14,6 +14,15 @@
 
 namespace peakmemory {
 
+// Under AddressSanitizer freed memory waits in quarantine and every byte has
+// its shadow: resident sizes there say nothing of the program's own needs,
+// and the tests check their bounds only without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasured = false;
+#else
+constexpr bool kMeasured = true;
+#endif
+
 // The resident size of this process now, in KiB (0 when unknown).
 inline long residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
