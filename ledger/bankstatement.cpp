@@ -10,9 +10,10 @@
 
 #include "app/common/dates.h"
 #include "app/common/values.h"
-#include "platform/cp932.h"
 #include "ledger/valuecheck.h"
+#include "platform/cp932.h"
 #include "platform/currency.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -407,6 +408,13 @@ StatementRead ReadBankStatementFile(const QString& path, BankStatement& out, QSt
                 *message = valuecheck::RefusalText(QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。"),
                                                    QFileInfo(path).fileName(), longLine, QString(),
                                                    valuecheck::LineTooLongReason(kMaxLine));
+            return StatementRead::Refused;
+        }
+        if (read == valuecheck::BoundedRead::NotRegular) {
+            if (message)
+                *message = valuecheck::RefusalText(
+                    QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。"), path, 0,
+                    QString(), platform::NotRegularFileReason());
             return StatementRead::Refused;
         }
         if (message)

@@ -20,6 +20,7 @@
 #include "platform/cp932.h"
 #include "platform/currency.h"
 #include "platform/msgbox.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -241,24 +242,32 @@ std::optional<int> voucherIndex(const QString& code) {
     return n;
 }
 
-// One table's lines, ready for its writer or its update.
-struct Loaded {
-    Entry entry;
-    std::vector<Record> records;
-};
-
-// The set, read, checked and converted in memory.
+// The set's lines decoded and converted one by one, as they are read: the
+// conversion of a line depends only on the lines before it in the set (the
+// company line's flag and period, the rates of the vouchers, the day before).
 class Preparation {
 public:
     Preparation(const CharacterTable& table, bool japanese, const QString& folder)
         : table_(table), japanese_(japanese), folder_(folder) {}
 
-    // Checks, decodes and converts every file's lines in catalogue order;
-    // false with problem set on the first refusal.
-    bool prepare(const std::vector<Entry>& catalogue, const std::vector<std::vector<Record>>& files);
+    // Reads and checks the whole set, keeping none of its lines; false with
+    // problem set on a refusal. A fault of a file's form (or a company file
+    // that is not the one company line of gstrCID) is reported first, then
+    // the first line that cannot be decoded or converted, then the first
+    // value its writer refuses; within each, the first in the set.
+    bool check(const std::vector<Entry>& catalogue);
+    // For the second reading: forgets what the lines read so far set.
+    void restart();
+    // Decodes and converts the line (its number in the file given) in place;
+    // false with problem set.
+    bool prepareLine(const Entry& e, qint64 line, Record& r) {
+        if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != gstrCID)
+            return refuse(e, line, QStringLiteral("会社コードが現在の会社と違います。"));
+        if (line == 1) previousDayzan.clear();  // a file's first line starts afresh
+        return prepareRecord(e, line, r);
+    }
 
     QString problem;
-    std::vector<Loaded> loaded;
     QString flag;           // KANCNG of the company line
     QString kisyu, kimatu;  // the imported fiscal period (file 2)
     QString gkbn;
@@ -432,38 +441,103 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
     }
 }
 
-bool Preparation::prepare(const std::vector<Entry>& catalogue,
-                          const std::vector<std::vector<Record>>& files) {
+// The values of a line as texts, from position 0.
+Record recordOf(const std::vector<QStringView>& values) {
+    Record r;
+    r.reserve(qsizetype(values.size()));
+    for (const QStringView v : values) r << v.toString();
+    return r;
+}
+
+// The writer whose checks a table's prepared line meets (the tables updated in
+// place by the writer of their layout).
+using Writer = bool (*)(const QStringList&, const QString&);
+Writer writerFor(int seq);
+Writer checkingWriterFor(int seq) {
+    return seq == 1                ? WriteKanjoTable
+           : seq == 12             ? WriteBKanjoTable
+           : seq == 8 || seq == 19 ? WriteKisyuzanTable
+                                   : writerFor(seq);
+}
+
+// The first line of a file, or nullopt when the file has none or it cannot be read.
+std::optional<Record> firstLineOf(const QString& path, int count) {
+    BackupFileReader reader(path, count, kDamaged);
+    const std::vector<QStringView>* values = reader.next();
+    if (!values) return std::nullopt;
+    return recordOf(*values);
+}
+
+void Preparation::restart() {
+    recordStart = QDate();
+    rates.fill(QString());
+    previousDayzan.clear();
+}
+
+bool Preparation::check(const std::vector<Entry>& catalogue) {
+    enum Kind { kForm, kLine, kValue, kNone } kind = kNone;
+    QString found;
+    auto note = [&](Kind k, const QString& text) {
+        if (k >= kind) return;
+        kind = k;
+        found = text;
+    };
     // The company line and the opening rate are needed before the files that
     // come earlier in the catalogue.
-    for (std::size_t i = 0; i < catalogue.size(); ++i) {
-        if (catalogue[i].seq == 2 && !files[i].empty())
-            flag = ColumnValue(WriteCompanyTable, files[i][0], "KANCNG", 0);
-        if (catalogue[i].seq == 8 && !files[i].empty()) {
-            openingRate = ColumnValue(WriteKisyuzanTable, files[i][0], "RATE", 0);
-            if (!storedRate(openingRate))
-                return refuse(catalogue[i], 1,
-                              QStringLiteral("レート「%1」が数値ではありません。").arg(openingRate));
+    for (const Entry& e : catalogue) {
+        if (e.seq == 2) {
+            if (const auto company = firstLineOf(folder_ + e.file, e.count))
+                flag = ColumnValue(WriteCompanyTable, *company, "KANCNG", 0);
+        }
+        if (e.seq == 8) {
+            if (const auto opening = firstLineOf(folder_ + e.file, e.count)) {
+                openingRate = ColumnValue(WriteKisyuzanTable, *opening, "RATE", 0);
+                if (!storedRate(openingRate)) {
+                    refuse(e, 1, QStringLiteral("レート「%1」が数値ではありません。").arg(openingRate));
+                    note(kLine, problem);
+                }
+            }
         }
     }
-    for (std::size_t i = 0; i < catalogue.size(); ++i) {
-        const Entry& e = catalogue[i];
-        Loaded l{e, files[i]};
-        previousDayzan.clear();
-        for (std::size_t n = 0; n < l.records.size(); ++n) {
-            Record& r = l.records[n];
-            if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != gstrCID)
-                return refuse(e, qint64(n) + 1, QStringLiteral("会社コードが現在の会社と違います。"));
-            if (!prepareRecord(e, qint64(n) + 1, r)) return false;
+    for (const Entry& e : catalogue) {
+        const Writer writer = checkingWriterFor(e.seq);
+        BackupFileReader reader(folder_ + e.file, e.count, kDamaged);
+        qint64 lines = 0;
+        QString firstCid;
+        while (const std::vector<QStringView>* values = reader.next()) {
+            ++lines;
+            if (e.seq == 2 && lines == 1) firstCid = values->front().toString();
+            if (kind <= kLine) continue;
+            Record r = recordOf(*values);
+            if (!prepareLine(e, reader.lineNo(), r)) {
+                note(kLine, problem);
+                continue;
+            }
+            if (kind <= kValue || !writer) continue;
+            if (const auto refused = FirstRefusedValue(writer, r, 0, e.table))
+                note(kValue, valuecheck::RefusalText(kDamaged, folder_ + e.file, reader.lineNo(),
+                                                     refused->column, refused->reason));
         }
-        loaded.push_back(std::move(l));
+        if (reader.refused()) {
+            note(kForm, reader.refusal());
+            break;
+        }
+        if (e.seq == 2 && (lines != 1 || firstCid != gstrCID)) {
+            QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
+                           CurrentCompanyName() +
+                           QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
+            if (lines != 1)
+                text += QStringLiteral("\r\n") + folder_ + e.file +
+                        QStringLiteral(": 会社データが %1 件です(1 件のはずです)。").arg(lines);
+            note(kForm, text);
+            break;
+        }
     }
-    return true;
+    problem = found;
+    return kind == kNone;
 }
 
 // ---- writing
-
-using Writer = bool (*)(const QStringList&, const QString&);
 
 Writer writerFor(int seq) {
     if (seq >= 13 && seq <= 22) seq -= 11;
@@ -498,11 +572,11 @@ bool updatedInPlace(int seq) {
     return seq == 1 || seq == 8 || seq == 12 || seq == 19;
 }
 
-bool updateInPlace(const Loaded& l, const Record& r) {
-    const QString table = l.entry.table;
+bool updateInPlace(const Entry& e, const Record& r) {
+    const QString table = e.table;
     auto amount = [](const QString& t) { return qint64(Currency::fromText(t).raw()); };
     auto whole = [](const QString& t) { return qint64(t.trimmed().toLongLong()); };
-    switch (l.entry.seq) {
+    switch (e.seq) {
         case 1:
             return gcnKaikei->exec(
                 QStringLiteral(
@@ -548,56 +622,23 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
         return ConversionImport::Refused;
     }
     for (const Entry& e : *catalogue) {
-        if (!QFile::exists(folder + e.file)) {
+        const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
+        if (at == platform::RegularOpen::Missing) {
             warn(kNotFound);
+            return ConversionImport::Refused;
+        }
+        if (at == platform::RegularOpen::NotRegular) {
+            warn(where(folder + e.file, 0, platform::NotRegularFileReason()));
             return ConversionImport::Refused;
         }
     }
 
-    // The whole set is read and checked before anything changes.
-    std::vector<std::vector<Record>> files;
-    for (const Entry& e : *catalogue) {
-        QString error;
-        auto records = ReadBackupFile(folder + e.file, e.count, error, kDamaged);
-        if (!records) {
-            warn(error);
-            return ConversionImport::Refused;
-        }
-        if (e.seq == 2) {
-            if (records->size() != 1 || records->front().value(0) != gstrCID) {
-                QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
-                               CurrentCompanyName() +
-                               QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
-                if (records->size() != 1)
-                    text += QStringLiteral("\r\n") + folder + e.file +
-                            QStringLiteral(": 会社データが %1 件です(1 件のはずです)。").arg(records->size());
-                warn(text);
-                return ConversionImport::Refused;
-            }
-        }
-        files.push_back(std::move(*records));
-    }
+    // The whole set is read and checked before anything changes, and read
+    // again to be written: never held whole in memory.
     Preparation set(*table, japaneseForms, folder);
-    if (!set.prepare(*catalogue, files)) {
+    if (!set.check(*catalogue)) {
         warn(set.problem);
         return ConversionImport::Refused;
-    }
-    // Every value, decoded and converted, as the table's writer takes it (the
-    // tables updated in place by the writer of their layout).
-    for (const Loaded& l : set.loaded) {
-        const int seq = l.entry.seq;
-        const Writer writer = seq == 1    ? WriteKanjoTable
-                              : seq == 12 ? WriteBKanjoTable
-                              : seq == 8 || seq == 19 ? WriteKisyuzanTable
-                                                      : writerFor(seq);
-        if (!writer) continue;
-        for (size_t n = 0; n < l.records.size(); ++n) {
-            if (const auto refused = FirstRefusedValue(writer, l.records[n], 0, l.entry.table)) {
-                warn(valuecheck::RefusalText(kDamaged, folder + l.entry.file, qint64(n) + 1, refused->column,
-                                             refused->reason));
-                return ConversionImport::Refused;
-            }
-        }
     }
 
     platform::Transaction tx(*gcnKaikei);
@@ -609,8 +650,8 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
         warn(kImportFailure);
         return ConversionImport::Failed;
     }
-    for (const Loaded& l : set.loaded) {
-        const Entry& e = l.entry;
+    set.restart();
+    for (const Entry& e : *catalogue) {
         const QString tableFailure =
             e.table + QStringLiteral("マスタのアクセス中にエラーが発生しました(converter_data)。");
         if (!updatedInPlace(e.seq) &&
@@ -619,21 +660,32 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
             return fail();
         }
         const Writer writer = writerFor(e.seq);
-        for (const Record& r : l.records) {
-            bool ok = false;
+        BackupFileReader reader(folder + e.file, e.count, kDamaged);
+        while (const std::vector<QStringView>* values = reader.next()) {
+            Record r = recordOf(*values);
+            // Refused only when the file changed since it was checked.
+            if (!set.prepareLine(e, reader.lineNo(), r)) {
+                warn(set.problem);
+                return fail();
+            }
+            bool ok = true;
             if (updatedInPlace(e.seq)) {
-                ok = updateInPlace(l, r);
+                ok = updateInPlace(e, r);
             } else if (writer) {
                 // The file's record is the table's row in column order, as
                 // the writer takes it after its unused element 0.
-                QStringList values{QString()};
-                values += r.mid(0, e.count);
-                ok = writer(values, e.table);
+                QStringList row{QString()};
+                row += r.mid(0, e.count);
+                ok = writer(row, e.table);
             }
             if (!ok) {
                 warn(tableFailure);
                 return fail();
             }
+        }
+        if (reader.refused()) {
+            warn(reader.refusal());
+            return fail();
         }
         if (e.seq == 2) {
             if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||

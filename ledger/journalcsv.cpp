@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <functional>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <cerrno>
+#include <functional>
 
 #include "app/common/dates.h"
 #include "app/common/globals.h"
@@ -23,6 +24,7 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
+#include "platform/regularfile.h"
 
 using platform::MsgBox;
 using platform::MsgIcon;
@@ -206,12 +208,37 @@ bool syncFolder(const QString& folder) {
     return ok;
 }
 
-// Puts the pair into folder whole: the line file, already complete and on
-// disk under its hidden temporary name lineTemporary, waits until the company
-// file is written under its own; both are then renamed, the company file
-// first and the line file last, so that a line file always comes with its
-// company file. A name that holds a link is replaced by the file, never
-// written through.
+// The hidden name of a complete line file whose company file is complete
+// too: from its rename to this name on, the pair is carried through to its
+// end, by the export or by the next export into or import from the folder.
+QString readyOf(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('.') + name + QStringLiteral(".ralvek-ready");
+}
+
+bool renameEntry(const QString& from, const QString& to, const QString& step) {
+    exportStep(step);
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Puts a pair whose line file waits at its ready name into place: the
+// company file (when it still waits) first, the line file last, then the
+// folder's entries to disk.
+bool finishPair(const QString& folder, const QString& lineName, const QString& companyName) {
+    const QString companyTemporary = temporaryOf(folder, companyName);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(companyTemporary).constData(), &st) == 0 &&
+        !renameEntry(companyTemporary, folder + companyName, QStringLiteral("rename ") + companyName))
+        return false;
+    return renameEntry(readyOf(folder, lineName), folder + lineName, QStringLiteral("rename ") + lineName) &&
+           syncFolder(folder);
+}
+
+// Puts the pair into folder whole: both files are written under hidden
+// temporary names and flushed to disk; the line file's rename to its ready
+// name (flushed too) is the point from which the pair is carried through;
+// then the company file is renamed, and the line file last, so that a line
+// file always comes with its company file. A name that holds a link is
+// replaced by the file, never written through.
 bool savePair(const QString& folder, const QString& lineName, const QString& lineTemporary,
               const QString& companyName, const QByteArray& companyBytes) {
     const QString companyTemporary = temporaryOf(folder, companyName);
@@ -220,15 +247,15 @@ bool savePair(const QString& folder, const QString& lineName, const QString& lin
         removeEntry(companyTemporary);
         return false;
     };
-    if (!writeNewFile(companyTemporary, companyBytes)) return discard();
-    exportStep(QStringLiteral("rename ") + companyName);
-    if (::rename(QFile::encodeName(companyTemporary).constData(), QFile::encodeName(folder + companyName).constData()) !=
-        0)
+    if (!writeNewFile(companyTemporary, companyBytes) || !removeEntry(readyOf(folder, lineName)) ||
+        !renameEntry(lineTemporary, readyOf(folder, lineName), QStringLiteral("ready ") + lineName))
         return discard();
-    exportStep(QStringLiteral("rename ") + lineName);
-    if (::rename(QFile::encodeName(lineTemporary).constData(), QFile::encodeName(folder + lineName).constData()) != 0)
+    if (!syncFolder(folder)) {
+        removeEntry(readyOf(folder, lineName));
         return discard();
-    return syncFolder(folder);
+    }
+    // From here on a failure leaves the pair to the next export or import.
+    return finishPair(folder, lineName, companyName);
 }
 
 // An optional minus, digits, and optionally a point followed by digits.
@@ -405,6 +432,25 @@ std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int co
     return records;
 }
 
+bool RecoverJournalCsvFolder(const QString& folder) {
+    const QString base = withSlash(folder);
+    const QDir dir(base);
+    bool ok = true;
+    const QString ready = QStringLiteral(".ralvek-ready");
+    for (const QString& entry :
+         dir.entryList({QStringLiteral(".Data*.CSV") + ready}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString lineName = entry.mid(1, entry.size() - 1 - ready.size());
+        ok = finishPair(base, lineName, QStringLiteral("Kaisha") + lineName.mid(4)) && ok;
+    }
+    // What an export left unfinished: never a complete pair.
+    const QStringList parts =
+        dir.entryList({QStringLiteral(".Data*.CSV.ralvek-part"), QStringLiteral(".Kaisha*.CSV.ralvek-part")},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : parts) ok = removeEntry(base + entry) && ok;
+    if (!parts.isEmpty()) ok = syncFolder(base) && ok;
+    return ok;
+}
+
 void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook) { exportStepHook() = std::move(hook); }
 
 // The month an export covers: "" for every month, otherwise the "yyyy/mm" of
@@ -458,6 +504,11 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     const QString lineName = JournalCsvLineFileName(gstrCID, monthLabel);
     const QString companyName = JournalCsvCompanyFileName(gstrCID, monthLabel);
     const QString lineTemporary = temporaryOf(base, lineName);
+    // What an earlier export into the folder left is finished or removed first.
+    if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
+        warn(kExportFailure + QStringLiteral("\r\n") + base);
+        return JournalCsvResult::Failed;
+    }
     NewFile lineFile;
     bool fileFailed = false;
     bool converted = true;
@@ -567,6 +618,11 @@ std::optional<CsvText> readPairFile(const QString& path, int count, const QStrin
             warn(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
                                          QFileInfo(path).fileName(), longLine, QString(),
                                          valuecheck::LineTooLongReason(maxLine)));
+            return std::nullopt;
+        case valuecheck::BoundedRead::NotRegular:
+            warn(valuecheck::RefusalText(
+                table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
+                QString(), platform::NotRegularFileReason()));
             return std::nullopt;
         default:
             warn(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path);
@@ -714,7 +770,7 @@ public:
     enum class Step { Record, End, Refused };
 
     CsvLineStream(const QString& path, int count, const QString& table)
-        : file_(path), path_(path), count_(count), table_(table), maxLine_(valuecheck::MaxRecordBytes(count)) {}
+        : path_(path), count_(count), table_(table), maxLine_(valuecheck::MaxRecordBytes(count)) {}
 
     // The next record's count values into values (views valid until the
     // next call). Refused: the message is refusal(); the reading went on to
@@ -722,8 +778,12 @@ public:
     Step next(std::vector<QStringView>& values) {
         if (!opened_) {
             opened_ = true;
-            if (!file_.open(QIODevice::ReadOnly)) {
+            const platform::RegularOpen opened = platform::OpenRegularFile(path_, file_);
+            if (opened != platform::RegularOpen::Opened) {
                 refusal_ = table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path_;
+                if (opened == platform::RegularOpen::NotRegular)
+                    refusal_ += QStringLiteral(": ") + platform::NotRegularFileReason();
+                done_ = true;
                 return Step::Refused;
             }
         }
@@ -976,9 +1036,25 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     const QString base = withSlash(folder);
     const QString linePath = base + JournalCsvLineFileName(gstrCID, monthLabel);
     const QString companyPath = base + JournalCsvCompanyFileName(gstrCID, monthLabel);
+    // A pair an export left between its renames is put in place first.
+    if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
+        warn(kImportFailure + QStringLiteral("\r\n") + base);
+        return JournalCsvResult::Failed;
+    }
     if (!QFile::exists(linePath) || !QFile::exists(companyPath)) {
         warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
         return JournalCsvResult::Failed;
+    }
+    // The line file is read inside the transaction: a FIFO there would keep
+    // it open, waiting for a writer.
+    for (const auto& [path, table] : {std::pair{companyPath, QStringLiteral("WK_COMPANY")},
+                                      std::pair{linePath, QStringLiteral("T_SIMEISAI_FUKYU")}}) {
+        if (platform::RegularFileAt(path) == platform::RegularOpen::NotRegular) {
+            warn(valuecheck::RefusalText(
+                table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
+                QString(), platform::NotRegularFileReason()));
+            return JournalCsvResult::Failed;
+        }
     }
 
     // The pair is read and checked whole before anything changes.

@@ -18,7 +18,9 @@
 // nothing) and marks them exported (KRBUKBN "01"). Both files are written
 // under hidden temporary names in the folder (as new files, never through a
 // link) and renamed when both are complete, the line file last: a line file
-// is never without its company file.
+// is never without its company file. An export killed between the renames is
+// finished by the next export into or import from the folder, which also
+// remove what an unfinished one left.
 //
 // The import reads and checks the pair whole before anything changes: every
 // record's value count, an incomplete last record, text that is not CP932
@@ -62,6 +64,12 @@ JournalCsvResult CheckJournalCsvExport(const QString& monthLabel);
 
 // Writes the pair of gstrCID into folder; monthLabel empty = all months.
 JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel);
+
+// Carries a pair that an export into folder left between its renames through
+// to its end and removes the unfinished files an interrupted export left
+// there (the export and the import call it first). False when something
+// could not be renamed or removed.
+bool RecoverJournalCsvFolder(const QString& folder);
 
 // For tests that interrupt an export: hook is called with a description
 // before every change of the file system the export makes.

@@ -148,7 +148,7 @@ std::optional<std::vector<WorkFile>> checkWorkFiles(platform::Connection& cn, co
             return std::nullopt;
         }
         QString error;
-        if (!ReadBackupFile(f.path, f.count, error, QStringLiteral("本年度のデータが正しくありません。"))) {
+        if (!CheckBackupFile(f.path, f.count, error, QStringLiteral("本年度のデータが正しくありません。"))) {
             if (problem) *problem = error;
             else warn(error);
             return std::nullopt;

@@ -22,6 +22,7 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -82,104 +83,200 @@ bool splitViews(QStringView s, std::vector<QStringView>& values, std::vector<QSt
     }
 }
 
-// The values of one line appended to values as texts.
-bool splitLine(QStringView s, Record& values) {
-    std::vector<QStringView> views;
+// A file of a set read in chunks: its lines (without the line feed) one by
+// one, never more than a chunk and one line of it in memory.
+class ChunkedLines {
+public:
+    enum class Step { Line, End, TooLong, CannotOpen, NotRegular, CannotRead };
+
+    ChunkedLines(const QString& path, qint64 maxLine) : maxLine_(maxLine) {
+        opened_ = platform::OpenRegularFile(path, file_);
+    }
+    // The next line into line; its number is lineNo(). TooLong names the line
+    // longer than maxLine bytes as soon as that is seen.
+    Step next(QByteArrayView& line) {
+        if (opened_ == platform::RegularOpen::NotRegular) return Step::NotRegular;
+        if (opened_ != platform::RegularOpen::Opened) return Step::CannotOpen;
+        for (;;) {
+            const char* data = buffer_.constData();
+            const void* nl = std::memchr(data + pos_, '\n', size_t(end_ - pos_));
+            if (nl) {
+                const qsizetype at = static_cast<const char*>(nl) - data;
+                line = QByteArrayView(data + pos_, at - pos_);
+                pos_ = at + 1;
+                ++lineNo_;
+                return line.size() > maxLine_ ? Step::TooLong : Step::Line;
+            }
+            if (end_ - pos_ > maxLine_) {
+                ++lineNo_;
+                return Step::TooLong;
+            }
+            if (eof_) {
+                if (pos_ == end_) return Step::End;
+                line = QByteArrayView(data + pos_, end_ - pos_);
+                pos_ = end_;
+                ++lineNo_;
+                return Step::Line;
+            }
+            // The start of the next line to the front, then the next chunk.
+            if (pos_ > 0) {
+                std::memmove(buffer_.data(), buffer_.constData() + pos_, size_t(end_ - pos_));
+                end_ -= pos_;
+                pos_ = 0;
+            }
+            if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
+            const qint64 got = file_.read(buffer_.data() + end_, kChunk);
+            if (got < 0) return Step::CannotRead;
+            if (got == 0) eof_ = true;
+            end_ += got;
+        }
+    }
+    qint64 lineNo() const { return lineNo_; }
+
+private:
+    static constexpr qint64 kChunk = 1 << 20;
+    QFile file_;
+    qint64 maxLine_;
+    platform::RegularOpen opened_ = platform::RegularOpen::Failed;
+    bool eof_ = false;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    qsizetype end_ = 0;
+    qint64 lineNo_ = 0;
+};
+}  // namespace
+
+struct BackupFileReader::State {
+    State(const QString& p, int c, const QString& h)
+        : path(p),
+          count(c),
+          heading(h.isEmpty() ? kDamagedBackup : h),
+          maxLine(valuecheck::MaxRecordBytes(c)),
+          lines(p, maxLine) {
+        values.reserve(size_t(c) + 1);
+    }
+
+    // The kinds of fault of a file, the earlier reported first.
+    enum Kind { kUnreadable, kNotCp932, kQuoting, kNone };
+
+    void fault(Kind k, qint64 line, const QString& reason) {
+        if (k >= kind) return;
+        kind = k;
+        refusal = damaged(path, line, reason, heading);
+    }
+
+    QString path;
+    int count;
+    QString heading;
+    qint64 maxLine;
+    ChunkedLines lines;
+    platform::cp932::Decoder decoder;
+    QString text;
+    std::vector<QStringView> values;
     std::vector<QString> unquoted;
-    if (!splitViews(s, views, unquoted)) return false;
-    for (QStringView v : views) values.append(v.toString());
-    return true;
-}
+    Kind kind = kNone;
+    bool ended = false;
+    QString refusal;
+};
 
-// The number of the first line of bytes that is no valid CP932.
-qint64 firstUndecodableLine(const QByteArray& bytes) {
-    qint64 lineNo = 0;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        ++lineNo;
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
-        if (!platform::cp932::decode(bytes.mid(start, end - start))) return lineNo;
-        start = end + 1;
-    }
-    return lineNo;
-}
+BackupFileReader::BackupFileReader(const QString& path, int count, const QString& heading)
+    : d_(std::make_unique<State>(path, count, heading)) {}
 
-// Parses a backup file into its lines' values, each line's values from
-// position first on (the positions before it empty).
-std::optional<std::vector<QStringList>> parseBackupFile(const QString& path, int count, QString& error,
-                                                        const QString& heading, int first) {
-    auto damaged = [&](const QString& p, qint64 line, const QString& reason) {
-        return ::damaged(p, line, reason, heading);
+BackupFileReader::~BackupFileReader() = default;
+
+const std::vector<QStringView>* BackupFileReader::next() {
+    State& d = *d_;
+    QByteArrayView line;
+    auto unreadable = [&](qint64 lineNo, const QString& reason) {
+        d.fault(State::kUnreadable, lineNo, reason);
+        d.ended = true;
+        return nullptr;
     };
-    // A line longer than any record of count values is refused as soon as it
-    // is seen, without reading it whole.
-    QByteArray bytes;
-    qint64 longLine = 0;
-    const qint64 maxLine = valuecheck::MaxRecordBytes(count);
-    switch (valuecheck::ReadFileBounded(path, maxLine, bytes, &longLine)) {
-        case valuecheck::BoundedRead::Read:
-            break;
-        case valuecheck::BoundedRead::CannotOpen:
-            error = damaged(path, 0, QStringLiteral("ファイルを開けません。"));
-            return std::nullopt;
-        case valuecheck::BoundedRead::CannotRead:
-            error = damaged(path, 0, QStringLiteral("ファイルを読めません。"));
-            return std::nullopt;
-        case valuecheck::BoundedRead::LineTooLong:
-            error = damaged(path, longLine, valuecheck::LineTooLongReason(maxLine));
-            return std::nullopt;
+    while (!d.ended) {
+        switch (d.lines.next(line)) {
+            case ChunkedLines::Step::Line:
+                break;
+            case ChunkedLines::Step::End:
+                d.ended = true;
+                return nullptr;
+            case ChunkedLines::Step::TooLong:
+                return unreadable(d.lines.lineNo(), valuecheck::LineTooLongReason(d.maxLine));
+            case ChunkedLines::Step::CannotOpen:
+                return unreadable(0, QStringLiteral("ファイルを開けません。"));
+            case ChunkedLines::Step::NotRegular:
+                return unreadable(0, platform::NotRegularFileReason());
+            case ChunkedLines::Step::CannotRead:
+                return unreadable(0, QStringLiteral("ファイルを読めません。"));
+        }
+        // After a fault the rest is read only for a fault of an earlier kind.
+        const qint64 lineNo = d.lines.lineNo();
+        if (d.kind <= State::kNotCp932) continue;
+        if (!d.decoder.decode(line, d.text)) {
+            d.fault(State::kNotCp932, lineNo,
+                    QStringLiteral("Shift-JIS(CP932)として読めない文字があります。"));
+            continue;
+        }
+        if (d.kind <= State::kQuoting) continue;
+        QStringView s(d.text);
+        if (s.endsWith(QLatin1Char('\r'))) s.chop(1);
+        if (!splitViews(s, d.values, d.unquoted)) {
+            d.fault(State::kQuoting, lineNo, QStringLiteral("値の区切りが正しくありません。"));
+            continue;
+        }
+        if (qsizetype(d.values.size()) != d.count) {
+            d.fault(State::kQuoting, lineNo,
+                    QStringLiteral("値の数が %1 です(%2 のはずです)。").arg(d.values.size()).arg(d.count));
+            continue;
+        }
+        if (d.kind == State::kNone) return &d.values;
     }
-    // A line end byte is never part of a CP932 double-byte character, so the
-    // whole file decodes as its lines would one by one.
-    const std::optional<QString> text = platform::cp932::decode(bytes);
-    if (!text) {
-        error = damaged(path, firstUndecodableLine(bytes),
-                        QStringLiteral("Shift-JIS(CP932)として読めない文字があります。"));
-        return std::nullopt;
+    return nullptr;
+}
+
+bool BackupFileReader::checkRest() {
+    while (next()) {
     }
-    const QStringView s(*text);
+    return !refused();
+}
+
+qint64 BackupFileReader::lineNo() const {
+    return d_->lines.lineNo();
+}
+bool BackupFileReader::refused() const {
+    return d_->kind != State::kNone;
+}
+const QString& BackupFileReader::refusal() const {
+    return d_->refusal;
+}
+const QString& BackupFileReader::path() const {
+    return d_->path;
+}
+
+std::optional<std::vector<QStringList>> ReadBackupFile(const QString& path, int count, QString& error,
+                                                       const QString& heading) {
+    BackupFileReader reader(path, count, heading);
     std::vector<QStringList> records;
-    qint64 lineNo = 0;
-    qsizetype start = 0;
-    while (start < s.size()) {
-        ++lineNo;
-        qsizetype end = s.indexOf(QLatin1Char('\n'), start);
-        if (end < 0) end = s.size();
-        qsizetype stop = end;
-        if (stop > start && s[stop - 1] == QLatin1Char('\r')) --stop;
-        QStringList values;
-        values.reserve(first + count);
-        for (int i = 0; i < first; ++i) values << QString();
-        const bool ok = splitLine(s.mid(start, stop - start), values);
-        start = end + 1;
-        if (!ok) {
-            error = damaged(path, lineNo, QStringLiteral("値の区切りが正しくありません。"));
-            return std::nullopt;
-        }
-        if (values.size() - first != count) {
-            error = damaged(path, lineNo,
-                            QStringLiteral("値の数が %1 です(%2 のはずです)。").arg(values.size() - first).arg(count));
-            return std::nullopt;
-        }
-        records.push_back(std::move(values));
+    while (const std::vector<QStringView>* values = reader.next()) {
+        QStringList record;
+        record.reserve(count);
+        for (const QStringView v : *values) record << v.toString();
+        records.push_back(std::move(record));
+    }
+    if (reader.refused()) {
+        error = reader.refusal();
+        return std::nullopt;
     }
     return records;
 }
 
-}  // namespace
-
-std::optional<std::vector<QStringList>> ReadBackupFile(const QString& path, int count, QString& error,
-                                                       const QString& heading) {
-    return parseBackupFile(path, count, error, heading.isEmpty() ? kDamagedBackup : heading, 0);
+bool CheckBackupFile(const QString& path, int count, QString& error, const QString& heading) {
+    BackupFileReader reader(path, count, heading);
+    if (reader.checkRest()) return true;
+    error = reader.refusal();
+    return false;
 }
 
 namespace {
-
-// The restore keeps each line's values as the row writers take them.
-std::optional<std::vector<Record>> readBackupFile(const QString& path, int count, QString& error) {
-    return parseBackupFile(path, count, error, kDamagedBackup, 1);
-}
 
 using Writer = bool (*)(const QStringList&, const QString&);
 
@@ -311,72 +408,11 @@ QString quotedName(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// A file of a set read in chunks: its lines (without the line feed) one by
-// one, never more than a chunk and one line of it in memory.
-class ChunkedLines {
-public:
-    enum class Step { Line, End, TooLong, CannotOpen, CannotRead };
-
-    ChunkedLines(const QString& path, qint64 maxLine) : file_(path), maxLine_(maxLine) {
-        opened_ = file_.open(QIODevice::ReadOnly);
-    }
-    // The next line into line; its number is lineNo(). TooLong names the line
-    // longer than maxLine bytes as soon as that is seen.
-    Step next(QByteArrayView& line) {
-        if (!opened_) return Step::CannotOpen;
-        for (;;) {
-            const char* data = buffer_.constData();
-            const void* nl = std::memchr(data + pos_, '\n', size_t(end_ - pos_));
-            if (nl) {
-                const qsizetype at = static_cast<const char*>(nl) - data;
-                line = QByteArrayView(data + pos_, at - pos_);
-                pos_ = at + 1;
-                ++lineNo_;
-                return line.size() > maxLine_ ? Step::TooLong : Step::Line;
-            }
-            if (end_ - pos_ > maxLine_) {
-                ++lineNo_;
-                return Step::TooLong;
-            }
-            if (eof_) {
-                if (pos_ == end_) return Step::End;
-                line = QByteArrayView(data + pos_, end_ - pos_);
-                pos_ = end_;
-                ++lineNo_;
-                return Step::Line;
-            }
-            // The start of the next line to the front, then the next chunk.
-            if (pos_ > 0) {
-                std::memmove(buffer_.data(), buffer_.constData() + pos_, size_t(end_ - pos_));
-                end_ -= pos_;
-                pos_ = 0;
-            }
-            if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
-            const qint64 got = file_.read(buffer_.data() + end_, kChunk);
-            if (got < 0) return Step::CannotRead;
-            if (got == 0) eof_ = true;
-            end_ += got;
-        }
-    }
-    qint64 lineNo() const { return lineNo_; }
-
-private:
-    static constexpr qint64 kChunk = 1 << 20;
-    QFile file_;
-    qint64 maxLine_;
-    bool opened_ = false;
-    bool eof_ = false;
-    QByteArray buffer_;
-    qsizetype pos_ = 0;
-    qsizetype end_ = 0;
-    qint64 lineNo_ = 0;
-};
-
 // The lines of a file as the restore counts them (a last line without its
 // end included); -1 when it cannot be read.
 qint64 countLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
+    QFile file;
+    if (platform::OpenRegularFile(path, file) != platform::RegularOpen::Opened) return -1;
     QByteArray chunk(1 << 20, Qt::Uninitialized);
     qint64 lines = 0;
     char last = '\n';
@@ -431,46 +467,12 @@ public:
     bool run() {
         const Writer writer = writerFor(e_.seq);
         if (writer && writing_ && e_.seq != 2) inserter_ = std::make_shared<CheckedRowInserter>(writer, e_.table);
-        const qint64 maxLine = valuecheck::MaxRecordBytes(e_.count);
-        ChunkedLines lines(path_, maxLine);
-        platform::cp932::Decoder decoder;
-        QString text;
-        std::vector<QStringView> values;
-        std::vector<QString> unquoted;
-        values.reserve(size_t(e_.count) + 1);
-        QByteArrayView line;
-        for (;;) {
-            switch (lines.next(line)) {
-                case ChunkedLines::Step::Line:
-                    break;
-                case ChunkedLines::Step::End:
-                    return kind_ == kNone;
-                case ChunkedLines::Step::TooLong:
-                    return refuse(kTooLong, damaged(path_, lines.lineNo(), valuecheck::LineTooLongReason(maxLine)));
-                case ChunkedLines::Step::CannotOpen:
-                    return refuse(kTooLong, damaged(path_, 0, QStringLiteral("ファイルを開けません。")));
-                case ChunkedLines::Step::CannotRead:
-                    return refuse(kTooLong, damaged(path_, 0, QStringLiteral("ファイルを読めません。")));
-            }
-            const qint64 lineNo = lines.lineNo();
-            if (kind_ <= kNotCp932) continue;
-            if (!decoder.decode(line, text)) {
-                refuse(kNotCp932, damaged(path_, lineNo, QStringLiteral("Shift-JIS(CP932)として読めない文字があります。")));
-                continue;
-            }
-            if (kind_ <= kQuoting) continue;
-            QStringView s(text);
-            if (s.endsWith(QLatin1Char('\r'))) s.chop(1);
-            if (!splitViews(s, values, unquoted)) {
-                refuse(kQuoting, damaged(path_, lineNo, QStringLiteral("値の区切りが正しくありません。")));
-                continue;
-            }
-            if (qsizetype(values.size()) != e_.count) {
-                refuse(kQuoting, damaged(path_, lineNo, QStringLiteral("値の数が %1 です(%2 のはずです)。")
-                                                            .arg(values.size())
-                                                            .arg(e_.count)));
-                continue;
-            }
+        // A fault of the file's form, found anywhere in it, is reported
+        // before the refusals below.
+        BackupFileReader reader(path_, e_.count);
+        while (const std::vector<QStringView>* read = reader.next()) {
+            const std::vector<QStringView>& values = *read;
+            const qint64 lineNo = reader.lineNo();
             if (kind_ <= kOtherCompany) continue;
             if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count && values[size_t(e_.cidColumn)] != gstrCID) {
                 if (e_.seq == 2 || lineNo == 1) {
@@ -495,6 +497,11 @@ public:
             }
             if (writing_ && writer) write(values);
         }
+        if (reader.refused()) {
+            kind_ = kForm;
+            refusal_ = reader.refusal();
+        }
+        return kind_ == kNone;
     }
 
     // Builds the dropped indexes again.
@@ -511,7 +518,7 @@ public:
 
 private:
     // The kinds of refusal, the earlier reported first.
-    enum Kind { kTooLong, kNotCp932, kQuoting, kOtherCompany, kRefusedValue, kNone };
+    enum Kind { kForm, kOtherCompany, kRefusedValue, kNone };
 
     bool refuse(Kind kind, const QString& text) {
         if (kind < kind_) {
@@ -571,13 +578,34 @@ bool write_data_to_table(const QString& cid, const QString& rfile, const QString
         warn(tableFailure(wtable));
         return false;
     }
+    // Read twice, never whole: checked to its end first, then written in
+    // blocks of rows.
     QString error;
-    const auto records = readBackupFile(rfile, fldCount, error);
-    if (!records) {
+    if (!CheckBackupFile(rfile, fldCount, error)) {
         warn(error);
         return false;
     }
-    return writeRecords(cid, *records, wtable, number, nullptr);
+    constexpr size_t kBlockRows = 4096;
+    BackupFileReader reader(rfile, fldCount);
+    std::vector<Record> block;
+    block.reserve(kBlockRows);
+    while (const std::vector<QStringView>* values = reader.next()) {
+        Record record;
+        record.reserve(fldCount + 1);
+        record << QString();
+        for (const QStringView v : *values) record << v.toString();
+        block.push_back(std::move(record));
+        if (block.size() == kBlockRows) {
+            if (!writeRecords(cid, block, wtable, number, nullptr)) return false;
+            block.clear();
+        }
+    }
+    // A file changed since it was checked.
+    if (reader.refused()) {
+        warn(reader.refusal());
+        return false;
+    }
+    return writeRecords(cid, block, wtable, number, nullptr);
 }
 
 RestoreResult RestoreBackupSet(const QString& folderIn) {
@@ -596,8 +624,14 @@ RestoreResult RestoreBackupSet(const QString& folderIn) {
         return RestoreResult::Refused;
     }
     for (const CatalogueEntry& e : *catalogue) {
-        if (!QFile::exists(folder + e.file)) {
+        const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
+        if (at == platform::RegularOpen::Missing) {
             warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+            return RestoreResult::Refused;
+        }
+        // Opening a FIFO would wait for a writer with the transaction open.
+        if (at == platform::RegularOpen::NotRegular) {
+            warn(damaged(folder + e.file, 0, platform::NotRegularFileReason()));
             return RestoreResult::Refused;
         }
     }

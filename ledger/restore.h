@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,43 @@
 // the file and the line.
 std::optional<std::vector<QStringList>> ReadBackupFile(const QString& path, int count, QString& error,
                                                        const QString& heading = QString());
+
+// Reads the file as ReadBackupFile does, keeping none of it: true when it
+// passes, else error says why.
+bool CheckBackupFile(const QString& path, int count, QString& error, const QString& heading = QString());
+
+// The file of ReadBackupFile read line by line, never more than a chunk and
+// one line of it in memory, so that a set of any size is read in little
+// memory. Only a regular file is opened (a FIFO is refused, never waited on).
+// next() gives each line's values until the end of the file or its first
+// fault; after a fault it reads on only for a fault of an earlier kind (a
+// line too long or a file that cannot be read, then text that is no CP932,
+// then a line out of the quoting or the count) and refusal() names the
+// earliest, with the file and the line.
+class BackupFileReader {
+public:
+    BackupFileReader(const QString& path, int count, const QString& heading = QString());
+    ~BackupFileReader();
+    BackupFileReader(const BackupFileReader&) = delete;
+    BackupFileReader& operator=(const BackupFileReader&) = delete;
+
+    // The values of the next line (valid until the next call); nullptr at
+    // the end and when the file is refused.
+    const std::vector<QStringView>* next();
+    // Reads what is left checking only the file's form; false when it is
+    // refused. A caller that refused a line itself calls it, since a fault of
+    // the file's form anywhere is reported first.
+    bool checkRest();
+    // The number of the line last read (from 1).
+    qint64 lineNo() const;
+    bool refused() const;
+    const QString& refusal() const;
+    const QString& path() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
 
 // Reads the text file rfile and inserts every fldCount values as one row into
 // wtable through the row writer that number (the T_BACKUP SEQNO) selects; a

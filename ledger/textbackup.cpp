@@ -520,8 +520,9 @@ void forgetChosen(const QString& folder) {
 }
 
 // At start: every remembered folder carried through (or its unfinished
-// work folder removed) and forgotten. A folder that is gone (a removed
-// stick) is forgotten as well.
+// work folder removed) and forgotten. A folder that is absent (a stick not
+// put in, a share not mounted) stays remembered, so that its set is carried
+// through at a start when it is back.
 bool recoverRememberedChosen() {
     const QString root = chosenRecordsRoot();
     if (root.isEmpty() || !isDir(root)) return true;
@@ -536,7 +537,11 @@ bool recoverRememberedChosen() {
         QFile file(record);
         const QString folder = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         file.close();
-        if (!folder.isEmpty() && isDir(folder) && !recoverChosenFolder(folder)) {
+        if (!folder.isEmpty() && !isDir(folder)) {
+            ok = false;
+            continue;
+        }
+        if (!folder.isEmpty() && !recoverChosenFolder(folder)) {
             ok = false;
             continue;
         }

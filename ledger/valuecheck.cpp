@@ -7,6 +7,7 @@
 #include "platform/cp932.h"
 #include "platform/cp932rules.h"
 #include "platform/currency.h"
+#include "platform/regularfile.h"
 
 namespace valuecheck {
 
@@ -167,8 +168,15 @@ QString RefusalText(const QString& heading, const QString& file, qint64 line, co
 }
 
 BoundedRead ReadFileBounded(const QString& path, qint64 maxLineBytes, QByteArray& bytes, qint64* badLine) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return BoundedRead::CannotOpen;
+    QFile file;
+    switch (platform::OpenRegularFile(path, file)) {
+        case platform::RegularOpen::Opened:
+            break;
+        case platform::RegularOpen::NotRegular:
+            return BoundedRead::NotRegular;
+        default:
+            return BoundedRead::CannotOpen;
+    }
     bytes.clear();
     if (file.size() > 0 && file.size() < (qint64(1) << 30)) bytes.reserve(file.size());
     constexpr qint64 kChunk = 1 << 20;

@@ -62,8 +62,9 @@ QString RefusalText(const QString& heading, const QString& file, qint64 line, co
 
 // Reads the whole file into bytes unless one of its lines (up to a line feed)
 // is longer than maxLineBytes: the reading then stops as soon as that is seen,
-// without reading the line whole.
-enum class BoundedRead { Read, CannotOpen, CannotRead, LineTooLong };
+// without reading the line whole. Anything but a regular file (a FIFO, a
+// folder, a device) is refused unopened (NotRegular).
+enum class BoundedRead { Read, CannotOpen, CannotRead, LineTooLong, NotRegular };
 BoundedRead ReadFileBounded(const QString& path, qint64 maxLineBytes, QByteArray& bytes, qint64* badLine);
 // The reason for a line that ReadFileBounded refused.
 QString LineTooLongReason(qint64 maxLineBytes);

@@ -610,7 +610,7 @@ constexpr size_t kHandOverBytes = size_t(256) << 10;
 
 // Writes the bytes handed to it, in order, on a thread of its own. The
 // buffers come back for the next bytes, so a long file costs no new memory.
-// A file saved at the end (QSaveFile) is synced to disk then: the disk starts
+// A file saved at the end (PublishedFile) is synced to disk then: the disk starts
 // on every megabyte written meanwhile, so that the final sync has little
 // left to wait for.
 class PdfFile::Writer {

@@ -14,7 +14,6 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QDir>
 #include <cstring>
@@ -28,6 +27,7 @@
 #include <utility>
 
 #include "platform/pdffile.h"
+#include "platform/publishedfile.h"
 
 namespace platform::report {
 
@@ -850,13 +850,13 @@ QString faceFile(const QString& family) {
 // paints every page of doc (false: a page could not be drawn).
 bool writePdfWithQt(const Document& doc, const QString& path, QString* error,
                     const std::function<bool(QPainter&, QPdfWriter&)>& drawPages) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::PublishedFile file(path);
+    if (!file.open()) {
         if (error) *error = file.errorString();
         return false;
     }
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&file.device());
         writer.setResolution(kPdfDpi);
         writer.setPageLayout(a4Layout(doc.orientation));
         writer.setTitle(doc.title);
@@ -864,14 +864,14 @@ bool writePdfWithQt(const Document& doc, const QString& path, QString* error,
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error) *error = QStringLiteral("PDF");
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
         const bool drawn = drawPages(painter, writer);
         painter.end();
         if (!drawn) {
             if (error) *error = QStringLiteral("PDF");
-            file.cancelWriting();
+            file.cancel();
             return false;
         }
     }
@@ -1016,8 +1016,8 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
                            QString* error, bool* buildFailed) {
     ensureFonts();
     if (buildFailed) *buildFailed = false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::PublishedFile file(path);
+    if (!file.open()) {
         if (error) *error = file.errorString();
         return false;
     }
@@ -1029,7 +1029,7 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
         QBuffer unused;
         QPdfWriter metrics(&unused);
         metrics.setResolution(kPdfDpi);
-        PdfFile pdf(file, kPdfDpi, faceFile);
+        PdfFile pdf(file.device(), kPdfDpi, faceFile);
         Canvas c(pdf, metrics);
         PdfPages pages(doc, c, pdf, metrics);
         doc.table.sink = &pages;
@@ -1047,12 +1047,12 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
     // let go of the file.
     if (!built) {
         if (buildFailed) *buildFailed = true;
-        file.cancelWriting();
+        file.cancel();
         return false;
     }
     if (unsupported) {
         // A text the own writer cannot draw: the whole document through QPdfWriter.
-        file.cancelWriting();
+        file.cancel();
         doc = start;
         if (!build(doc)) {
             if (buildFailed) *buildFailed = true;
@@ -1271,8 +1271,8 @@ int PagedReport::paint(QPainter& painter, QPagedPaintDevice& device) const {
 
 bool PagedReport::writePdf(const QString& path, QString* error) const {
     ensureFonts();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    platform::PublishedFile file(path);
+    if (!file.open()) {
         if (error) *error = file.errorString();
         return false;
     }
@@ -1281,7 +1281,7 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         QBuffer unused;
         QPdfWriter metrics(&unused);
         metrics.setResolution(kPdfDpi);
-        PdfFile pdf(file, kPdfDpi, faceFile);
+        PdfFile pdf(file.device(), kPdfDpi, faceFile);
         Canvas c(pdf, metrics);
         Document doc = head_;
         PdfPages pages(doc, c, pdf, metrics);
@@ -1299,13 +1299,13 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         }
     }
     if (!read) {
-        file.cancelWriting();
+        file.cancel();
         if (error) *error = QStringLiteral("一時ファイル %1 を読み込めません。").arg(spool_->file.fileName());
         return false;
     }
     if (unsupported) {
         // A text the own writer cannot draw: every page through QPdfWriter.
-        file.cancelWriting();
+        file.cancel();
         return writePdfWithQt(head_, path, error, [this](QPainter& painter, QPdfWriter& writer) {
             return paint(painter, writer) == pageCount();
         });

@@ -2,6 +2,12 @@
 // the splitting of comma lines, the dates of each layout, and the files that
 // are refused (whole, with the line named) or not recognised.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "ledger/bankstatement.h"
@@ -180,6 +186,39 @@ private slots:
         else
             QVERIFY2(said.contains(message), qPrintable(said));
         if (result == int(StatementRead::NotRecognised)) QCOMPARE(s.layout, UnrecognisedLayoutName());
+    }
+
+    // Only a regular file is read (a link to one is followed): a FIFO is
+    // refused at once, named, never waited on; so is a folder.
+    void onlyARegularFileIsRead_data() {
+        QTest::addColumn<QString>("standing");
+        QTest::addColumn<int>("result");
+        QTest::newRow("a link to a statement") << "link" << int(StatementRead::Read);
+        QTest::newRow("a FIFO") << "fifo" << int(StatementRead::Refused);
+        QTest::newRow("a folder") << "folder" << int(StatementRead::Refused);
+    }
+    void onlyARegularFileIsRead() {
+        QFETCH(QString, standing);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("meisai.csv"));
+        const QString file = fixture("smbc.csv");
+        if (standing == u"link") QVERIFY(QFile::link(file, path));
+        if (standing == u"fifo") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (standing == u"folder") QVERIFY(QDir().mkdir(path));
+        BankStatement s;
+        QString said;
+        ::alarm(60);  // a reader that waits on the FIFO ends the test
+        QCOMPARE(int(ReadBankStatementFile(path, s, &said)), result);
+        ::alarm(0);
+        if (result == int(StatementRead::Read)) {
+            BankStatement direct;
+            QCOMPARE(ReadBankStatementFile(file, direct, &said), StatementRead::Read);
+            QCOMPARE(linesOf(s), linesOf(direct));
+        } else {
+            QVERIFY2(said.contains(path) && said.contains(QStringLiteral("通常のファイルではありません")),
+                     qPrintable(said));
+        }
     }
 
     void charsetFromTheFirstBytes() {

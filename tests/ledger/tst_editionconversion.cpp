@@ -3,6 +3,9 @@
 // import (rate 100 gives the data back, another rate converts the amounts),
 // the Chinese forms, and damaged sets that leave the company as it was.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -17,6 +20,7 @@
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
 #include "support/hostilevalues.h"
+#include "support/peakmemory.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -365,6 +369,8 @@ private slots:
                                    << "T_005.txt 1行目" << refused;
         QTest::newRow("writer fails late") << "T_021.txt" << 1 << 1 << "51"
                                            << "BT_TEKIYO" << int(ConversionImport::Failed);
+        QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
+                                                 << "T_007.txt" << refused;
     }
     void damagedSets() {
         QFETCH(QString, file);
@@ -379,6 +385,10 @@ private slots:
         const QString path = folder_ + file;
         if (value == QStringLiteral("<missing>")) {
             QVERIFY(QFile::remove(path));
+        } else if (value == QStringLiteral("<fifo>")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            ::alarm(60);  // an import that waits on the FIFO ends the test
         } else if (QTest::currentDataTag() == QByteArray("writer fails late")) {
             QList<QStringList> lines = readSet(path);
             // Two description lines of one key: the second insert fails.
@@ -399,11 +409,52 @@ private slots:
         const QString nendo = gstrNendo = QStringLiteral("前の年度");
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
         QCOMPARE(int(ImportConversionSet(folder_, true)), result);
+        ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(dump(), before);
         QCOMPARE(gstrNendo, nendo);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), label);
+    }
+
+    // The import reads the set line by line, twice (checked, then written):
+    // a large set comes in in little memory (a whole-file reader takes many
+    // times the file's size).
+    void largeSetInLittleMemory() {
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        const QString journal = folder_ + QStringLiteral("T_004.txt");
+        // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
+        // then still holds: the memory taken does not grow with the file).
+        const qint64 kBytes = qint64(qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB") > 0
+                                         ? qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB")
+                                         : 16)
+                              << 20;
+        QVERIFY(peakmemory::growSetFile(journal, 2, kBytes));  // DENMENO numbered
+        qint64 fileLines = 0;
+        {
+            QFile f(journal);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            while (!f.atEnd()) fileLines += f.readLine().endsWith('\n') ? 1 : 0;
+        }
+        const QString path = db_->path();
+        const auto growth = peakmemory::peakGrowthOf([&] {
+            // A connection of its own: one is never carried into a child process.
+            const auto cn = platform::Connection::open(path);
+            if (!cn) return false;
+            gcnKaikei = cn.get();
+            ScriptedMsgBox childBox;
+            return ImportConversionSet(folder_, true) == ConversionImport::Imported;
+        });
+        QVERIFY(growth);
+        QVERIFY(growth->done);
+        qInfo("peak growth %ld KiB for a %lld MiB file", growth->kib, kBytes >> 20);
+        if (peakmemory::kMeasured)
+            QVERIFY2(
+                growth->kib < 48 * 1024,
+                qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")).toLongLong(),
+                 fileLines);
     }
 
     // What comes in from a conversion set is held to the rules of what is

@@ -5,6 +5,7 @@
 // an import or a failed one, and the line file read by Python's csv module
 // with the cp932 codec.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -204,11 +207,11 @@ private slots:
     }
 
     // An export killed before each of its changes of the folder (and once
-    // after its end), into a folder with an earlier pair or none: the
-    // folder's visible files are the old pair, the new pair or the new
-    // company file beside the old line file (or none), never a line file
-    // without its company file nor a part of a file; the next export leaves
-    // the new pair and nothing else.
+    // after its end), into a folder with an earlier pair or none: once what
+    // the kill left is finished or removed (as the next import or export
+    // does first), the folder holds the old pair or the new pair (or none)
+    // and nothing else, never a company file of one export beside the line
+    // file of another; the next export leaves the new pair and nothing else.
     void exportKilledAtEveryStep_data() {
         QTest::addColumn<bool>("earlierPair");
         QTest::newRow("over an earlier pair") << true;
@@ -264,12 +267,12 @@ private slots:
             QCOMPARE(::waitpid(child, &wstatus, 0), child);
             QVERIFY(WIFEXITED(wstatus));
 
-            QMap<QString, QByteArray> visible;
-            for (const QString& name : QDir(target.path()).entryList(QDir::Files)) visible[name] = pairIn(target.path())[name];
-            QMap<QString, QByteArray> mixed = earlierPair ? oldPair : QMap<QString, QByteArray>();
-            mixed[company] = newPair[company];
+            // What a reader of the folder finds once it has finished or
+            // removed what the kill left (hidden files counted too).
+            QVERIFY2(RecoverJournalCsvFolder(target.path()), qPrintable(at));
             const QMap<QString, QByteArray> before = earlierPair ? oldPair : QMap<QString, QByteArray>();
-            QVERIFY2(visible == before || visible == newPair || visible == mixed, qPrintable(at));
+            const auto found = pairIn(target.path());
+            QVERIFY2(found == before || found == newPair, qPrintable(at));
 
             // The next export over whatever the kill left.
             QCOMPARE(ExportJournalCsv(target.path(), QString()), JournalCsvResult::Done);
@@ -277,9 +280,86 @@ private slots:
         }
     }
 
-    // A link standing at a file's name in the chosen folder is replaced by
-    // the file; what it points to, outside the folder, is never written.
+    // Not a test of its own: the export syncedInOrder traces in a child.
+    void exportInChild() {
+        const QString folder = qEnvironmentVariable("RALVEK_JOURNALCSV_EXPORT_TO");
+        if (folder.isEmpty()) QSKIP("runs only as the child of syncedInOrder");
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        addFixture();
+        QCOMPARE(ExportJournalCsv(folder, QString()), JournalCsvResult::Done);
+    }
+
+    // The order in which an export over an earlier pair reaches the disk, as
+    // the kernel sees it: both files synced before the line file takes its
+    // ready name; that name synced before the company file is renamed into
+    // place; the folder synced after the line file's rename.
+    void syncedInOrder() {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace is needed (scripts/setup.sh installs it)");
+        QTemporaryDir dir, logs;
+        const QString folder = QDir(dir.path()).canonicalPath();
+        for (const char* name : {"Data51_00.CSV", "Kaisha51_00.CSV"})
+            writeAll(folder + u'/' + QLatin1String(name), "earlier");
+        const QString log = logs.filePath(QStringLiteral("trace"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RALVEK_JOURNALCSV_EXPORT_TO"), folder);
+        // A leak check cannot stop a traced program (a sanitized build).
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.start(strace,
+                    {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"), QStringLiteral("-e"),
+                     QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"), QStringLiteral("-o"),
+                     log, QCoreApplication::applicationFilePath(), QStringLiteral("exportInChild")});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList calls = QString::fromUtf8(readAll(log)).split(u'\n', Qt::SkipEmptyParts);
+        const QString trace = calls.join(u'\n');
+        const QRegularExpression sync(QStringLiteral("f(?:data)?sync\\(\\d+<([^>]*)>.* = 0$"));
+        auto firstIndex = [&](const std::function<bool(const QString&)>& is, qsizetype from = 0) {
+            for (qsizetype i = from; i < calls.size(); ++i)
+                if (is(calls[i])) return i;
+            return qsizetype(-1);
+        };
+        auto synced = [&](const QString& path, qsizetype from = 0) {
+            return firstIndex(
+                [&](const QString& c) {
+                    const QRegularExpressionMatch m = sync.match(c);
+                    return m.hasMatch() && m.captured(1) == path;
+                },
+                from);
+        };
+        auto renamedTo = [&](const QString& name) {
+            return firstIndex([&](const QString& c) {
+                return c.contains(QStringLiteral("rename")) &&
+                       c.contains(u'"' + folder + u'/' + name + u'"') && c.endsWith(u"= 0");
+            });
+        };
+        const qsizetype ready = renamedTo(QStringLiteral(".Data51_00.CSV.ralvek-ready"));
+        const qsizetype company = renamedTo(QStringLiteral("Kaisha51_00.CSV"));
+        const qsizetype line = renamedTo(QStringLiteral("Data51_00.CSV"));
+        QVERIFY2(ready >= 0 && ready < company && company < line, qPrintable(trace));
+        for (const char* part : {".Data51_00.CSV.ralvek-part", ".Kaisha51_00.CSV.ralvek-part"}) {
+            const qsizetype at = synced(folder + u'/' + QLatin1String(part));
+            QVERIFY2(at >= 0 && at < ready, qPrintable(QLatin1String(part) + u'\n' + trace));
+        }
+        const qsizetype readySynced = synced(folder, ready);
+        QVERIFY2(readySynced > ready && readySynced < company, qPrintable(trace));
+        QVERIFY2(synced(folder, line) > line, qPrintable(trace));
+    }
+
+    // A link or a FIFO standing at a file's name in the chosen folder is
+    // replaced by the file; what a link points to, outside the folder, is
+    // never written, and nothing waits on the FIFO.
+    void exportNeverThroughALink_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("links") << false;
+        QTest::newRow("FIFOs") << true;
+    }
     void exportNeverThroughALink() {
+        QFETCH(bool, fifo);
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
@@ -287,9 +367,14 @@ private slots:
         for (const char* name : {"Data51_00.CSV", "Kaisha51_00.CSV"}) {
             const QString target = outside.filePath(QLatin1String(name));
             writeAll(target, "outside");
-            QVERIFY(QFile::link(target, dir.filePath(QLatin1String(name))));
+            if (fifo)
+                QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QLatin1String(name))).constData(), 0600), 0);
+            else
+                QVERIFY(QFile::link(target, dir.filePath(QLatin1String(name))));
         }
+        ::alarm(60);
         QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        ::alarm(0);
         for (const char* name : {"Data51_00.CSV", "Kaisha51_00.CSV"}) {
             QCOMPARE(readAll(outside.filePath(QLatin1String(name))), QByteArray("outside"));
             QVERIFY(!QFileInfo(dir.filePath(QLatin1String(name))).isSymLink());
@@ -446,6 +531,11 @@ private slots:
         QTest::newRow("line of another company") << "Data" << QByteArray("\"2003/05/02\"") << QByteArray("\"2003/05/02\"") << "";
         QTest::newRow("company file of another company") << "Kaisha" << QByteArray("^\"51\"") << QByteArray("\"52\"") << "他の会社（会社コード 52）";
         QTest::newRow("empty company file") << "Kaisha" << QByteArray(".*") << QByteArray("") << "File is NULL";
+        // Opening a FIFO would wait for a writer.
+        QTest::newRow("a FIFO at the line file's name")
+            << "Data" << QByteArray("<fifo>") << QByteArray() << "Data51_00.CSV";
+        QTest::newRow("a FIFO at the company file's name")
+            << "Kaisha" << QByteArray("<fifo>") << QByteArray() << "Kaisha51_00.CSV";
     }
 
     // Refused pairs leave the journal, the staging table and WK_COMPANY as they were.
@@ -466,6 +556,8 @@ private slots:
             QVERIFY(at > 0);
             bytes.replace(at, 18, "\"00003\",\"001\",\"52\"");
             message = QStringLiteral("他の会社（会社コード 52）");
+        } else if (from == "<fifo>") {
+            bytes.clear();
         } else if (from == ".*") {
             bytes.clear();
         } else if (from.endsWith('$')) {
@@ -480,12 +572,19 @@ private slots:
             QVERIFY(at >= 0);
             bytes.replace(at, from.size(), to);
         }
-        writeAll(path, bytes);
+        if (from == "<fifo>") {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            ::alarm(60);  // an import that waits on the FIFO ends the test
+        } else {
+            writeAll(path, bytes);
+        }
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO T_SIMEISAI_FUKYU (DENCODE, DENMENO, CID) VALUES ('9', '9', '99')")));
         const QStringList before = dump();
         const QString company = gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString();
         boxes.clear();
         QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        ::alarm(0);
         QVERIFY2(boxes.last().text.contains(message), qPrintable(boxes.last().text));
         QCOMPARE(dump(), before);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIMEISAI_FUKYU"))->toInt(), 1);

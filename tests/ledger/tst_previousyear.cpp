@@ -24,6 +24,7 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/currentcompany.h"
+#include "support/peakmemory.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -426,6 +427,49 @@ private slots:
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt")), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
         QVERIFY(!gblnNowYear);
+    }
+
+    // The return reads the working files line by line: a large current
+    // year comes back in little memory (a whole-file reader takes many
+    // times the file's size).
+    void largeWorkingFileInLittleMemory() {
+        {
+            ScriptedMsgBox box;
+            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+        }
+        const QString journal = gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt");
+        // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
+        // then still holds: the memory taken does not grow with the file).
+        const qint64 kBytes = qint64(qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB") > 0
+                                         ? qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB")
+                                         : 16)
+                              << 20;
+        QVERIFY(peakmemory::growSetFile(journal, 2, kBytes));  // DENMENO numbered
+        qint64 fileLines = 0;
+        {
+            QFile f(journal);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            while (!f.atEnd()) fileLines += f.readLine().endsWith('\n') ? 1 : 0;
+        }
+        // A connection is never carried into a child process.
+        disconnect();
+        const auto growth = peakmemory::peakGrowthOf([this] {
+            connect();
+            ScriptedMsgBox box;
+            return testenv::MadeCurrent(ReturnToCurrentYear()).ok;
+        });
+        connect();
+        QVERIFY(growth);
+        QVERIFY(growth->done);
+        qInfo("peak growth %ld KiB for a %lld MiB file", growth->kib, kBytes >> 20);
+        if (peakmemory::kMeasured)
+            QVERIFY2(
+                growth->kib < 48 * 1024,
+                qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
+        // The child's return is stored: every line of the file in the journal.
+        QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?")).toLongLong(),
+                 fileLines);
+        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
     }
 
     // The program is killed while the previous year is open (after an edit);

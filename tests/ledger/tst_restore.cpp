@@ -2,6 +2,9 @@
 // round trip through the backup, a damaged set and another company's set
 // refused with every table as it was.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -133,6 +136,9 @@ private slots:
             << "T_010.txt" << QByteArray("\"51\",\"001\r\n\"51\",\"002\",\"\x81\x20\"\r\n") << "T_010.txt 2行目";
         QTest::newRow("other company's set") << "T_002.txt" << QByteArray() << "T_002.txt";
         QTest::newRow("file missing") << "T_023.txt" << QByteArray() << "";
+        // Opening a FIFO would wait for a writer, the transaction open.
+        QTest::newRow("a FIFO at a file's name") << "T_005.txt" << QByteArray() << "T_005.txt";
+        QTest::newRow("a folder at a file's name") << "T_006.txt" << QByteArray() << "T_006.txt";
     }
     void damagedSetsAreRefused() {
         QFETCH(QString, file);
@@ -141,6 +147,12 @@ private slots:
         const QString path = folder_ + file;
         if (QTest::currentDataTag() == QByteArray("file missing")) {
             QVERIFY(QFile::remove(path));
+        } else if (QTest::currentDataTag() == QByteArray("a FIFO at a file's name")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            ::alarm(60);  // a restore that waits on the FIFO ends the test
+        } else if (QTest::currentDataTag() == QByteArray("a folder at a file's name")) {
+            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
         } else if (QTest::currentDataTag() == QByteArray("other company's set")) {
             gstrCID = QStringLiteral("99");
         } else {
@@ -157,8 +169,21 @@ private slots:
         const QStringList before = dump();
         ScriptedMsgBox box;
         QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Refused);
+        ::alarm(0);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
+        QCOMPARE(dump(), before);
+    }
+
+    // A file of the set that is a link to a file elsewhere is read through it.
+    void linkToAFileIsFollowed() {
+        const QString elsewhere = data_->path() + QStringLiteral("/T_010.txt");
+        QVERIFY(QFile::rename(folder_ + QStringLiteral("T_010.txt"), elsewhere));
+        QVERIFY(QFile::link(elsewhere, folder_ + QStringLiteral("T_010.txt")));
+        const QStringList before = dump();
+        QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
+        ScriptedMsgBox box;
+        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Restored);
         QCOMPARE(dump(), before);
     }
 

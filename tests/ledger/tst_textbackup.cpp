@@ -5,14 +5,15 @@
 // at every step, files of the same name in another letter case, and company
 // names used as folder names.
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
 #include <memory>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/common/companylist.h"
 #include "app/common/globals.h"
@@ -377,6 +378,66 @@ private slots:
         for (const platform::MsgRequest& shown : box.shown()) QCOMPARE(shown.icon, MsgIcon::Information);
     }
 
+    // A backup into a chosen folder killed halfway through putting its files
+    // in place, and the folder absent at the next start (a stick taken out):
+    // the folder stays remembered, and the start after it is back carries
+    // the set through, so that it is never left mixed.
+    void chosenFolderAbsentAtNextStart() {
+        ScriptedMsgBox box;
+        QTemporaryDir data, outer;
+        gstrDataPath = data.path() + QLatin1Char('/');
+        const QString folder = outer.filePath(QStringLiteral("stick"));
+        const QString away = outer.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(folder));
+        auto backUp = [&] {
+            return DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(folder); });
+        };
+        // Two files of the set differ between the old and the new set.
+        auto setData = [&](const QString& text) {
+            return exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '51'"), {text}) &&
+                   exec(QStringLiteral("UPDATE T_COMP_MAIN SET TEL = ? WHERE CID = '51'"), {text});
+        };
+        QVERIFY(setData(QStringLiteral("新")));
+        QCOMPARE(backUp(), BackupResult::Written);
+        const auto newSet = hashes(folder);
+        QVERIFY(setData(QStringLiteral("旧")));
+        QStringList steps;
+        SetBackupStepHook([&](const QString& step) { steps << step; });
+        QCOMPARE(backUp(), BackupResult::Written);
+        SetBackupStepHook({});
+        const auto oldSet = hashes(folder);
+        QVERIFY(oldSet != newSet);
+        // Killed once the new company file is in place, before the new descriptions.
+        int kill = -1;
+        for (int i = 0; i < steps.size() && kill < 0; ++i)
+            if (steps[i].startsWith(QStringLiteral("rename")) &&
+                steps[i].contains(QStringLiteral(".ralvek-backup-ready/T_002.txt")))
+                kill = i + 1;
+        QVERIFY2(kill > 0, qPrintable(steps.join('\n')));
+        QVERIFY(setData(QStringLiteral("新")));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int step = 0;
+            SetBackupStepHook([&](const QString&) {
+                if (step++ == kill) ::_exit(0);
+            });
+            backUp();
+            ::_exit(3);
+        }
+        int wstatus = 0;
+        QCOMPARE(::waitpid(child, &wstatus, 0), child);
+        QVERIFY(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+        const auto mixed = hashes(folder);
+        QVERIFY(mixed != oldSet && mixed != newSet);
+
+        QVERIFY(QDir().rename(folder, away));
+        QVERIFY(!RecoverInterruptedBackups());
+        QVERIFY(QDir().rename(away, folder));
+        QVERIFY(RecoverInterruptedBackups());
+        QCOMPARE(hashes(folder), newSet);
+        QVERIFY(!QDir(data.filePath(QStringLiteral(".ralvek-chosen"))).exists());
+    }
+
     // Two companies of one name keep their automatic backups apart; the
     // folder name follows the rule of the company folders.
     void companiesOfOneName() {
@@ -470,6 +531,33 @@ private slots:
                             [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }),
                  BackupResult::Failed);
         QCOMPARE(box.last().text, kFailure);
+    }
+
+    // A link or a FIFO at a file's name in the chosen folder gives way to
+    // the file: what the link points to is never written, nothing waits on
+    // the FIFO.
+    void chosenFolderNamesHoldingLinks() {
+        ScriptedMsgBox box;
+        QTemporaryDir target, outside;
+        const QString elsewhere = outside.filePath(QStringLiteral("T_003.txt"));
+        QFile out(elsewhere);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("outside") == 7);
+        out.close();
+        QVERIFY(QFile::link(elsewhere, target.filePath(QStringLiteral("T_003.txt"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(target.filePath(QStringLiteral("T_004.txt"))).constData(), 0600),
+                 0);
+        ::alarm(60);
+        QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(target.path()); }),
+                 BackupResult::Written);
+        ::alarm(0);
+        QCOMPARE(filesIn(target.path()), setNames());
+        for (const QString& name : setNames()) {
+            const QFileInfo info(target.filePath(name));
+            QVERIFY2(info.isFile() && !info.isSymLink(), qPrintable(name));
+        }
+        QFile back(elsewhere);
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(back.readAll(), QByteArray("outside"));
     }
 
     // The year-end working copy: files 1 to 11 in Temp/<company>/, the

@@ -1,0 +1,216 @@
+// Saving a report as PDF over whatever stands at the chosen name: the file
+// appears there only whole and on disk, a link at the name is replaced (what
+// it points to is never written), and a save killed at any step leaves the
+// previous file or the new one, and nothing the next save leaves behind.
+// The saves run in child processes (this program started again for one test
+// function), so that a kill ends only the child.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/publishedfile.h"
+#include "platform/reportpaint.h"
+#include "reportfixture.h"
+#include "support/testenv.h"
+
+using namespace platform::report;
+using namespace reportfixture;
+
+namespace {
+
+const char* const kChildPath = "RALVEK_PDFSAVE_PATH";    // where the child saves
+const char* const kChildTitle = "RALVEK_PDFSAVE_TITLE";  // the document's title
+const char* const kChildSteps = "RALVEK_PDFSAVE_STEPS";  // the child lists its steps there
+const char* const kChildKill = "RALVEK_PDFSAVE_KILL";    // the child dies before this step
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray hashOf(const QString& path) {
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha1);
+}
+
+// Every entry of the folder (hidden ones too).
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+Document documentTitled(const QString& title) {
+    Document doc = ledgerDocument();
+    doc.title = title;
+    return doc;
+}
+
+// Runs this program's test function saveInChild with the settings; its exit status, -1 when it did not end
+// normally.
+int runSave(const QString& path, const QString& title, const QString& steps = QString(), int kill = -1,
+            const QStringList& wrapper = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildPath), path);
+    env.insert(QString::fromLatin1(kChildTitle), title);
+    if (!steps.isEmpty()) env.insert(QString::fromLatin1(kChildSteps), steps);
+    if (kill >= 0) env.insert(QString::fromLatin1(kChildKill), QString::number(kill));
+    // The child's own temporary folders (a killed child leaves them) inside one of ours.
+    static QTemporaryDir childTemp;
+    env.insert(QStringLiteral("TMPDIR"), childTemp.path());
+    // A leak check cannot stop a traced program (a sanitized build).
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    QStringList args = wrapper;
+    args << QCoreApplication::applicationFilePath() << QStringLiteral("saveInChild");
+    child.start(args.takeFirst(), args);
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit) return -1;
+    return child.exitCode();
+}
+
+}  // namespace
+
+class TestPdfSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testenv::isolate(); }
+
+    // Not a test of its own: the save a parent test runs in a child.
+    void saveInChild() {
+        const QByteArray path = qgetenv(kChildPath);
+        if (path.isEmpty()) QSKIP("runs only as the child of the tests below");
+        const QString steps = QString::fromLocal8Bit(qgetenv(kChildSteps));
+        const int kill =
+            qEnvironmentVariableIsSet(kChildKill) ? qEnvironmentVariableIntValue(kChildKill) : -1;
+        int step = 0;
+        platform::SetPublishStepHook([&](const QString& what) {
+            if (step++ == kill) ::_exit(0);
+            if (!steps.isEmpty()) {
+                QFile list(steps);
+                QVERIFY(list.open(QIODevice::Append));
+                list.write(what.toUtf8() + '\n');
+            }
+        });
+        QString error;
+        QVERIFY2(writePdf(documentTitled(QString::fromUtf8(qgetenv(kChildTitle))),
+                          QString::fromLocal8Bit(path), &error),
+                 qPrintable(error));
+        platform::SetPublishStepHook({});
+    }
+
+    // Whatever stands at the chosen name gives way to the new PDF; what a
+    // link there points to stays as it was.
+    void savedOverWhatStandsAtTheName_data() {
+        QTest::addColumn<QString>("standing");
+        QTest::newRow("an earlier PDF") << QStringLiteral("file");
+        QTest::newRow("a link to a file outside the folder") << QStringLiteral("link");
+        QTest::newRow("a link to nothing") << QStringLiteral("dangling");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    }
+    void savedOverWhatStandsAtTheName() {
+        QFETCH(QString, standing);
+        QTemporaryDir dir, outside;
+        const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+        const QString target = outside.filePath(QStringLiteral("other.pdf"));
+        QFile out(target);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write("outside") == 7);
+        out.close();
+        if (standing == u"file") QVERIFY(QFile::copy(target, pdf));
+        if (standing == u"link") QVERIFY(QFile::link(target, pdf));
+        if (standing == u"dangling") QVERIFY(QFile::link(outside.filePath(QStringLiteral("none.pdf")), pdf));
+        if (standing == u"fifo") QCOMPARE(::mkfifo(QFile::encodeName(pdf).constData(), 0600), 0);
+
+        QCOMPARE(runSave(pdf, QStringLiteral("元帳")), 0);
+        QVERIFY(QFileInfo(pdf).isFile() && !QFileInfo(pdf).isSymLink());
+        QVERIFY(squeezed(pdfText(pdf, 1)).contains(QStringLiteral("元帳")));
+        QCOMPARE(readAll(target), QByteArray("outside"));
+        QCOMPARE(entriesOf(outside.path()), QStringList{QStringLiteral("other.pdf")});
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("book.pdf")});
+    }
+
+    // A save over an earlier PDF killed before each of its steps: the name
+    // holds the earlier file or the new one, whole; the next save leaves the
+    // new file alone in the folder.
+    void killedAtEveryStep() {
+        QTemporaryDir dir, reference;
+        const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+        const QString steps = reference.filePath(QStringLiteral("steps"));
+        QCOMPARE(runSave(reference.filePath(QStringLiteral("old.pdf")), QStringLiteral("旧帳")), 0);
+        QCOMPARE(runSave(reference.filePath(QStringLiteral("new.pdf")), QStringLiteral("新帳"), steps), 0);
+        const QByteArray oldHash = hashOf(reference.filePath(QStringLiteral("old.pdf")));
+        const QByteArray newHash = hashOf(reference.filePath(QStringLiteral("new.pdf")));
+        QVERIFY(oldHash != newHash);
+        const QStringList stepList =
+            QString::fromUtf8(readAll(steps)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(stepList.size() >= 3, qPrintable(stepList.join(QLatin1Char('\n'))));
+
+        for (int kill = 0; kill < stepList.size(); ++kill) {
+            const QString at = QStringLiteral("killed before %1").arg(stepList[kill]);
+            QFile::remove(pdf);
+            QVERIFY(QFile::copy(reference.filePath(QStringLiteral("old.pdf")), pdf));
+            QCOMPARE(runSave(pdf, QStringLiteral("新帳"), QString(), kill), 0);
+            const QByteArray found = hashOf(pdf);
+            QVERIFY2(found == oldHash || found == newHash, qPrintable(at));
+            for (const QString& entry : entriesOf(dir.path()))
+                QVERIFY2(entry == u"book.pdf" || entry == u".book.pdf.ralvek-part",
+                         qPrintable(at + u' ' + entry));
+
+            QCOMPARE(runSave(pdf, QStringLiteral("新帳")), 0);
+            QCOMPARE(hashOf(pdf), newHash);
+            QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("book.pdf")});
+        }
+    }
+
+    // The order in which the save reaches the disk, as the kernel sees it:
+    // the file's bytes are synced before it takes the name, and the folder's
+    // entry after.
+    void syncedBeforeAndAfterTheRename() {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QVERIFY2(!strace.isEmpty(), "strace is needed (scripts/setup.sh installs it)");
+        QTemporaryDir dir, logs;
+        const QString folder = QDir(dir.path()).canonicalPath();
+        const QString pdf = folder + QStringLiteral("/book.pdf");
+        QFile earlier(pdf);  // an earlier file at the name
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+        earlier.close();
+        const QString log = logs.filePath(QStringLiteral("trace"));
+        QCOMPARE(runSave(pdf, QStringLiteral("元帳"), QString(), -1,
+                         {strace, QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-qq"),
+                          QStringLiteral("-e"),
+                          QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,linkat"),
+                          QStringLiteral("-o"), log}),
+                 0);
+        const QStringList calls =
+            QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // A nameless file shows as "<folder>/#<inode>" followed by "(deleted)".
+        const QRegularExpression sync(QStringLiteral("f(?:data)?sync\\(\\d+<([^>]*)>.* = 0$"));
+        qsizetype renamed = -1, fileSynced = -1, folderSynced = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QString& call = calls[i];
+            if (call.contains(QStringLiteral("rename")) && call.contains(u'"' + pdf + u'"') &&
+                call.endsWith(u"= 0"))
+                renamed = i;
+            const QRegularExpressionMatch m = sync.match(call);
+            if (!m.hasMatch()) continue;
+            if (m.captured(1) == folder && renamed >= 0 && folderSynced < 0) folderSynced = i;
+            if (m.captured(1).startsWith(folder + u'/') && renamed < 0) fileSynced = i;
+        }
+        const QString trace = calls.join(QLatin1Char('\n'));
+        QVERIFY2(renamed >= 0, qPrintable(trace));
+        QVERIFY2(fileSynced >= 0 && fileSynced < renamed, qPrintable(trace));
+        QVERIFY2(folderSynced > renamed, qPrintable(trace));
+    }
+};
+
+QTEST_MAIN(TestPdfSave)
+#include "tst_pdfsave.moc"
