@@ -8,8 +8,10 @@
 // compiled (the rest reuse a compiled statement) of
 //   - load: opening the daily entry on the last day (the screen built, the
 //     day's grids filled);
-//   - register: registering the day shown, unchanged (every line of the day
-//     written again);
+//   - register: registering the day shown after a one-yen change of its
+//     first income row with an amount (that row's line is written again,
+//     every other line of the day stays); after the runs the day must hold
+//     the same lines, its amounts up by one yen per run, or the run fails;
 //   - next day: moving to the following day and back (two day loads).
 // The screen runs on the offscreen platform; messages other than the
 // confirmation go to standard error and fail the run.
@@ -36,6 +38,7 @@
 #include "ledger/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "platform/spreadgrid.h"
 
 namespace {
 
@@ -144,15 +147,30 @@ int main(int argc, char** argv) {
     if (!screen) return 1;
     screen->cmdZenjitu->click();
     const QString shownDay = screen->denpyo()[2];
+    const QString dayLinesSql = QStringLiteral(
+        "SELECT COUNT(*), SUM(KRKIN) FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ?");
+    const auto linesBefore = cn->queryOne(dayLinesSql, {options.cid, shownDay});
+    int incomeRow = 1;
+    while (incomeRow < screen->spdSS1->maxRows() &&
+           screen->spdSS1->amount(incomeRow, 2).value_or(Currency()).isZero())
+        ++incomeRow;
     const Measure registerDay = median(
         repeat,
         [&] {
             const int before = messages;
+            const Currency amount = screen->spdSS1->amount(incomeRow, 2).value_or(Currency());
+            screen->spdSS1->setAmount(incomeRow, 2, amount + Currency::fromYen(1));
             screen->cmdTouroku->click();
             QApplication::processEvents();
             return messages == before && screen->denpyo()[2] == shownDay;
         },
         &ok);
+    const auto linesAfter = cn->queryOne(dayLinesSql, {options.cid, shownDay});
+    if (!linesBefore || !linesAfter || linesAfter->integer(0) != linesBefore->integer(0) ||
+        linesAfter->currency(1) - linesBefore->currency(1) != Currency::fromYen(repeat)) {
+        std::fprintf(stderr, "the registrations changed more of the day than its one row\n");
+        ok = false;
+    }
     const Measure nextDay = median(
         repeat,
         [&] {

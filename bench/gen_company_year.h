@@ -10,14 +10,25 @@
 // line has a Japanese description. The month status is left as a company
 // switch leaves it: every month marked for summation.
 //
-// Header only; used by bench/msum_bench.cpp.
+// The company-year is one the program itself could have made: the opening
+// balances stand in the chart and in T_KISYUZAN alike; each day's first cash
+// line of a daily-entry grid account (cash sales, cash expenses and
+// purchases) is that grid row's line (SISYU "0", against the row's counter
+// account) with its amount in T_DAY_TORAN, while the day's further lines of
+// the same account are free lines (SISYU "1"), as a user enters them; every
+// voucher is registered and carries the cash from the opening balance on.
+//
+// Header only; used by the benchmarks and by tests (at a small size).
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "platform/connection.h"
@@ -132,7 +143,8 @@ inline std::optional<CompanyYear> generateCompanyYear(platform::Connection& cn,
     if (!tx.started()) return std::nullopt;
     auto exec = [&cn](const QString& sql, const platform::Params& p = {}) { return cn.exec(sql, p); };
     for (const char* table : {"T_COMP_MAIN", "T_SIWAKE", "T_SI_MEISAI", "T_HOJOKAMOKU", "T_DAY_INPUT",
-                              "T_TUKISIME", "T_TUKISIMECHECK", "T_TUKIKAN", "T_TUKIHOJO"}) {
+                              "T_TUKISIME", "T_TUKISIMECHECK", "T_TUKIKAN", "T_TUKIHOJO", "T_KISYUZAN",
+                              "T_DAY_TORAN"}) {
         if (!exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QString::fromLatin1(table)), {cid}))
             return std::nullopt;
     }
@@ -187,6 +199,35 @@ inline std::optional<CompanyYear> generateCompanyYear(platform::Connection& cn,
             return std::nullopt;
     }
 
+    if (!exec(QStringLiteral(
+            "INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU, AICODE, HOJOSET,"
+            " KISYUMKBN) SELECT ?, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN"
+            " FROM T_KANJO"),
+              {cid}))
+        return std::nullopt;
+
+    // The accounts of the daily entry's income and expense grids.
+    struct GridAccount {
+        bool debitNormal;
+        QString counter, kmcode;
+    };
+    std::map<QString, GridAccount> gridAccounts;
+    const auto gridRows = cn.query(QStringLiteral(
+        "SELECT KOCODE, TAIKBN, AICODE, KMCODE FROM T_KANJO WHERE SIYOU = 'Y' AND KANNAME <> '' AND JUN <> 0"
+        " AND DAIBUN IN ('1', '2', '3') AND KISYUMKBN NOT IN ('1', '2')"));
+    if (!gridRows) return std::nullopt;
+    for (const platform::Row& r : *gridRows) {
+        gridAccounts[r.text(0)] = {r.text(1) == QLatin1String("0"), r.text(2), r.text(3)};
+    }
+    // The grid account whose row a line between debit and credit is, or empty.
+    auto gridAccountOf = [&gridAccounts](const QString& debit, const QString& credit) {
+        const auto d = gridAccounts.find(debit);
+        if (d != gridAccounts.end() && d->second.debitNormal && d->second.counter == credit) return debit;
+        const auto c = gridAccounts.find(credit);
+        if (c != gridAccounts.end() && !c->second.debitNormal && c->second.counter == debit) return credit;
+        return QString();
+    };
+
     // The lines: a kind by weight, a day by weekday weight.
     std::vector<int> kindWeights;
     for (const Kind& k : kinds()) kindWeights.push_back(k.weight);
@@ -228,8 +269,21 @@ inline std::optional<CompanyYear> generateCompanyYear(platform::Connection& cn,
     // room its vouchers have. Vouchers filled to 999 in turn would leave a
     // large day's last voucher with a random room, at a million lines often
     // none, and such a company could take no further line on that day.
+    // Each day's cash before and after it, from the opening cash on.
+    const QString cashAccount = QStringLiteral("004");
+    std::vector<qint64> cashAfter(size_t(year.days), 0);
+    {
+        std::vector<qint64> movement(size_t(year.days), 0);
+        for (const GenLine& l : lines) {
+            if (l.debit == cashAccount) movement[size_t(l.day)] += l.yen;
+            if (l.credit == cashAccount) movement[size_t(l.day)] -= l.yen;
+        }
+        qint64 cash = balances[0].yen;  // the cash account's opening balance
+        for (int d = 0; d < year.days; ++d) cashAfter[size_t(d)] = cash += movement[size_t(d)];
+    }
+    auto cashBefore = [&](int d) { return d == 0 ? balances[0].yen : cashAfter[size_t(d - 1)]; };
     platform::Statement voucher(cn,
-                                QStringLiteral("INSERT INTO T_SIWAKE VALUES (?, ?, ?, ?, ?, '1', 0, 0, 0)"));
+                                QStringLiteral("INSERT INTO T_SIWAKE VALUES (?, ?, ?, ?, ?, '1', ?, ?, 0)"));
     platform::Statement line(
         cn, QStringLiteral(
                 "INSERT INTO T_SI_MEISAI VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, '00', ?9, '000', ?10, 0,"
@@ -247,12 +301,14 @@ inline std::optional<CompanyYear> generateCompanyYear(platform::Connection& cn,
         for (int k = 0; k < count; ++k) {
             const QString code = QStringLiteral("%1").arg(++vouchers, 5, 10, QLatin1Char('0'));
             voucher.reset();
-            voucher.bindAll({cid, code, code, day, day});
+            voucher.bindAll({cid, code, code, day, day, yen(cashBefore(d)), yen(cashAfter[size_t(d)])});
             if (!voucher.exec()) return std::nullopt;
         }
     }
     int lineOfDay = 0;
     int lastDayIndex = -1;
+    std::set<std::pair<int, QString>> gridRowsWritten;             // (day, account)
+    std::map<std::pair<QString, QString>, std::array<qint64, 31>> dayAmounts;  // (account, month)
     for (const GenLine& l : lines) {
         lineOfDay = l.day == lastDayIndex ? lineOfDay + 1 : 0;
         lastDayIndex = l.day;
@@ -267,13 +323,32 @@ inline std::optional<CompanyYear> generateCompanyYear(platform::Connection& cn,
         const QString day = opt.firstDay.addDays(l.day).toString(QStringLiteral("yyyy/MM/dd"));
         const QString debitSub = l.kind->debitSubs ? subCode(uniform(1, l.kind->debitSubs)) : QString();
         const QString creditSub = l.kind->creditSubs ? subCode(uniform(1, l.kind->creditSubs)) : QString();
+        const QString gridAccount = l.kind->grid ? gridAccountOf(l.debit, l.credit) : QString();
+        const bool gridRow = !gridAccount.isEmpty() && gridRowsWritten.insert({l.day, gridAccount}).second;
+        if (gridRow) {
+            auto& amounts = dayAmounts.try_emplace({gridAccount, day.left(7)}).first->second;
+            amounts[size_t(day.right(2).toInt() - 1)] = l.yen;
+        }
         line.reset();
         line.bindAll({QStringLiteral("%1").arg(voucherNo, 5, 10, QLatin1Char('0')),
                       QStringLiteral("%1").arg(lineNo, 3, 10, QLatin1Char('0')), cid, day, day.left(7),
-                      l.kind->grid ? QStringLiteral("0") : QStringLiteral("1"), l.debit, debitSub,
-                      l.kind->grid ? QStringLiteral("1") : QStringLiteral("5"), l.kind->grid ? 1.0 : 0.0,
+                      gridRow ? QStringLiteral("0") : QStringLiteral("1"), l.debit, debitSub,
+                      gridRow ? QStringLiteral("1") : QStringLiteral("5"), gridRow ? 1.0 : 0.0,
                       yen(l.yen), l.credit, creditSub, l.text});
         if (!line.exec()) return std::nullopt;
+    }
+
+    // The grid rows' day amounts, as the daily entry stores them.
+    platform::Statement dayAmount(
+        cn, QStringLiteral("INSERT INTO T_DAY_TORAN VALUES (?, ?, ?, ?") + QStringLiteral(", ?").repeated(31) +
+                QLatin1Char(')'));
+    if (!dayAmount.isValid()) return std::nullopt;
+    for (const auto& [key, amounts] : dayAmounts) {
+        platform::Params values{cid, key.first, key.second, gridAccounts[key.first].kmcode};
+        for (qint64 a : amounts) values << yen(a);
+        dayAmount.reset();
+        dayAmount.bindAll(values);
+        if (!dayAmount.exec()) return std::nullopt;
     }
 
     // The months of the year and their status: everything to be summed.

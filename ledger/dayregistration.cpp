@@ -324,10 +324,6 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     return shown;
 }
 
-QString GridLineAccountColumn(const QString& taikbn) {
-    return taikbn == QLatin1String("0") ? QStringLiteral("KRKOCODE") : QStringLiteral("KSKOCODE");
-}
-
 QString CheckFreeLines(const std::vector<FreeLine>& lines) {
     Currency debitSundry;
     Currency creditSundry;

@@ -64,10 +64,6 @@ struct LineKey {
     bool operator==(const LineKey&) const = default;
 };
 
-// The journal-line column that holds a grid row's account in the row's line
-// and in the lines the row stands for: "KRKOCODE" for TAIKBN "0", else "KSKOCODE".
-QString GridLineAccountColumn(const QString& taikbn);
-
 // One free journal line as typed in the free-line grid.
 struct FreeLine {
     QString pattern;                 // column 1: pattern code, a blank, its name; or empty

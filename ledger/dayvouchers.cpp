@@ -1,12 +1,17 @@
 #include "ledger/dayvouchers.h"
 
 #include <QDate>
+#include <algorithm>
 #include <functional>
+#include <limits>
+#include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
 #include "app/common/globals.h"
 #include "app/common/values.h"
+#include "ledger/chartcodes.h"
 #include "ledger/records.h"
 #include "ledger/vouchers.h"
 #include "platform/clock.h"
@@ -111,7 +116,10 @@ bool createFirstVoucher(const QDate& kisyu, const QString& today, ScheduledPatte
     double rate = 0;
     const std::optional<Currency> opening = GetKisyuzan(rate);
     if (!opening) return false;
-    const QString code = FormatDenCode(1);
+    // "00001", unless journal lines without a voucher already carry codes.
+    const std::optional<int> used = GetMaxUsedDenCode();
+    if (!used) return false;
+    const QString code = FormatDenCode(*used + 1);
     if (!writeVoucher(code, kisyu, today, *opening, rate)) return false;
     return patterns.addLines(code, kisyu).has_value();
 }
@@ -176,15 +184,23 @@ struct DayVoucherRun::State {
         }
 
         const qint64 missing = last->day.daysTo(end);
+        // New codes follow the highest code in use, lines' codes included.
+        std::optional<int> used;
+        if (missing > 0) {
+            used = GetMaxUsedDenCode();
+            if (!used) return false;
+        }
         for (qint64 i = 1; i <= missing; ++i) {
-            const QString code = FormatDenCode(last->code + 1);
+            const int number = std::max(last->code, *used) + 1;
+            used = number;
+            const QString code = FormatDenCode(number);
             const QDate day = last->day.addDays(1);
             const double rate = carryRate ? last->rate : 0;
             if (!writeVoucher(code, day, todayText, last->dayZan, rate)) {
                 showCreationError();
                 return false;
             }
-            last = LastVoucher{last->code + 1, day, last->dayZan, rate};
+            last = LastVoucher{number, day, last->dayZan, rate};
             const std::optional<int> lines = patterns.addLines(code, day);
             if (!lines) return false;
             created.push_back({dayText(day), code, *lines});
@@ -285,4 +301,234 @@ std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const
     if (!inSavepoint([&] { return createVouchersThrough(kisyu, dayOf(day), true, range); }))
         return std::nullopt;
     return range;
+}
+
+namespace {
+
+// The carried cash of a day's lines: what they debit to the cash account less
+// what they credit to it. Lines count for the day their voucher is dated.
+const QString kCashMovements = QStringLiteral(
+    "SELECT s.DENDAY, SUM(CASE WHEN m.KRKOCODE = ?1 THEN m.KRKIN ELSE 0 END)"
+    " - SUM(CASE WHEN m.KSKOCODE = ?1 THEN m.KSKIN ELSE 0 END) FROM T_SI_MEISAI m JOIN T_SIWAKE s"
+    " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2 AND s.DENDAY >= ?3"
+    " GROUP BY s.DENDAY");
+
+// The vouchers of the company and the codes its lines carry, kept in step
+// while the imported days get their vouchers.
+class VoucherBook {
+public:
+    bool load() {
+        const auto vouchers = gcnKaikei->query(
+            QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {gstrCID});
+        const auto carried = gcnKaikei->query(
+            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID});
+        if (!vouchers || !carried) return false;
+        for (const platform::Row& v : *vouchers) {
+            const QString code = Trim(v.text(0));
+            byDay_[Trim(v.text(1))].push_back(code);
+            codes_.insert(code);
+            highest_ = std::max(highest_, number(code));
+        }
+        for (const platform::Row& c : *carried) lineCodes_.insert(Trim(c.text(0)));
+        return true;
+    }
+
+    bool hasDay(const QString& day) const { return byDay_.count(day) > 0; }
+    // The highest code number of the vouchers of the nearest earlier day (0
+    // when none) and the lowest of the nearest later day (INT_MAX when none):
+    // a new voucher of day between them keeps codes in the order of days.
+    std::pair<int, int> room(const QString& day) const {
+        int lo = 0;
+        int hi = std::numeric_limits<int>::max();
+        auto later = byDay_.upper_bound(day);
+        if (later != byDay_.end()) hi = number(later->second.front());
+        auto earlier = byDay_.lower_bound(day);
+        if (earlier != byDay_.begin()) lo = number(std::prev(earlier)->second.back());
+        return {lo, hi};
+    }
+    const std::vector<QString>& codesOf(const QString& day) const { return byDay_.at(day); }
+
+    // Whether code may become the voucher of day: no voucher has it and no
+    // line of another day carries it.
+    std::optional<bool> freeFor(const QString& code, const QString& day) const {
+        if (number(code) <= 0 || codes_.count(code)) return false;
+        if (!lineCodes_.count(code)) return true;
+        const auto other = gcnKaikei->scalar(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND SIDAY <> ?)"),
+            {gstrCID, code, day});
+        if (!other) return std::nullopt;
+        return other->toLongLong() == 0;
+    }
+
+    // The lowest code above above that neither a voucher nor a line carries.
+    QString unusedAbove(int above) const {
+        for (int n = above + 1;; ++n) {
+            const QString code = FormatDenCode(n);
+            if (!codes_.count(code) && !lineCodes_.count(code)) return code;
+        }
+    }
+    QString unusedAboveAll() const {
+        int top = highest_;
+        for (const QString& c : lineCodes_) top = std::max(top, number(c));
+        return unusedAbove(top);
+    }
+
+    void add(const QString& code, const QString& day) {
+        byDay_[day].push_back(code);
+        std::sort(byDay_[day].begin(), byDay_[day].end());
+        codes_.insert(code);
+        highest_ = std::max(highest_, number(code));
+    }
+
+    static int number(const QString& code) {
+        if (code.size() != 5) return 0;
+        bool ok = false;
+        const int n = code.toInt(&ok);
+        return ok ? n : 0;
+    }
+
+private:
+    std::map<QString, std::vector<QString>> byDay_;
+    std::set<QString> codes_;
+    std::set<QString> lineCodes_;
+    int highest_ = 0;
+};
+
+// The cash after the latest voucher dated before day, and its rate; the
+// opening cash (and rate) when there is none. nullopt after a failed read.
+std::optional<std::pair<Currency, double>> balanceBefore(const QString& day) {
+    const auto row = gcnKaikei->queryOne(
+        QStringLiteral("SELECT DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY < ?"
+                       " ORDER BY DENDAY DESC, DENCODE DESC LIMIT 1"),
+        {gstrCID, day});
+    if (!row) return std::nullopt;
+    if (row->size()) return std::pair{row->currency(0), row->real(1)};
+    double rate = 0;
+    const std::optional<Currency> opening = GetKisyuzan(rate);
+    if (!opening) return std::nullopt;
+    return std::pair{*opening, rate};
+}
+
+bool writeImportedDayVoucher(VoucherBook& book, const QString& code, const QString& day) {
+    const auto before = balanceBefore(day);
+    if (!before) return false;
+    if (!writeVoucher(code, dayOf(day), dayText(platform::Clock::today()), before->first, before->second))
+        return false;
+    book.add(code, day);
+    return true;
+}
+
+// Moves the day's lines that sit in no voucher of the day into its vouchers,
+// numbered on from their highest line.
+bool moveIntoDay(const QString& day, const std::vector<QString>& codes, DayLineNumbers& numbers) {
+    QString inList;
+    platform::Params params{gstrCID, day};
+    for (const QString& c : codes) {
+        inList += inList.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        params << c;
+    }
+    const auto strays = gcnKaikei->query(
+        QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ? AND DENCODE NOT IN (") +
+            inList + QStringLiteral(") ORDER BY DENCODE, DENMENO"),
+        params);
+    if (!strays) return false;
+    for (const platform::Row& line : *strays) {
+        const std::optional<DayLineNumbers::Slot> slot = numbers.next(day);
+        if (!slot) return false;
+        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ?"
+                                            " WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"),
+                             {slot->denCode, slot->denMeNo, gstrCID, line.text(0), line.text(1)}))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
+    if (!gcnKaikei) return false;
+    VoucherBook book;
+    if (!book.load()) return false;
+    auto fileCode = [](const QString& day) -> std::optional<QString> {
+        const auto code = gcnKaikei->scalar(
+            QStringLiteral("SELECT MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ?"), {gstrCID, day});
+        if (!code) return std::nullopt;
+        return Trim(code->toString());
+    };
+    QString firstCreated;
+    auto create = [&](const QString& code, const QString& day) {
+        if (firstCreated.isEmpty() || day < firstCreated) firstCreated = day;
+        return writeImportedDayVoucher(book, code, day);
+    };
+
+    // Each imported day without a voucher: the file's code where it is free
+    // and keeps codes in the order of days, else the lowest unused code that
+    // does, else (no room left between its neighbours) the lowest unused one.
+    for (const QString& day : days) {
+        if (book.hasDay(day) || !dayOf(day).isValid()) continue;
+        const auto [lo, hi] = book.room(day);
+        const std::optional<QString> wanted = fileCode(day);
+        if (!wanted) return false;
+        const int w = VoucherBook::number(*wanted);
+        QString code;
+        if (w > lo && w < hi) {
+            const std::optional<bool> free = book.freeFor(*wanted, day);
+            if (!free) return false;
+            if (*free) code = *wanted;
+        }
+        if (code.isEmpty()) {
+            code = book.unusedAbove(lo);
+            if (VoucherBook::number(code) >= hi) code = book.unusedAboveAll();
+        }
+        if (!create(code, day)) return false;
+    }
+    // The days from the fiscal start through the last imported day that have
+    // no voucher get one where a code fits between their neighbours', as
+    // every day of a company has its voucher.
+    const QDate end = days.isEmpty() ? QDate() : dayOf(days.back());
+    for (QDate d = dayOf(kisyu); d.isValid() && end.isValid() && d <= end; d = d.addDays(1)) {
+        const QString day = dayText(d);
+        if (book.hasDay(day)) continue;
+        const auto [lo, hi] = book.room(day);
+        const QString code = book.unusedAbove(lo);
+        if (VoucherBook::number(code) < hi && !create(code, day)) return false;
+    }
+    DayLineNumbers numbers;
+    for (const QString& day : days) {
+        if (book.hasDay(day) && !moveIntoDay(day, book.codesOf(day), numbers)) return false;
+    }
+
+    // The cash carried from day to day, from the first day whose lines changed.
+    QString from = carryFrom;
+    if (!days.isEmpty() && (from.isEmpty() || days.front() < from)) from = days.front();
+    if (!firstCreated.isEmpty() && firstCreated < from) from = firstCreated;
+    const auto vouchers = gcnKaikei->query(
+        QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
+                       " ORDER BY DENDAY, DENCODE"),
+        {gstrCID, from});
+    const auto movements =
+        gcnKaikei->query(kCashMovements, {QString::fromLatin1(chart::kCash), gstrCID, from});
+    if (!vouchers || !movements) return false;
+    if (vouchers->empty()) return true;
+    std::map<QString, Currency> movement;
+    for (const platform::Row& m : *movements) movement[m.text(0)] = m.currency(1);
+    const auto start = gcnKaikei->queryOne(
+        QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
+                       " LIMIT 1"),
+        {gstrCID, from});
+    if (!start) return false;
+    Currency cash = start->size() ? start->currency(0) : vouchers->front().currency(1);
+    QString day;
+    for (const platform::Row& v : *vouchers) {
+        if (v.text(0) == day) continue;  // a further voucher of the same day
+        day = v.text(0);
+        const Currency before = cash;
+        cash = before + movement[day];
+        if (v.currency(1) == before && v.currency(2) == cash) continue;
+        if (!gcnKaikei->exec(
+                QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?, DAYZAN = ? WHERE CID = ? AND DENDAY = ?"),
+                {QVariant::fromValue(before), QVariant::fromValue(cash), gstrCID, day}))
+            return false;
+    }
+    return true;
 }

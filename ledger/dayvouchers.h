@@ -15,6 +15,7 @@
 // patterns are chosen by hand and never added here.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,3 +78,27 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// After the journal CSV import has written the file's lines with the file's
+// voucher codes (the staging table T_SIMEISAI_FUKYU still holding them), gives
+// every imported day its own voucher and carries the cash, as the other
+// imports leave their days:
+//   * every day from the company's last voucher (the fiscal start kisyu when
+//     it has none) through the last imported day gets a voucher, the
+//     company's first with the opening cash and rate, each with the cash
+//     before it; an imported day before or among the vouchers that has none
+//     gets one too. A new voucher takes the file's code of its day where no
+//     voucher and no line of another day carries it (and, after the last
+//     voucher, it keeps codes in the order of days), else the lowest code
+//     nothing carries; no pattern line is added, since the file holds the
+//     day's lines;
+//   * a line of an imported day that sits in no voucher of its day moves into
+//     it, numbered on from its highest line (DayLineNumbers);
+//   * from the earlier of carryFrom and the first imported day on, every
+//     voucher's cash before the day is the cash after the day before, and
+//     its cash after the day that plus what the day's lines debit to the cash
+//     account less what they credit to it.
+// days: the imported days ("yyyy/mm/dd"), ascending. Runs inside the
+// import's transaction; false after a failure (a service's message, or none
+// for a failed statement: gcnKaikei->lastError() tells).
+bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom);

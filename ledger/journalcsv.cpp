@@ -15,6 +15,7 @@
 #include "app/common/dates.h"
 #include "app/common/globals.h"
 #include "app/common/values.h"
+#include "ledger/dayvouchers.h"
 #include "ledger/period.h"
 #include "ledger/records.h"
 #include "ledger/rowwriters.h"
@@ -1184,33 +1185,24 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // staging table's key (CID, DENCODE, DENMENO) gives the order by voucher
     // and line without a sort.
 
-    // The company's first voucher, when it has none, dated by the first line.
-    if (lineCount > 0) {
-        const std::optional<QVariant> vouchers =
-            gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?"), {gstrCID});
-        const std::optional<QVariant> firstDay = gcnKaikei->scalar(
-            QStringLiteral("SELECT SIDAY FROM T_SIMEISAI_FUKYU ORDER BY CID, DENCODE, DENMENO LIMIT 1"));
-        if (!vouchers || !firstDay) return failed(true);
-        if (vouchers->toLongLong() == 0) {
-            DayVoucher voucher;
-            voucher.cid = gstrCID;
-            voucher.denCode = QStringLiteral("00001");
-            voucher.denNo = QStringLiteral("00001");
-            voucher.denDay = firstDay->toString();
-            voucher.inDay = platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd"));
-            voucher.kessan = QStringLiteral("0");
-            if (!WriteSiwakeTable(voucher, QStringLiteral("T_SIWAKE"))) {
-                warn(QStringLiteral("T_SIWAKEマスタのアクセス中にエラーが発生しました(SetNewRec)。"));
-                return failed(true);
-            }
-        }
-    }
     if (!gcnKaikei->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
                          kColumns + QStringLiteral(" FROM T_SIMEISAI_FUKYU ORDER BY CID, DENCODE, DENMENO")))
         return failed(true);
     for (const TableIndex& index : *rebuilt) {
         if (!gcnKaikei->exec(index.sql)) return failed(true);
     }
+    // Every imported day gets its own voucher (the file's code where it is
+    // free) holding its lines, and the cash is carried from the first day
+    // whose lines changed, as the bank and payroll imports leave their days.
+    const std::optional<platform::Rows> days = gcnKaikei->query(
+        QStringLiteral("SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
+        {gstrCID});
+    const PeriodRead period = CurrentPeriod();
+    if (!days || !period.ok || !period.period) return failed(true);
+    QStringList importedDays;
+    for (const platform::Row& d : *days) importedDays << d.text(0);
+    const QString carryFrom = ym.isEmpty() ? QStringLiteral("0") : ym + QStringLiteral("/01");
+    if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
     if (!ResetCompanyData(gstrCID)) return failed(false);
     if (!tx.commit()) return failed(true);
     MsgBox::show(gstrSoftName, QStringLiteral("取込処理が正しく終了しました"), MsgIcon::Information);

@@ -29,7 +29,8 @@
 // (ledger/valuecheck.h; file, line and column named). A line longer than any
 // record is refused as soon as it is seen. It then replaces the company's dated
 // lines of the month (or of all months) by the file's lines in one
-// transaction. The company file's row is checked but never stored: WK_COMPANY
+// transaction, in which every imported day also gets its own voucher holding
+// its lines and the cash is carried (SettleImportedDays, ledger/dayvouchers.h). The company file's row is checked but never stored: WK_COMPANY
 // stays the company master's row.
 
 #include <QString>

@@ -110,6 +110,16 @@ std::optional<int> GetMaxSiwakeDenpyoNo() {
     return n;
 }
 
+std::optional<int> GetMaxUsedDenCode() {
+    const std::optional<int> n = maxCode(
+        QStringLiteral("SELECT MAX(BANGOU) FROM (SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"
+                       " UNION ALL SELECT MAX(DENCODE) FROM T_SI_MEISAI WHERE CID = ?"
+                       " AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]')"),
+        {gstrCID, gstrCID});
+    if (!n) showWarning(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
+    return n;
+}
+
 std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode) {
     const std::optional<int> n = maxCode(
         QStringLiteral("SELECT MAX(DENMENO) AS BANGOU FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
@@ -322,7 +332,8 @@ void DayLineNumbers::addNewDay(const QString& day, const QString& code, int line
 
 bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     const std::optional<int> highest = GetMaxSiwakeDenpyoNo();
-    if (!highest) return false;
+    const std::optional<int> used = highest ? GetMaxUsedDenCode() : std::nullopt;
+    if (!used) return false;
     const std::optional<platform::Row> latest = gcnKaikei->queryOne(
         QStringLiteral("SELECT DENDAY FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
         {gstrCID, FormatDenCode(*highest)});
@@ -339,7 +350,7 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     }
     DayVoucher v;
     v.cid = gstrCID;
-    v.denCode = FormatDenCode(*highest + 1);
+    v.denCode = FormatDenCode(std::max(*highest, *used) + 1);
     v.denNo = v.denCode;
     v.denDay = day;
     v.inDay = platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd"));

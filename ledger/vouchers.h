@@ -47,6 +47,13 @@ int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData&
 // never as "no voucher yet".
 std::optional<int> GetMaxSiwakeDenpyoNo();
 
+// The highest voucher code the current company uses, as a number: of its
+// vouchers and of its journal lines (a line may carry the code of a voucher
+// that does not exist, from an import of older data). A new voucher takes
+// this plus one, so that it never adopts lines of another day. Same failure
+// as GetMaxSiwakeDenpyoNo.
+std::optional<int> GetMaxUsedDenCode();
+
 // The highest line number of one voucher as a number, 0 when it has no line.
 // On a failed read shows
 // "仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。" and

@@ -250,7 +250,9 @@ commit() {
   wait_for 30 committed_has "$1" || fail "'$1' was not committed"
 }
 
-"$program_dir/ralvek" >"$work/program.log" 2>&1 &
+# The program runs in a folder of its own: the folder chooser opens there.
+mkdir -p "$work/csv"
+(cd "$work/csv" && exec "$program_dir/ralvek") >"$work/program.log" 2>&1 &
 pids+=($!)
 find_window "メインメニュー" || fail "the main menu did not open"
 
@@ -328,5 +330,91 @@ click_from_corner "簡易仕訳入力" 348 27  # the register button "登 録"
 expect_row "daily entry" "SELECT TEKIYO || '|' || (KRKIN / 10000) FROM T_SI_MEISAI WHERE CID = '51' AND TEKIYO <> ''" \
   "山田商店|1500"
 shot entry-registered
+
+# ---- the journal carried out and back in: the CSV pair exported, the data
+# initialised, the pair imported, the imported day opened in the daily entry
+# and registered as it is: the journal is the same, each line in a voucher of
+# its own day.
+journal="SELECT DENCODE || '|' || DENMENO || '|' || SIDAY || '|' || SISYU || '|' || KRKOCODE || '|' ||
+  KSKOCODE || '|' || (KRKIN / 10000) || '|' || TEKIYO FROM T_SI_MEISAI WHERE CID = '51' ORDER BY 1"
+in_own_day="SELECT COUNT(*) FROM T_SI_MEISAI m JOIN T_SIWAKE s ON s.CID = m.CID AND s.DENCODE = m.DENCODE
+  AND s.DENDAY = m.SIDAY WHERE m.CID = '51'"
+before=$(sql "$journal")
+[ -n "$before" ] || fail "no journal to carry"
+lines=$(sql "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51'")
+# A message box of the program (titled with its name) takes the keys; $@ answers it.
+answer() {
+  local win
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Ralvek$' | head -n1)
+  [ -n "$win" ] || fail "no message box"
+  wait_for 30 sh -c '[ "$(xdotool getwindowfocus)" = "$1" ] || { xdotool windowfocus "$1"; false; }' _ "$win" ||
+    fail "the message box did not take the keyboard"
+  shot message
+  echo "message box answered with $*"
+  keys "$@"
+  wait_for 30 sh -c '! xdotool search --onlyvisible --name "^Ralvek\$" | grep -qx "$1"' _ "$win" ||
+    fail "the message box stayed"
+}
+# The folder chooser opens on the program's folder (or the one chosen last):
+# Return walks its controls and presses Ok.
+choose_folder() {
+  find_window "フォルダ選択" || fail "no folder chooser"
+  focus_window "フォルダ選択"
+  local i
+  for i in 1 2 3 4 5 6; do
+    xdotool search --onlyvisible --name "フォルダ選択" >/dev/null || return 0
+    keys Return
+  done
+  xdotool search --onlyvisible --name "フォルダ選択" >/dev/null && fail "the folder chooser stayed open"
+}
+answer Return           # "データが正しく登録されました。"
+focus_window "簡易仕訳入力"
+click_from_corner "簡易仕訳入力" 106 27  # "終 了"
+focus_window "メインメニュー"
+keys Tab space          # from "ミルト入力" to "保存・更新処理"
+find_window "保存・更新処理" || fail "the save and update menu did not open"
+focus_window "保存・更新処理"
+keys Tab Tab space      # "３）データ抽出処理"
+find_window "仕訳データ抽出処理" || fail "the export screen did not open"
+focus_window "仕訳データ抽出処理"
+keys s
+answer shift+Tab space  # "Yes" to the question
+choose_folder
+answer Return           # "抽出処理が正しく終了しました"
+ls "$work/csv"/Data51_00.CSV >/dev/null 2>&1 || fail "no line file written"
+focus_window "仕訳データ抽出処理"
+keys x
+focus_window "保存・更新処理"
+keys shift+Tab space    # "２）年次更新処理"
+find_window "年次更新" || fail "the year-end screen did not open"
+focus_window "年次更新"
+keys f                  # "データ初期化(F)"
+answer shift+Tab space  # "Yes" to the question
+answer Return           # "初期化を終了しました。"
+expect_row "initialisation" "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51'" 0
+focus_window "年次更新"
+keys x
+focus_window "保存・更新処理"
+keys Tab Tab space      # "４）データ取込処理"
+find_window "仕訳データ取込処理" || fail "the import screen did not open"
+focus_window "仕訳データ取込処理"
+keys s
+answer Return           # "取込しようとするデータが入っているドライブとフォルダを選択して下さい。"
+choose_folder
+answer Return           # "取込処理が正しく終了しました"
+expect_row "import" "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51'" "$lines"
+focus_window "仕訳データ取込処理"
+keys x
+focus_window "保存・更新処理"
+keys x                  # "メインメニュー（X）"
+focus_window "メインメニュー"
+keys shift+Tab space    # "ミルト入力": the imported day, the newest
+find_window "簡易仕訳入力" || fail "the daily entry did not open after the import"
+focus_window "簡易仕訳入力"
+shot entry-imported
+click_from_corner "簡易仕訳入力" 348 27  # the register button "登 録"
+answer Return           # "データが正しく登録されました。"
+expect_row "journal after the round trip" "$journal" "$before"
+expect_row "lines in a voucher of their day" "$in_own_day" "$lines"
 
 echo "PASSED"

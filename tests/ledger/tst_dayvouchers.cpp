@@ -173,6 +173,23 @@ private slots:
         QCOMPARE(boxes.count(), 0);
     }
 
+    // Journal lines that carry codes of vouchers that do not exist (an import
+    // of older data): the new vouchers take codes above them, for the first
+    // voucher of a company too, so that no line is adopted by another day.
+    void newVouchersSkipTheCodesLinesCarry() {
+        ScriptedMsgBox boxes;
+        QVERIFY(cn_->exec("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN,"
+                          " KSKOCODE, KSKIN) VALUES ('00002', '001', '51', '2011/04/20', '2011/04', '1', '004', 0,"
+                          " '500', 0), ('00003', '001', '51', '2011/04/20', '2011/04', '1', '004', 0, '500', 0)"));
+        {
+            FixedClock clock(day("2011/04/02"));
+            QVERIFY(make_new_siwake_data(kKisyu, kSiinlday));
+        }
+        QCOMPARE(vouchers(), QStringList({"00004 00004 2011/04/01 2011/04/02 0 125000.5 125000.5 1.25",
+                                          "00005 00005 2011/04/02 2011/04/02 0 125000.5 125000.5 0"}));
+        QCOMPARE(boxes.count(), 0);
+    }
+
     void endOfCreation_data() {
         QTest::addColumn<QString>("kisyu");
         QTest::addColumn<QString>("siinlday");

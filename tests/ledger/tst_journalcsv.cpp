@@ -177,7 +177,8 @@ private slots:
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
     }
 
-    // A journal of several written blocks comes back from the pair exactly
+    // A journal of several written blocks (each day's lines in the day's own
+    // voucher, as the program keeps them) comes back from the pair exactly
     // as it was, and exporting the imported lines gives the same bytes.
     void manyBlocksRoundTrip() {
         QTemporaryDir dir, again;
@@ -187,7 +188,7 @@ private slots:
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
             "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRTRITU, KRKIN, "
             "KSKOCODE, KSKIN, TEKIYO) "
-            "SELECT printf('%05d', 10 + i / 100), printf('%03d', i % 100), '51', "
+            "SELECT printf('%05d', 1 + (i % 9) * 28 + i % 28), printf('%03d', i / 252), '51', "
             "printf('2003/%02d/%02d', 4 + i % 9, 1 + i % 28), printf('2003/%02d', 4 + i % 9), "
             "CASE WHEN i % 7 = 0 THEN NULL ELSE '1' END, printf('%03d', i % 40), (i % 5) * 0.25, "
             "i * 12345 - 600000, '004', i * 10000, "
