@@ -353,7 +353,9 @@ public:
     bool openingForPreedit = false;  // the editor being opened takes a composition under way
     QPointer<QWidget> composingEditor;  // opened by a preedit: fed by the view until the commit
     QString composingPreedit;           // the text being composed into composingEditor
-    QString finishedComposition;        // ended by a click; the input method may send it once more
+    // A word ended by a click; the input method may send it once more, to
+    // whichever view has the focus then (one composition runs at a time).
+    static inline QString finishedComposition;
 
     // Ends a composition under way in the open editor with the text it shows,
     // before a click moves the active cell: the input method is asked to hand
@@ -465,9 +467,11 @@ protected:
             // The editor takes the focus once the input method is done with
             // this event: moved while it is still delivering the commit, the
             // focus change would make it commit the same text a second time.
+            // A click elsewhere meanwhile has ended the edit (focusOutEvent):
+            // the focus stays where the user put it.
             if ((commit || !preedit) && editor) {
                 QTimer::singleShot(0, this, [this, editor] {
-                    if (!editor || editor != composingEditor) return;
+                    if (!editor || editor != composingEditor || !hasFocus()) return;
                     composingEditor = nullptr;
                     editor->setFocusProxy(nullptr);
                     editor->setFocus();
@@ -536,6 +540,36 @@ protected:
     void focusOutEvent(QFocusEvent* e) override {
         clickEdit.stop();
         QTableView::focusOutEvent(e);
+        // Another window taking the activation (a message box, a switch to
+        // another program) leaves the composition alone: it goes on on return.
+        if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+            endComposition();
+    }
+
+public:
+    // Ends the edit of an editor opened by a composition that still waits for
+    // the focus: the focus left the view (a click on another grid or control)
+    // or the screen closes. The editor never had the focus, so no focus-out of
+    // its own ends the edit. The word stays in its own cell (a preedit shown
+    // is taken as typed; a copy the input method sends after its reset is
+    // dropped by the view that gets it) and the cell is committed, as a click
+    // away from any editor does.
+    void endComposition() {
+        QPointer<QWidget> editor = composingEditor;
+        if (!editor || !editing()) return;
+        if (!composingPreedit.isEmpty()) {
+            const QString word = std::exchange(composingPreedit, QString());
+            QInputMethodEvent commit;
+            commit.setCommitString(word);
+            QApplication::sendEvent(editor, &commit);
+            QGuiApplication::inputMethod()->reset();
+            finishedComposition = word;
+        }
+        composingEditor = nullptr;
+        if (editor) {
+            editor->setFocusProxy(nullptr);
+            commitAndClose(editor);
+        }
     }
 
 public:

@@ -72,6 +72,9 @@
 //                    column's left edge in grid coordinates for aligning labels.
 //   moveToNextCell() / moveToPreviousCell() act as Tab / Shift+Tab from code
 //   (with leaveCell and advance), at once.
+//   A click names where the user types: a click on another control while a
+//   cell's editor waits for the end of a composition ends that edit in its
+//   own cell, and the focus stays where the click put it.
 //   Tabbing into a grid without an active cell starts on its first editable
 //   cell (Shift+Tab: its last). Typing on a cell (also through the input
 //   method: its first preedit) or F2, a double-click, a click on the active cell

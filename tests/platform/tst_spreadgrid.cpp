@@ -99,6 +99,8 @@ private slots:
     void inputMethodStaysOffWhenFocusEntersAnAmount();
     void inputMethodTextLandsWholeInAComboCell();
     void clickDuringACompositionKeepsItsTextInItsCell();
+    void clickOnAnotherGridEndsAWaitingWordInItsCell_data();
+    void clickOnAnotherGridEndsAWaitingWordInItsCell();
     void comboListOpensOnRequest_data();
     void comboListOpensOnRequest();
     void listOfACellWithoutInputMethodTakesDigitsAsTyped();
@@ -827,6 +829,53 @@ void TestSpreadGrid::onlyTheFocusedGridHighlightsItsCell() {
     QApplication::processEvents();
     QVERIFY(highlighted(other));
     QVERIFY(!highlighted(s.grid));
+}
+
+
+// A word typed into a cell through the input method and a click on another
+// grid before the cell's editor took the focus: the word stays in its cell
+// (a preedit still shown is taken as typed; the copy some input methods send
+// after their reset is dropped), and what is typed next, at once or a moment
+// later, goes into the cell clicked.
+void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell_data() {
+    QTest::addColumn<bool>("ended");  // the word was committed (its Enter) before the click
+    QTest::addColumn<bool>("combo");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("being composed, typed at once") << false << false << 0;
+    QTest::newRow("being composed, combo cell, typed after 0.2 s") << false << true << 200;
+    QTest::newRow("ended, typed at once") << true << false << 0;
+    QTest::newRow("ended, typed after 0.2 s") << true << false << 200;
+    QTest::newRow("ended, combo cell, typed after 0.2 s") << true << true << 200;
+}
+
+void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell() {
+    QFETCH(bool, ended);
+    QFETCH(bool, combo);
+    QFETCH(int, delayMs);
+    Screen s(2, 3);
+    SpreadGrid& g = *s.grid;
+    auto* other = new SpreadGrid(&s.window);
+    s.window.layout()->addWidget(other);
+    other->setMaxCols(2);
+    other->setMaxRows(2);
+    other->setColumnType(1, SpreadGrid::ColumnType::Number);
+    QApplication::processEvents();
+    if (combo) g.setComboCell(1, 3, QStringLiteral("\t交通費\t"), true);
+    QSignalSpy changes(&g, &SpreadGrid::change);
+    s.startAt(1, 3);
+    for (const char* p : {"ｇ", "げ", "げｎ", "げんｋ", "げんき"}) imtest::preedit(QString::fromUtf8(p));
+    const QString word = ended ? QStringLiteral("現金") : QStringLiteral("げんき");
+    if (ended) imtest::commit(word);
+    QTableView* v = other->view();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(1, 0)).center());
+    if (!ended) imtest::commit(word);  // the input method's copy after its reset
+    if (delayMs > 0) QTest::qWait(delayMs);
+    s.type(QStringLiteral("41111"));
+    s.key(Qt::Key_Tab);
+    QCOMPARE(other->value(2, 1), QStringLiteral("41111"));
+    QCOMPARE(g.text(1, 3), word);
+    QVERIFY(!g.isEditing());
+    QCOMPARE(changes.count(), 1);
 }
 
 QTEST_MAIN(TestSpreadGrid)
