@@ -139,6 +139,7 @@ struct SpreadGrid::Impl {
     SpreadDelegate* delegate = nullptr;
     int programmatic = 0;  // > 0 while the grid itself moves the active cell
     bool reverting = false;
+    bool typedRefused = false;  // the last committed number text was refused
     bool redraw = true;
     int leftColumn = 1;
     std::vector<std::pair<int, int>> pendingChanges;  // committed user edits not yet signalled
@@ -214,6 +215,7 @@ public:
         if (isNumberCell(row, col)) {
             const TypedNumber typed = checkTypedNumber(text, column(col).format);
             if (!typed.ok) {
+                d->typedRefused = true;
                 QApplication::beep();
                 showInputMessage(d->q, typed.message);
                 return;
@@ -1223,6 +1225,13 @@ void SpreadGrid::moveToPreviousCell() {
 
 bool SpreadGrid::isEditing() const {
     return d->view->editing();
+}
+
+bool SpreadGrid::commitEdit() {
+    d->typedRefused = false;
+    d->view->endComposition();
+    d->commitEditor();
+    return !d->typedRefused;
 }
 
 void SpreadGrid::setRedraw(bool on) {

@@ -173,6 +173,11 @@ public:
     void moveToNextCell();
     void moveToPreviousCell();
     bool isEditing() const;
+    // Commits the open cell editor (a word being composed in it is taken as
+    // shown) as leaving the cell does: change() follows for a changed cell.
+    // False when the typed text was refused (its message is on its way and
+    // the cell keeps its value); true otherwise, also without an editor.
+    bool commitEdit();
 
     void setRedraw(bool on);
     bool redraw() const;

@@ -101,6 +101,7 @@ private slots:
     void clickDuringACompositionKeepsItsTextInItsCell();
     void clickOnAnotherGridEndsAWaitingWordInItsCell_data();
     void clickOnAnotherGridEndsAWaitingWordInItsCell();
+    void commitEditCommitsOrTellsARefusal();
     void comboListOpensOnRequest_data();
     void comboListOpensOnRequest();
     void listOfACellWithoutInputMethodTakesDigitsAsTyped();
@@ -876,6 +877,38 @@ void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell() {
     QCOMPARE(g.text(1, 3), word);
     QVERIFY(!g.isEditing());
     QCOMPARE(changes.count(), 1);
+}
+
+// commitEdit() ends an open editor as leaving the cell does: change() for a
+// changed cell, false for text a number cell refuses (the cell keeps its
+// value), true without an editor.
+void TestSpreadGrid::commitEditCommitsOrTellsARefusal() {
+    platform::ScriptedMsgBox boxes;
+    Screen s(2, 2);
+    SpreadGrid& g = *s.grid;
+    g.setColumnType(1, SpreadGrid::ColumnType::Number);
+    g.setAmount(1, 1, Currency::fromYen(7));
+    QSignalSpy changes(&g, &SpreadGrid::change);
+    QVERIFY(g.commitEdit());
+    s.startAt(1, 1);
+    s.type(QStringLiteral("5000"));
+    QVERIFY(g.isEditing());
+    QVERIFY(g.commitEdit());
+    QVERIFY(!g.isEditing());
+    QCOMPARE(g.value(1, 1), QStringLiteral("5000"));
+    QCOMPARE(changes.count(), 1);
+    s.type(QStringLiteral("12,34"));
+    QVERIFY(!g.commitEdit());
+    QCOMPARE(g.value(1, 1), QStringLiteral("5000"));
+    QApplication::processEvents();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(QStringLiteral("12,34")));
+    // A word being composed in a cell is taken as shown.
+    s.startAt(2, 2);
+    imtest::preedit(QStringLiteral("げんき"));
+    QVERIFY(g.commitEdit());
+    QCOMPARE(g.text(2, 2), QStringLiteral("げんき"));
+    QCOMPARE(changes.count(), 2);
 }
 
 QTEST_MAIN(TestSpreadGrid)
