@@ -42,6 +42,7 @@ struct Column {
     NumberFormat format;
     std::optional<bool> inputMethod;  // unset: on for text, off for numbers
     bool locked = false;
+    int maxBytes = 0;  // text typed into the column's cells, in CP932 bytes; 0: no limit
     QString header;
     QColor headerForeground;
 };
@@ -661,7 +662,7 @@ public:
             combo->setMaxVisibleItems(16);
             if (c.comboEditable) {
                 combo->setInsertPolicy(QComboBox::NoInsert);
-                new TextGuard(combo->lineEdit());
+                limitText(new TextGuard(combo->lineEdit()), m.column(col));
             }
             // Choosing an item ends the edit at once, so the screen reacts to the choice.
             QObject::connect(combo, &QComboBox::activated, combo,
@@ -685,7 +686,7 @@ public:
                 line->setValidator(new NumberValidator(m.column(col).format, line));
                 line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             } else {
-                new TextGuard(line);
+                limitText(new TextGuard(line), m.column(col));
             }
             editor = line;
         }
@@ -749,6 +750,20 @@ protected:
     }
 
 private:
+    // What cannot be stored is refused as it is typed or pasted: the part of
+    // an insertion beyond the column's limit is cut, and the message names
+    // the column and its limit.
+    static void limitText(TextGuard* guard, const Column& column) {
+        if (column.maxBytes <= 0) return;
+        guard->setMaxBytes(column.maxBytes);
+        guard->setLimitMessage(
+            QStringLiteral("「%1」に入力できるのは全角%2文字（半角%3文字）までです。"
+                           "入りきらない部分は入力されませんでした。")
+                .arg(column.header)
+                .arg(column.maxBytes / 2)
+                .arg(column.maxBytes));
+    }
+
     static TextGuard* guardOf(QLineEdit* line) {
         return qobject_cast<TextGuard*>(const_cast<QValidator*>(line->validator()));
     }
@@ -1089,6 +1104,16 @@ void SpreadGrid::setColumnInputMethod(int col, bool on) {
     if (col < 1 || col > maxCols()) return;
     d->model->column(col).inputMethod = on;
     d->updateInputMethod();
+}
+
+void SpreadGrid::setColumnMaxBytes(int col, int bytes) {
+    if (col < 1 || col > maxCols()) return;
+    d->model->column(col).maxBytes = std::max(0, bytes);
+}
+
+int SpreadGrid::columnMaxBytes(int col) const {
+    if (col < 1 || col > maxCols()) return 0;
+    return d->model->column(col).maxBytes;
 }
 
 bool SpreadGrid::columnInputMethod(int col) const {

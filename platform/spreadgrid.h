@@ -32,7 +32,10 @@
 //   no decimals are allowed, "1e3", "12,34") is refused whole when the editor
 //   closes; the cell keeps its value, no change() follows, and a message says
 //   why. Text cells refuse what CP932 cannot hold, ¥ and control characters
-//   (textguard.h).
+//   (textguard.h), and what goes beyond their column's byte limit
+//   (setColumnMaxBytes): the part of a typed, pasted or committed insertion
+//   that does not fit is cut, with a message naming the column (its header)
+//   and the limit.
 // Cell types: each column is Text or Number (setColumnType, setNumberFormat);
 // single cells can be made combo cells (setComboCell) with a Tab-separated item
 // list, editable (typing allowed) or list-only. setComboCurrentIndex(r, c, i)
@@ -144,6 +147,10 @@ public:
     bool isColumnHidden(int col) const;  // also true for a zero-width column
     void setColumnInputMethod(int col, bool on);
     bool columnInputMethod(int col) const;
+    // The most a text cell of the column takes from the user, in CP932 bytes
+    // (0: no limit, the default); see "Cells" above.
+    void setColumnMaxBytes(int col, int bytes);
+    int columnMaxBytes(int col) const;
     void setColumnLocked(int col, bool locked);
     int columnLeft(int col) const;
     void setRowHeadersVisible(bool visible);

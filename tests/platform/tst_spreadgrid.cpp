@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -101,6 +102,8 @@ private slots:
     void clickDuringACompositionKeepsItsTextInItsCell();
     void clickOnAnotherGridEndsAWaitingWordInItsCell_data();
     void clickOnAnotherGridEndsAWaitingWordInItsCell();
+    void textCellsTakeAtMostTheirColumnsBytes_data();
+    void textCellsTakeAtMostTheirColumnsBytes();
     void commitEditCommitsOrTellsARefusal();
     void comboListOpensOnRequest_data();
     void comboListOpensOnRequest();
@@ -877,6 +880,58 @@ void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell() {
     QCOMPARE(g.text(1, 3), word);
     QVERIFY(!g.isEditing());
     QCOMPARE(changes.count(), 1);
+}
+
+// A text cell takes at most its column's bytes of CP932 from the user, typed,
+// pasted or committed through the input method: what does not fit is cut and
+// a message names the column and the limit. Text set by code is kept whole.
+void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("combo");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("typed") << "typed" << false << "abcdefghij" << 1;
+    QTest::newRow("typed into a combo cell") << "typed" << true << "abcdefghij" << 1;
+    QTest::newRow("pasted") << "pasted" << false << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("pasted into a combo cell") << "pasted" << true << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("committed") << "committed" << false << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("committed within the limit") << "short" << false << QStringLiteral("売上高ab") << 0;
+}
+
+void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes() {
+    QFETCH(QString, how);
+    QFETCH(bool, combo);
+    QFETCH(QString, shown);
+    QFETCH(int, messages);
+    platform::ScriptedMsgBox boxes;
+    Screen s(2, 3);
+    SpreadGrid& g = *s.grid;
+    g.setText(0, 3, QStringLiteral("摘　要"));
+    g.setColumnMaxBytes(3, 10);
+    if (combo) g.setComboCell(1, 3, QStringLiteral("\t交通費\t"), true);
+    g.setText(2, 3, QStringLiteral("十二バイトの文"));  // stored text is shown whole
+    QCOMPARE(g.text(2, 3), QStringLiteral("十二バイトの文"));
+    const QString tooLong = QStringLiteral("売上高あいうえお");
+    s.startAt(1, 3);
+    if (how == "typed") {
+        s.type(QStringLiteral("abcdefghijk"));
+    } else if (how == "pasted") {
+        QApplication::clipboard()->setText(tooLong);
+        s.key(Qt::Key_F2);
+        s.key(Qt::Key_V, Qt::ControlModifier);
+    } else {
+        s.commitJapanese(how == "short" ? QStringLiteral("売上高ab") : tooLong);
+    }
+    s.key(Qt::Key_Tab);
+    QApplication::processEvents();
+    QCOMPARE(g.text(1, 3), shown);
+    QCOMPARE(boxes.count(), messages);
+    if (messages > 0) {
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("「摘　要」に入力できるのは全角5文字（半角10文字）までです。"
+                                "入りきらない部分は入力されませんでした。"));
+        QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
+    }
 }
 
 // commitEdit() ends an open editor as leaving the cell does: change() for a
