@@ -17,6 +17,7 @@
 #include "app/common/dberror.h"
 #include "app/common/globals.h"
 #include "ledger/dayvouchers.h"
+#include "ledger/valuecheck.h"
 #include "platform/connection.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"
@@ -259,6 +260,7 @@ void InpKantanSiwake::buildGrids() {
         grid->setColumnLocked(1, true);
         grid->setColumnInputMethod(1, false);
         grid->setColumnInputMethod(3, true);
+        grid->setColumnMaxBytes(3, valuecheck::kTextBytes);
         for (int c = 4; c <= 8; ++c) grid->setColumnHidden(c, true);
         grid->setColumnWidth(1, 130);
         grid->setColumnWidth(2, 110);
@@ -276,6 +278,10 @@ void InpKantanSiwake::buildGrids() {
         spdSS3->setColumnWidth(c, widths[c - 1]);
         spdSS3->setColumnInputMethod(c, c == 7);
     }
+    // What a journal line's text columns hold: the description, and the
+    // pattern cell whose code goes into the line.
+    spdSS3->setColumnMaxBytes(1, valuecheck::kTextBytes);
+    spdSS3->setColumnMaxBytes(7, valuecheck::kTextBytes);
     spdSS3->setColumnType(6, SpreadGrid::ColumnType::Number);
     spdSS3->setNumberFormat(6, totalsFormat());
     spdSS3->setColumnHidden(8, true);

@@ -108,6 +108,13 @@ void Form::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // What the user typed into a cell counts as entered, whichever way the
+    // screen is closed (the close box, a key, a button): the unload checks
+    // see it. Text a cell refuses keeps the screen open with its message.
+    if (!commitOpenCellEditors()) {
+        event->ignore();
+        return;
+    }
     bool cancel = false;
     Form_Unload(cancel);
     if (cancel) {
@@ -121,6 +128,13 @@ void Form::closeEvent(QCloseEvent* event) {
         back->raise();
         back->activateWindow();
     }
+}
+
+bool Form::commitOpenCellEditors() {
+    for (SpreadGrid* grid : findChildren<SpreadGrid*>()) {
+        if (grid->window() == this && grid->isEditing() && !grid->commitEdit()) return false;
+    }
+    return true;
 }
 
 int Form::centringOffset() const {

@@ -13,7 +13,9 @@
 //                  load (or a later step that clears the flag) closes the screen
 //                  and makes its opener visible again.
 //   Form_Unload    runs when the screen closes (close(), unload(), the window's
-//                  close box, the failed-load path). Set cancel = true to keep
+//                  close box, the failed-load path), after an open cell editor
+//                  of its grids has been committed (a refused text keeps the
+//                  screen open with its message). Set cancel = true to keep
 //                  the screen open; read isLoaded() to skip exit checks after a
 //                  failed load. When it is not cancelled the screen is hidden,
 //                  its opener shown again, and the screen object is deleted.
@@ -101,6 +103,7 @@ protected:
 private:
     void ensureLoaded();
     void activate();
+    bool commitOpenCellEditors();
     bool handleKey(QWidget* receiver, QKeyEvent* key);
     bool pressLetter(QChar letter);
 

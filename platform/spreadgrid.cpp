@@ -42,6 +42,7 @@ struct Column {
     NumberFormat format;
     std::optional<bool> inputMethod;  // unset: on for text, off for numbers
     bool locked = false;
+    int maxBytes = 0;  // text typed into the column's cells, in CP932 bytes; 0: no limit
     QString header;
     QColor headerForeground;
 };
@@ -139,6 +140,7 @@ struct SpreadGrid::Impl {
     SpreadDelegate* delegate = nullptr;
     int programmatic = 0;  // > 0 while the grid itself moves the active cell
     bool reverting = false;
+    bool typedRefused = false;  // the last committed number text was refused
     bool redraw = true;
     int leftColumn = 1;
     std::vector<std::pair<int, int>> pendingChanges;  // committed user edits not yet signalled
@@ -214,6 +216,7 @@ public:
         if (isNumberCell(row, col)) {
             const TypedNumber typed = checkTypedNumber(text, column(col).format);
             if (!typed.ok) {
+                d->typedRefused = true;
                 QApplication::beep();
                 showInputMessage(d->q, typed.message);
                 return;
@@ -353,7 +356,9 @@ public:
     bool openingForPreedit = false;  // the editor being opened takes a composition under way
     QPointer<QWidget> composingEditor;  // opened by a preedit: fed by the view until the commit
     QString composingPreedit;           // the text being composed into composingEditor
-    QString finishedComposition;        // ended by a click; the input method may send it once more
+    // A word ended by a click; the input method may send it once more, to
+    // whichever view has the focus then (one composition runs at a time).
+    static inline QString finishedComposition;
 
     // Ends a composition under way in the open editor with the text it shows,
     // before a click moves the active cell: the input method is asked to hand
@@ -465,9 +470,11 @@ protected:
             // The editor takes the focus once the input method is done with
             // this event: moved while it is still delivering the commit, the
             // focus change would make it commit the same text a second time.
+            // A click elsewhere meanwhile has ended the edit (focusOutEvent):
+            // the focus stays where the user put it.
             if ((commit || !preedit) && editor) {
                 QTimer::singleShot(0, this, [this, editor] {
-                    if (!editor || editor != composingEditor) return;
+                    if (!editor || editor != composingEditor || !hasFocus()) return;
                     composingEditor = nullptr;
                     editor->setFocusProxy(nullptr);
                     editor->setFocus();
@@ -536,6 +543,36 @@ protected:
     void focusOutEvent(QFocusEvent* e) override {
         clickEdit.stop();
         QTableView::focusOutEvent(e);
+        // Another window taking the activation (a message box, a switch to
+        // another program) leaves the composition alone: it goes on on return.
+        if (e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+            endComposition();
+    }
+
+public:
+    // Ends the edit of an editor opened by a composition that still waits for
+    // the focus: the focus left the view (a click on another grid or control)
+    // or the screen closes. The editor never had the focus, so no focus-out of
+    // its own ends the edit. The word stays in its own cell (a preedit shown
+    // is taken as typed; a copy the input method sends after its reset is
+    // dropped by the view that gets it) and the cell is committed, as a click
+    // away from any editor does.
+    void endComposition() {
+        QPointer<QWidget> editor = composingEditor;
+        if (!editor || !editing()) return;
+        if (!composingPreedit.isEmpty()) {
+            const QString word = std::exchange(composingPreedit, QString());
+            QInputMethodEvent commit;
+            commit.setCommitString(word);
+            QApplication::sendEvent(editor, &commit);
+            QGuiApplication::inputMethod()->reset();
+            finishedComposition = word;
+        }
+        composingEditor = nullptr;
+        if (editor) {
+            editor->setFocusProxy(nullptr);
+            commitAndClose(editor);
+        }
     }
 
 public:
@@ -625,7 +662,7 @@ public:
             combo->setMaxVisibleItems(16);
             if (c.comboEditable) {
                 combo->setInsertPolicy(QComboBox::NoInsert);
-                new TextGuard(combo->lineEdit());
+                limitText(new TextGuard(combo->lineEdit()), m.column(col));
             }
             // Choosing an item ends the edit at once, so the screen reacts to the choice.
             QObject::connect(combo, &QComboBox::activated, combo,
@@ -649,7 +686,7 @@ public:
                 line->setValidator(new NumberValidator(m.column(col).format, line));
                 line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             } else {
-                new TextGuard(line);
+                limitText(new TextGuard(line), m.column(col));
             }
             editor = line;
         }
@@ -713,6 +750,20 @@ protected:
     }
 
 private:
+    // What cannot be stored is refused as it is typed or pasted: the part of
+    // an insertion beyond the column's limit is cut, and the message names
+    // the column and its limit.
+    static void limitText(TextGuard* guard, const Column& column) {
+        if (column.maxBytes <= 0) return;
+        guard->setMaxBytes(column.maxBytes);
+        guard->setLimitMessage(
+            QStringLiteral("「%1」に入力できるのは全角%2文字（半角%3文字）までです。"
+                           "入りきらない部分は入力されませんでした。")
+                .arg(column.header)
+                .arg(column.maxBytes / 2)
+                .arg(column.maxBytes));
+    }
+
     static TextGuard* guardOf(QLineEdit* line) {
         return qobject_cast<TextGuard*>(const_cast<QValidator*>(line->validator()));
     }
@@ -1055,6 +1106,16 @@ void SpreadGrid::setColumnInputMethod(int col, bool on) {
     d->updateInputMethod();
 }
 
+void SpreadGrid::setColumnMaxBytes(int col, int bytes) {
+    if (col < 1 || col > maxCols()) return;
+    d->model->column(col).maxBytes = std::max(0, bytes);
+}
+
+int SpreadGrid::columnMaxBytes(int col) const {
+    if (col < 1 || col > maxCols()) return 0;
+    return d->model->column(col).maxBytes;
+}
+
 bool SpreadGrid::columnInputMethod(int col) const {
     return d->inputMethodFor(col);
 }
@@ -1189,6 +1250,13 @@ void SpreadGrid::moveToPreviousCell() {
 
 bool SpreadGrid::isEditing() const {
     return d->view->editing();
+}
+
+bool SpreadGrid::commitEdit() {
+    d->typedRefused = false;
+    d->view->endComposition();
+    d->commitEditor();
+    return !d->typedRefused;
 }
 
 void SpreadGrid::setRedraw(bool on) {

@@ -32,7 +32,10 @@
 //   no decimals are allowed, "1e3", "12,34") is refused whole when the editor
 //   closes; the cell keeps its value, no change() follows, and a message says
 //   why. Text cells refuse what CP932 cannot hold, ¥ and control characters
-//   (textguard.h).
+//   (textguard.h), and what goes beyond their column's byte limit
+//   (setColumnMaxBytes): the part of a typed, pasted or committed insertion
+//   that does not fit is cut, with a message naming the column (its header)
+//   and the limit.
 // Cell types: each column is Text or Number (setColumnType, setNumberFormat);
 // single cells can be made combo cells (setComboCell) with a Tab-separated item
 // list, editable (typing allowed) or list-only. setComboCurrentIndex(r, c, i)
@@ -72,6 +75,9 @@
 //                    column's left edge in grid coordinates for aligning labels.
 //   moveToNextCell() / moveToPreviousCell() act as Tab / Shift+Tab from code
 //   (with leaveCell and advance), at once.
+//   A click names where the user types: a click on another control while a
+//   cell's editor waits for the end of a composition ends that edit in its
+//   own cell, and the focus stays where the click put it.
 //   Tabbing into a grid without an active cell starts on its first editable
 //   cell (Shift+Tab: its last). Typing on a cell (also through the input
 //   method: its first preedit) or F2, a double-click, a click on the active cell
@@ -141,6 +147,10 @@ public:
     bool isColumnHidden(int col) const;  // also true for a zero-width column
     void setColumnInputMethod(int col, bool on);
     bool columnInputMethod(int col) const;
+    // The most a text cell of the column takes from the user, in CP932 bytes
+    // (0: no limit, the default); see "Cells" above.
+    void setColumnMaxBytes(int col, int bytes);
+    int columnMaxBytes(int col) const;
     void setColumnLocked(int col, bool locked);
     int columnLeft(int col) const;
     void setRowHeadersVisible(bool visible);
@@ -170,6 +180,11 @@ public:
     void moveToNextCell();
     void moveToPreviousCell();
     bool isEditing() const;
+    // Commits the open cell editor (a word being composed in it is taken as
+    // shown) as leaving the cell does: change() follows for a changed cell.
+    // False when the typed text was refused (its message is on its way and
+    // the cell keeps its value); true otherwise, also without an editor.
+    bool commitEdit();
 
     void setRedraw(bool on);
     bool redraw() const;

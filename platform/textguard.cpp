@@ -78,6 +78,7 @@ QValidator::State TextGuard::validate(QString& input, int& pos) const {
             inserted = budget > 0 ? fittingStart(inserted, budget) : QString();
             after = input.left(prefix) + inserted + input.right(suffix);
             pos = int(prefix + inserted.size());
+            if (edit_ && !limitMessage_.isEmpty()) showInputMessage(edit_, limitMessage_);
         }
     }
     input = after;

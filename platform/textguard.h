@@ -38,6 +38,9 @@ public:
 
     void setMaxBytes(int bytes) { maxBytes_ = std::max(0, bytes); }  // 0: no limit
     int maxBytes() const { return maxBytes_; }
+    // Shown (once the event is over) when an insertion is cut to the byte
+    // limit; empty: the cut is silent.
+    void setLimitMessage(const QString& message) { limitMessage_ = message; }
     // Limits what may be inserted to the characters the pattern matches one by
     // one (e.g. "[0-9-]"); any other is refused whole, with a message naming it.
     // An empty pattern takes away the limit.
@@ -70,6 +73,7 @@ private:
     QPointer<QLineEdit> edit_;
     QRegularExpression allowed_;
     QString before_;  // the text before the edit being validated
+    QString limitMessage_;
     int maxBytes_ = 0;
     bool codeSetting_ = false;
 };

@@ -357,15 +357,19 @@ void InpKanjokamokuCh::spdSS_DblClick(int row, int col) {
 }
 
 void InpKanjokamokuCh::cmdSyusei_Click() {
+    applySlotEdit();
+}
+
+bool InpKanjokamokuCh::applySlotEdit() {
     if (txtHK_Code->text().trimmed().isEmpty()) {
         warn(QStringLiteral("補助科目コードを入力した後、修正ボタンを押してください。"));
         txtHK_Code->setFocus();
-        return;
+        return false;
     }
     if (txtHK_Name->text().trimmed().isEmpty()) {
         warn(QStringLiteral("補助科目名を入力した後、修正ボタンを押してください。"));
         txtHK_Name->setFocus();
-        return;
+        return false;
     }
     if (mEditRow >= 1) {
         spdSS->setText(mEditRow, colHocode, txtHK_Code->text());
@@ -374,6 +378,7 @@ void InpKanjokamokuCh::cmdSyusei_Click() {
         spdSS->setAmount(mEditRow, colKisyuzan, txtHK_Zandaka->valueOrZero());
     }
     change_hojo_mode(true);
+    return true;
 }
 
 void InpKanjokamokuCh::cmdDelete_Click() {
@@ -401,6 +406,13 @@ void InpKanjokamokuCh::cmdBack_Click() {
 
 void InpKanjokamokuCh::Form_Unload(bool& cancel) {
     if (!isLoaded()) return;
+    // A sub-account being edited in its boxes counts as entered, as "修 正"
+    // takes it, whichever way the screen is closed; its refusals keep the
+    // screen open.
+    if (!mSlotPanel->isHidden() && !applySlotEdit()) {
+        cancel = true;
+        return;
+    }
     const AccountEdit e = currentEdit();
     const EditRefusal refusal = CheckAccountEdit(e);
     if (!refusal.text.isEmpty()) {

@@ -5,8 +5,9 @@
 // Up to nine sub-accounts with their opening balances are kept in a grid;
 // a double-click on a slot edits it in the boxes below ("修 正" copies them
 // back, "取 消" leaves them). Nothing is written while the screen is open:
-// closing checks the input (ledger/chartofaccounts.h) and saves everything in
-// one transaction. A refused check keeps the screen open with what the user
+// closing (by any way, a slot being edited in its boxes taken as "修 正"
+// takes it) checks the input (ledger/chartofaccounts.h) and saves everything
+// in one transaction. A refused check keeps the screen open with what the user
 // typed; after a failed save the user chooses between closing without saving
 // and staying. Sub-account balances under a switched-off account are cleared
 // in the save once the user agrees (else the screen stays). A save that
@@ -83,6 +84,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Copies the slot boxes into the slot edited ("修 正"); false with a
+    // message when a box the slot needs is blank.
+    bool applySlotEdit();
     bool show_kamoku_data();
     void change_hojo_mode(bool gridMode);
     void showGrid(bool on);

@@ -420,6 +420,14 @@ private slots:
         QTest::newRow("free-line description: tab") << 3 << 7 << QStringLiteral("交通\t費") << "" << "U+0009";
         QTest::newRow("free-line description: yen sign") << 3 << 7 << QStringLiteral("¥500") << ""
                                                          << QStringLiteral("「¥」");
+        // What a journal line cannot hold is cut as it comes in, with the
+        // cell and its limit named.
+        const QString long200 = QString(200, QChar(u'あ'));
+        const QString limitNamed = QStringLiteral("「摘　要」に入力できるのは全角128文字");
+        QTest::newRow("income description: 200 characters")
+            << 1 << 3 << long200 << QString(128, QChar(u'あ')) << limitNamed;
+        QTest::newRow("expense description: 300 half-width characters")
+            << 2 << 3 << QString(300, QChar(u'x')) << QString(256, QChar(u'x')) << limitNamed;
         QTest::newRow("amount: grouped with zero decimals") << 1 << 2 << "1,500.00" << "1,500" << "";
         QTest::newRow("amount: full-width digits") << 1 << 2 << QStringLiteral("１５００") << "1,500" << "";
         QTest::newRow("amount: fraction of a yen") << 1 << 2 << "1.5" << "0" << "「1.5」";
@@ -456,8 +464,18 @@ private slots:
         QCOMPARE(box.count(), named.isEmpty() ? 0 : 1);
         if (!named.isEmpty()) QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
 
+        // A description of the upper grids goes into its account's line.
+        const bool upperDescription = grid != 3 && col == 3;
+        if (upperDescription) typeInto(g, row, 2, QStringLiteral("1000"));
+
         box.clear();
         QVERIFY(registerDay(box));
+        if (upperDescription) {
+            QCOMPARE(book_->text("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '01' AND DENCODE = '00005'"
+                                 " AND SISYU = '0' AND TEKIYO = ?",
+                                 {shown}),
+                     QStringLiteral("1"));
+        }
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
         QVERIFY2(DataBackUp(BackupKind::Automatic) == BackupResult::Written,

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 #include "entryfixture.h"
@@ -329,6 +330,43 @@ private slots:
         QVERIFY(screen_);
         QVERIFY(screen_->txtRate->isVisible());
         QCOMPARE(screen_->txtRate->valueOrZero(), Currency::parse(QStringLiteral("1.25")).value());
+    }
+
+    // A click names where the user types. A description typed through the
+    // input method (its Enter ends the word), perhaps followed by Return,
+    // then a click on an expense amount and digits typed at once or a moment
+    // later: the digits land in the cell clicked, the description stays in
+    // its own cell.
+    void typingAfterAClickOnTheOtherGridLandsThere_data() {
+        QTest::addColumn<bool>("returnAfterWord");
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("word ended, typed at once") << false << 0;
+        QTest::newRow("word ended, typed after 0.2 s") << false << 200;
+        QTest::newRow("word and Return, typed at once") << true << 0;
+        QTest::newRow("word and Return, typed after 0.2 s") << true << 200;
+    }
+    void typingAfterAClickOnTheOtherGridLandsThere() {
+        QFETCH(bool, returnAfterWord);
+        QFETCH(int, delayMs);
+        FixedClock clock(QDate(2000, 1, 3));
+        screen_ = openEntry(opener_, QStringLiteral("MainMenu"));
+        QVERIFY(screen_);
+        platform::SpreadGrid* g1 = screen_->spdSS1;
+        platform::SpreadGrid* g2 = screen_->spdSS2;
+        entrytest::startAt(g1, 1, 3);
+        imtest::compose({QStringLiteral("ｇ"), QStringLiteral("げ"), QStringLiteral("げｎ"),
+                         QStringLiteral("げんｋ"), QStringLiteral("げんき")},
+                        QStringLiteral("現金"));
+        if (returnAfterWord) QTest::keyClick(entrytest::focus(), Qt::Key_Return);
+        QTableView* v = g2->view();
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(2, 1)).center());
+        if (delayMs > 0) QTest::qWait(delayMs);
+        for (char c : QByteArray("41111")) QTest::keyClick(entrytest::focus(), c);
+        QTest::keyClick(entrytest::focus(), Qt::Key_Tab);
+        QCOMPARE(g2->value(3, 2), QStringLiteral("41111"));
+        QCOMPARE(g1->text(1, 3), QStringLiteral("現金"));
+        for (int r = 1; r <= g1->maxRows(); ++r) QCOMPARE(g1->value(r, 2), QStringLiteral("0"));
+        QCOMPARE(yenOf(screen_->txtSiireGokei), Currency::fromYen(41111));
     }
 
     // Closing asks only when a cell differs from the day as loaded; No keeps

@@ -3,6 +3,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -99,6 +100,11 @@ private slots:
     void inputMethodStaysOffWhenFocusEntersAnAmount();
     void inputMethodTextLandsWholeInAComboCell();
     void clickDuringACompositionKeepsItsTextInItsCell();
+    void clickOnAnotherGridEndsAWaitingWordInItsCell_data();
+    void clickOnAnotherGridEndsAWaitingWordInItsCell();
+    void textCellsTakeAtMostTheirColumnsBytes_data();
+    void textCellsTakeAtMostTheirColumnsBytes();
+    void commitEditCommitsOrTellsARefusal();
     void comboListOpensOnRequest_data();
     void comboListOpensOnRequest();
     void listOfACellWithoutInputMethodTakesDigitsAsTyped();
@@ -827,6 +833,137 @@ void TestSpreadGrid::onlyTheFocusedGridHighlightsItsCell() {
     QApplication::processEvents();
     QVERIFY(highlighted(other));
     QVERIFY(!highlighted(s.grid));
+}
+
+
+// A word typed into a cell through the input method and a click on another
+// grid before the cell's editor took the focus: the word stays in its cell
+// (a preedit still shown is taken as typed; the copy some input methods send
+// after their reset is dropped), and what is typed next, at once or a moment
+// later, goes into the cell clicked.
+void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell_data() {
+    QTest::addColumn<bool>("ended");  // the word was committed (its Enter) before the click
+    QTest::addColumn<bool>("combo");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("being composed, typed at once") << false << false << 0;
+    QTest::newRow("being composed, combo cell, typed after 0.2 s") << false << true << 200;
+    QTest::newRow("ended, typed at once") << true << false << 0;
+    QTest::newRow("ended, typed after 0.2 s") << true << false << 200;
+    QTest::newRow("ended, combo cell, typed after 0.2 s") << true << true << 200;
+}
+
+void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell() {
+    QFETCH(bool, ended);
+    QFETCH(bool, combo);
+    QFETCH(int, delayMs);
+    Screen s(2, 3);
+    SpreadGrid& g = *s.grid;
+    auto* other = new SpreadGrid(&s.window);
+    s.window.layout()->addWidget(other);
+    other->setMaxCols(2);
+    other->setMaxRows(2);
+    other->setColumnType(1, SpreadGrid::ColumnType::Number);
+    QApplication::processEvents();
+    if (combo) g.setComboCell(1, 3, QStringLiteral("\t交通費\t"), true);
+    QSignalSpy changes(&g, &SpreadGrid::change);
+    s.startAt(1, 3);
+    for (const char* p : {"ｇ", "げ", "げｎ", "げんｋ", "げんき"}) imtest::preedit(QString::fromUtf8(p));
+    const QString word = ended ? QStringLiteral("現金") : QStringLiteral("げんき");
+    if (ended) imtest::commit(word);
+    QTableView* v = other->view();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(1, 0)).center());
+    if (!ended) imtest::commit(word);  // the input method's copy after its reset
+    if (delayMs > 0) QTest::qWait(delayMs);
+    s.type(QStringLiteral("41111"));
+    s.key(Qt::Key_Tab);
+    QCOMPARE(other->value(2, 1), QStringLiteral("41111"));
+    QCOMPARE(g.text(1, 3), word);
+    QVERIFY(!g.isEditing());
+    QCOMPARE(changes.count(), 1);
+}
+
+// A text cell takes at most its column's bytes of CP932 from the user, typed,
+// pasted or committed through the input method: what does not fit is cut and
+// a message names the column and the limit. Text set by code is kept whole.
+void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("combo");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("typed") << "typed" << false << "abcdefghij" << 1;
+    QTest::newRow("typed into a combo cell") << "typed" << true << "abcdefghij" << 1;
+    QTest::newRow("pasted") << "pasted" << false << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("pasted into a combo cell") << "pasted" << true << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("committed") << "committed" << false << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("committed within the limit") << "short" << false << QStringLiteral("売上高ab") << 0;
+}
+
+void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes() {
+    QFETCH(QString, how);
+    QFETCH(bool, combo);
+    QFETCH(QString, shown);
+    QFETCH(int, messages);
+    platform::ScriptedMsgBox boxes;
+    Screen s(2, 3);
+    SpreadGrid& g = *s.grid;
+    g.setText(0, 3, QStringLiteral("摘　要"));
+    g.setColumnMaxBytes(3, 10);
+    if (combo) g.setComboCell(1, 3, QStringLiteral("\t交通費\t"), true);
+    g.setText(2, 3, QStringLiteral("十二バイトの文"));  // stored text is shown whole
+    QCOMPARE(g.text(2, 3), QStringLiteral("十二バイトの文"));
+    const QString tooLong = QStringLiteral("売上高あいうえお");
+    s.startAt(1, 3);
+    if (how == "typed") {
+        s.type(QStringLiteral("abcdefghijk"));
+    } else if (how == "pasted") {
+        QApplication::clipboard()->setText(tooLong);
+        s.key(Qt::Key_F2);
+        s.key(Qt::Key_V, Qt::ControlModifier);
+    } else {
+        s.commitJapanese(how == "short" ? QStringLiteral("売上高ab") : tooLong);
+    }
+    s.key(Qt::Key_Tab);
+    QApplication::processEvents();
+    QCOMPARE(g.text(1, 3), shown);
+    QCOMPARE(boxes.count(), messages);
+    if (messages > 0) {
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("「摘　要」に入力できるのは全角5文字（半角10文字）までです。"
+                                "入りきらない部分は入力されませんでした。"));
+        QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
+    }
+}
+
+// commitEdit() ends an open editor as leaving the cell does: change() for a
+// changed cell, false for text a number cell refuses (the cell keeps its
+// value), true without an editor.
+void TestSpreadGrid::commitEditCommitsOrTellsARefusal() {
+    platform::ScriptedMsgBox boxes;
+    Screen s(2, 2);
+    SpreadGrid& g = *s.grid;
+    g.setColumnType(1, SpreadGrid::ColumnType::Number);
+    g.setAmount(1, 1, Currency::fromYen(7));
+    QSignalSpy changes(&g, &SpreadGrid::change);
+    QVERIFY(g.commitEdit());
+    s.startAt(1, 1);
+    s.type(QStringLiteral("5000"));
+    QVERIFY(g.isEditing());
+    QVERIFY(g.commitEdit());
+    QVERIFY(!g.isEditing());
+    QCOMPARE(g.value(1, 1), QStringLiteral("5000"));
+    QCOMPARE(changes.count(), 1);
+    s.type(QStringLiteral("12,34"));
+    QVERIFY(!g.commitEdit());
+    QCOMPARE(g.value(1, 1), QStringLiteral("5000"));
+    QApplication::processEvents();
+    QCOMPARE(boxes.count(), 1);
+    QVERIFY(boxes.last().text.contains(QStringLiteral("12,34")));
+    // A word being composed in a cell is taken as shown.
+    s.startAt(2, 2);
+    imtest::preedit(QStringLiteral("げんき"));
+    QVERIFY(g.commitEdit());
+    QCOMPARE(g.text(2, 2), QStringLiteral("げんき"));
+    QCOMPARE(changes.count(), 2);
 }
 
 QTEST_MAIN(TestSpreadGrid)
