@@ -365,6 +365,11 @@ private slots:
                                    << "T_005.txt 1行目" << refused;
         QTest::newRow("writer fails late") << "T_021.txt" << 1 << 1 << "51"
                                            << "BT_TEKIYO" << int(ConversionImport::Failed);
+        // A long value is quoted by its first 40 characters only.
+        QTest::newRow("257-character code") << "T_010.txt" << 1 << 3 << QString(257, u'9')
+                                            << "T_010.txt 1行目" << refused;
+        QTest::newRow("257-character amount") << "T_004.txt" << 1 << 15 << QString(257, u'7')
+                                              << "T_004.txt 1行目" << refused;
     }
     void damagedSets() {
         QFETCH(QString, file);
@@ -400,6 +405,9 @@ private slots:
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
         QCOMPARE(int(ImportConversionSet(folder_, true)), result);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
+        if (value.size() > 40)
+            QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
+                     qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(dump(), before);
         QCOMPARE(gstrNendo, nendo);
