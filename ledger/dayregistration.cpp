@@ -1,5 +1,7 @@
 #include "ledger/dayregistration.h"
 
+#include "ledger/sumguard.h"
+
 #include <QDate>
 
 #include "app/common/dberror.h"
@@ -295,7 +297,13 @@ QString CheckFreeLines(const std::vector<FreeLine>& lines) {
     return QString();
 }
 
+static bool update_yokujitu_zandaka_sums(const QString& day);
+
 bool update_yokujitu_zandaka(const QString& day) {
+    return RefuseOverflow([&] { return update_yokujitu_zandaka_sums(day); });
+}
+
+static bool update_yokujitu_zandaka_sums(const QString& day) {
     const QString proc =
         QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_yokujitu_zandaka)。");
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"));
@@ -324,7 +332,13 @@ bool update_yokujitu_zandaka(const QString& day) {
     return UpdateSiwakeZandaka(next, shown.dayZan - following.yDayZan);
 }
 
+static bool registerDay(const DayRegistration& day);
+
 bool RegisterDay(const DayRegistration& day) {
+    return RefuseOverflow([&] { return registerDay(day); });
+}
+
+static bool registerDay(const DayRegistration& day) {
     const QString proc = QStringLiteral("cmdTouroku_Click");
     if (!gcnKaikei || dayOfMonth(day.day) == 0) {
         ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
@@ -386,7 +400,13 @@ std::optional<bool> DayHasLines(const QString& denCode) {
     return row->size() > 0;
 }
 
+static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance);
+
 bool DeleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
+    return RefuseOverflow([&] { return deleteDay(denCode, day, previousBalance); });
+}
+
+static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
     const QString proc = QStringLiteral("cmdDelete_Click");
     const int d = dayOfMonth(day);
     if (!gcnKaikei || d == 0) {

@@ -1,5 +1,7 @@
 #include "ledger/kesansyo.h"
 
+#include "ledger/sumguard.h"
+
 #include <QStringList>
 
 #include "app/common/globals.h"
@@ -426,7 +428,13 @@ static int returnYearOf(const QString& kimatu) {
     return kimatu.left(4).toInt();
 }
 
+static bool buildKesanPS(DeductionBoxes& boxes, DeductionCase which);
+
 bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
+    return RefuseOverflow([&] { return buildKesanPS(boxes, which); });
+}
+
+static bool buildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
     Period period;
     if (!prepare(period)) return false;
     const auto closing = AccountBalances::read(period.closeYM);
@@ -444,7 +452,13 @@ bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
     return true;
 }
 
+static bool buildKesanTS(DeductionBoxes& boxes, DeductionCase which);
+
 bool BuildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
+    return RefuseOverflow([&] { return buildKesanTS(boxes, which); });
+}
+
+static bool buildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
     Period period;
     if (!prepare(period)) return false;
     const auto opening = AccountBalances::read(period.openYM);

@@ -1,5 +1,7 @@
 #include "ledger/yearclose.h"
 
+#include "ledger/sumguard.h"
+
 #include <QDate>
 #include <QHash>
 #include <QStringList>
@@ -275,7 +277,13 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
         {cid, eym});
 }
 
+static YearCloseResult closeFiscalYear(double rate);
+
 YearCloseResult CloseFiscalYear(double rate) {
+    return RefuseOverflow([&] { return closeFiscalYear(rate); });
+}
+
+static YearCloseResult closeFiscalYear(double rate) {
     YearCloseResult result;
     if (!gcnKaikei) {
         result.failedStep = QStringLiteral("connection");
@@ -454,6 +462,12 @@ QString YearCloseStepText(const QString& step) {
     return texts.value(step, step);
 }
 
+static bool set_hyouji_table_sums(YearEndFigures& figures, const QString& month);
+
 bool set_hyouji_table(YearEndFigures& figures, const QString& month) {
+    return RefuseOverflow([&] { return set_hyouji_table_sums(figures, month); });
+}
+
+static bool set_hyouji_table_sums(YearEndFigures& figures, const QString& month) {
     return set_hyouji_table(gstrCID, figures, month);
 }
