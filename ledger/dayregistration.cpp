@@ -297,13 +297,7 @@ QString CheckFreeLines(const std::vector<FreeLine>& lines) {
     return QString();
 }
 
-static bool update_yokujitu_zandaka_sums(const QString& day);
-
 bool update_yokujitu_zandaka(const QString& day) {
-    return RefuseOverflow([&] { return update_yokujitu_zandaka_sums(day); });
-}
-
-static bool update_yokujitu_zandaka_sums(const QString& day) {
     const QString proc =
         QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_yokujitu_zandaka)。");
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"));

@@ -1,7 +1,5 @@
 #include "ledger/yearclose.h"
 
-#include "ledger/sumguard.h"
-
 #include <QDate>
 #include <QHash>
 #include <QStringList>
@@ -280,7 +278,14 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
 static YearCloseResult closeFiscalYear(double rate);
 
 YearCloseResult CloseFiscalYear(double rate) {
-    return RefuseOverflow([&] { return closeFiscalYear(rate); });
+    // A figure beyond what an amount holds fails the close as a step of its
+    // own (rolled back as the exception left the transaction): the screen
+    // names it in its one message.
+    try {
+        return closeFiscalYear(rate);
+    } catch (const CurrencyOverflow&) {
+        return {false, QStringLiteral("overflow")};
+    }
 }
 
 static YearCloseResult closeFiscalYear(double rate) {
@@ -458,16 +463,11 @@ QString YearCloseStepText(const QString& step) {
         {QStringLiteral("month list"), QStringLiteral("月次データの作成")},
         {QStringLiteral("renumber"), QStringLiteral("伝票番号の振り直し")},
         {QStringLiteral("commit"), QStringLiteral("更新の確定")},
+        {QStringLiteral("overflow"), QStringLiteral("金額の合計が扱える範囲を超えました")},
     };
     return texts.value(step, step);
 }
 
-static bool set_hyouji_table_sums(YearEndFigures& figures, const QString& month);
-
 bool set_hyouji_table(YearEndFigures& figures, const QString& month) {
-    return RefuseOverflow([&] { return set_hyouji_table_sums(figures, month); });
-}
-
-static bool set_hyouji_table_sums(YearEndFigures& figures, const QString& month) {
     return set_hyouji_table(gstrCID, figures, month);
 }

@@ -19,6 +19,7 @@
 #include "ledger/journalbook.h"
 #include "ledger/kesansyo.h"
 #include "ledger/monthstatus.h"
+#include "ledger/yearclose.h"
 #include "ledger/ledgerbooks.h"
 #include "ledger/printwork.h"
 #include "platform/msgbox.h"
@@ -115,18 +116,42 @@ void generalLedgerTotal() {
     sayBoxes(boxes);
 }
 
-// The tax-return profit and loss statement of a year whose sales (511) and
-// sundry income (813) each hold 500 lines of the largest amount, against
-// wages (712) and purchases (550): each account's sum and the year's profit
-// are within what an amount holds, the statement's sales line is not.
+// A year whose sales (511) and sundry income (813) each hold 500 lines of
+// the largest amount, against wages (712) and purchases (550): each account's
+// sum and the year's profit are within what an amount holds, the sales taken
+// together are not.
+bool addSalesBeyondRange(fixture::Company& co) {
+    return co.open() && addTopLines(co.cn(), 500, co.ko(QStringLiteral("712")), co.ko(QStringLiteral("511"))) &&
+           addTopLines(co.cn(), 500, co.ko(QStringLiteral("550")), co.ko(QStringLiteral("813")), 6);
+}
+
+// The tax-return profit and loss statement adds them into its first line.
 void taxReturnSales() {
     fixture::Company co;
-    if (!co.open() || !addTopLines(co.cn(), 500, co.ko(QStringLiteral("712")), co.ko(QStringLiteral("511"))) ||
-        !addTopLines(co.cn(), 500, co.ko(QStringLiteral("550")), co.ko(QStringLiteral("813")), 6))
-        return;
+    if (!addSalesBeyondRange(co)) return;
     ScriptedMsgBox boxes;
     DeductionBoxes deduction;
     say(QStringLiteral("built: %1").arg(flag(BuildKesanPS(deduction, DeductionCase::Electronic))));
+    sayBoxes(boxes);
+}
+
+// The same year closed: its year-end figures add them up too. The close
+// fails at that step, named in the screen's one message, with nothing
+// changed (the fiscal period and the journal stay).
+void yearClose() {
+    fixture::Company co;
+    if (!addSalesBeyondRange(co)) return;
+    const auto state = [&co] {
+        const auto r = co.cn().queryOne(QStringLiteral(
+            "SELECT (SELECT KISYU || ' ' || KIMATU FROM T_COMP_MAIN WHERE CID = ?),"
+            " (SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?)"), {fixture::kCid, fixture::kCid});
+        return r ? r->text(0) + QStringLiteral(", lines ") + r->text(1) : QStringLiteral("?");
+    };
+    const QString before = state();
+    ScriptedMsgBox boxes;
+    const YearCloseResult closed = CloseFiscalYear(0.0);
+    say(QStringLiteral("closed: %1 %2").arg(flag(closed.ok), YearCloseStepText(closed.failedStep)));
+    say(QStringLiteral("unchanged: %1").arg(flag(state() == before)));
     sayBoxes(boxes);
 }
 
@@ -169,6 +194,7 @@ const std::map<QString, void (*)()>& childCases() {
         {QStringLiteral("journal-book"), &journalBookTotal},
         {QStringLiteral("general-ledger"), &generalLedgerTotal},
         {QStringLiteral("tax-return"), &taxReturnSales},
+        {QStringLiteral("year-close"), &yearClose},
         {QStringLiteral("action-guard"), &actionGuard},
     };
     return cases;
@@ -213,6 +239,9 @@ private slots:
         QTest::newRow("general ledger")
             << "general-ledger" << QStringList{"built: true", "preview: false", "previews open: 0", overflow, "alive"};
         QTest::newRow("tax-return statement") << "tax-return" << QStringList{"built: false", overflow, "alive"};
+        QTest::newRow("year close")
+            << "year-close"
+            << QStringList{"closed: false 決算書データの作成", "unchanged: true", "alive"};
     }
     void reachedSumsEndInAMessage() {
         QFETCH(QString, child);
