@@ -216,8 +216,9 @@ class TestSumOverflow : public QObject {
     Q_OBJECT
 
     // The lines a child printed; fails when it did not end normally.
-    static QStringList runInChild(const QString& name) {
+    static QStringList runInChild(const QString& name, const QProcessEnvironment& env = {}) {
         QProcess child;
+        if (!env.isEmpty()) child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), name});
         if (!child.waitForFinished(120000)) return {QStringLiteral("timed out")};
@@ -250,7 +251,15 @@ private slots:
     }
 
     void aThrowingActionIsRolledBackAndReported() {
-        const QStringList lines = runInChild(QStringLiteral("action-guard"));
+        // The exception leaves through Qt's own frames on its way to the
+        // guard, and they free nothing as it passes (the click's event keeps
+        // a few bytes): under the address sanitizer, memory faults still end
+        // the child, leaks of that last-resort path do not.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+        const QStringList lines = runInChild(QStringLiteral("action-guard"), env);
         QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("other: depth 0, company ") + fixture::kCompanyName,
                                                QStringLiteral("overflow: depth 0, company ") + fixture::kCompanyName}));
         QCOMPARE(lines.size(), 5);
