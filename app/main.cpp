@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "app/application.h"
 #include <cstdio>
 
 #include "app/MainMenu.h"
@@ -6,7 +6,7 @@
 #include "app/startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QString error;
     const std::optional<Edition> edition = EditionFromArguments(QCoreApplication::arguments(), &error);
     if (!edition) {

@@ -1,5 +1,7 @@
 #include "ledger/dayregistration.h"
 
+#include "ledger/sumguard.h"
+
 #include <QDate>
 #include <algorithm>
 
@@ -380,7 +382,13 @@ bool update_yokujitu_zandaka(const QString& day) {
     return UpdateSiwakeZandaka(next, shown.dayZan - following.yDayZan);
 }
 
+static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines);
+
 bool RegisterDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
+    return RefuseOverflow([&] { return registerDay(day, storedFreeLines); });
+}
+
+static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
     const QString proc = QStringLiteral("cmdTouroku_Click");
     if (!gcnKaikei || dayOfMonth(day.day) == 0) {
         ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
@@ -441,7 +449,13 @@ std::optional<bool> DayHasLines(const QString& denCode) {
     return row->size() > 0;
 }
 
+static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance);
+
 bool DeleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
+    return RefuseOverflow([&] { return deleteDay(denCode, day, previousBalance); });
+}
+
+static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
     const QString proc = QStringLiteral("cmdDelete_Click");
     const int d = dayOfMonth(day);
     if (!gcnKaikei || d == 0) {

@@ -297,7 +297,7 @@ bool Preparation::decode(const Entry& e, qint64 line, Record& r) {
         if (!text)
             return refuse(
                 e, line,
-                QStringLiteral("%1番目の値「%2」は文字コード表にない変換コードです。").arg(i + 1).arg(r[i]));
+                QStringLiteral("%1番目の値「%2」は文字コード表にない変換コードです。").arg(i + 1).arg(valuecheck::Quote(r[i])));
         if (!japanese_ && !platform::cp932::canEncode(*text)) {
             for (const char32_t c : text->toUcs4()) {
                 const QString ch = QString::fromUcs4(&c, 1);
@@ -319,7 +319,7 @@ bool Preparation::convert(const Entry& e, qint64 line, Record& r, int pos, const
     const std::optional<QString> value = converted(r[pos], rateText, divisor);
     if (!value)
         return refuse(e, line,
-                      QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(pos + 1).arg(r[pos]));
+                      QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(pos + 1).arg(valuecheck::Quote(r[pos])));
     r[pos] = *value;
     return true;
 }
@@ -329,7 +329,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
     const bool converting = flag == QStringLiteral("1");
     auto rateOf = [&](const QString& text) -> std::optional<double> {
         const std::optional<double> rate = storedRate(text);
-        if (!rate) refuse(e, line, QStringLiteral("レート「%1」が数値ではありません。").arg(text));
+        if (!rate) refuse(e, line, QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(text)));
         return rate;
     };
     switch (e.seq) {
@@ -347,7 +347,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             } else if (!converted(r[amount], QStringLiteral("100"))) {
                 return refuse(
                     e, line,
-                    QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(amount + 1).arg(r[amount]));
+                    QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(amount + 1).arg(valuecheck::Quote(r[amount])));
             }
             if (e.seq == 8 || e.seq == 19) r[10] = RateText(*rate);
             return true;
@@ -382,7 +382,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             const std::optional<int> index = voucherIndex(r[1]);
             if (!index)
                 return refuse(
-                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(r[1]));
+                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[1])));
             const QString rateText = r[8];
             const std::optional<double> rate = rateOf(rateText);
             if (!rate) return false;
@@ -404,7 +404,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             const std::optional<int> index = voucherIndex(r[0]);
             if (!index)
                 return refuse(
-                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(r[0]));
+                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[0])));
             if (converting && !rates[*index].isEmpty()) {
                 for (const int pos : {12, 13, 14, 23, 24, 25})
                     if (!convert(e, line, r, pos, rates[*index])) return false;
@@ -425,7 +425,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             const QString ym = r[2].trimmed();
             const QDate first = QDate::fromString(ym + QStringLiteral("/01"), QStringLiteral("yyyy/MM/dd"));
             if (!first.isValid())
-                return refuse(e, line, QStringLiteral("年月「%1」が正しくありません。").arg(r[2]));
+                return refuse(e, line, QStringLiteral("年月「%1」が正しくありません。").arg(valuecheck::Quote(r[2])));
             for (int d = 1; d <= 31; ++d) {
                 const QDate day(first.year(), first.month(), std::min(d, first.daysInMonth()));
                 // Days before the fiscal start (a period that does not start
@@ -493,7 +493,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             if (const auto opening = firstLineOf(folder_ + e.file, e.count)) {
                 openingRate = ColumnValue(WriteKisyuzanTable, *opening, "RATE", 0);
                 if (!storedRate(openingRate)) {
-                    refuse(e, 1, QStringLiteral("レート「%1」が数値ではありません。").arg(openingRate));
+                    refuse(e, 1, QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(openingRate)));
                     note(kLine, problem);
                 }
             }

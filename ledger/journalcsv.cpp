@@ -1023,6 +1023,28 @@ private:
     std::vector<QString> unquoted_;
 };
 
+// The first line of the line file whose voucher and line number the journal
+// holds already outside what the import replaces (a line of another month),
+// named as a refused line; empty when none is found.
+QString storedLineConflict(const QString& linePath) {
+    const auto key = gcnKaikei->queryOne(QStringLiteral(
+        "SELECT s.DENCODE, s.DENMENO FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
+        " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO LIMIT 1"));
+    if (!key || key->size() < 2) return QString();
+    const QString denCode = key->text(0), denMeNo = key->text(1);
+    CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
+    std::vector<QStringView> values;
+    for (qint64 line = 1; stream.next(values) == CsvLineStream::Step::Record; ++line) {
+        if (values[0] != denCode || values[1] != denMeNo) continue;
+        return valuecheck::RefusalText(
+            QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"),
+            QFileInfo(linePath).fileName(), line, QStringLiteral("DENCODE, DENMENO"),
+            QStringLiteral("伝票コード「%1」行番号「%2」の仕訳は、取り込む月の外にすでにあります。")
+                .arg(valuecheck::Quote(denCode), valuecheck::Quote(denMeNo)));
+    }
+    return QString();
+}
+
 }  // namespace
 
 JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel) {
@@ -1153,6 +1175,16 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
             insert.reset();
             binder.bind(insert, v);
             if (!insert.exec()) {
+                // A line repeating an earlier line's voucher and line number
+                // is the file's fault: named like every other refused line.
+                if (insert.error().isPrimaryKeyConflict()) {
+                    recordRefusal = valuecheck::RefusalText(
+                        QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"), fileName,
+                        r + 1, QStringLiteral("DENCODE, DENMENO"),
+                        QStringLiteral("伝票コード「%1」行番号「%2」の行が前の行と重複しています。")
+                            .arg(valuecheck::Quote(v[0]), valuecheck::Quote(v[1])));
+                    continue;
+                }
                 staging = false;
                 stagingFailure = kImportFailure + (gcnKaikei->lastError().ok()
                                                        ? QString()
@@ -1186,8 +1218,13 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // and line without a sort.
 
     if (!gcnKaikei->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
-                         kColumns + QStringLiteral(" FROM T_SIMEISAI_FUKYU ORDER BY CID, DENCODE, DENMENO")))
+                         kColumns + QStringLiteral(" FROM T_SIMEISAI_FUKYU ORDER BY CID, DENCODE, DENMENO"))) {
+        if (gcnKaikei->lastError().isPrimaryKeyConflict()) {
+            const QString named = storedLineConflict(linePath);
+            if (!named.isEmpty()) return refused(named);
+        }
         return failed(true);
+    }
     for (const TableIndex& index : *rebuilt) {
         if (!gcnKaikei->exec(index.sql)) return failed(true);
     }

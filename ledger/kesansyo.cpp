@@ -1,5 +1,7 @@
 #include "ledger/kesansyo.h"
 
+#include "ledger/sumguard.h"
+
 #include <QStringList>
 #include <map>
 
@@ -469,7 +471,13 @@ static void reportUnplaced(const AccountBalances& opening, const AccountBalances
                            platform::MsgIcon::Warning);
 }
 
+static bool buildKesanPS(DeductionBoxes& boxes, DeductionCase which);
+
 bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
+    return RefuseOverflow([&] { return buildKesanPS(boxes, which); });
+}
+
+static bool buildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
     Period period;
     if (!prepare(period)) return false;
     const auto opening = AccountBalances::read(period.openYM);
@@ -489,7 +497,13 @@ bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
     return true;
 }
 
+static bool buildKesanTS(DeductionBoxes& boxes, DeductionCase which);
+
 bool BuildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
+    return RefuseOverflow([&] { return buildKesanTS(boxes, which); });
+}
+
+static bool buildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
     Period period;
     if (!prepare(period)) return false;
     const auto opening = AccountBalances::read(period.openYM);

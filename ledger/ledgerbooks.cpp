@@ -1,5 +1,7 @@
 #include "ledger/ledgerbooks.h"
 
+#include "ledger/sumguard.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -873,7 +875,13 @@ bool refill(const QString& table, const std::function<bool()>& read, const std::
 
 }  // namespace
 
+static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals);
+
 bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
+    return RefuseOverflow([&] { return printSokanjo(range, subsidiaryTotals); });
+}
+
+static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
     // The summation shows its own message when it fails; the work table keeps
     // its rows.
     if (!msum_main(range.firstYM, range.toYM, subsidiaryTotals)) return false;
@@ -883,7 +891,13 @@ bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
         [&] { return ledger.write(); }, QStringLiteral("PrintSokanjo"));
 }
 
+static bool printMotokanjo(const LedgerRange& range);
+
 bool PrintMotokanjo(const LedgerRange& range) {
+    return RefuseOverflow([&] { return printMotokanjo(range); });
+}
+
+static bool printMotokanjo(const LedgerRange& range) {
     // The summation brings the sub-accounts' totals up to date and shows its
     // own message when it fails; the work table keeps its rows.
     if (!msum_main(range.firstYM, range.toYM, true)) return false;
@@ -932,7 +946,13 @@ std::optional<std::vector<LedgerAccount>> LedgerAccounts() {
     return accounts;
 }
 
+static std::optional<std::vector<LedgerViewRow>> ledgerViewRows(bool subsidiary);
+
 std::optional<std::vector<LedgerViewRow>> LedgerViewRows(bool subsidiary) {
+    return RefuseOverflow([&] { return ledgerViewRows(subsidiary); });
+}
+
+static std::optional<std::vector<LedgerViewRow>> ledgerViewRows(bool subsidiary) {
     if (!gcnKaikei) return std::nullopt;
     // Rows of one day and line number stay in the order of the accounts'
     // internal codes, highest first, and of the build within an account.

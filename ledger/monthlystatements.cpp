@@ -1,5 +1,7 @@
 #include "ledger/monthlystatements.h"
 
+#include "ledger/sumguard.h"
+
 #include <QStringList>
 
 #include "app/common/globals.h"
@@ -262,7 +264,13 @@ bool set_data_to_query2() {
 
 }  // namespace taisyakutaisyo
 
+static bool buildSonekiKeisan(const StatementMonth& month);
+
 bool BuildSonekiKeisan(const StatementMonth& month) {
+    return RefuseOverflow([&] { return buildSonekiKeisan(month); });
+}
+
+static bool buildSonekiKeisan(const StatementMonth& month) {
     if (!gcnKaikei) {
         showAccessError(QStringLiteral("print_data"));
         return false;
@@ -308,7 +316,13 @@ bool BuildSonekiKeisan(const StatementMonth& month) {
     });
 }
 
+static bool buildTaisyakuTaisyo(const StatementMonth& month);
+
 bool BuildTaisyakuTaisyo(const StatementMonth& month) {
+    return RefuseOverflow([&] { return buildTaisyakuTaisyo(month); });
+}
+
+static bool buildTaisyakuTaisyo(const StatementMonth& month) {
     if (!gcnKaikei) {
         showAccessError(QStringLiteral("print_data"));
         return false;

@@ -495,7 +495,7 @@ public:
                     continue;
                 }
             }
-            if (writing_ && writer) write(values);
+            if (writing_ && writer) write(values, lineNo);
         }
         if (reader.refused()) {
             kind_ = kForm;
@@ -533,10 +533,17 @@ private:
         failure_ = [message] { warn(message); };
     }
 
-    void write(const std::vector<QStringView>& values) {
+    void write(const std::vector<QStringView>& values, qint64 lineNo) {
         if (e_.seq != 2) {
             if (!inserter_->insert(values.data())) {
                 writing_ = false;
+                // A line repeating an earlier line's key is the set's fault:
+                // named like every other refused line.
+                if (inserter_->failedOnDuplicateKey()) {
+                    refuse(kRefusedValue, valuecheck::RefusalText(kDamagedBackup, path_, lineNo, keyColumns(),
+                                                                  QStringLiteral("前の行と同じキーの行です(重複)。")));
+                    return;
+                }
                 const auto inserter = inserter_;
                 const QString message = tableFailure(e_.table);
                 failure_ = [inserter, message] {
@@ -557,6 +564,15 @@ private:
             writing_ = false;
             failure_ = [] {};
         }
+    }
+
+    // The table's key columns, "CID, DENCODE, DENMENO".
+    QString keyColumns() const {
+        QStringList names;
+        const auto rows = gcnKaikei->query(
+            QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {e_.table});
+        for (const platform::Row& r : rows.value_or(platform::Rows())) names << r.text(0);
+        return names.join(QStringLiteral(", "));
     }
 
     const CatalogueEntry& e_;

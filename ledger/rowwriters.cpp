@@ -895,6 +895,10 @@ bool CheckedRowInserter::insert(const QStringView* values) {
     return false;
 }
 
+bool CheckedRowInserter::failedOnDuplicateKey() const {
+    return d_->failed && !d_->reported && d_->error.isPrimaryKeyConflict();
+}
+
 void CheckedRowInserter::reportFailure() {
     State& d = *d_;
     if (!d.failed || d.reported || !d.w) return;

@@ -193,6 +193,9 @@ public:
     // Shows the writer's message for the failure kept (nothing when there is
     // none or it has been shown already).
     void reportFailure();
+    // Whether the failure kept is a row whose key an earlier row already
+    // holds: the caller names the line instead of the writer's message.
+    bool failedOnDuplicateKey() const;
 
 private:
     struct State;

@@ -1,5 +1,7 @@
 #include "ledger/seizogenka.h"
 
+#include "ledger/sumguard.h"
+
 #include <QStringList>
 #include <vector>
 
@@ -181,7 +183,13 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
 
 }  // namespace seizogenka
 
+static bool buildSeizoGenka(const StatementMonth& month);
+
 bool BuildSeizoGenka(const StatementMonth& month) {
+    return RefuseOverflow([&] { return buildSeizoGenka(month); });
+}
+
+static bool buildSeizoGenka(const StatementMonth& month) {
     if (!gcnKaikei) {
         showAccessError(QStringLiteral("print_data"));
         return false;

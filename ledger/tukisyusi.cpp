@@ -1,5 +1,7 @@
 #include "ledger/tukisyusi.h"
 
+#include "ledger/sumguard.h"
+
 #include <QStringList>
 #include <array>
 #include <utility>
@@ -266,7 +268,13 @@ std::optional<TukisyusiSetup> LoadTukisyusiSetup() {
     return setup;
 }
 
+static bool buildTukibetu(const TukisyusiRange& range);
+
 bool BuildTukibetu(const TukisyusiRange& range) {
+    return RefuseOverflow([&] { return buildTukibetu(range); });
+}
+
+static bool buildTukibetu(const TukisyusiRange& range) {
     if (!gcnKaikei) {
         showAccessError(QStringLiteral("set_hyouji_table"));
         return false;

@@ -290,7 +290,20 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
         {cid});
 }
 
+static YearCloseResult closeFiscalYear(double rate);
+
 YearCloseResult CloseFiscalYear(double rate) {
+    // A figure beyond what an amount holds fails the close as a step of its
+    // own (rolled back as the exception left the transaction): the screen
+    // names it in its one message.
+    try {
+        return closeFiscalYear(rate);
+    } catch (const CurrencyOverflow&) {
+        return {false, QStringLiteral("overflow")};
+    }
+}
+
+static YearCloseResult closeFiscalYear(double rate) {
     YearCloseResult result;
     if (!gcnKaikei) {
         result.failedStep = QStringLiteral("connection");
@@ -465,6 +478,7 @@ QString YearCloseStepText(const QString& step) {
         {QStringLiteral("month list"), QStringLiteral("月次データの作成")},
         {QStringLiteral("renumber"), QStringLiteral("伝票番号の振り直し")},
         {QStringLiteral("commit"), QStringLiteral("更新の確定")},
+        {QStringLiteral("overflow"), QStringLiteral("金額の合計が扱える範囲を超えました")},
     };
     return texts.value(step, step);
 }

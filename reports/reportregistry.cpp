@@ -4,6 +4,7 @@
 
 #include "app/common/globals.h"
 #include "app/common/values.h"
+#include "platform/currency.h"
 #include "platform/msgbox.h"
 #include "platform/reportpaint.h"
 
@@ -52,12 +53,26 @@ void sayPdfError(const QString& error) {
     say(QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + error, platform::MsgIcon::Warning);
 }
 
+// A sum beyond what an amount holds (a running balance while building, a
+// column's total while laying out) ends the report with a message.
+void sayOverflow() {
+    say(CurrencyOverflow::message(), platform::MsgIcon::Warning);
+}
+
 std::optional<platform::report::Document> build(const ReportBuilder& builder, const QString& reportName) {
     platform::report::Document doc;
     doc.name = Trim(reportName);
     gcnKaikei->setLastError({});
-    if (!builder(*gcnKaikei, doc)) {
-        sayError(gcnKaikei->lastError());
+    try {
+        if (!builder(*gcnKaikei, doc)) {
+            sayError(gcnKaikei->lastError());
+            return std::nullopt;
+        }
+        // The layout sums the columns: a total that cannot be held is found
+        // here, before a preview, a printer or a PDF file draws the pages.
+        platform::report::pageCount(doc);
+    } catch (const CurrencyOverflow&) {
+        sayOverflow();
         return std::nullopt;
     }
     return doc;
@@ -125,11 +140,17 @@ bool WriteReportPdf(const QString& reportName, const QString& pdfPath, QString* 
         QString error;
         bool buildFailed = false;
         const ReportBuilder& builder = entry->builder;
-        if (platform::report::writePdfWhileBuilding(
-                doc, [&builder](platform::report::Document& d) { return builder(*gcnKaikei, d); }, pdfPath,
-                &error, &buildFailed)) {
-            if (title) *title = doc.title;
-            return true;
+        try {
+            if (platform::report::writePdfWhileBuilding(
+                    doc, [&builder](platform::report::Document& d) { return builder(*gcnKaikei, d); }, pdfPath,
+                    &error, &buildFailed)) {
+                if (title) *title = doc.title;
+                return true;
+            }
+        } catch (const CurrencyOverflow&) {
+            // The file is left unwritten: nothing is renamed into place.
+            sayOverflow();
+            return false;
         }
         if (buildFailed)
             sayError(gcnKaikei->lastError());

@@ -16,6 +16,8 @@
 //   no open database         "Accessファイルオープン中にエラーが発生しました(PrintAccessReport)。"
 //                            (exclamation icon)
 //   PDF not written          "PDFファイルの保存中にエラーが発生しました。" LF reason (exclamation icon)
+//   a sum beyond what an     CurrencyOverflow::message() (exclamation icon); the PDF
+//   amount holds             file is not written
 // Each of them ends the call with false (nullopt).
 
 #include <QString>

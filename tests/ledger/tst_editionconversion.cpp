@@ -371,6 +371,11 @@ private slots:
                                            << "BT_TEKIYO" << int(ConversionImport::Failed);
         QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
                                                  << "T_007.txt" << refused;
+        // A long value is quoted by its first 40 characters only.
+        QTest::newRow("257-character code") << "T_010.txt" << 1 << 3 << QString(257, u'9')
+                                            << "T_010.txt 1行目" << refused;
+        QTest::newRow("257-character amount") << "T_004.txt" << 1 << 15 << QString(257, u'7')
+                                              << "T_004.txt 1行目" << refused;
     }
     void damagedSets() {
         QFETCH(QString, file);
@@ -411,6 +416,9 @@ private slots:
         QCOMPARE(int(ImportConversionSet(folder_, true)), result);
         ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
+        if (value.size() > 40)
+            QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
+                     qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(dump(), before);
         QCOMPARE(gstrNendo, nendo);

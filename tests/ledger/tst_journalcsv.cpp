@@ -432,6 +432,28 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     }
 
+    // A month's pair imported as another month: its lines meet the stored
+    // lines of their own month. Refused naming the first such line, with
+    // nothing changed.
+    void pairOfAnotherMonthRefused() {
+        QTemporaryDir dir;
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        addFixture();
+        QCOMPARE(ExportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(QString(name).replace(kMay, kApril))));
+        const QStringList before = dump();
+        boxes.clear();
+        QCOMPARE(ImportJournalCsv(dir.path(), kApril), JournalCsvResult::Failed);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.endsWith(QStringLiteral("Data51_2003年 4月.CSV 1行目 DENCODE, DENMENO: "
+                                                           "伝票コード「00003」行番号「001」の仕訳は、"
+                                                           "取り込む月の外にすでにあります。")),
+                 qPrintable(boxes.last().text));
+        QCOMPARE(dump(), before);
+    }
+
     // An import that replaces most of the journal builds the table's indexes
     // again, one that replaces a small part keeps them up to date; either way,
     // and when the import fails half way, the indexes are those defined
@@ -529,6 +551,7 @@ private slots:
         QTest::newRow("value missing") << "Data" << QByteArray("\"1.5\",") << QByteArray("") << "1行目: 値の数が30個です";
         QTest::newRow("not CP932") << "Data" << QByteArray("\"00001\",\"002\"") << QByteArray("\"00001\",\"\x81\x7f\"") << "2行目: Shift-JIS(CP932)として読めない";
         QTest::newRow("amount no number") << "Data" << QByteArray("\"1234.5678\",") << QByteArray("\"1,234\",") << "数値ではありません";
+        QTest::newRow("line repeating a voucher's line") << "Data" << QByteArray("\"00001\",\"002\"") << QByteArray("\"00001\",\"001\"") << "2行目 DENCODE, DENMENO: 伝票コード「00001」行番号「001」の行が前の行と重複しています。";
         QTest::newRow("line of another company") << "Data" << QByteArray("\"2003/05/02\"") << QByteArray("\"2003/05/02\"") << "";
         QTest::newRow("company file of another company") << "Kaisha" << QByteArray("^\"51\"") << QByteArray("\"52\"") << "他の会社（会社コード 52）";
         QTest::newRow("empty company file") << "Kaisha" << QByteArray(".*") << QByteArray("") << "File is NULL";

@@ -134,6 +134,9 @@ private slots:
             << "T_010.txt" << QByteArray("\"51\",\"001\",\"a\tb\"\r\n\"99\",\"002\",\"b\"\r\n") << "T_010.txt 2行目";
         QTest::newRow("not CP932 after a quoting fault")
             << "T_010.txt" << QByteArray("\"51\",\"001\r\n\"51\",\"002\",\"\x81\x20\"\r\n") << "T_010.txt 2行目";
+        QTest::newRow("line repeating a key")
+            << "T_010.txt" << QByteArray("\"51\",\"001\",\"a\"\r\n\"51\",\"001\",\"b\"\r\n")
+            << "T_010.txt 2行目 CID, TEKINO: 前の行と同じキーの行です(重複)。";
         QTest::newRow("other company's set") << "T_002.txt" << QByteArray() << "T_002.txt";
         QTest::newRow("file missing") << "T_023.txt" << QByteArray() << "";
         // Opening a FIFO would wait for a writer, the transaction open.
@@ -223,7 +226,8 @@ private slots:
 
     // A journal large enough that its indexes are dropped and built again
     // around the replacement: restored whole with its indexes, and on a
-    // failure in a later table rolled back with its rows and indexes.
+    // refusal in a later table, met while it is written, rolled back with
+    // its rows and indexes.
     void largeJournal_data() {
         QTest::addColumn<bool>("laterTableFails");
         QTest::newRow("restored") << false;
@@ -253,25 +257,26 @@ private slots:
         const int kept = count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'"));
         QVERIFY(kept < 1000);
         if (laterTableFails) {
-            // An opening balance given twice passes every check and fails its
-            // row writer on the table's key, after the journal has been
-            // replaced.
+            // An opening balance given twice passes every check of its values
+            // and is met on the table's key as it is written, after the
+            // journal has been replaced.
             QFile f(folder_ + QStringLiteral("T_008.txt"));
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write("\"51\",\"004\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\"\r\n"
                     "\"51\",\"004\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\"\r\n");
         }
         box.clear();
-        QCOMPARE(RestoreBackupSet(folder_), laterTableFails ? RestoreResult::Failed : RestoreResult::Restored);
+        QCOMPARE(RestoreBackupSet(folder_), laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
         QCOMPARE(indexes(), indexesBefore);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")),
                  laterTableFails ? kept : 1501);
         if (laterTableFails) {
             QCOMPARE(dump(), before);
-            // The writer's own message, then the restore's naming the table.
-            QCOMPARE(box.count(), 2);
-            QVERIFY(box.shown().front().text.contains(QStringLiteral("WriteKisyuzanTable")));
-            QCOMPARE(box.last().text, QStringLiteral("T_KISYUZANマスタのアクセス中にエラーが発生しました(write_data_to_table)。"));
+            // One message naming the file, the line and the key.
+            QCOMPARE(box.count(), 1);
+            QVERIFY2(box.last().text.contains(QStringLiteral("T_008.txt 2行目 CID, ")) &&
+                         box.last().text.endsWith(QStringLiteral("前の行と同じキーの行です(重複)。")),
+                     qPrintable(box.last().text));
         }
     }
 
