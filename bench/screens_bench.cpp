@@ -214,15 +214,19 @@ Usage measure(const std::function<bool()>& work, bool& ok) {
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpuSeconds() - cpu};
 }
 
+// The process's own peak since it started this program (VmHWM). Not
+// ru_maxrss: Linux carries that over from the process that forked this one
+// (the parent, which holds the generated year) across exec.
 long peakKilobytes() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
+    return bench::residentPeakKilobytes();
 }
 
-// Paints what the preview's page view shows now.
-void paintView(platform::report::Preview* preview) {
+// Paints what the preview's page view shows now (its window exposed first,
+// as it is on a screen); false when no page was drawn.
+bool paintView(platform::report::Preview* preview) {
+    QCoreApplication::processEvents();
     preview->pageView()->viewport()->repaint();
+    return preview->pageView()->heldPages() > 0;
 }
 
 // The preview the last PrintAccessReport opened (null when none did).
@@ -284,9 +288,7 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         const int before = int(platform::report::Preview::openPreviews().size());
         if (!screen.build(ctx) || !PrintAccessReport(report, kReportPreview)) return false;
         open = lastPreview(before);
-        if (!open) return false;
-        paintView(open);
-        return true;
+        return open && paintView(open);
     };
     std::vector<Action> actions;
     actions.push_back({QStringLiteral("preview"), preview});
@@ -295,8 +297,8 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
                            [&] {
                                if (!open) return false;
                                open->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
-                               paintView(open);
-                               return open->pageView()->currentPage() == open->previewPageCount() - 1;
+                               return paintView(open) &&
+                                      open->pageView()->currentPage() == open->previewPageCount() - 1;
                            },
                            true});
     }

@@ -192,6 +192,10 @@ void PageView::paintEvent(QPaintEvent*) {
     for (auto it = images_.begin(); it != images_.end();) {
         it = it->first < first || it->first > last ? images_.erase(it) : std::next(it);
     }
+    reportCurrentPage();
+}
+
+void PageView::reportCurrentPage() {
     const int current = currentPage();
     if (current != lastReported_) {
         lastReported_ = current;
@@ -206,6 +210,7 @@ void PageView::resizeEvent(QResizeEvent* event) {
 }
 
 void PageView::scrollContentsBy(int, int) {
+    reportCurrentPage();
     viewport()->update();
 }
 

@@ -91,6 +91,8 @@ private:
     void fitToView();
     void updateScrollBars();
     const QImage& pageImage(int page);
+    // Tells currentPageChanged when the page at the top changed.
+    void reportCurrentPage();
 
     static constexpr int kGap = 12;
     const PagedReport& report_;

@@ -4,6 +4,8 @@
 // memory and draws only those in view. The child is this program started
 // again with --child; the parent reads the child's peak from the kernel
 // (getrusage of its waited-for children), not from the child's own word.
+// Linux counts the forking process's peak into the child's, so the figure is
+// the larger of the child's own peak and this small program's: never less.
 
 #include <sys/resource.h>
 #include <sys/time.h>

@@ -62,6 +62,7 @@ private slots:
         doc.table.groups.resize(12, doc.table.groups.front());
         Preview* preview = showPreview(std::make_shared<Document>(doc));
         QVERIFY(preview);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
         const int pages = preview->previewPageCount();
         QCOMPARE(pages, pageCount(doc));
         PageView* view = preview->pageView();

@@ -2,6 +2,8 @@
 // pagination with group breaks and sums, the text layer and the faces.
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -196,6 +198,7 @@ private slots:
     void pdfWrittenWhileBuilt();
     void pdfWhileBuiltFailsOrFallsBack();
     void aFileThatStopsTakingBytesFailsThePdf();
+    void pagedReportKeepsThePagesOfTheWholeDocument();
 };
 
 namespace {
@@ -359,6 +362,71 @@ void TestReportPaint::aFileThatStopsTakingBytesFailsThePdf() {
         FillingDevice full(room);
         QVERIFY2(!write(full), qPrintable(QString::number(room)));
     }
+}
+
+
+// A report kept page by page has the pages of the whole document: each page's
+// lines read back as they were cut (headings, continued headings, sums, blank
+// and amount cells), drawn alone on any device, and written as the same PDF,
+// also through the fallback writer; the rows are never kept by the document.
+void TestReportPaint::pagedReportKeepsThePagesOfTheWholeDocument() {
+    QTemporaryDir dir;
+    int groupsKept = -1;
+    const auto report = PagedReport::build(Document(), [&](Document& d) {
+        const bool ok = buildBook(d);
+        groupsKept = int(d.table.groups.size());
+        return ok;
+    });
+    QVERIFY(report);
+    QCOMPARE(groupsKept, 0);
+    Document built;
+    QVERIFY(buildBook(built));
+    const int pages = pageCount(built);
+    QCOMPARE(report->pageCount(), pages);
+    QCOMPARE(report->rowCount(), qint64(built.table.rowCount()));
+    QVERIFY(report->head().table.groups.empty());
+
+    const std::vector<Row> first = report->tableRows(0), second = report->tableRows(1);
+    QVERIFY(!first.empty() && !second.empty());
+    QCOMPARE(first.front().kind, RowKind::Heading);
+    QCOMPARE(first.front().text, QStringLiteral("科目0"));
+    QCOMPARE(second.front().text, QStringLiteral("科目0（続き）"));
+    const Row& row = first[1];
+    QCOMPARE(row.kind, RowKind::Detail);
+    QCOMPARE(row.cells.size(), size_t(4));
+    QCOMPARE(row.cells[1].text(), QStringLiteral("売上0"));
+    QVERIFY(row.cells[2].isAmount() && row.cells[2].amount() == yen(1000));
+    QVERIFY(row.cells[3].isBlank());
+    QVERIFY(report->tableRows(pages - 1).empty());  // the form page
+
+    QImage image(210, 297, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int i = 0; i < pages; ++i) {
+        QPainter painter(&image);
+        QVERIFY(report->paintPage(i, painter, image));
+    }
+    QPainter painter(&image);
+    QVERIFY(!report->paintPage(pages, painter, image));
+    painter.end();
+
+    const QString paged = dir.filePath(QStringLiteral("p.pdf")), whole = dir.filePath(QStringLiteral("w.pdf"));
+    QVERIFY(report->writePdf(paged));
+    QVERIFY(writePdf(built, whole));
+    QCOMPARE(pdfPages(paged), pages);
+    QCOMPARE(pdfTextAll(paged), pdfTextAll(whole));
+
+    // A character the faces lack: the pages through the fallback writer.
+    const auto odd = PagedReport::build(Document(), [](Document& d) { return buildBook(d, QStringLiteral("\U0001F600")); });
+    QVERIFY(odd);
+    const QString fallback = dir.filePath(QStringLiteral("f.pdf"));
+    QVERIFY(odd->writePdf(fallback));
+    QCOMPARE(pdfPages(fallback), pages);
+    QVERIFY(squeezed(pdfText(fallback, pages)).contains(QStringLiteral("-%1/%1-").arg(pages)));
+
+    // A failing build keeps nothing and says so.
+    bool buildFailed = false;
+    QVERIFY(!PagedReport::build(Document(), [](Document& d) { return !buildBook(d); }, nullptr, &buildFailed));
+    QVERIFY(buildFailed);
 }
 
 QTEST_MAIN(TestReportPaint)

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -60,10 +61,21 @@ QString pdfOutputFolder() {
     return pw ? QDir(QString::fromLocal8Bit(pw->pw_dir)).filePath(QStringLiteral("PDF")) : QString();
 }
 
-int nonEmptyLines(const QString& text) {
-    int n = 0;
-    for (const QString& line : text.split(QLatin1Char('\n'))) n += line.trimmed().isEmpty() ? 0 : 1;
-    return n;
+// Dark pixels of a page drawn at 30 dpi in grey (-1 when it cannot be drawn).
+long inkOf(const QString& pdf, int page, const QString& folder) {
+    const QString prefix = QDir(folder).filePath(QStringLiteral("ink"));
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                         QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                                         prefix});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return -1;
+    const QImage image(prefix + QStringLiteral(".png"));
+    if (image.isNull()) return -1;
+    long dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return dark;
 }
 
 int pageCount(const QString& pdf) {
@@ -208,11 +220,16 @@ private slots:
         }
         QVERIFY2(!printed.isEmpty(), qPrintable(QStringLiteral("no PDF of the statement in ") + out.path()));
         QTest::qWait(500);  // written to its end
-        const QString printedText = fixture::pdfText(printed);
         QCOMPARE(pageCount(printed), pageCount(direct));
+        // Not blank and nothing left out: the queue's converter draws the
+        // glyphs again in fonts of its own, so its text lines group
+        // differently; the ink on each page is compared instead.
+        for (int page = 1; page <= pageCount(direct); ++page) {
+            const long want = inkOf(direct, page, root_.path()), got = inkOf(printed, page, root_.path());
+            QVERIFY2(want > 0 && got > want * 85 / 100 && got < want * 115 / 100,
+                     qPrintable(QStringLiteral("page %1: ink %2, printed %3").arg(page).arg(want).arg(got)));
+        }
         QFile::remove(printed);
-        // Not blank: at least as many lines of glyphs as the statement has.
-        QVERIFY2(nonEmptyLines(printedText) >= nonEmptyLines(directText), qPrintable(printedText));
         screen->cmdBack->click();
         settle();
     }
