@@ -114,9 +114,16 @@ std::unique_ptr<platform::report::PagedReport> PageReport(const QString& reportN
         gcnKaikei->setLastError({});
         bool buildFailed = false;
         const ReportBuilder& builder = entry->builder;
-        report = platform::report::PagedReport::build(
-            std::move(doc), [&builder](platform::report::Document& d) { return builder(*gcnKaikei, d); }, &error,
-            &buildFailed);
+        try {
+            report = platform::report::PagedReport::build(
+                std::move(doc), [&builder](platform::report::Document& d) { return builder(*gcnKaikei, d); },
+                &error, &buildFailed);
+        } catch (const CurrencyOverflow&) {
+            // A running balance or a page's total that cannot be held: no
+            // page is kept and the preview never opens.
+            sayOverflow();
+            return nullptr;
+        }
         if (!report && buildFailed) {
             sayError(gcnKaikei->lastError());
             return nullptr;
