@@ -1,9 +1,6 @@
 #include "platform/pdffile.h"
 
-#include <fcntl.h>
-
 #include <QFile>
-#include <QFileDevice>
 #include <QRawFont>
 #include <QThread>
 #include <algorithm>
@@ -229,10 +226,22 @@ struct PdfFontFile {
 
 namespace {
 
+std::atomic<bool>& threadsAllowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
+std::function<void()>& drawingHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Threads that draw pages (PdfFile::addPage) and compress contents, one
 // fewer than the processor has (at least one): the thread that builds the
 // report and writes the file has work of its own. Made once and kept for
-// the life of the process, like the font files each of them loads.
+// the life of the process, like the font files each of them loads. Should
+// no thread start, the tasks run on the thread that hands them over: slower,
+// never a failure.
 class DrawingPool {
 public:
     static DrawingPool& get() {
@@ -241,6 +250,10 @@ public:
     }
     int size() const { return size_; }
     void run(std::function<void(int)> task) {
+        if (started_ == 0) {
+            task(0);
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(task));
@@ -249,8 +262,17 @@ public:
     }
 
 private:
-    DrawingPool() : size_(std::max(1, QThread::idealThreadCount() - 1)) {
-        for (int i = 0; i < size_; ++i) std::thread([this, i] { work(i); }).detach();
+    DrawingPool() {
+        const int wanted = std::max(1, QThread::idealThreadCount() - 1);
+        for (int i = 0; i < wanted && threadsAllowed(); ++i) {
+            try {
+                std::thread([this, i] { work(i); }).detach();
+            } catch (const std::system_error&) {
+                break;  // the threads started so far do the work
+            }
+            ++started_;
+        }
+        size_ = std::max(1, started_);
     }
     void work(int worker) {
         for (;;) {
@@ -261,10 +283,10 @@ private:
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
             }
-            task(worker);
+            task(worker);  // catches what its work throws
         }
     }
-    const int size_;
+    int started_ = 0, size_ = 1;  // set before any task comes
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void(int)>> tasks_;
@@ -608,94 +630,6 @@ namespace {
 constexpr size_t kHandOverBytes = size_t(256) << 10;
 }
 
-// Writes the bytes handed to it, in order, on a thread of its own. The
-// buffers come back for the next bytes, so a long file costs no new memory.
-// A file saved at the end (QSaveFile) is synced to disk then: the disk starts
-// on every megabyte written meanwhile, so that the final sync has little
-// left to wait for.
-class PdfFile::Writer {
-public:
-    explicit Writer(QIODevice& out) : out_(out) {}
-    ~Writer() { (void)close(); }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    // Queues bytes (leaving an empty buffer in their place), waiting while a
-    // few megabytes are still unwritten.
-    void put(std::string& bytes) {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return queued_ < kMostQueued; });
-        queued_ += bytes.size();
-        queue_.push_back(std::move(bytes));
-        bytes = std::string();
-        if (!spare_.empty()) {
-            bytes.swap(spare_.back());
-            spare_.pop_back();
-        }
-        bytes.clear();
-        ready_.notify_one();
-    }
-    // Waits until every byte queued is written; false when a write failed.
-    bool close() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        ready_.notify_one();
-        if (thread_.joinable()) thread_.join();
-        return ok_;
-    }
-    bool failed() const { return !ok_; }
-
-private:
-    static constexpr size_t kMostQueued = size_t(4) << 20;
-
-    void run() {
-        for (;;) {
-            std::string bytes;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                bytes = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (ok_ && out_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) ok_ = false;
-            written_ += qint64(bytes.size());
-            if (ok_) startWriteback();
-            {
-                std::lock_guard lock(mutex_);
-                queued_ -= bytes.size();
-                if (spare_.size() < 2) spare_.push_back(std::move(bytes));
-            }
-            room_.notify_one();
-        }
-    }
-
-    void startWriteback() {
-        constexpr qint64 kStep = qint64(1) << 20;
-        if (written_ - writebackFrom_ < kStep) return;
-        const qint64 from = writebackFrom_;
-        writebackFrom_ = written_;  // tried once, whatever comes of it
-        auto* file = qobject_cast<QFileDevice*>(&out_);
-        if (!file || file->handle() < 0 || !file->flush()) return;
-        // Only a hint: should it fail, the final sync does the writing.
-        (void)sync_file_range(file->handle(), from, written_ - from, SYNC_FILE_RANGE_WRITE);
-    }
-
-    QIODevice& out_;
-    std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::deque<std::string> queue_;
-    std::vector<std::string> spare_;
-    size_t queued_ = 0;
-    bool closed_ = false;
-    std::atomic<bool> ok_{true};
-    qint64 written_ = 0;                     // by this thread
-    qint64 writebackFrom_ = 0;               // bytes before it were handed to the disk
-    std::thread thread_{[this] { run(); }};  // last: starts once the members above exist
-};
-
 void PdfFile::write(const QByteArray& bytes) {
     write(bytes.constData(), size_t(bytes.size()));
 }
@@ -713,9 +647,8 @@ void PdfFile::write(const char* data, size_t size) {
 }
 
 void PdfFile::handOver() {
-    if (!writer_) writer_ = std::make_unique<Writer>(out_);
-    writer_->put(gathered_);
-    if (writer_->failed()) ok_ = false;
+    if (ok_ && out_.write(gathered_.data(), qint64(gathered_.size())) != qint64(gathered_.size())) ok_ = false;
+    gathered_.clear();  // keeps its room
 }
 
 void PdfFile::writeStream(int id, const QByteArray& data, const QByteArray& extraDict) {
@@ -800,6 +733,7 @@ void PdfFile::submitJobs() {
             std::vector<Drawn> drawn;
             PdfContent& c = *workerContents_[size_t(worker)];
             for (Job& j : work->jobs) {
+                if (drawingHook()) drawingHook()();
                 c.begin(scale_, j.pagePt ? &*j.pagePt : nullptr);
                 j.draw(c, worker);
                 c.endText();
@@ -866,7 +800,22 @@ void PdfFile::finishPage() {
 
 void PdfFile::waitForPages() {
     submitJobs();
-    for (PendingStream& p : pending_) p.drawn.wait();
+    for (PendingStream& p : pending_) {
+        if (p.drawn.valid()) p.drawn.wait();
+    }
+}
+
+void PdfFile::fail(const QString& why) {
+    ok_ = false;
+    if (failure_.isEmpty()) failure_ = why;
+}
+
+void PdfFile::setDrawingHook(std::function<void()> hook) {
+    drawingHook() = std::move(hook);
+}
+
+void PdfFile::allowThreads(bool allowed) {
+    threadsAllowed() = allowed;
 }
 
 void PdfFile::writePending(bool all) {
@@ -878,7 +827,16 @@ void PdfFile::writePending(bool all) {
         PendingStream& next = pending_.front();
         const bool ready = next.drawn.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
         if (!all && !ready && pending_.size() <= inFlight) break;
-        const std::vector<Drawn> drawn = next.drawn.get();
+        // A drawing that threw fails the file; its page leaves the queue
+        // all the same, so that nothing waits for it again.
+        std::vector<Drawn> drawn;
+        try {
+            drawn = next.drawn.get();
+        } catch (const std::exception& e) {
+            fail(QStringLiteral("ページを描けませんでした（%1）").arg(QString::fromLocal8Bit(e.what())));
+        } catch (...) {
+            fail(QStringLiteral("ページを描けませんでした"));
+        }
         for (size_t k = 0; k < drawn.size() && k < next.ids.size(); ++k) {
             const Drawn& d = drawn[k];
             if (d.failed) unsupported_ = true;
@@ -1051,13 +1009,7 @@ bool PdfFile::finish() {
              std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     write(table);
     if (!ok_) return false;
-    if (writer_) {
-        if (!gathered_.empty()) writer_->put(gathered_);
-        ok_ = writer_->close();
-    } else if (out_.write(gathered_.data(), qint64(gathered_.size())) != qint64(gathered_.size())) {
-        ok_ = false;
-    }
-    gathered_.clear();
+    handOver();
     return ok_;
 }
 

@@ -153,9 +153,19 @@ public:
     // page's drawing stopped there). Complete once the pages are written.
     bool unsupportedText() const { return unsupported_; }
 
-    // Finishes the file. Returns false when writing failed or a text could
-    // not be drawn (unsupportedText()).
+    // Finishes the file. Returns false when writing failed, a page's
+    // drawing failed (failure()) or a text could not be drawn
+    // (unsupportedText()).
     bool finish();
+    // Why a page could not be drawn (empty: no such failure).
+    QString failure() const { return failure_; }
+
+    // For tests: a hook run before each page a drawing thread draws (it may
+    // throw, as a drawing that runs out of memory does); and whether threads
+    // may start (false, before the first file: as when the system refuses
+    // them).
+    static void setDrawingHook(std::function<void()> hook);
+    static void allowThreads(bool allowed);
 
 private:
     struct Drawn {
@@ -171,6 +181,7 @@ private:
         std::function<void(PdfContent&, int worker)> draw;
     };
     void finishPage();
+    void fail(const QString& why);
     void addJob(Job job);
     // Hands the jobs gathered to a drawing thread.
     void submitJobs();
@@ -183,7 +194,7 @@ private:
     void write(const QByteArray& bytes);
     void write(const std::string& bytes);
     void write(const char* data, size_t size);
-    // Hands the bytes gathered to the writing thread (made the first time).
+    // Writes the bytes gathered to the file.
     void handOver();
     void writeStream(int id, const QByteArray& data, const QByteArray& extraDict = QByteArray());
     void writeFace(Face& f);
@@ -193,14 +204,12 @@ private:
     std::function<QString(const QString&)> faceFile_;
     QString title_, creator_;
     qint64 written_ = 0;
-    // The bytes are gathered here and, a quarter megabyte at a time, written
-    // to out_ by a thread of its own, so that the thread building the
-    // document does not wait for the kernel. A small file (a statement)
-    // never needs that thread: finish() writes it.
-    class Writer;
+    // The bytes are gathered here and written to out_ a quarter megabyte at
+    // a time, on the building thread: a thread of its own for the writing was
+    // measured no faster.
     std::string gathered_;
-    std::unique_ptr<Writer> writer_;
     bool ok_ = true;
+    QString failure_;
     bool unsupported_ = false;
     std::vector<qint64> offsets_;  // by object number; 0 = not written yet
     struct Page {

@@ -713,8 +713,6 @@ class PdfPages : public TableSink {
 public:
     PdfPages(Document& doc, Canvas& c, PdfFile& pdf, QPdfWriter& metrics)
         : doc_(doc), c_(c), pdf_(pdf), metrics_(metrics), serial_(nextSerial()) {}
-    // The drawing threads use the copy of the header.
-    ~PdfPages() override { pdf_.waitForPages(); }
 
     void group(const QString& heading) override { paginator().group(heading); }
     void row(Row&& r) override { paginator().row(std::move(r)); }
@@ -724,8 +722,8 @@ public:
         if (!paginator_) setUp();
         const int tablePages = pdf_.pageCount();
         const int pages = std::max<int>(1, tablePages + int(doc_.formPages.size()));
-        pdf_.drawOver(0, tablePages, [this, pages](PdfContent& content, int page, int worker) {
-            drawFooter(canvas(worker, content), g_, page + 1, pages);
+        pdf_.drawOver(0, tablePages, [drawing = drawing(), pages](PdfContent& content, int page, int) {
+            drawFooter(drawing->canvas(content), drawing->g, page + 1, pages);
         });
         int number = tablePages;
         for (const FormPage& form : doc_.formPages) {
@@ -753,23 +751,42 @@ private:
             // asks first.
             pdf_.face(kMincho);
             pdf_.face(kGothic);
-            head_ = doc_;
-            head_.table.sink = nullptr;
-            head_.formPages.clear();
-            paginator_.emplace(doc_.table, g_.rowsPerPage, [this](std::vector<Row>& page) {
+            paginator_.emplace(doc_.table, g_.rowsPerPage, [this, drawing = drawing()](std::vector<Row>& page) {
                 auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-                pdf_.addPage(pagePt_, [this, rows](PdfContent& content, int worker) {
-                    Canvas& c = canvas(worker, content);
-                    drawPageHeader(c, head_, g_);
-                    drawTablePage(c, head_.table, *rows, g_);
+                pdf_.addPage(pagePt_, [drawing, rows](PdfContent& content, int) {
+                    Canvas& c = drawing->canvas(content);
+                    drawPageHeader(c, drawing->head, drawing->g);
+                    drawTablePage(c, drawing->head.table, *rows, drawing->g);
                 });
             });
         }
         return *paginator_;
     }
 
-    // The canvas of a drawing thread, drawing into content.
-    Canvas& canvas(int, PdfContent& content) { return Canvas::ofThread(pdf_, serial_, kPdfDpi, content); }
+    // What the drawing threads read, held on the heap by the jobs that use
+    // it: never the builder's own members, which it goes on changing. Made
+    // once the header and the columns are set.
+    struct Drawing {
+        Document head;  // the header and the columns
+        Geometry g;
+        PdfFile* pdf;
+        quint64 serial;  // tells the drawing threads' canvases this file from the ones before
+        // The canvas of the calling drawing thread, drawing into content.
+        Canvas& canvas(PdfContent& content) const { return Canvas::ofThread(*pdf, serial, kPdfDpi, content); }
+    };
+    std::shared_ptr<const Drawing> drawing() {
+        if (!drawing_) {
+            auto d = std::make_shared<Drawing>();
+            d->head = doc_;
+            d->head.table.sink = nullptr;
+            d->head.formPages.clear();
+            d->g = g_;
+            d->pdf = &pdf_;
+            d->serial = serial_;
+            drawing_ = std::move(d);
+        }
+        return drawing_;
+    }
 
     static quint64 nextSerial() {
         static std::atomic<quint64> serial{0};
@@ -791,8 +808,8 @@ private:
     QSizeF pagePt_;
     Geometry g_;
     std::optional<Paginator> paginator_;
-    Document head_;  // the header and the columns, for the drawing threads
-    const quint64 serial_;  // tells the drawing threads' canvases this file from the ones before
+    std::shared_ptr<const Drawing> drawing_;
+    const quint64 serial_;
 };
 
 struct FaceFiles {
@@ -899,6 +916,7 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
     }
     const Document start = doc;  // for building again
     bool unsupported = false, written = false, built = false;
+    QString drawingFailure;
     {
         // The layout's metrics come from a PDF writer of the same resolution
         // (never painted on), so the pages are the ones QPdfWriter would get.
@@ -917,6 +935,7 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             unsupported = c.failed();
             written = !unsupported && pdf.finish();
             unsupported = unsupported || pdf.unsupportedText();
+            drawingFailure = pdf.failure();
         }
     }
     // Cancelled only here, once the PDF writer (and its writing thread) has
@@ -935,6 +954,11 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             return false;
         }
         return writePdfWithQt(doc, path, error);
+    }
+    if (!drawingFailure.isEmpty()) {
+        file.cancelWriting();
+        if (error) *error = drawingFailure;
+        return false;
     }
     if (!written || !file.commit()) {
         if (error) *error = file.errorString();
