@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <libdeflate.h>
 #include <map>
 #include <set>
@@ -598,8 +598,8 @@ PdfFile::PdfFile(QIODevice& out, double dpi, std::function<QString(const QString
     : out_(out), scale_(72.0 / dpi), faceFile_(std::move(faceFile)) {
     offsets_.assign(4, 0);  // 1 catalogue, 2 page tree, 3 resources
     write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
-    workerContents_.resize(size_t(drawingThreads()));
-    for (auto& c : workerContents_) c = std::make_unique<PdfContent>();
+    workerContents_ = std::make_shared<std::vector<std::unique_ptr<PdfContent>>>(size_t(drawingThreads()));
+    for (auto& c : *workerContents_) c = std::make_unique<PdfContent>();
 }
 
 PdfFile::~PdfFile() {
@@ -706,6 +706,39 @@ namespace {
 constexpr size_t kJobsPerThread = 8;  // pages handed to a drawing thread at a time
 }
 
+struct PdfFile::Outcome {
+    void set(std::vector<Drawn> contents) {
+        {
+            std::lock_guard lock(mutex);
+            drawn = std::move(contents);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    void fail(std::exception_ptr why) {
+        {
+            std::lock_guard lock(mutex);
+            error = std::move(why);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    bool ready() {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return done; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::vector<Drawn> drawn;
+    std::exception_ptr error;
+};
+
 void PdfFile::addJob(Job job) {
     jobs_.push_back(std::move(job));
     if (jobs_.size() >= kJobsPerThread) submitJobs();
@@ -715,35 +748,37 @@ void PdfFile::submitJobs() {
     if (jobs_.empty()) return;
     struct Work {
         std::vector<Job> jobs;
-        std::promise<std::vector<Drawn>> done;
     };
     auto work = std::make_shared<Work>();
     work->jobs = std::move(jobs_);
     jobs_.clear();
     PendingStream pending;
     for (const Job& j : work->jobs) pending.ids.push_back(j.id);
-    pending.drawn = work->done.get_future();
+    auto done = std::make_shared<Outcome>();
+    pending.drawn = done;
     // The jobs (and the page's rows they hold) are freed by this thread, which
     // made them: freeing them on another one contends for the allocator.
     pending.jobs = work;
     pending_.push_back(std::move(pending));
-    DrawingPool::get().run([this, work = std::move(work)](int worker) mutable {
-        std::promise<std::vector<Drawn>> done = std::move(work->done);
+    // The job holds what it uses (never this file's members, on the
+    // builder's stack): the contents of the drawing threads and the scale.
+    DrawingPool::get().run([contents = workerContents_, scale = scale_, work = std::move(work),
+                            done = std::move(done)](int worker) mutable {
         try {
             std::vector<Drawn> drawn;
-            PdfContent& c = *workerContents_[size_t(worker)];
+            PdfContent& c = *(*contents)[size_t(worker)];
             for (Job& j : work->jobs) {
                 if (drawingHook()) drawingHook()();
-                c.begin(scale_, j.pagePt ? &*j.pagePt : nullptr);
+                c.begin(scale, j.pagePt ? &*j.pagePt : nullptr);
                 j.draw(c, worker);
                 c.endText();
                 drawn.push_back({deflated(c.data_), std::move(c.used_), c.failed_});
             }
             work.reset();
-            done.set_value(std::move(drawn));
+            done->set(std::move(drawn));
         } catch (...) {
             work.reset();
-            done.set_exception(std::current_exception());
+            done->fail(std::current_exception());
         }
     });
     writePending(false);
@@ -769,17 +804,16 @@ void PdfFile::finishPage() {
         // A small content (a footer) is compressed at once: cheaper than
         // handing it to another thread.
         drawn.data = deflated(current_.data_);
-        std::promise<std::vector<Drawn>> done;
-        pending.drawn = done.get_future();
+        pending.drawn = std::make_shared<Outcome>();
         std::vector<Drawn> one;
         one.push_back(std::move(drawn));
-        done.set_value(std::move(one));
+        pending.drawn->set(std::move(one));
         pending_.push_back(std::move(pending));
     } else {
         // Deflate takes a good part of writing a page: it runs on another
         // thread while the next pages are drawn.
-        auto done = std::make_shared<std::promise<std::vector<Drawn>>>();
-        pending.drawn = done->get_future();
+        auto done = std::make_shared<Outcome>();
+        pending.drawn = done;
         pending_.push_back(std::move(pending));
         DrawingPool::get().run(
             [done, content = std::make_shared<std::string>(std::move(current_.data_)),
@@ -788,9 +822,9 @@ void PdfFile::finishPage() {
                     drawn->data = deflated(*content);
                     std::vector<Drawn> one;
                     one.push_back(std::move(*drawn));
-                    done->set_value(std::move(one));
+                    done->set(std::move(one));
                 } catch (...) {
-                    done->set_exception(std::current_exception());
+                    done->fail(std::current_exception());
                 }
             });
     }
@@ -800,9 +834,7 @@ void PdfFile::finishPage() {
 
 void PdfFile::waitForPages() {
     submitJobs();
-    for (PendingStream& p : pending_) {
-        if (p.drawn.valid()) p.drawn.wait();
-    }
+    for (PendingStream& p : pending_) p.drawn->wait();
 }
 
 void PdfFile::fail(const QString& why) {
@@ -825,18 +857,21 @@ void PdfFile::writePending(bool all) {
     const size_t inFlight = 2 * size_t(drawingThreads()) + 2;
     while (!pending_.empty()) {
         PendingStream& next = pending_.front();
-        const bool ready = next.drawn.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        if (!all && !ready && pending_.size() <= inFlight) break;
-        // A drawing that threw fails the file; its page leaves the queue
-        // all the same, so that nothing waits for it again.
-        std::vector<Drawn> drawn;
-        try {
-            drawn = next.drawn.get();
-        } catch (const std::exception& e) {
-            fail(QStringLiteral("ページを描けませんでした（%1）").arg(QString::fromLocal8Bit(e.what())));
-        } catch (...) {
-            fail(QStringLiteral("ページを描けませんでした"));
+        Outcome& outcome = *next.drawn;
+        if (!all && !outcome.ready() && pending_.size() <= inFlight) break;
+        outcome.wait();
+        // A drawing that threw fails the file; its pages leave the queue
+        // all the same.
+        if (outcome.error) {
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& e) {
+                fail(QStringLiteral("ページを描けませんでした（%1）").arg(QString::fromLocal8Bit(e.what())));
+            } catch (...) {
+                fail(QStringLiteral("ページを描けませんでした"));
+            }
         }
+        const std::vector<Drawn> drawn = std::move(outcome.drawn);
         for (size_t k = 0; k < drawn.size() && k < next.ids.size(); ++k) {
             const Drawn& d = drawn[k];
             if (d.failed) unsupported_ = true;

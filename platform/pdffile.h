@@ -35,7 +35,6 @@
 #include <QString>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -223,9 +222,13 @@ private:
     PdfContent current_;
     // Page contents being drawn or compressed beside the drawing of the next
     // pages, written in order as they are done.
+    // What a drawing thread hands back: the contents, or what their drawing
+    // threw. A mutex and a condition rather than a future: their waits are
+    // ones ThreadSanitizer sees.
+    struct Outcome;
     struct PendingStream {
         std::vector<int> ids;
-        std::future<std::vector<Drawn>> drawn;
+        std::shared_ptr<Outcome> drawn;
         std::shared_ptr<void> jobs;  // freed once written
     };
     // Pages are handed to the drawing threads a few at a time: waking a
@@ -233,7 +236,7 @@ private:
     std::vector<Job> jobs_;
     std::deque<PendingStream> pending_;
     // One content per drawing thread for addPage, made on first use.
-    std::vector<std::unique_ptr<PdfContent>> workerContents_;
+    std::shared_ptr<std::vector<std::unique_ptr<PdfContent>>> workerContents_;
     std::mutex facesMutex_;
     QHash<QString, Face*> byFamily_;
     std::vector<std::unique_ptr<Face>> faces_;

@@ -1,13 +1,12 @@
 // A PDF whose pages are drawn on other threads fails whole, with a message,
 // when a drawing fails or no thread can start, and never ends the program.
-// Each case runs in a child process made before this program draws anything
-// (the drawing threads are made once per process), so an abort fails the
-// case instead of the run.
-
-#include <sys/wait.h>
-#include <unistd.h>
+// Each case runs in a child process of its own (this program started again),
+// whose drawing threads are made for it, so an abort fails the case instead
+// of the run.
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -30,6 +29,24 @@ Document longDocument() {
     doc.table.addGroup(QStringLiteral("販売費"));
     for (int i = 0; i < 1000; ++i) doc.table.addRow(Row::detail({"701", "旅費交通費", yen(100 + i), Cell()}));
     return doc;
+}
+
+// The child's part: the PDF written at path with threads allowed or not and
+// a drawing that throws from the failingPage-th page drawn on (0: none).
+// Exit code 0 when the outcome is the expected one.
+int writeInChild(const QString& path, bool threads, int failingPage, bool saved) {
+    PdfFile::allowThreads(threads);
+    static std::atomic<int> drawn{0};
+    if (failingPage > 0) {
+        PdfFile::setDrawingHook([failingPage] {
+            if (++drawn >= failingPage) throw std::bad_alloc();
+        });
+    }
+    QString error;
+    const bool ok = writePdf(longDocument(), path, &error);
+    const bool messaged = error.contains(QStringLiteral("ページを描けませんでした"));
+    std::fprintf(stderr, "written %d, error: %s\n", int(ok), qPrintable(error));
+    return ok == saved && (ok || messaged) ? 0 : 3;
 }
 
 }  // namespace
@@ -55,27 +72,14 @@ private slots:
         QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
-        std::fflush(nullptr);
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            PdfFile::allowThreads(threads);
-            static std::atomic<int> drawn{0};
-            if (failingPage > 0) {
-                PdfFile::setDrawingHook([failingPage] {
-                    if (++drawn >= failingPage) throw std::bad_alloc();
-                });
-            }
-            QString error;
-            const bool ok = writePdf(longDocument(), pdf, &error);
-            const bool messaged = error.contains(QStringLiteral("ページを描けませんでした"));
-            std::fprintf(stderr, "written %d, error: %s\n", int(ok), qPrintable(error));
-            ::_exit(ok == saved && (ok || messaged) ? 0 : 3);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFEXITED(status), "the child was ended by a signal");
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--child"), pdf, QString::number(int(threads)), QString::number(failingPage),
+                     QString::number(int(saved))});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the child was ended by a signal");
+        QCOMPARE(child.exitCode(), 0);
         // A failed PDF leaves nothing at its name; a saved one is whole.
         QCOMPARE(QFile::exists(pdf), saved);
         if (saved) {
@@ -86,5 +90,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPdfFailures)
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QStringLiteral("--child"))
+        return writeInChild(args[2], args[3].toInt() != 0, args[4].toInt(), args[5].toInt() != 0);
+    TestPdfFailures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pdffailures.moc"
