@@ -923,7 +923,10 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
         QBuffer unused;
         QPdfWriter metrics(&unused);
         metrics.setResolution(kPdfDpi);
-        PdfFile pdf(file, kPdfDpi, faceFile);
+        // On the heap: the drawing threads use the file (its faces), and
+        // nothing of theirs lives on this thread's stack.
+        const auto own = std::make_unique<PdfFile>(file, kPdfDpi, faceFile);
+        PdfFile& pdf = *own;
         Canvas c(pdf, metrics);
         PdfPages pages(doc, c, pdf, metrics);
         doc.table.sink = &pages;
@@ -938,8 +941,8 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             drawingFailure = pdf.failure();
         }
     }
-    // Cancelled only here, once the PDF writer (and its writing thread) has
-    // let go of the file.
+    // Cancelled only here, once the PDF writer (and its drawing threads)
+    // have let go of the file.
     if (!built) {
         if (buildFailed) *buildFailed = true;
         file.cancelWriting();
