@@ -150,10 +150,15 @@ bool CompactKaikeiDatabase() {
     written = written && (step(QStringLiteral("mode")), takeOverMode(file, copy));
     if (written) {
         // The copy goes to the disk while it is checked: the check only
-        // reads it, and both are done before the rename.
-        std::future<bool> synced = std::async(std::launch::async, [copy] { return syncPath(copy, false); });
+        // reads it, and both are done before the rename. Should no thread
+        // start for the sync, it runs after the check.
+        std::future<bool> synced;
+        try {
+            synced = std::async(std::launch::async, [copy] { return syncPath(copy, false); });
+        } catch (const std::system_error&) {
+        }
         const bool sound = copyIsSound(copy);
-        written = synced.get() && sound;
+        written = (synced.valid() ? synced.get() : syncPath(copy, false)) && sound;
     }
     if (!written) {
         if (cleared) RemoveCompactionLeftovers(file);

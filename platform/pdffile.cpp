@@ -1,17 +1,14 @@
 #include "platform/pdffile.h"
 
-#include <fcntl.h>
-
 #include <QFile>
-#include <QFileDevice>
 #include <QRawFont>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <libdeflate.h>
 #include <map>
 #include <set>
@@ -229,10 +226,22 @@ struct PdfFontFile {
 
 namespace {
 
+std::atomic<bool>& threadsAllowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+
+std::function<void()>& drawingHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 // Threads that draw pages (PdfFile::addPage) and compress contents, one
 // fewer than the processor has (at least one): the thread that builds the
 // report and writes the file has work of its own. Made once and kept for
-// the life of the process, like the font files each of them loads.
+// the life of the process, like the font files each of them loads. Should
+// no thread start, the tasks run on the thread that hands them over: slower,
+// never a failure.
 class DrawingPool {
 public:
     static DrawingPool& get() {
@@ -241,6 +250,10 @@ public:
     }
     int size() const { return size_; }
     void run(std::function<void(int)> task) {
+        if (started_ == 0) {
+            task(0);
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             tasks_.push_back(std::move(task));
@@ -249,8 +262,17 @@ public:
     }
 
 private:
-    DrawingPool() : size_(std::max(1, QThread::idealThreadCount() - 1)) {
-        for (int i = 0; i < size_; ++i) std::thread([this, i] { work(i); }).detach();
+    DrawingPool() {
+        const int wanted = std::max(1, QThread::idealThreadCount() - 1);
+        for (int i = 0; i < wanted && threadsAllowed(); ++i) {
+            try {
+                std::thread([this, i] { work(i); }).detach();
+            } catch (const std::system_error&) {
+                break;  // the threads started so far do the work
+            }
+            ++started_;
+        }
+        size_ = std::max(1, started_);
     }
     void work(int worker) {
         for (;;) {
@@ -261,10 +283,10 @@ private:
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
             }
-            task(worker);
+            task(worker);  // catches what its work throws
         }
     }
-    const int size_;
+    int started_ = 0, size_ = 1;  // set before any task comes
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void(int)>> tasks_;
@@ -576,8 +598,8 @@ PdfFile::PdfFile(QIODevice& out, double dpi, std::function<QString(const QString
     : out_(out), scale_(72.0 / dpi), faceFile_(std::move(faceFile)) {
     offsets_.assign(4, 0);  // 1 catalogue, 2 page tree, 3 resources
     write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
-    workerContents_.resize(size_t(drawingThreads()));
-    for (auto& c : workerContents_) c = std::make_unique<PdfContent>();
+    workerContents_ = std::make_shared<std::vector<std::unique_ptr<PdfContent>>>(size_t(drawingThreads()));
+    for (auto& c : *workerContents_) c = std::make_unique<PdfContent>();
 }
 
 PdfFile::~PdfFile() {
@@ -608,94 +630,6 @@ namespace {
 constexpr size_t kHandOverBytes = size_t(256) << 10;
 }
 
-// Writes the bytes handed to it, in order, on a thread of its own. The
-// buffers come back for the next bytes, so a long file costs no new memory.
-// A file saved at the end (PublishedFile) is synced to disk then: the disk starts
-// on every megabyte written meanwhile, so that the final sync has little
-// left to wait for.
-class PdfFile::Writer {
-public:
-    explicit Writer(QIODevice& out) : out_(out) {}
-    ~Writer() { (void)close(); }
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-
-    // Queues bytes (leaving an empty buffer in their place), waiting while a
-    // few megabytes are still unwritten.
-    void put(std::string& bytes) {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return queued_ < kMostQueued; });
-        queued_ += bytes.size();
-        queue_.push_back(std::move(bytes));
-        bytes = std::string();
-        if (!spare_.empty()) {
-            bytes.swap(spare_.back());
-            spare_.pop_back();
-        }
-        bytes.clear();
-        ready_.notify_one();
-    }
-    // Waits until every byte queued is written; false when a write failed.
-    bool close() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        ready_.notify_one();
-        if (thread_.joinable()) thread_.join();
-        return ok_;
-    }
-    bool failed() const { return !ok_; }
-
-private:
-    static constexpr size_t kMostQueued = size_t(4) << 20;
-
-    void run() {
-        for (;;) {
-            std::string bytes;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                bytes = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            if (ok_ && out_.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) ok_ = false;
-            written_ += qint64(bytes.size());
-            if (ok_) startWriteback();
-            {
-                std::lock_guard lock(mutex_);
-                queued_ -= bytes.size();
-                if (spare_.size() < 2) spare_.push_back(std::move(bytes));
-            }
-            room_.notify_one();
-        }
-    }
-
-    void startWriteback() {
-        constexpr qint64 kStep = qint64(1) << 20;
-        if (written_ - writebackFrom_ < kStep) return;
-        const qint64 from = writebackFrom_;
-        writebackFrom_ = written_;  // tried once, whatever comes of it
-        auto* file = qobject_cast<QFileDevice*>(&out_);
-        if (!file || file->handle() < 0 || !file->flush()) return;
-        // Only a hint: should it fail, the final sync does the writing.
-        (void)sync_file_range(file->handle(), from, written_ - from, SYNC_FILE_RANGE_WRITE);
-    }
-
-    QIODevice& out_;
-    std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    std::deque<std::string> queue_;
-    std::vector<std::string> spare_;
-    size_t queued_ = 0;
-    bool closed_ = false;
-    std::atomic<bool> ok_{true};
-    qint64 written_ = 0;                     // by this thread
-    qint64 writebackFrom_ = 0;               // bytes before it were handed to the disk
-    std::thread thread_{[this] { run(); }};  // last: starts once the members above exist
-};
-
 void PdfFile::write(const QByteArray& bytes) {
     write(bytes.constData(), size_t(bytes.size()));
 }
@@ -713,9 +647,8 @@ void PdfFile::write(const char* data, size_t size) {
 }
 
 void PdfFile::handOver() {
-    if (!writer_) writer_ = std::make_unique<Writer>(out_);
-    writer_->put(gathered_);
-    if (writer_->failed()) ok_ = false;
+    if (ok_ && out_.write(gathered_.data(), qint64(gathered_.size())) != qint64(gathered_.size())) ok_ = false;
+    gathered_.clear();  // keeps its room
 }
 
 void PdfFile::writeStream(int id, const QByteArray& data, const QByteArray& extraDict) {
@@ -773,6 +706,39 @@ namespace {
 constexpr size_t kJobsPerThread = 8;  // pages handed to a drawing thread at a time
 }
 
+struct PdfFile::Outcome {
+    void set(std::vector<Drawn> contents) {
+        {
+            std::lock_guard lock(mutex);
+            drawn = std::move(contents);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    void fail(std::exception_ptr why) {
+        {
+            std::lock_guard lock(mutex);
+            error = std::move(why);
+            done = true;
+        }
+        changed.notify_all();
+    }
+    bool ready() {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return done; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::vector<Drawn> drawn;
+    std::exception_ptr error;
+};
+
 void PdfFile::addJob(Job job) {
     jobs_.push_back(std::move(job));
     if (jobs_.size() >= kJobsPerThread) submitJobs();
@@ -782,34 +748,37 @@ void PdfFile::submitJobs() {
     if (jobs_.empty()) return;
     struct Work {
         std::vector<Job> jobs;
-        std::promise<std::vector<Drawn>> done;
     };
     auto work = std::make_shared<Work>();
     work->jobs = std::move(jobs_);
     jobs_.clear();
     PendingStream pending;
     for (const Job& j : work->jobs) pending.ids.push_back(j.id);
-    pending.drawn = work->done.get_future();
+    auto done = std::make_shared<Outcome>();
+    pending.drawn = done;
     // The jobs (and the page's rows they hold) are freed by this thread, which
     // made them: freeing them on another one contends for the allocator.
     pending.jobs = work;
     pending_.push_back(std::move(pending));
-    DrawingPool::get().run([this, work = std::move(work)](int worker) mutable {
-        std::promise<std::vector<Drawn>> done = std::move(work->done);
+    // The job holds what it uses (never this file's members, on the
+    // builder's stack): the contents of the drawing threads and the scale.
+    DrawingPool::get().run([contents = workerContents_, scale = scale_, work = std::move(work),
+                            done = std::move(done)](int worker) mutable {
         try {
             std::vector<Drawn> drawn;
-            PdfContent& c = *workerContents_[size_t(worker)];
+            PdfContent& c = *(*contents)[size_t(worker)];
             for (Job& j : work->jobs) {
-                c.begin(scale_, j.pagePt ? &*j.pagePt : nullptr);
+                if (drawingHook()) drawingHook()();
+                c.begin(scale, j.pagePt ? &*j.pagePt : nullptr);
                 j.draw(c, worker);
                 c.endText();
                 drawn.push_back({deflated(c.data_), std::move(c.used_), c.failed_});
             }
             work.reset();
-            done.set_value(std::move(drawn));
+            done->set(std::move(drawn));
         } catch (...) {
             work.reset();
-            done.set_exception(std::current_exception());
+            done->fail(std::current_exception());
         }
     });
     writePending(false);
@@ -835,17 +804,16 @@ void PdfFile::finishPage() {
         // A small content (a footer) is compressed at once: cheaper than
         // handing it to another thread.
         drawn.data = deflated(current_.data_);
-        std::promise<std::vector<Drawn>> done;
-        pending.drawn = done.get_future();
+        pending.drawn = std::make_shared<Outcome>();
         std::vector<Drawn> one;
         one.push_back(std::move(drawn));
-        done.set_value(std::move(one));
+        pending.drawn->set(std::move(one));
         pending_.push_back(std::move(pending));
     } else {
         // Deflate takes a good part of writing a page: it runs on another
         // thread while the next pages are drawn.
-        auto done = std::make_shared<std::promise<std::vector<Drawn>>>();
-        pending.drawn = done->get_future();
+        auto done = std::make_shared<Outcome>();
+        pending.drawn = done;
         pending_.push_back(std::move(pending));
         DrawingPool::get().run(
             [done, content = std::make_shared<std::string>(std::move(current_.data_)),
@@ -854,9 +822,9 @@ void PdfFile::finishPage() {
                     drawn->data = deflated(*content);
                     std::vector<Drawn> one;
                     one.push_back(std::move(*drawn));
-                    done->set_value(std::move(one));
+                    done->set(std::move(one));
                 } catch (...) {
-                    done->set_exception(std::current_exception());
+                    done->fail(std::current_exception());
                 }
             });
     }
@@ -866,7 +834,20 @@ void PdfFile::finishPage() {
 
 void PdfFile::waitForPages() {
     submitJobs();
-    for (PendingStream& p : pending_) p.drawn.wait();
+    for (PendingStream& p : pending_) p.drawn->wait();
+}
+
+void PdfFile::fail(const QString& why) {
+    ok_ = false;
+    if (failure_.isEmpty()) failure_ = why;
+}
+
+void PdfFile::setDrawingHook(std::function<void()> hook) {
+    drawingHook() = std::move(hook);
+}
+
+void PdfFile::allowThreads(bool allowed) {
+    threadsAllowed() = allowed;
 }
 
 void PdfFile::writePending(bool all) {
@@ -876,9 +857,21 @@ void PdfFile::writePending(bool all) {
     const size_t inFlight = 2 * size_t(drawingThreads()) + 2;
     while (!pending_.empty()) {
         PendingStream& next = pending_.front();
-        const bool ready = next.drawn.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        if (!all && !ready && pending_.size() <= inFlight) break;
-        const std::vector<Drawn> drawn = next.drawn.get();
+        Outcome& outcome = *next.drawn;
+        if (!all && !outcome.ready() && pending_.size() <= inFlight) break;
+        outcome.wait();
+        // A drawing that threw fails the file; its pages leave the queue
+        // all the same.
+        if (outcome.error) {
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const std::exception& e) {
+                fail(QStringLiteral("ページを描けませんでした（%1）").arg(QString::fromLocal8Bit(e.what())));
+            } catch (...) {
+                fail(QStringLiteral("ページを描けませんでした"));
+            }
+        }
+        const std::vector<Drawn> drawn = std::move(outcome.drawn);
         for (size_t k = 0; k < drawn.size() && k < next.ids.size(); ++k) {
             const Drawn& d = drawn[k];
             if (d.failed) unsupported_ = true;
@@ -1051,13 +1044,7 @@ bool PdfFile::finish() {
              std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     write(table);
     if (!ok_) return false;
-    if (writer_) {
-        if (!gathered_.empty()) writer_->put(gathered_);
-        ok_ = writer_->close();
-    } else if (out_.write(gathered_.data(), qint64(gathered_.size())) != qint64(gathered_.size())) {
-        ok_ = false;
-    }
-    gathered_.clear();
+    handOver();
     return ok_;
 }
 

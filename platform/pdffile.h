@@ -35,7 +35,6 @@
 #include <QString>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -153,9 +152,19 @@ public:
     // page's drawing stopped there). Complete once the pages are written.
     bool unsupportedText() const { return unsupported_; }
 
-    // Finishes the file. Returns false when writing failed or a text could
-    // not be drawn (unsupportedText()).
+    // Finishes the file. Returns false when writing failed, a page's
+    // drawing failed (failure()) or a text could not be drawn
+    // (unsupportedText()).
     bool finish();
+    // Why a page could not be drawn (empty: no such failure).
+    QString failure() const { return failure_; }
+
+    // For tests: a hook run before each page a drawing thread draws (it may
+    // throw, as a drawing that runs out of memory does); and whether threads
+    // may start (false, before the first file: as when the system refuses
+    // them).
+    static void setDrawingHook(std::function<void()> hook);
+    static void allowThreads(bool allowed);
 
 private:
     struct Drawn {
@@ -171,6 +180,7 @@ private:
         std::function<void(PdfContent&, int worker)> draw;
     };
     void finishPage();
+    void fail(const QString& why);
     void addJob(Job job);
     // Hands the jobs gathered to a drawing thread.
     void submitJobs();
@@ -183,7 +193,7 @@ private:
     void write(const QByteArray& bytes);
     void write(const std::string& bytes);
     void write(const char* data, size_t size);
-    // Hands the bytes gathered to the writing thread (made the first time).
+    // Writes the bytes gathered to the file.
     void handOver();
     void writeStream(int id, const QByteArray& data, const QByteArray& extraDict = QByteArray());
     void writeFace(Face& f);
@@ -193,14 +203,12 @@ private:
     std::function<QString(const QString&)> faceFile_;
     QString title_, creator_;
     qint64 written_ = 0;
-    // The bytes are gathered here and, a quarter megabyte at a time, written
-    // to out_ by a thread of its own, so that the thread building the
-    // document does not wait for the kernel. A small file (a statement)
-    // never needs that thread: finish() writes it.
-    class Writer;
+    // The bytes are gathered here and written to out_ a quarter megabyte at
+    // a time, on the building thread: a thread of its own for the writing was
+    // measured no faster.
     std::string gathered_;
-    std::unique_ptr<Writer> writer_;
     bool ok_ = true;
+    QString failure_;
     bool unsupported_ = false;
     std::vector<qint64> offsets_;  // by object number; 0 = not written yet
     struct Page {
@@ -214,9 +222,13 @@ private:
     PdfContent current_;
     // Page contents being drawn or compressed beside the drawing of the next
     // pages, written in order as they are done.
+    // What a drawing thread hands back: the contents, or what their drawing
+    // threw. A mutex and a condition rather than a future: their waits are
+    // ones ThreadSanitizer sees.
+    struct Outcome;
     struct PendingStream {
         std::vector<int> ids;
-        std::future<std::vector<Drawn>> drawn;
+        std::shared_ptr<Outcome> drawn;
         std::shared_ptr<void> jobs;  // freed once written
     };
     // Pages are handed to the drawing threads a few at a time: waking a
@@ -224,7 +236,7 @@ private:
     std::vector<Job> jobs_;
     std::deque<PendingStream> pending_;
     // One content per drawing thread for addPage, made on first use.
-    std::vector<std::unique_ptr<PdfContent>> workerContents_;
+    std::shared_ptr<std::vector<std::unique_ptr<PdfContent>>> workerContents_;
     std::mutex facesMutex_;
     QHash<QString, Face*> byFamily_;
     std::vector<std::unique_ptr<Face>> faces_;

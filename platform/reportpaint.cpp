@@ -716,8 +716,6 @@ class PdfPages : public TableSink {
 public:
     PdfPages(Document& doc, Canvas& c, PdfFile& pdf, QPdfWriter& metrics)
         : doc_(doc), c_(c), pdf_(pdf), metrics_(metrics), serial_(nextSerial()) {}
-    // The drawing threads use the copy of the header.
-    ~PdfPages() override { pdf_.waitForPages(); }
 
     void group(const QString& heading) override { paginator().group(heading); }
     void row(Row&& r) override { paginator().row(std::move(r)); }
@@ -735,8 +733,8 @@ public:
         if (!started_) setUp();
         const int tablePages = pdf_.pageCount();
         const int pages = std::max<int>(1, tablePages + int(doc_.formPages.size()));
-        pdf_.drawOver(0, tablePages, [this, pages](PdfContent& content, int page, int worker) {
-            drawFooter(canvas(worker, content), g_, page + 1, pages);
+        pdf_.drawOver(0, tablePages, [drawing = drawing(), pages](PdfContent& content, int page, int) {
+            drawFooter(drawing->canvas(content), drawing->g, page + 1, pages);
         });
         int number = tablePages;
         for (const FormPage& form : doc_.formPages) {
@@ -774,23 +772,43 @@ private:
         // asks first.
         pdf_.face(kMincho);
         pdf_.face(kGothic);
-        head_ = doc_;
-        head_.table.sink = nullptr;
-        head_.table.groups.clear();
-        head_.formPages.clear();
+        (void)drawing();
     }
 
     void addTablePage(std::vector<Row>&& page) {
         auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-        pdf_.addPage(pagePt_, [this, rows](PdfContent& content, int worker) {
-            Canvas& c = canvas(worker, content);
-            drawPageHeader(c, head_, g_);
-            drawTablePage(c, head_.table, *rows, g_);
+        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content, int) {
+            Canvas& c = drawing->canvas(content);
+            drawPageHeader(c, drawing->head, drawing->g);
+            drawTablePage(c, drawing->head.table, *rows, drawing->g);
         });
     }
 
-    // The canvas of a drawing thread, drawing into content.
-    Canvas& canvas(int, PdfContent& content) { return Canvas::ofThread(pdf_, serial_, kPdfDpi, content); }
+    // What the drawing threads read, held on the heap by the jobs that use
+    // it: never the builder's own members, which it goes on changing. Made
+    // once the header and the columns are set.
+    struct Drawing {
+        Document head;  // the header and the columns
+        Geometry g;
+        PdfFile* pdf;
+        quint64 serial;  // tells the drawing threads' canvases this file from the ones before
+        // The canvas of the calling drawing thread, drawing into content.
+        Canvas& canvas(PdfContent& content) const { return Canvas::ofThread(*pdf, serial, kPdfDpi, content); }
+    };
+    std::shared_ptr<const Drawing> drawing() {
+        if (!drawing_) {
+            auto d = std::make_shared<Drawing>();
+            d->head = doc_;
+            d->head.table.sink = nullptr;
+            d->head.table.groups.clear();
+            d->head.formPages.clear();
+            d->g = g_;
+            d->pdf = &pdf_;
+            d->serial = serial_;
+            drawing_ = std::move(d);
+        }
+        return drawing_;
+    }
 
     static quint64 nextSerial() {
         static std::atomic<quint64> serial{0};
@@ -814,8 +832,8 @@ private:
     std::optional<Paginator> paginator_;
     bool started_ = false;
     bool cut_ = false;  // the pages come cut (cutPage), not as rows
-    Document head_;  // the header and the columns, for the drawing threads
-    const quint64 serial_;  // tells the drawing threads' canvases this file from the ones before
+    std::shared_ptr<const Drawing> drawing_;
+    const quint64 serial_;
 };
 
 struct FaceFiles {
@@ -1023,13 +1041,17 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
     }
     const Document start = doc;  // for building again
     bool unsupported = false, written = false, built = false;
+    QString drawingFailure;
     {
         // The layout's metrics come from a PDF writer of the same resolution
         // (never painted on), so the pages are the ones QPdfWriter would get.
         QBuffer unused;
         QPdfWriter metrics(&unused);
         metrics.setResolution(kPdfDpi);
-        PdfFile pdf(file.device(), kPdfDpi, faceFile);
+        // On the heap: the drawing threads use the file (its faces), and
+        // nothing of theirs lives on this thread's stack.
+        const auto own = std::make_unique<PdfFile>(file.device(), kPdfDpi, faceFile);
+        PdfFile& pdf = *own;
         Canvas c(pdf, metrics);
         PdfPages pages(doc, c, pdf, metrics);
         doc.table.sink = &pages;
@@ -1041,10 +1063,11 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             unsupported = c.failed();
             written = !unsupported && pdf.finish();
             unsupported = unsupported || pdf.unsupportedText();
+            drawingFailure = pdf.failure();
         }
     }
-    // Cancelled only here, once the PDF writer (and its writing thread) has
-    // let go of the file.
+    // Cancelled only here, once the PDF writer (and its drawing threads)
+    // have let go of the file.
     if (!built) {
         if (buildFailed) *buildFailed = true;
         file.cancel();
@@ -1062,6 +1085,11 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             paint(doc, painter, writer);
             return true;
         });
+    }
+    if (!drawingFailure.isEmpty()) {
+        file.cancel();
+        if (error) *error = drawingFailure;
+        return false;
     }
     if (!written || !file.commit()) {
         if (error) *error = file.errorString();
@@ -1277,11 +1305,15 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         return false;
     }
     bool unsupported = false, written = false, read = true;
+    QString drawingFailure;
     {
         QBuffer unused;
         QPdfWriter metrics(&unused);
         metrics.setResolution(kPdfDpi);
-        PdfFile pdf(file.device(), kPdfDpi, faceFile);
+        // On the heap: the drawing threads use the file (its faces), and
+        // nothing of theirs lives on this thread's stack.
+        const auto own = std::make_unique<PdfFile>(file.device(), kPdfDpi, faceFile);
+        PdfFile& pdf = *own;
         Canvas c(pdf, metrics);
         Document doc = head_;
         PdfPages pages(doc, c, pdf, metrics);
@@ -1296,6 +1328,7 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
             unsupported = c.failed();
             written = !unsupported && pdf.finish();
             unsupported = unsupported || pdf.unsupportedText();
+            drawingFailure = pdf.failure();
         }
     }
     if (!read) {
@@ -1309,6 +1342,11 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         return writePdfWithQt(head_, path, error, [this](QPainter& painter, QPdfWriter& writer) {
             return paint(painter, writer) == pageCount();
         });
+    }
+    if (!drawingFailure.isEmpty()) {
+        file.cancel();
+        if (error) *error = drawingFailure;
+        return false;
     }
     if (!written || !file.commit()) {
         if (error) *error = file.errorString();

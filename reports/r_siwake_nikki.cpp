@@ -3,14 +3,10 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,10 +60,10 @@ constexpr Side kCredit{KSKMCODE, KSHOCODE, KSKMNAME, KSHONAME, KSKIN};
 
 // Texts that many rows share, each kept once for the whole document: the
 // cells refer to them without counting their users (QString::fromRawData).
-// Counted texts would have the thread that makes the rows and the thread
-// that lays them out and drops them write to the same counters all the
-// time. Written by one thread; the document keeps it (Document::storage)
-// as long as any of its rows may exist.
+// Counted texts would have the building thread and the threads that draw
+// the pages write to the same counters all the time. Written by one thread;
+// the document keeps it (Document::storage) as long as any of its rows may
+// exist.
 class TextStore {
 public:
     QString keep(const QString& text) {
@@ -267,150 +263,82 @@ std::vector<Cell> cells(std::array<Cell, 8>&& row) {
     return {std::make_move_iterator(row.begin()), std::make_move_iterator(row.end())};
 }
 
-// One line of the work table as printed: the heading of its voucher when it
-// starts one, its row, and the row of its sub-accounts when it has them.
-struct Line {
-    bool startsVoucher = false;
-    bool subAccounts = false;
-    QString heading;
-    std::array<Cell, 8> row, sub;
-};
+constexpr size_t kBatch = 512;  // rows copied out of the statement at a time
 
-// Batches passed from one thread to the next, a few batches ahead at most.
-template <typename Batch>
-class Handover {
+// Copies the work table's next rows into batch (emptied first); false once
+// every row was read. The statement is never stepped past its end, which
+// would start it again.
+bool readBatch(platform::Statement& st, StoredRows& batch, bool& ended) {
+    batch.clear();
+    while (!ended && batch.rows() < kBatch) {
+        if (!st.next()) {
+            ended = true;
+            break;
+        }
+        batch.add(st);
+    }
+    return batch.rows() > 0;
+}
+
+// Lays the stored rows out as printed: the heading of a voucher where one
+// starts, each row, and the row of its sub-accounts when it has them. Its
+// texts are kept in store.
+class JournalLayout {
 public:
-    // Hands a batch over, waiting while the queue is full. false: the
-    // taking side has stopped.
-    bool put(Batch&& batch) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stopped_ || batches_.size() < kAhead; });
-        if (stopped_) return false;
-        batches_.push_back(std::move(batch));
-        changed_.notify_all();
-        return true;
-    }
-    // No more batches come.
-    void close() {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-        changed_.notify_all();
-    }
-    // The next batch; false when the reading has ended and every batch was taken.
-    bool take(Batch& batch) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return closed_ || !batches_.empty(); });
-        if (batches_.empty()) return false;
-        batch = std::move(batches_.front());
-        batches_.pop_front();
-        changed_.notify_all();
-        return true;
-    }
-    // A batch taken and used, its room kept for the putting side's next one.
-    void giveBack(Batch&& batch) {
-        std::lock_guard lock(mutex_);
-        if (spare_.size() < kAhead + 1) spare_.push_back(std::move(batch));
-    }
-    // A batch given back, if any (else an empty one).
-    Batch spare() {
-        std::lock_guard lock(mutex_);
-        if (spare_.empty()) return Batch();
-        Batch batch = std::move(spare_.back());
-        spare_.pop_back();
-        return batch;
-    }
-    // The taking side gives up: the reading stops at its next batch.
-    void stop() {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
+    JournalLayout(TextStore& store, Table& table) : r_(store), table_(table) {}
+
+    void add(const StoredRows& stored) {
+        for (size_t i = 0; i < stored.rows(); ++i) {
+            const StoredRow row(stored, i);
+            r_.setRow(&row);
+            addRow();
+        }
+        r_.setRow(nullptr);
     }
 
 private:
-    static constexpr size_t kAhead = 4;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> batches_;
-    std::vector<Batch> spare_;
-    bool closed_ = false, stopped_ = false;
+    void addRow() {
+        // A new voucher is seen by its stored bytes; its texts are read only then.
+        const auto bytes = r_.voucherBytes();
+        const bool same = !first_ && bytes && dayLength_ == bytes->first.size() &&
+                          voucherBytes_.size() == bytes->first.size() + bytes->second.size() &&
+                          voucherBytes_.startsWith(bytes->first) && voucherBytes_.endsWith(bytes->second);
+        if (!same) {
+            const QString day = r_.raw(SIDAY), number = r_.raw(DENNO);
+            const QString key = day + QLatin1Char('/') + number;
+            if (first_ || key != voucher_) {
+                table_.addGroup(QStringLiteral("%1　伝票番号 %2").arg(day, number));
+                voucher_ = key;
+                first_ = false;
+            }
+            if (bytes) {
+                voucherBytes_.resize(0);  // keeps its room
+                voucherBytes_.append(bytes->first).append(bytes->second);
+                dayLength_ = bytes->first.size();
+            } else {
+                dayLength_ = -1;
+            }
+        }
+        JournalRows::SideText debit = r_.side(kDebit), credit = r_.side(kCredit);
+        const bool subAccounts = !debit.subName.isEmpty() || !credit.subName.isEmpty();
+        std::array<Cell, 8> line{r_.text(DENMENO),          std::move(debit.code),  std::move(debit.name),
+                                 std::move(debit.amount),  std::move(credit.code), std::move(credit.name),
+                                 std::move(credit.amount), r_.text(TEKIYO)};
+        table_.addRow(Row::detail(cells(std::move(line))));
+        if (subAccounts) {
+            std::array<Cell, 8> sub{Cell(), r_.subCode(kDebit), std::move(debit.subName), Cell(),
+                                    r_.subCode(kCredit), std::move(credit.subName), Cell(), Cell()};
+            table_.addRow(Row::detail(cells(std::move(sub))));
+        }
+    }
+
+    JournalRows r_;
+    Table& table_;
+    QString voucher_;
+    QByteArray voucherBytes_;  // the stored date, then the number, of the last row
+    qsizetype dayLength_ = -1;
+    bool first_ = true;
 };
-
-constexpr size_t kBatch = 512;  // rows handed from one thread to the next at a time
-
-// Steps through the work table, handing its rows over in batches.
-void readRows(platform::Statement& st, Handover<StoredRows>& out) {
-    const auto next = [&out] {
-        StoredRows batch = out.spare();
-        batch.clear();
-        batch.values.reserve(kBatch * kColumns);
-        return batch;
-    };
-    StoredRows batch = next();
-    while (st.next()) {
-        batch.add(st);
-        if (batch.rows() == kBatch) {
-            if (!out.put(std::move(batch))) return;
-            batch = next();
-        }
-    }
-    if (batch.rows() > 0) out.put(std::move(batch));
-}
-
-// Turns the stored rows into lines as printed, handing them over in batches;
-// their texts are kept in store.
-void makeLines(Handover<StoredRows>& in, Handover<std::vector<Line>>& out, TextStore& store) {
-    JournalRows r(store);
-    StoredRows stored;
-    QString voucher;
-    QByteArray voucherBytes;  // the stored date, then the number, of the last row
-    qsizetype dayLength = -1;
-    bool first = true;
-    while (in.take(stored)) {
-        std::vector<Line> batch(stored.rows());
-        for (size_t i = 0; i < stored.rows(); ++i) {
-            const StoredRow row(stored, i);
-            r.setRow(&row);
-            Line& line = batch[i];
-            // A new voucher is seen by its stored bytes; its texts are read only then.
-            const auto bytes = r.voucherBytes();
-            const bool same = !first && bytes && dayLength == bytes->first.size() &&
-                              voucherBytes.size() == bytes->first.size() + bytes->second.size() &&
-                              voucherBytes.startsWith(bytes->first) && voucherBytes.endsWith(bytes->second);
-            if (!same) {
-                const QString day = r.raw(SIDAY), number = r.raw(DENNO);
-                const QString key = day + QLatin1Char('/') + number;
-                if (first || key != voucher) {
-                    line.startsVoucher = true;
-                    line.heading = store.keep(QStringLiteral("%1　伝票番号 %2").arg(day, number));
-                    voucher = key;
-                    first = false;
-                }
-                if (bytes) {
-                    voucherBytes.resize(0);  // keeps its room
-                    voucherBytes.append(bytes->first).append(bytes->second);
-                    dayLength = bytes->first.size();
-                } else {
-                    dayLength = -1;
-                }
-            }
-            JournalRows::SideText debit = r.side(kDebit), credit = r.side(kCredit);
-            line.subAccounts = !debit.subName.isEmpty() || !credit.subName.isEmpty();
-            line.row = {r.text(DENMENO),          std::move(debit.code),  std::move(debit.name),
-                        std::move(debit.amount),  std::move(credit.code), std::move(credit.name),
-                        std::move(credit.amount), r.text(TEKIYO)};
-            if (line.subAccounts) {
-                line.sub = {Cell(), r.subCode(kDebit), std::move(debit.subName), Cell(),
-                            r.subCode(kCredit), std::move(credit.subName), Cell(), Cell()};
-            }
-        }
-        r.setRow(nullptr);
-        in.giveBack(std::move(stored));
-        if (!out.put(std::move(batch))) {
-            in.stop();
-            return;
-        }
-    }
-}
 
 QString rangeText(const QString& from, const QString& to) {
     if (from.isEmpty() && to.isEmpty()) return QString();
@@ -440,43 +368,15 @@ bool BuildSiwakeNikkiReport(platform::Connection& cn, Document& doc) {
     doc.table.subtotalCaption = QStringLiteral("伝票計");
     doc.table.totalCaption = QStringLiteral("合計");
 
-    // The work table is read on a thread of its own (the connection is used
-    // by that thread alone until it ends), its rows made into lines on
-    // another, while the lines are laid out here.
-    Handover<StoredRows> stored;
-    Handover<std::vector<Line>> lines;
+    // The rows are read, made into lines and laid out on this thread: a
+    // pipeline of threads for the three was measured no faster.
     auto store = std::make_shared<TextStore>();
     doc.storage.push_back(store);
-    {
-        std::thread reader([&st, &stored] {
-            readRows(st, stored);
-            stored.close();
-        });
-        std::thread maker([&stored, &lines, &store = *store] {
-            makeLines(stored, lines, store);
-            lines.close();
-        });
-        // Ends both threads however this scope is left.
-        struct Join {
-            Handover<StoredRows>& stored;
-            Handover<std::vector<Line>>& lines;
-            std::thread &reader, &maker;
-            ~Join() {
-                lines.stop();
-                maker.join();
-                stored.stop();
-                reader.join();
-            }
-        } join{stored, lines, reader, maker};
-        std::vector<Line> batch;
-        while (lines.take(batch)) {
-            for (Line& line : batch) {
-                if (line.startsVoucher) doc.table.addGroup(line.heading);
-                doc.table.addRow(Row::detail(cells(std::move(line.row))));
-                if (line.subAccounts) doc.table.addRow(Row::detail(cells(std::move(line.sub))));
-            }
-        }
-    }
+    JournalLayout layout(*store, doc.table);
+    StoredRows batch;
+    batch.values.reserve(kBatch * kColumns);
+    bool ended = false;
+    while (readBatch(st, batch, ended)) layout.add(batch);
     // Read to its end.
     return st.error().ok();
 }

@@ -28,6 +28,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# --packages-only: the packages alone (./test --sanitize=thread builds its own selection).
+[ "${1:-}" = "--packages-only" ] && exit 0
+
 BUILD_DIR=${BUILD_DIR:-build}
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
