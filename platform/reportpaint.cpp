@@ -994,6 +994,57 @@ private:
     const char* end_;
 };
 
+// What writing a document with the own PDF writer came to.
+struct OwnPdf {
+    bool filled = false;       // every page came
+    bool unsupported = false;  // a text the own writer cannot draw
+    bool written = false;
+    QString drawingFailure;    // a page a drawing thread could not draw
+};
+
+// Writes doc into file with the own PDF writer; fill hands it the pages (the
+// rows as they are built, or pages already cut) and says whether all came.
+// The writer and its drawing threads have let go of the file when this
+// returns, so the file may then be committed or cancelled.
+OwnPdf writeOwnPdf(PublishedFile& file, Document& doc, const std::function<bool(PdfPages&)>& fill) {
+    OwnPdf out;
+    // The layout's metrics come from a PDF writer of the same resolution
+    // (never painted on), so the pages are the ones QPdfWriter would get.
+    QBuffer unused;
+    QPdfWriter metrics(&unused);
+    metrics.setResolution(kPdfDpi);
+    // On the heap: the drawing threads use the file (its faces), and
+    // nothing of theirs lives on this thread's stack.
+    const auto own = std::make_unique<PdfFile>(file.device(), kPdfDpi, faceFile);
+    PdfFile& pdf = *own;
+    Canvas c(pdf, metrics);
+    PdfPages pages(doc, c, pdf, metrics);
+    out.filled = fill(pages);
+    if (out.filled) {
+        pdf.setInfo(doc.title, QGuiApplication::applicationDisplayName());
+        pages.finish();
+        out.unsupported = c.failed();
+        out.written = !out.unsupported && pdf.finish();
+        out.unsupported = out.unsupported || pdf.unsupportedText();
+        out.drawingFailure = pdf.failure();
+    }
+    return out;
+}
+
+// Puts a PDF the own writer wrote in place, or gives it up with the reason.
+bool commitOwnPdf(PublishedFile& file, const OwnPdf& out, QString* error) {
+    if (!out.drawingFailure.isEmpty()) {
+        file.cancel();
+        if (error) *error = out.drawingFailure;
+        return false;
+    }
+    if (!out.written || !file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- interface
@@ -1040,40 +1091,21 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
         return false;
     }
     const Document start = doc;  // for building again
-    bool unsupported = false, written = false, built = false;
-    QString drawingFailure;
-    {
-        // The layout's metrics come from a PDF writer of the same resolution
-        // (never painted on), so the pages are the ones QPdfWriter would get.
-        QBuffer unused;
-        QPdfWriter metrics(&unused);
-        metrics.setResolution(kPdfDpi);
-        // On the heap: the drawing threads use the file (its faces), and
-        // nothing of theirs lives on this thread's stack.
-        const auto own = std::make_unique<PdfFile>(file.device(), kPdfDpi, faceFile);
-        PdfFile& pdf = *own;
-        Canvas c(pdf, metrics);
-        PdfPages pages(doc, c, pdf, metrics);
+    doc.table.sink = nullptr;
+    const OwnPdf out = writeOwnPdf(file, doc, [&](PdfPages& pages) {
         doc.table.sink = &pages;
-        built = build(doc);
+        const bool built = build(doc);
         doc.table.sink = nullptr;
-        if (built) {
-            pdf.setInfo(doc.title, QGuiApplication::applicationDisplayName());
-            pages.finish();
-            unsupported = c.failed();
-            written = !unsupported && pdf.finish();
-            unsupported = unsupported || pdf.unsupportedText();
-            drawingFailure = pdf.failure();
-        }
-    }
+        return built;
+    });
     // Cancelled only here, once the PDF writer (and its drawing threads)
     // have let go of the file.
-    if (!built) {
+    if (!out.filled) {
         if (buildFailed) *buildFailed = true;
         file.cancel();
         return false;
     }
-    if (unsupported) {
+    if (out.unsupported) {
         // A text the own writer cannot draw: the whole document through QPdfWriter.
         file.cancel();
         doc = start;
@@ -1086,16 +1118,7 @@ bool writePdfWhileBuilding(Document& doc, const std::function<bool(Document&)>& 
             return true;
         });
     }
-    if (!drawingFailure.isEmpty()) {
-        file.cancel();
-        if (error) *error = drawingFailure;
-        return false;
-    }
-    if (!written || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return commitOwnPdf(file, out, error);
 }
 
 bool writePdf(const Document& doc, const QString& path, QString* error) {
@@ -1304,55 +1327,28 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         if (error) *error = file.errorString();
         return false;
     }
-    bool unsupported = false, written = false, read = true;
-    QString drawingFailure;
-    {
-        QBuffer unused;
-        QPdfWriter metrics(&unused);
-        metrics.setResolution(kPdfDpi);
-        // On the heap: the drawing threads use the file (its faces), and
-        // nothing of theirs lives on this thread's stack.
-        const auto own = std::make_unique<PdfFile>(file.device(), kPdfDpi, faceFile);
-        PdfFile& pdf = *own;
-        Canvas c(pdf, metrics);
-        Document doc = head_;
-        PdfPages pages(doc, c, pdf, metrics);
-        for (int i = 0; i < tablePages() && read; ++i) {
+    Document doc = head_;
+    const OwnPdf out = writeOwnPdf(file, doc, [this](PdfPages& pages) {
+        for (int i = 0; i < tablePages(); ++i) {
             std::vector<Row> rows;
-            read = readPage(i, rows);
-            if (read) pages.cutPage(std::move(rows));
+            if (!readPage(i, rows)) return false;
+            pages.cutPage(std::move(rows));
         }
-        if (read) {
-            pdf.setInfo(doc.title, QGuiApplication::applicationDisplayName());
-            pages.finish();
-            unsupported = c.failed();
-            written = !unsupported && pdf.finish();
-            unsupported = unsupported || pdf.unsupportedText();
-            drawingFailure = pdf.failure();
-        }
-    }
-    if (!read) {
+        return true;
+    });
+    if (!out.filled) {
         file.cancel();
         if (error) *error = QStringLiteral("一時ファイル %1 を読み込めません。").arg(spool_->file.fileName());
         return false;
     }
-    if (unsupported) {
+    if (out.unsupported) {
         // A text the own writer cannot draw: every page through QPdfWriter.
         file.cancel();
         return writePdfWithQt(head_, path, error, [this](QPainter& painter, QPdfWriter& writer) {
             return paint(painter, writer) == pageCount();
         });
     }
-    if (!drawingFailure.isEmpty()) {
-        file.cancel();
-        if (error) *error = drawingFailure;
-        return false;
-    }
-    if (!written || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return commitOwnPdf(file, out, error);
 }
 
 QPageLayout a4Layout(Orientation o) {
