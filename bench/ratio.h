@@ -359,47 +359,4 @@ inline bool copyFile(const QString& from, const QString& to) {
     return QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
-// The statements written by a connection while a trace is on: every INSERT,
-// UPDATE, DELETE, REPLACE and CREATE/DROP of a temporary table with its
-// parameters filled in, in the order run, transaction control left out. The
-// floor of a writing operation replays them as one plain SQL script.
-class WriteTrace {
-public:
-    explicit WriteTrace(sqlite3* db) : db_(db) {
-        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &WriteTrace::onStatement, this);
-    }
-    ~WriteTrace() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-    WriteTrace(const WriteTrace&) = delete;
-    WriteTrace& operator=(const WriteTrace&) = delete;
-
-    const QStringList& statements() const { return statements_; }
-
-private:
-    static int onStatement(unsigned, void* self, void* stmt, void* text) {
-        // Statements run by a trigger arrive as "-- ..." comments: the
-        // trigger runs again when the replay runs its statement.
-        if (static_cast<const char*>(text)[0] == '-' && static_cast<const char*>(text)[1] == '-') return 0;
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-        if (!sql) return 0;
-        const QString statement = QString::fromUtf8(sql).trimmed();
-        sqlite3_free(sql);
-        const QString head = statement.left(24).toUpper();
-        if (head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE")) ||
-            head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("REPLACE")) ||
-            head.startsWith(QLatin1String("CREATE TEMP")) || head.startsWith(QLatin1String("DROP")))
-            static_cast<WriteTrace*>(self)->statements_ << statement;
-        return 0;
-    }
-
-    sqlite3* db_;
-    QStringList statements_;
-};
-
-// The statements as one script in one transaction.
-inline QString scriptOf(const QStringList& statements) {
-    QString script = QStringLiteral("BEGIN;\n");
-    for (const QString& s : statements) script += s + QStringLiteral(";\n");
-    return script + QStringLiteral("COMMIT;\n");
-}
-
 }  // namespace bench
