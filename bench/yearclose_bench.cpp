@@ -78,11 +78,13 @@ std::vector<Statement> floorStatements(bench::PlainDb& base) {
     }
     // The year's net debit of every account and sub-account.
     add(QStringLiteral("CREATE TEMP TABLE FLOOR_MOVES (K TEXT, H TEXT, A INTEGER)"));
+    // Each side summed in the order of its covering index (month, account,
+    // sub-account), so that no line is sorted.
     add(QStringLiteral("INSERT INTO temp.FLOOR_MOVES SELECT K, H, SUM(A) FROM ("
-                       "SELECT KRKOCODE AS K, KRHOKOCODE AS H, KRKIN AS A FROM T_SI_MEISAI NOT INDEXED"
-                       " WHERE CID = ?1 AND SIDAY <= ?2 UNION ALL"
-                       " SELECT KSKOCODE, KSHOKOCODE, -KSKIN FROM T_SI_MEISAI NOT INDEXED"
-                       " WHERE CID = ?1 AND SIDAY <= ?2) GROUP BY K, H"));
+                       "SELECT KRKOCODE AS K, KRHOKOCODE AS H, SUM(KRKIN) AS A FROM T_SI_MEISAI"
+                       " WHERE CID = ?1 AND DATEYM <= ?3 GROUP BY DATEYM, KRKOCODE, KRHOKOCODE UNION ALL"
+                       " SELECT KSKOCODE, KSHOKOCODE, -SUM(KSKIN) FROM T_SI_MEISAI"
+                       " WHERE CID = ?1 AND DATEYM <= ?3 GROUP BY DATEYM, KSKOCODE, KSHOKOCODE) GROUP BY K, H"));
     // Balance-sheet accounts in use carry their closing balance; the others,
     // drawings (107), contributions (155) and profit brought forward (171),
     // open at zero; the capital (154) takes what balances the sheet.
