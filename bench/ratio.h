@@ -20,8 +20,10 @@
 //   ratio <operation> <lines> <wall s> <floor wall s> <wall ratio> <cpu s> <floor cpu s> <cpu ratio> <peak MB>
 //
 // where CPU is user + system time of every thread of the process (getrusage)
-// and peak MB is the whole process's resident high-water mark (VmHWM, never
-// reset) when the lines are printed.
+// and peak MB is the whole process's resident high-water mark (VmHWM) over
+// the line's runs, program and floor: reset to the resident size before the
+// first run only, so that the generation of the data beforehand is left out
+// but everything the process still holds counts.
 //
 // Header only.
 
@@ -140,7 +142,7 @@ inline double cpuSeconds() {
 }
 
 // As compare, timing wall and processor time of each side; the peak is the
-// process's own (read when the lines are printed).
+// whole process's over the runs.
 inline Ratio compareWithCpu(const QString& operation, long long lines, int repeat, const Side& program,
                             const Side& floor) {
     Ratio r;
@@ -148,6 +150,7 @@ inline Ratio compareWithCpu(const QString& operation, long long lines, int repea
     r.lines = lines;
     r.withCpu = true;
     std::vector<double> wall[2], cpu[2];
+    r.peakIsStep = resetResidentPeak();
     const auto run = [&](const Side& side, int k) {
         if (side.prepare && !side.prepare()) r.ok = false;
         const double cpuBefore = cpuSeconds();
@@ -164,6 +167,7 @@ inline Ratio compareWithCpu(const QString& operation, long long lines, int repea
     r.floor = medianOf(wall[1]);
     r.programCpu = medianOf(cpu[0]);
     r.floorCpu = medianOf(cpu[1]);
+    r.peakMB = residentPeakKilobytes() / 1024.0;
     collected().push_back(r);
     std::fprintf(stderr, "%s %lld: program %.3f s (cpu %.3f s), floor %.3f s (cpu %.3f s)%s\n",
                  qPrintable(operation), lines, r.program, r.programCpu, r.floor, r.floorCpu,
@@ -182,10 +186,10 @@ inline Ratio againstTarget(const QString& operation, long long lines, int repeat
 
 inline void printRatio(const Ratio& r) {
     if (r.withCpu) {
-        std::printf("ratio %s %lld %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s\n", qPrintable(r.operation), r.lines, r.program,
-                    r.floor, r.floor > 0 ? r.program / r.floor : 0.0, r.programCpu, r.floorCpu,
-                    r.floorCpu > 0 ? r.programCpu / r.floorCpu : 0.0, residentPeakKilobytes() / 1024.0,
-                    r.ok ? "" : " FAILED");
+        std::printf("ratio %s %lld %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s%s\n", qPrintable(r.operation), r.lines,
+                    r.program, r.floor, r.floor > 0 ? r.program / r.floor : 0.0, r.programCpu, r.floorCpu,
+                    r.floorCpu > 0 ? r.programCpu / r.floorCpu : 0.0, r.peakMB,
+                    r.peakIsStep ? "" : " peak-of-process", r.ok ? "" : " FAILED");
         return;
     }
     std::printf("ratio %s %lld %.3f %.3f %.2f %.1f%s%s\n", qPrintable(r.operation), r.lines, r.program, r.floor,
