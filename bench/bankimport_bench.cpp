@@ -5,10 +5,20 @@
 // the file to the commit. Two cases: into the company's existing days, and
 // into a company without any day voucher (every day of the year created with
 // its scheduled lines). Each run starts from a fresh copy of the database.
-// Each case against its floor (bench/ratio.h): the same inserts as plain SQL,
-// every INSERT the import ran with its values filled in (recorded by a trace
-// of an untimed run beforehand), replayed as one script in one transaction on
-// a fresh copy. The lines of the ratio lines are the company-year's.
+// Each case against its floor (bench/ratio.h), written without the program's
+// statements: the file read and split by the simplest code, its lines put
+// into a staging table, and the journal lines written by one INSERT ...
+// SELECT from it (the account from the description's leading code, the
+// day's first voucher found by the day's index, which the planner left
+// unused, line numbers after the voucher's last), in one
+// transaction on a fresh copy; without day vouchers, one INSERT ... SELECT
+// first makes a voucher for every day through the statement's last. The
+// floor leaves out the day vouchers' cash balances and the new days'
+// scheduled lines. After the runs the statement's journal lines of both
+// (count, amounts, amounts by account, descriptions) and the number of
+// vouchers are compared: the benchmark fails when they differ. The lines of
+// the ratio lines are the company-year's; each gives wall and processor
+// time and the process's peak.
 //
 //   bankimport_bench [S] [--lines N] [--repeat R]   (default: S = 10000, N = 100000, R = 3)
 
@@ -28,6 +38,7 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "ledger/bankimport.h"
+#include "ledger/chartcodes.h"
 #include "ledger/period.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
@@ -52,6 +63,100 @@ QByteArray statement(int lines, const QDate& first, int days) {
                 u',' + (deposit ? amount : QString()) + u',' + texts[kind] + QStringLiteral(",0\r\n");
     }
     return platform::cp932::encode(text).bytes;
+}
+
+// The floor: the statement into a staging table, then the journal lines
+// (and, without day vouchers, the vouchers) by INSERT ... SELECT; ?1 is the
+// company, ?2 and ?3 the range, ?4 the bank account.
+bool floorImport(const QString& dbFile, const QString& file, const QStringList& values, bool withoutDays) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const std::optional<QString> text = platform::cp932::decode(f.readAll());
+    if (!text) return false;
+    bench::PlainDb db(dbFile);
+    if (!db.run(QStringLiteral("BEGIN")) ||
+        !db.run(QStringLiteral("CREATE TEMP TABLE STAGE (N INTEGER PRIMARY KEY, DAY TEXT, OUTAMT TEXT,"
+                               " INAMT TEXT, TEXT TEXT)")) ||
+        !db.run(QStringLiteral("CREATE TEMP TABLE CODES (CODE TEXT PRIMARY KEY, OUTACC TEXT, INACC TEXT)")))
+        return false;
+    const std::pair<const char*, const char*> codes[] = {
+        {"01", chart::kVehicleExpenses}, {"02", chart::kRent},      {"03", chart::kOfficeSupplies},
+        {"04", chart::kCommunication},   {"05", chart::kUtilities}, {"06", chart::kFuel},
+        {"07", chart::kTravel},          {"08", chart::kFees},      {"09", chart::kSuppliesExpense},
+        {"10", chart::kInsurance},       {"11", chart::kRepairs},   {"12", chart::kTaxesAndDues},
+        {"13", chart::kManagementFees},  {"21", chart::kPurchases}};
+    for (const auto& [code, account] : codes)
+        if (!db.run(QStringLiteral("INSERT INTO temp.CODES VALUES (?1, ?2, ?2)"),
+                    {QLatin1String(code), QLatin1String(account)}))
+            return false;
+    if (!db.run(QStringLiteral("INSERT INTO temp.CODES VALUES ('30', ?1, ?1), ('31', ?2, ?3)"),
+                {QLatin1String(chart::kCash), QLatin1String(chart::kOwnerDrawings),
+                 QLatin1String(chart::kInterestReceived)}))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.handle(), "INSERT INTO temp.STAGE VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+    const QStringList rows = text->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < rows.size(); ++i) {  // the first is the header
+        QStringList fields = rows[i].split(u',');
+        if (fields.size() < 5) continue;
+        for (QString& field : fields) field.remove(u'"');
+        const QByteArray day = fields[0].toUtf8(), out = fields[1].toUtf8(), in = fields[2].toUtf8(),
+                         what = fields[3].toUtf8();
+        sqlite3_bind_int64(st, 1, i);
+        sqlite3_bind_text(st, 2, day.constData(), int(day.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, out.constData(), int(out.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, in.constData(), int(in.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 5, what.constData(), int(what.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            sqlite3_finalize(st);
+            return false;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    if (withoutDays &&
+        !db.run(QStringLiteral("INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, INDAY, KESSAN)"
+                               " WITH RECURSIVE D(N, DAY) AS (SELECT 1, replace(?2, '/', '-') UNION ALL"
+                               " SELECT N + 1, date(DAY, '+1 day') FROM D"
+                               " WHERE DAY < (SELECT replace(MAX(DAY), '/', '-') FROM temp.STAGE WHERE DAY <= ?3))"
+                               " SELECT ?1, printf('%05d', N), printf('%05d', N), replace(DAY, '-', '/'),"
+                               " replace(DAY, '-', '/'), '0' FROM D"),
+                values))
+        return false;
+    // Amounts in ten-thousandths of a yen; the code leaves the description.
+    return db.run(
+               QStringLiteral(
+                   "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRHOKOCODE,"
+                   " KRBUKBN, KRTKBN, KRTKOCODE, KRTKINNO, KRKIN, KRAICODE, KRAIHOCODE, KSKOCODE, KSHOKOCODE,"
+                   " KSBUKBN, KSTKBN, KSTKOCODE, KSTKINNO, KSKIN, KSAICODE, KSAIHOCODE, TECODE, TEKIYO, ptcode)"
+                   " WITH L AS (SELECT S.N, S.DAY, (SELECT MIN(V.DENCODE) FROM T_SIWAKE V INDEXED BY T_SIWAKE_DAY WHERE V.CID = ?1"
+                   " AND V.DENDAY = S.DAY) AS CODE, S.OUTAMT <> '' AS OUT,"
+                   " CAST(CASE WHEN S.OUTAMT <> '' THEN S.OUTAMT ELSE S.INAMT END AS INTEGER) * 10000 AS AMT,"
+                   " C.CODE IS NOT NULL AS LISTED,"
+                   " COALESCE(CASE WHEN S.OUTAMT <> '' THEN C.OUTACC ELSE C.INACC END,"
+                   " CASE WHEN S.OUTAMT <> '' THEN '%1' ELSE '%2' END) AS ACC,"
+                   " CASE WHEN C.CODE IS NOT NULL THEN substr(S.TEXT, 3) ELSE S.TEXT END AS TEXT"
+                   " FROM temp.STAGE S LEFT JOIN temp.CODES C ON C.CODE = substr(S.TEXT, 1, 2)"
+                   " WHERE S.DAY BETWEEN ?2 AND ?3),"
+                   " P AS (SELECT L.*, CASE WHEN OUT THEN ACC ELSE ?4 END AS DR, CASE WHEN OUT THEN ?4 ELSE ACC END AS CR,"
+                   " COALESCE((SELECT CAST(MAX(M.DENMENO) AS INTEGER) FROM T_SI_MEISAI M WHERE M.CID = ?1"
+                   " AND M.DENCODE = L.CODE), 0) + ROW_NUMBER() OVER (PARTITION BY L.CODE ORDER BY L.N) AS NO FROM L)"
+                   " SELECT CODE, printf('%03d', NO), ?1, DAY, substr(DAY, 1, 7), '1', DR, '', '00', '5', '000',"
+                   " AMT, AMT, CR, '', CR, '', '00', '5', '000', AMT, AMT, DR, '', '', TEXT, '' FROM P")
+                   .arg(QLatin1String(chart::kMiscExpenses), QLatin1String(chart::kSales)),
+               values) &&
+           db.run(QStringLiteral("COMMIT"));
+}
+
+// The statement's journal lines and the vouchers, as one row of figures.
+QStringList resultOf(const QString& file, const QString& cid) {
+    bench::PlainDb db(file);
+    return db.row(QStringLiteral("SELECT (SELECT COUNT(*) || ' ' || SUM(KRKIN) || ' ' || SUM(KSKIN) || ' '"
+                                 " || SUM(KRKIN * CAST(KRKOCODE AS INTEGER)) || ' ' || SUM(KSKIN * CAST(KSKOCODE AS"
+                                 " INTEGER)) || ' ' || SUM(length(TEKIYO)) || ' ' || COUNT(DISTINCT SIDAY)"
+                                 " FROM T_SI_MEISAI WHERE CID = ?1 AND SISYU = '1'),"
+                                 " (SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?1)"),
+                  {cid});
 }
 
 }  // namespace
@@ -133,41 +238,34 @@ int main(int argc, char** argv) {
     const auto import = [&] {
         return ImportBankStatement(file, QStringLiteral("012"), first, last) == BankImportResult::Done;
     };
-    bool ok = true;
+    const QStringList values{gstrCID, first, last, QStringLiteral("012")};
     for (const bool withoutDays : {false, true}) {
-        // The inserts of one untimed run.
-        QStringList inserts;
-        {
-            if (!fresh(withoutDays)) return 1;
-            bench::WriteTrace trace(cn->handle());
-            if (!import()) {
-                std::fprintf(stderr, "the import failed\n");
-                ok = false;
-                bench::collected().push_back({withoutDays ? QStringLiteral("bank-import-new-days")
-                                                          : QStringLiteral("bank-import"),
-                                              companyLines, 0, 0, 0, true, false});
-                continue;
-            }
-            for (const QString& s : trace.statements()) {
-                if (s.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)) inserts << s;
-            }
+        const QString operation =
+            withoutDays ? QStringLiteral("bank-import-new-days") : QStringLiteral("bank-import");
+        bench::compareWithCpu(operation, companyLines, repeat, {[&] { return fresh(withoutDays); }, import},
+                              {[&] {
+                                   if (!bench::copyFile(base, floorDb)) return false;
+                                   if (!withoutDays) return true;
+                                   auto c = platform::Connection::open(floorDb);
+                                   return c && removeDays(*c);
+                               },
+                               [&] { return floorImport(floorDb, file, values, withoutDays); }});
+        gcnKaikei = nullptr;
+        cn.reset();
+        // Both files hold their last run's result.
+        const QStringList program = resultOf(db, gstrCID), plain = resultOf(floorDb, gstrCID);
+        if (program.isEmpty() || program != plain) {
+            std::fprintf(stderr, "FAILED %s: the floor's result differs from the program's\n  program: %s\n"
+                         "  floor:   %s\n", qPrintable(operation), qPrintable(program.join(QStringLiteral(" | "))),
+                         qPrintable(plain.join(QStringLiteral(" | "))));
+            bench::collected().back().ok = false;
+        } else {
+            std::fprintf(stderr, "%s, same result: %s\n", qPrintable(operation),
+                         qPrintable(program.join(QStringLiteral(" | "))));
         }
-        const QString script = bench::scriptOf(inserts);
-        bench::compare(withoutDays ? QStringLiteral("bank-import-new-days") : QStringLiteral("bank-import"),
-                       companyLines, repeat, {[&] { return fresh(withoutDays); }, import},
-                       {[&] {
-                            if (!bench::copyFile(base, floorDb)) return false;
-                            if (!withoutDays) return true;
-                            auto c = platform::Connection::open(floorDb);
-                            return c && removeDays(*c);
-                        },
-                        [&] {
-                            bench::PlainDb plain(floorDb);
-                            return plain.exec(script);
-                        }});
     }
     gcnKaikei = nullptr;
     cn.reset();
     std::printf("bank statement of %d lines into a company-year of %d lines\n", statementLines, companyLines);
-    return bench::printRatios() && ok ? 0 : 1;
+    return bench::printRatios() ? 0 : 1;
 }

@@ -15,9 +15,20 @@
 // of the runs is reported. Where the kernel does not allow the reset, the
 // figure is the process's peak so far (and the line says "peak-of-process").
 //
+// A benchmark may instead give wall and processor time (compareWithCpu):
+//
+//   ratio <operation> <lines> <wall s> <floor wall s> <wall ratio> <cpu s> <floor cpu s> <cpu ratio> <peak MB>
+//
+// where CPU is user + system time of every thread of the process (getrusage)
+// and peak MB is the whole process's resident high-water mark (VmHWM) over
+// the line's runs, program and floor: reset to the resident size before the
+// first run only, so that the generation of the data beforehand is left out
+// but everything the process still holds counts.
+//
 // Header only.
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -70,6 +81,8 @@ inline Sample timed(const std::function<bool()>& work, bool* ok, bool* peakIsSte
 
 struct Ratio {
     QString operation;
+    bool withCpu = false;  // printed with processor times and the process's peak
+    double programCpu = 0, floorCpu = 0;  // median seconds
     long long lines = 0;
     double program = 0;  // median seconds
     double floor = 0;    // median seconds
@@ -121,6 +134,47 @@ inline Ratio compare(const QString& operation, long long lines, int repeat, cons
     return r;
 }
 
+// User + system seconds of every thread of this process so far.
+inline double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// As compare, timing wall and processor time of each side; the peak is the
+// whole process's over the runs.
+inline Ratio compareWithCpu(const QString& operation, long long lines, int repeat, const Side& program,
+                            const Side& floor) {
+    Ratio r;
+    r.operation = operation;
+    r.lines = lines;
+    r.withCpu = true;
+    std::vector<double> wall[2], cpu[2];
+    r.peakIsStep = resetResidentPeak();
+    const auto run = [&](const Side& side, int k) {
+        if (side.prepare && !side.prepare()) r.ok = false;
+        const double cpuBefore = cpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (!side.work()) r.ok = false;
+        wall[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu[k].push_back(cpuSeconds() - cpuBefore);
+    };
+    for (int i = 0; i < repeat; ++i) {
+        run(program, 0);
+        run(floor, 1);
+    }
+    r.program = medianOf(wall[0]);
+    r.floor = medianOf(wall[1]);
+    r.programCpu = medianOf(cpu[0]);
+    r.floorCpu = medianOf(cpu[1]);
+    r.peakMB = residentPeakKilobytes() / 1024.0;
+    collected().push_back(r);
+    std::fprintf(stderr, "%s %lld: program %.3f s (cpu %.3f s), floor %.3f s (cpu %.3f s)%s\n",
+                 qPrintable(operation), lines, r.program, r.programCpu, r.floor, r.floorCpu,
+                 r.ok ? "" : "  FAILED");
+    return r;
+}
+
 // A line measured against a fixed target in place of a floor: floor s is
 // the target itself.
 inline Ratio againstTarget(const QString& operation, long long lines, int repeat, const Side& program,
@@ -131,6 +185,13 @@ inline Ratio againstTarget(const QString& operation, long long lines, int repeat
 }
 
 inline void printRatio(const Ratio& r) {
+    if (r.withCpu) {
+        std::printf("ratio %s %lld %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s%s\n", qPrintable(r.operation), r.lines,
+                    r.program, r.floor, r.floor > 0 ? r.program / r.floor : 0.0, r.programCpu, r.floorCpu,
+                    r.floorCpu > 0 ? r.programCpu / r.floorCpu : 0.0, r.peakMB,
+                    r.peakIsStep ? "" : " peak-of-process", r.ok ? "" : " FAILED");
+        return;
+    }
     std::printf("ratio %s %lld %.3f %.3f %.2f %.1f%s%s\n", qPrintable(r.operation), r.lines, r.program, r.floor,
                 r.floor > 0 ? r.program / r.floor : 0.0, r.peakMB, r.peakIsStep ? "" : " peak-of-process",
                 r.ok ? "" : " FAILED");
@@ -175,6 +236,49 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Runs one statement with the values bound to ?1, ?2, ...; false (with
+    // the message on stderr) when it fails.
+    bool run(const QString& sql, const QStringList& params = {}) {
+        if (!db_) return false;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
+            return false;
+        }
+        std::vector<QByteArray> bound;
+        for (const QString& p : params) bound.push_back(p.toUtf8());
+        for (int i = 0; i < int(bound.size()); ++i)
+            sqlite3_bind_text(st, i + 1, bound[i].constData(), int(bound[i].size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+
+    // The first row of query (values bound as in run) as text fields; empty
+    // when it fails or has no row.
+    QStringList row(const QString& query, const QStringList& params = {}) {
+        QStringList fields;
+        if (!db_) return fields;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = query.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
+            return fields;
+        }
+        std::vector<QByteArray> bound;
+        for (const QString& p : params) bound.push_back(p.toUtf8());
+        for (int i = 0; i < int(bound.size()); ++i)
+            sqlite3_bind_text(st, i + 1, bound[i].constData(), int(bound[i].size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        }
+        sqlite3_finalize(st);
+        return fields;
     }
 
     // Runs query with the text parameters and writes its rows to file, the
@@ -257,49 +361,6 @@ inline bool copyFile(const QString& from, const QString& to) {
     for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(to + QLatin1String(suffix));
     if (!QFile::copy(from, to)) return false;
     return QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-}
-
-// The statements written by a connection while a trace is on: every INSERT,
-// UPDATE, DELETE, REPLACE and CREATE/DROP of a temporary table with its
-// parameters filled in, in the order run, transaction control left out. The
-// floor of a writing operation replays them as one plain SQL script.
-class WriteTrace {
-public:
-    explicit WriteTrace(sqlite3* db) : db_(db) {
-        sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &WriteTrace::onStatement, this);
-    }
-    ~WriteTrace() { sqlite3_trace_v2(db_, 0, nullptr, nullptr); }
-    WriteTrace(const WriteTrace&) = delete;
-    WriteTrace& operator=(const WriteTrace&) = delete;
-
-    const QStringList& statements() const { return statements_; }
-
-private:
-    static int onStatement(unsigned, void* self, void* stmt, void* text) {
-        // Statements run by a trigger arrive as "-- ..." comments: the
-        // trigger runs again when the replay runs its statement.
-        if (static_cast<const char*>(text)[0] == '-' && static_cast<const char*>(text)[1] == '-') return 0;
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-        if (!sql) return 0;
-        const QString statement = QString::fromUtf8(sql).trimmed();
-        sqlite3_free(sql);
-        const QString head = statement.left(24).toUpper();
-        if (head.startsWith(QLatin1String("INSERT")) || head.startsWith(QLatin1String("UPDATE")) ||
-            head.startsWith(QLatin1String("DELETE")) || head.startsWith(QLatin1String("REPLACE")) ||
-            head.startsWith(QLatin1String("CREATE TEMP")) || head.startsWith(QLatin1String("DROP")))
-            static_cast<WriteTrace*>(self)->statements_ << statement;
-        return 0;
-    }
-
-    sqlite3* db_;
-    QStringList statements_;
-};
-
-// The statements as one script in one transaction.
-inline QString scriptOf(const QStringList& statements) {
-    QString script = QStringLiteral("BEGIN;\n");
-    for (const QString& s : statements) script += s + QStringLiteral(";\n");
-    return script + QStringLiteral("COMMIT;\n");
 }
 
 }  // namespace bench

@@ -8,14 +8,23 @@
 //   year-end  CloseFiscalYear (the copy into the previous-year tables, the
 //             summation, the carried balances, the next period, the removal
 //             and the renumbering);
-//   floor     the same writes as one plain SQL script in one transaction:
-//             every INSERT, UPDATE and DELETE the update ran, with its values
-//             filled in, recorded by a trace of an untimed run beforehand;
-//             the journal's secondary indexes are dropped before the delete
-//             of the closed year's lines and built again after it (as the
-//             update itself does).
+//   floor     plain SQL in one transaction, written without the program's
+//             statements: the tables copied into their previous-year twins
+//             by INSERT ... SELECT, the year's movement of every account and
+//             sub-account by one INSERT ... SELECT grouping the journal, the
+//             next year's opening balances from it (the capital of the sole
+//             proprietor the generator makes takes the balancing figure,
+//             drawings, contributions and profit brought forward start at
+//             zero), the next period, and the closed year's rows deleted
+//             (the journal's secondary indexes dropped and built again).
+//             The year's statement figures (T_KESANSYO) are left out.
+// After the runs the two results are compared (opening balances of accounts,
+// sub-accounts and T_KISYUZAN, the previous-year journal, what is left of the
+// journal, the period): the benchmark fails when they differ.
+// The line gives wall and processor time and the process's peak.
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,32 +41,120 @@
 
 namespace {
 
-// The traced writes with the journal's secondary indexes dropped around the
-// first delete from the journal; empty when there is no such delete. Drops
-// the update ran itself are left out of the trace (it records no CREATE
-// INDEX): the floor drops and builds the indexes here, once.
-QStringList withIndexesRebuilt(QStringList statements, bench::PlainDb& base) {
-    statements.removeIf([](const QString& s) { return s.startsWith(QLatin1String("DROP INDEX"), Qt::CaseInsensitive); });
-    const auto at = std::find_if(statements.begin(), statements.end(), [](const QString& s) {
-        return s.startsWith(QLatin1String("DELETE FROM T_SI_MEISAI"), Qt::CaseInsensitive);
-    });
-    if (at == statements.end()) return {};
-    const qsizetype position = at - statements.begin();
+// The tables kept in their previous-year twin BT_<name without T_>.
+const char* const kKept[] = {"T_COMP_MAIN", "T_SIWAKE",     "T_SI_MEISAI", "T_DAY_INPUT", "T_SI_PATTERN", "T_DAY_TORAN",
+                             "T_KISYUZAN",  "T_HOJOKAMOKU", "T_TEKIYO",    "T_TUKISIME",  "T_KESANSYO"};
+
+QStringList columnsOf(bench::PlainDb& db, const QString& table) {
+    QStringList names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.handle(), "SELECT name FROM pragma_table_info(?)", -1, &st, nullptr);
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_STATIC);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return names;
+}
+
+// The statements of the floor, each with its values (?1 the company, ?2 the
+// closing day, ?3 its month, ?4 and ?5 the next period's first and last day).
+struct Statement {
+    QString sql;
+    bool bound = true;
+};
+
+std::vector<Statement> floorStatements(bench::PlainDb& base) {
+    std::vector<Statement> out;
+    const auto add = [&](const QString& sql) { out.push_back({sql}); };
+    for (const char* t : kKept) add(QStringLiteral("DELETE FROM BT_%1 WHERE CID = ?1").arg(QLatin1String(t + 2)));
+    add(QStringLiteral("DELETE FROM BT_KANJO WHERE CID = ?1"));
+    const QString chart = columnsOf(base, QStringLiteral("T_KANJO")).join(QStringLiteral(", "));
+    add(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT ?1, %1 FROM T_KANJO").arg(chart));
+    for (const char* t : kKept) {
+        const QString columns = columnsOf(base, QLatin1String(t)).join(QStringLiteral(", "));
+        add(QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ?1")
+                .arg(QLatin1String(t + 2), columns, QLatin1String(t)));
+    }
+    // The year's net debit of every account and sub-account.
+    add(QStringLiteral("CREATE TEMP TABLE FLOOR_MOVES (K TEXT, H TEXT, A INTEGER)"));
+    // Each side summed in the order of its covering index (month, account,
+    // sub-account), so that no line is sorted.
+    add(QStringLiteral("INSERT INTO temp.FLOOR_MOVES SELECT K, H, SUM(A) FROM ("
+                       "SELECT KRKOCODE AS K, KRHOKOCODE AS H, SUM(KRKIN) AS A FROM T_SI_MEISAI"
+                       " WHERE CID = ?1 AND DATEYM <= ?3 GROUP BY DATEYM, KRKOCODE, KRHOKOCODE UNION ALL"
+                       " SELECT KSKOCODE, KSHOKOCODE, -SUM(KSKIN) FROM T_SI_MEISAI"
+                       " WHERE CID = ?1 AND DATEYM <= ?3 GROUP BY DATEYM, KSKOCODE, KSHOKOCODE) GROUP BY K, H"));
+    // Balance-sheet accounts in use carry their closing balance; the others,
+    // drawings (107), contributions (155) and profit brought forward (171),
+    // open at zero; the capital (154) takes what balances the sheet.
+    add(QStringLiteral(
+        "UPDATE T_KANJO AS K SET KISYUZAN = CASE WHEN K.SIYOU = 'Y' AND K.SYORIKBN = '0'"
+        " AND K.KOCODE BETWEEN '004' AND '173' AND K.KOCODE NOT IN ('107', '155', '171')"
+        " THEN K.KISYUZAN + COALESCE((SELECT CASE WHEN K.TAIKBN = '0' THEN SUM(M.A) ELSE -SUM(M.A) END"
+        " FROM temp.FLOOR_MOVES M WHERE M.K = K.KOCODE), 0) ELSE 0 END"));
+    add(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = KISYUZAN + (SELECT SUM(CASE WHEN TAIKBN = '0' THEN"
+                       " KISYUZAN ELSE -KISYUZAN END) FROM T_KANJO) WHERE KOCODE = '154'"));
+    add(QStringLiteral(
+        "UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = CASE WHEN H.KANKOCODE BETWEEN '004' AND '173'"
+        " AND H.KANKOCODE NOT IN ('107', '155') THEN H.KISYUZAN + COALESCE((SELECT CASE WHEN K.TAIKBN = '0'"
+        " THEN M.A ELSE -M.A END FROM temp.FLOOR_MOVES M JOIN T_KANJO K ON K.KOCODE = M.K"
+        " WHERE M.K = H.KANKOCODE AND M.H = H.HOKOCODE), 0) ELSE 0 END WHERE H.CID = ?1"));
+    // What an account holds beyond its sub-accounts goes to its first one.
+    add(QStringLiteral(
+        "UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = H.KISYUZAN + K.KISYUZAN - (SELECT SUM(S.KISYUZAN)"
+        " FROM T_HOJOKAMOKU S WHERE S.CID = H.CID AND S.KANKOCODE = H.KANKOCODE) FROM T_KANJO K"
+        " WHERE K.KOCODE = H.KANKOCODE AND K.HOJOSET = 'Y' AND H.CID = ?1 AND H.HOKOCODE ="
+        " (SELECT MIN(F.HOKOCODE) FROM T_HOJOKAMOKU F WHERE F.CID = H.CID AND F.KANKOCODE = H.KANKOCODE)"));
+    add(QStringLiteral("UPDATE T_KISYUZAN AS T SET KISYUZAN = K.KISYUZAN FROM T_KANJO K"
+                       " WHERE K.KOCODE = T.KOCODE AND T.CID = ?1"));
+    add(QStringLiteral("DROP TABLE temp.FLOOR_MOVES"));
+    for (const char* t : {"T_COMP_MAIN", "WK_COMPANY"})
+        add(QStringLiteral("UPDATE %1 SET KISYU = ?4, KIMATU = ?5, NENDOSU = NENDOSU + 1 WHERE CID = ?1")
+                .arg(QLatin1String(t)));
+    // The closed year's rows; the journal's indexes built afresh after.
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(base.handle(),
                        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI'"
                        " AND sql IS NOT NULL",
                        -1, &st, nullptr);
-    QStringList drops, creates;
+    QStringList creates;
     while (st && sqlite3_step(st) == SQLITE_ROW) {
-        drops << QStringLiteral("DROP INDEX ") +
-                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        out.push_back({QStringLiteral("DROP INDEX \"%1\"")
+                           .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))),
+                       false});
         creates << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
     }
     sqlite3_finalize(st);
-    for (const QString& c : creates) statements.insert(position + 1, c);
-    for (const QString& d : drops) statements.insert(position, d);
-    return statements;
+    add(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ?1 AND SIDAY <= ?2"));
+    for (const QString& c : creates) out.push_back({c, false});
+    add(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ?1 AND DENDAY <= ?2"));
+    add(QStringLiteral("DELETE FROM T_DAY_TORAN WHERE CID = ?1 AND DATEYM <= ?3"));
+    add(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1"));
+    add(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?1"));
+    return out;
+}
+
+// What both sides must have written alike, as one row of figures.
+QStringList resultOf(const QString& file, const QString& cid) {
+    bench::PlainDb db(file);
+    return db.row(QStringLiteral(
+                      "SELECT (SELECT COUNT(*) || ' ' || SUM(KISYUZAN) || ' ' || SUM(KISYUZAN * CAST(KOCODE AS"
+                      " INTEGER)) FROM T_KANJO WHERE KISYUZAN <> 0),"
+                      " (SELECT COUNT(*) || ' ' || SUM(KISYUZAN) || ' ' || SUM(KISYUZAN * (CAST(KANKOCODE AS"
+                      " INTEGER) * 100 + CAST(HOKOCODE AS INTEGER))) FROM T_HOJOKAMOKU WHERE CID = ?1"
+                      " AND KISYUZAN <> 0),"
+                      " (SELECT COUNT(*) || ' ' || SUM(KISYUZAN) || ' ' || SUM(KISYUZAN * CAST(KOCODE AS"
+                      " INTEGER)) FROM T_KISYUZAN WHERE CID = ?1 AND KISYUZAN <> 0),"
+                      " (SELECT COUNT(*) || ' ' || SUM(KRKIN) || ' ' || SUM(KSKIN) FROM BT_SI_MEISAI"
+                      " WHERE CID = ?1),"
+                      " (SELECT COUNT(*) FROM BT_SIWAKE WHERE CID = ?1),"
+                      " (SELECT COUNT(*) FROM BT_KANJO WHERE CID = ?1),"
+                      " (SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?1),"
+                      " (SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?1),"
+                      " (SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = ?1),"
+                      " (SELECT KISYU || ' ' || KIMATU || ' ' || NENDOSU FROM T_COMP_MAIN WHERE CID = ?1)"),
+                  {cid});
 }
 
 }  // namespace
@@ -112,31 +209,43 @@ int main(int argc, char** argv) {
         return r.ok;
     };
 
-    // The writes of one untimed run.
-    QStringList statements;
-    {
-        if (!open()) return 1;
-        bench::WriteTrace trace(cn->handle());
-        if (!close()) return 1;
-        statements = trace.statements();
-    }
-    QString script;
+    // The floor's statements and values, from the base's schema and period.
+    std::vector<Statement> statements;
+    QStringList values;
     {
         bench::PlainDb plain(base);
-        script = bench::scriptOf(withIndexesRebuilt(statements, plain));
+        statements = floorStatements(plain);
+        const QStringList period =
+            plain.row(QStringLiteral("SELECT KIMATU FROM T_COMP_MAIN WHERE CID = ?1"), {gstrCID});
+        const QDate end = QDate::fromString(period.value(0), QStringLiteral("yyyy/MM/dd"));
+        if (!end.isValid()) {
+            std::fprintf(stderr, "no period in the generated year\n");
+            return 1;
+        }
+        const QDate next = end.addDays(1);
+        values = {gstrCID, period.value(0), period.value(0).left(7), next.toString(QStringLiteral("yyyy/MM/dd")),
+                  next.addYears(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd"))};
     }
-    if (statements.isEmpty() || script.count(QLatin1String("DROP INDEX")) == 0) {
-        std::fprintf(stderr, "no delete of the journal traced\n");
-        return 1;
-    }
+    const auto floor = [&] {
+        bench::PlainDb plain(floorDb);
+        if (!plain.run(QStringLiteral("BEGIN"))) return false;
+        for (const Statement& s : statements)
+            if (!plain.run(s.sql, s.bound ? values : QStringList())) return false;
+        return plain.run(QStringLiteral("COMMIT"));
+    };
 
-    bench::compare(QStringLiteral("year-end"), n, repeat, {open, close},
-                   {[&] { return bench::copyFile(base, floorDb); },
-                    [&] {
-                        bench::PlainDb plain(floorDb);
-                        return plain.exec(script);
-                    }});
+    bench::compareWithCpu(QStringLiteral("year-end"), n, repeat, {open, close},
+                          {[&] { return bench::copyFile(base, floorDb); }, floor});
     gcnKaikei = nullptr;
     cn.reset();
+    // Both files hold their last run's result.
+    const QStringList program = resultOf(db, gstrCID), plain = resultOf(floorDb, gstrCID);
+    if (program.isEmpty() || program != plain) {
+        std::fprintf(stderr, "FAILED: the floor's result differs from the program's\n  program: %s\n  floor:   %s\n",
+                     qPrintable(program.join(QStringLiteral(" | "))), qPrintable(plain.join(QStringLiteral(" | "))));
+        bench::collected().back().ok = false;
+    } else {
+        std::fprintf(stderr, "same result: %s\n", qPrintable(program.join(QStringLiteral(" | "))));
+    }
     return bench::printRatios() ? 0 : 1;
 }
