@@ -27,6 +27,7 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"
+#include "support/peakmemory.h"
 #include "support/testenv.h"
 
 namespace {
@@ -116,6 +117,9 @@ private slots:
         rusage children{};
         QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
         qInfo("%s; peak of the child: %ld MB", qPrintable(out.trimmed()), children.ru_maxrss / 1024);
+        // Under AddressSanitizer resident sizes say nothing of the program's
+        // own needs; the paging itself is still checked there.
+        if (!peakmemory::kMeasured) return;
         QVERIFY2(children.ru_maxrss > 0 && children.ru_maxrss < kCapKilobytes,
                  qPrintable(QStringLiteral("%1 kB").arg(children.ru_maxrss)));
     }
