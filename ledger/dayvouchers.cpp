@@ -1,6 +1,7 @@
 #include "ledger/dayvouchers.h"
 
 #include <QDate>
+#include <QSet>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -346,7 +347,6 @@ public:
         if (earlier != byDay_.begin()) lo = number(std::prev(earlier)->second.back());
         return {lo, hi};
     }
-    const std::vector<QString>& codesOf(const QString& day) const { return byDay_.at(day); }
 
     // Whether code may become the voucher of day: no voucher has it and no
     // line of another day carries it.
@@ -418,26 +418,29 @@ bool writeImportedDayVoucher(VoucherBook& book, const QString& code, const QStri
     return true;
 }
 
-// Moves the day's lines that sit in no voucher of the day into its vouchers,
-// numbered on from their highest line.
-bool moveIntoDay(const QString& day, const std::vector<QString>& codes, DayLineNumbers& numbers) {
-    QString inList;
-    platform::Params params{gstrCID, day};
-    for (const QString& c : codes) {
-        inList += inList.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        params << c;
-    }
+// Moves the lines of the given days that sit in no voucher of their day into
+// that day's vouchers, numbered on from their highest line. The lines are
+// found in one pass over the journal (each voucher looked up by its key), as
+// a search per day would read the whole journal once a day.
+bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
+    if (days.isEmpty()) return true;
+    const QSet<QString> wanted(days.begin(), days.end());
+    const auto [first, last] = std::minmax_element(days.begin(), days.end());
     const auto strays = gcnKaikei->query(
-        QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ? AND DENCODE NOT IN (") +
-            inList + QStringLiteral(") ORDER BY DENCODE, DENMENO"),
-        params);
+        QStringLiteral("SELECT m.SIDAY, m.DENCODE, m.DENMENO FROM T_SI_MEISAI m WHERE m.CID = ?1"
+                       " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
+                       " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
+                       " ORDER BY m.SIDAY, m.DENCODE, m.DENMENO"),
+        {gstrCID, *first, *last});
     if (!strays) return false;
     for (const platform::Row& line : *strays) {
+        const QString day = line.text(0);
+        if (!wanted.contains(day)) continue;  // a day the import did not write
         const std::optional<DayLineNumbers::Slot> slot = numbers.next(day);
         if (!slot) return false;
         if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ?"
                                             " WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"),
-                             {slot->denCode, slot->denMeNo, gstrCID, line.text(0), line.text(1)}))
+                             {slot->denCode, slot->denMeNo, gstrCID, line.text(1), line.text(2)}))
             return false;
     }
     return true;
@@ -493,10 +496,12 @@ bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QSt
         const QString code = book.unusedAbove(lo);
         if (VoucherBook::number(code) < hi && !create(code, day)) return false;
     }
+    // Every imported day with a valid date has its voucher now.
+    QStringList settled;
+    for (const QString& day : days)
+        if (book.hasDay(day)) settled << day;
     DayLineNumbers numbers;
-    for (const QString& day : days) {
-        if (book.hasDay(day) && !moveIntoDay(day, book.codesOf(day), numbers)) return false;
-    }
+    if (!moveIntoTheirDays(settled, numbers)) return false;
 
     // The cash carried from day to day, from the first day whose lines changed.
     QString from = carryFrom;
