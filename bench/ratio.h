@@ -226,6 +226,23 @@ public:
 
     sqlite3* handle() const { return db_; }
 
+    // sql prepared with the texts bound to ?1, ?2, ...; null (with the message
+    // on stderr) when it cannot be prepared. The caller finalizes it.
+    sqlite3_stmt* prepared(const QString& sql, const QStringList& params) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        for (int i = 0; i < int(params.size()); ++i) {
+            const QByteArray value = params[i].toUtf8();
+            sqlite3_bind_text(st, i + 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        }
+        return st;
+    }
+
     // Runs a script of statements.
     bool exec(const QString& sql) {
         if (!db_) return false;
@@ -242,16 +259,8 @@ public:
     // the message on stderr) when it fails.
     bool run(const QString& sql, const QStringList& params = {}) {
         if (!db_) return false;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
-            return false;
-        }
-        std::vector<QByteArray> bound;
-        for (const QString& p : params) bound.push_back(p.toUtf8());
-        for (int i = 0; i < int(bound.size()); ++i)
-            sqlite3_bind_text(st, i + 1, bound[i].constData(), int(bound[i].size()), SQLITE_STATIC);
+        sqlite3_stmt* st = prepared(sql, params);
+        if (!st) return false;
         const int rc = sqlite3_step(st);
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
@@ -263,16 +272,8 @@ public:
     QStringList row(const QString& query, const QStringList& params = {}) {
         QStringList fields;
         if (!db_) return fields;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray text = query.toUtf8();
-        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
-            return fields;
-        }
-        std::vector<QByteArray> bound;
-        for (const QString& p : params) bound.push_back(p.toUtf8());
-        for (int i = 0; i < int(bound.size()); ++i)
-            sqlite3_bind_text(st, i + 1, bound[i].constData(), int(bound[i].size()), SQLITE_STATIC);
+        sqlite3_stmt* st = prepared(query, params);
+        if (!st) return fields;
         if (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c)
                 fields << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
@@ -286,16 +287,8 @@ public:
     bool queryToFile(const QString& query, const QStringList& params, const QString& file,
                      long long* rows = nullptr) {
         if (!db_) return false;
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = query.toUtf8();
-        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(db_));
-            return false;
-        }
-        std::vector<QByteArray> bound;
-        for (const QString& p : params) bound.push_back(p.toUtf8());
-        for (int i = 0; i < int(bound.size()); ++i)
-            sqlite3_bind_text(st, i + 1, bound[i].constData(), int(bound[i].size()), SQLITE_STATIC);
+        sqlite3_stmt* st = prepared(query, params);
+        if (!st) return false;
         std::FILE* out = std::fopen(QFile::encodeName(file).constData(), "wb");
         if (!out) {
             sqlite3_finalize(st);
