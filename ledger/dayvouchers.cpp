@@ -452,11 +452,16 @@ bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QSt
     if (!gcnKaikei) return false;
     VoucherBook book;
     if (!book.load()) return false;
-    auto fileCode = [](const QString& day) -> std::optional<QString> {
-        const auto code = gcnKaikei->scalar(
-            QStringLiteral("SELECT MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ?"), {gstrCID, day});
-        if (!code) return std::nullopt;
-        return Trim(code->toString());
+    // The file's voucher code of each day: the lowest its lines carry, read
+    // in one pass over the imported lines.
+    const auto fileCodes = gcnKaikei->query(
+        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"), {gstrCID});
+    if (!fileCodes) return false;
+    std::map<QString, QString> fileCodeOf;
+    for (const platform::Row& r : *fileCodes) fileCodeOf[r.text(0)] = Trim(r.text(1));
+    auto fileCode = [&fileCodeOf](const QString& day) -> std::optional<QString> {
+        const auto it = fileCodeOf.find(day);
+        return it == fileCodeOf.end() ? QString() : it->second;
     };
     QString firstCreated;
     auto create = [&](const QString& code, const QString& day) {
