@@ -733,7 +733,7 @@ public:
         if (!started_) setUp();
         const int tablePages = pdf_.pageCount();
         const int pages = std::max<int>(1, tablePages + int(doc_.formPages.size()));
-        pdf_.drawOver(0, tablePages, [drawing = drawing(), pages](PdfContent& content, int page, int) {
+        pdf_.drawOver(0, tablePages, [drawing = drawing(), pages](PdfContent& content, int page) {
             drawFooter(drawing->canvas(content), drawing->g, page + 1, pages);
         });
         int number = tablePages;
@@ -777,7 +777,7 @@ private:
 
     void addTablePage(std::vector<Row>&& page) {
         auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content, int) {
+        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content) {
             Canvas& c = drawing->canvas(content);
             drawPageHeader(c, drawing->head, drawing->g);
             drawTablePage(c, drawing->head.table, *rows, drawing->g);
