@@ -19,9 +19,16 @@
 // The actions:
 //   <screen>-preview       build, PrintAccessReport(report, 0) (the pages cut
 //                          and kept, the preview opened) and its first page
-//                          painted;
-//   <screen>-preview-last  in that preview, the last-page button and the last
-//                          page painted; against the absolute target 1 s;
+//                          painted; the general ledger through its screen's
+//                          own path (PreviewGeneralLedger), which opens the
+//                          preview at its first page and cuts the rest
+//                          through the event loop;
+//   <screen>-preview-last  in that preview, once it holds the whole book, the
+//                          last-page button and the last page painted;
+//                          against the absolute target 1 s;
+//   <screen>-preview-last-at-once  (general ledger) the last-page button
+//                          pressed as soon as the first page is painted: the
+//                          rest of the book is finished first;
 //   <screen>-pdf           build, the preview opened and its "PDFで保存"
 //                          (the file name given, no dialog);
 //   <screen>-print         build and PrintAccessReport(report, 1) to a raw
