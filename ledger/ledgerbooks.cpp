@@ -78,12 +78,15 @@ WHERE CID = ?1 AND DATEYM BETWEEN ?3 AND ?4
 // the whole table reads each page once and is about three times faster per
 // line. The pass is taken when the months hold at least a third of the
 // table's lines (counted on the month index, which holds no more than the
-// keys; the highest rowid stands for the table's size).
+// keys, and only up to that third; the highest rowid stands for the table's
+// size).
 QString ledgerLinesSql(const platform::Params& params) {
-    const auto inMonths = gcnKaikei->scalar(
-        QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"),
-        {params.value(0), params.value(2), params.value(3)});
     const auto highest = gcnKaikei->scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
+    const qint64 third = highest ? (highest->toLongLong() + 2) / 3 : 0;
+    const auto inMonths = gcnKaikei->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"
+                       " LIMIT ?)"),
+        {params.value(0), params.value(2), params.value(3), third});
     const bool pass = inMonths && highest && inMonths->toLongLong() * 3 >= highest->toLongLong();
     return QString::fromUtf8(kLedgerLines).arg(pass ? QStringLiteral("NOT INDEXED") : QString());
 }
