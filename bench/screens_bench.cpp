@@ -3,7 +3,9 @@
 // work table and then the report function the screen calls, each against
 // the fastest plain-SQL floor for the same rows out.
 //
-//   screens_bench [N] [--repeat R] [--keep FOLDER]   (default: N = 100000, R = 3)
+//   screens_bench [N] [--repeat R] [--keep FOLDER] [--screen NAME]   (default: N = 100000, R = 3)
+//
+// --screen runs only the actions of that screen ("journal-book", ...).
 //
 // A fresh copy of the shipped database, a company-year of N journal lines
 // (bench/gen_company_year.h) and the monthly summation done once; the floors
@@ -361,7 +363,7 @@ int main(int argc, char** argv) {
     gstrCID = options.cid;
 
     int lines = 100000, repeat = 3;
-    QString keep, action, only, db, floorDb, queue, outDir;
+    QString keep, action, only, db, floorDb, queue, outDir, screenFilter;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -370,6 +372,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, next().toInt());
         else if (args[i] == QStringLiteral("--keep"))
             keep = next();
+        else if (args[i] == QStringLiteral("--screen"))
+            screenFilter = next();
         else if (args[i] == QStringLiteral("--action")) {
             action = next();
             only = next();
@@ -439,6 +443,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const Screen& screen : screens()) {
+        if (!screenFilter.isEmpty() && screenFilter != QLatin1String(screen.name)) continue;
         for (const QString& only : {QStringLiteral("preview"), QStringLiteral("pdf"), QStringLiteral("print")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::SeparateChannels);

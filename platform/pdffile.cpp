@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <libdeflate.h>
 #include <map>
@@ -20,28 +21,73 @@ namespace {
 
 // ------------------------------------------------------------ number output
 
-// A number with two decimals at most, without trailing zeros.
-void appendNumber(std::string& out, double v) {
-    long long hundredths = std::llround(v * 100);
-    if (hundredths < 0) {
-        out += '-';
-        hundredths = -hundredths;
+// A number with two decimals at most, without trailing zeros, written at p;
+// returns the end. Rounds half away from zero, as llround does. Written by
+// hand: a page's content is mostly numbers, and formatting them through the
+// library took a good part of drawing a page.
+char* formatNumber(char* p, double v) {
+    const double x = v * 100;
+    long long hundredths = 0;
+    if (std::fabs(x) < 9.0e15) {
+        // The truncation and the fraction left are exact at this size.
+        hundredths = static_cast<long long>(x);
+        const double fraction = x - static_cast<double>(hundredths);
+        if (fraction >= 0.5)
+            ++hundredths;
+        else if (fraction <= -0.5)
+            --hundredths;
+    } else {
+        hundredths = std::llround(x);
     }
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, hundredths / 100);
-    out.append(buf, end);
-    const int fraction = int(hundredths % 100);
-    if (fraction == 0) return;
-    out += '.';
-    out += char('0' + fraction / 10);
-    if (fraction % 10) out += char('0' + fraction % 10);
+    unsigned long long h = 0;
+    if (hundredths < 0) {
+        *p++ = '-';
+        h = 0ULL - static_cast<unsigned long long>(hundredths);
+    } else {
+        h = static_cast<unsigned long long>(hundredths);
+    }
+    unsigned long long whole = h / 100;
+    const unsigned fraction = unsigned(h % 100);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n) *p++ = digits[--n];
+    if (fraction == 0) return p;
+    *p++ = '.';
+    *p++ = char('0' + fraction / 10);
+    if (fraction % 10) *p++ = char('0' + fraction % 10);
+    return p;
 }
 
+constexpr size_t kNumberChars = 32;  // the most formatNumber writes, with room to spare
+
+void appendNumber(std::string& out, double v) {
+    char buf[kNumberChars];
+    out.append(buf, formatNumber(buf, v));
+}
+
+// The numbers, each followed by a blank.
 void appendNumbers(std::string& out, std::initializer_list<double> values) {
+    char buf[8 * kNumberChars];
+    char* p = buf;
     for (double v : values) {
-        appendNumber(out, v);
-        out += ' ';
+        if (p + kNumberChars > buf + sizeof buf) {
+            out.append(buf, p);
+            p = buf;
+        }
+        p = formatNumber(p, v);
+        *p++ = ' ';
     }
+    out.append(buf, p);
+}
+
+// Appends a literal without measuring it at run time.
+template <size_t N>
+void appendLiteral(std::string& out, const char (&text)[N]) {
+    out.append(text, N - 1);
 }
 
 void appendHex4(std::string& out, unsigned v) {
@@ -54,20 +100,26 @@ void appendHex4(std::string& out, unsigned v) {
 // long as hex digits. The bytes a string gives a meaning to are escaped; a
 // carriage return too, which a reader would take for a line end.
 void appendGlyphString(std::string& out, const quint32* ids, size_t n) {
-    out += '(';
+    // Written in place: at most two bytes per byte of a glyph id, and the parentheses.
+    const size_t start = out.size();
+    out.resize(start + 2 + 4 * n);
+    char* p = out.data() + start;
+    *p++ = '(';
     for (size_t i = 0; i < n; ++i) {
         for (const char b : {char(ids[i] >> 8), char(ids[i] & 0xFF)}) {
             if (b == '(' || b == ')' || b == '\\') {
-                out += '\\';
-                out += b;
+                *p++ = '\\';
+                *p++ = b;
             } else if (b == '\r') {
-                out += "\\r";
+                *p++ = '\\';
+                *p++ = 'r';
             } else {
-                out += b;
+                *p++ = b;
             }
         }
     }
-    out += ')';
+    *p++ = ')';
+    out.resize(size_t(p - out.data()));
 }
 
 void appendColor(std::string& out, const QColor& c, const char* op) {
@@ -481,10 +533,19 @@ void PdfContent::line(QPointF a, QPointF b, double widthPx, const QColor& color)
         data_ += " w\n";
         lineWidth_ = widthPx;
     }
-    appendNumbers(data_, {a.x(), a.y()});
-    data_ += "m ";
-    appendNumbers(data_, {b.x(), b.y()});
-    data_ += "l S\n";
+    char buf[4 * kNumberChars + 16];
+    char* p = buf;
+    p = formatNumber(p, a.x());
+    *p++ = ' ';
+    p = formatNumber(p, a.y());
+    std::memcpy(p, " m ", 3);
+    p += 3;
+    p = formatNumber(p, b.x());
+    *p++ = ' ';
+    p = formatNumber(p, b.y());
+    std::memcpy(p, " l S\n", 5);
+    p += 5;
+    data_.append(buf, p);
 }
 
 void PdfContent::fillRect(const QRectF& r, const QColor& color) {
@@ -494,7 +555,7 @@ void PdfContent::fillRect(const QRectF& r, const QColor& color) {
         fill_ = color;
     }
     appendNumbers(data_, {r.x(), r.y(), r.width(), r.height()});
-    data_ += "re f\n";
+    appendLiteral(data_, "re f\n");
 }
 
 bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
@@ -557,15 +618,16 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
     auto draw = [&](double x) {
         // Placed by its whole matrix: placing it from the text before (Td)
         // moves the text layer's columns.
-        if (hscale == 1)
-            data_ += "1 0 0 -1 ";
-        else
-            appendNumbers(data_, {hscale, 0, 0, -1});
-        appendNumbers(data_, {x, at.y()});
-        data_ += "Tm ";
+        if (hscale == 1) {
+            appendLiteral(data_, "1 0 0 -1 ");
+            appendNumbers(data_, {x, at.y()});
+        } else {
+            appendNumbers(data_, {hscale, 0, 0, -1, x, at.y()});
+        }
+        appendLiteral(data_, "Tm ");
         if (!spaced) {
             appendGlyphString(data_, ids.data(), ids.size());
-            data_ += " Tj\n";
+            appendLiteral(data_, " Tj\n");
             return;
         }
         // Letter spacing: every glyph moves on by the extra space.

@@ -340,13 +340,16 @@ public:
     double px(double mm) const { return mm * pxPerMm_; }
     QRectF rect(double x, double y, double w, double h) const { return QRectF(px(x), px(y), px(w), px(h)); }
 
-    QFont font(const QString& face, double pt, bool bold = false) const {
+    // The font, as the one the canvas keeps when it has drawn in it before:
+    // a copy of the kept font compares equal at once, where another equal
+    // font is compared field by field for every text drawn in it.
+    QFont font(const QString& face, double pt, bool bold = false) {
         QFont f(face);
         f.setPointSizeF(pt);
         f.setBold(bold);
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setStyleStrategy(QFont::PreferOutline);
-        return f;
+        return state(f).font;
     }
 
     double textWidthMm(const QString& s, const QFont& f) {
