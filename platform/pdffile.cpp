@@ -506,6 +506,7 @@ PdfFontFile* PdfContent::fileOf(Face* f) {
     if (k >= files_.size()) {
         files_.resize(k + 1, nullptr);
         seen_.resize(k + 1);
+        runs_.resize(k + 1);
     }
     if (!files_[k]) {
         // The face's file as loaded by this thread: its character lookup is
@@ -558,6 +559,33 @@ void PdfContent::fillRect(const QRectF& r, const QColor& color) {
     appendLiteral(data_, "re f\n");
 }
 
+const PdfContent::Run* PdfContent::runOf(Face* f, PdfFontFile* file, const QString& s) {
+    QHash<QString, Run>& runs = runs_[size_t(f->resource)];  // sized by fileOf
+    const auto found = runs.constFind(s);
+    if (found != runs.cend()) return &found.value();
+    Run run;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+            ++i;
+        }
+        const Face::Glyph* g = c < 0x20 ? nullptr : file->glyph(c);
+        if (!g) return nullptr;
+        run.ids.push_back(g->id);
+        run.chars.push_back(c);
+        run.widths.push_back(g->width);
+    }
+    appendGlyphString(run.glyphs, run.ids.data(), run.ids.size());
+    // Texts that never come again (amounts, descriptions) must not grow it
+    // without end.
+    constexpr qsizetype kMostRuns = 16384;
+    if (runs.size() >= kMostRuns) runs.clear();
+    // A copy of its own: the caller's text may share its characters with
+    // another thread's.
+    return &runs.insert(QString(s.constData(), s.size()), std::move(run)).value();
+}
+
 bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
                       double hscale, const QString& s) {
     PdfFontFile* file = f ? fileOf(f) : nullptr;
@@ -566,36 +594,21 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         return false;
     }
     // The glyphs first: a character the face lacks leaves the page untouched.
-    thread_local std::vector<const Face::Glyph*> glyphs;
-    thread_local std::vector<quint32> ids;
-    thread_local std::vector<char32_t> chars;
-    glyphs.clear();
-    ids.clear();
-    chars.clear();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char32_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
-            ++i;
-        }
-        const Face::Glyph* g = c < 0x20 ? nullptr : file->glyph(c);
-        if (!g) {
-            failed_ = true;
-            return false;
-        }
-        glyphs.push_back(g);
-        ids.push_back(g->id);
-        chars.push_back(c);
+    const Run* run = runOf(f, file, s);
+    if (!run) {
+        failed_ = true;
+        return false;
     }
-    if (glyphs.empty()) return true;
+    const std::vector<quint32>& ids = run->ids;
+    if (ids.empty()) return true;
     std::vector<quint64>& seen = seen_[size_t(f->resource)];
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const quint32 id = glyphs[i]->id;  // below numGlyphs: glyph() checked it
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const quint32 id = ids[i];  // below numGlyphs: glyph() checked it
         quint64& word = seen[id / 64];
         const quint64 bit = quint64(1) << (id % 64);
         if (word & bit) continue;
         word |= bit;
-        used_.push_back({f, id, chars[i]});
+        used_.push_back({f, id, run->chars[i]});
     }
 
     if (fill_ != QColor(Qt::black)) {
@@ -626,17 +639,17 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         }
         appendLiteral(data_, "Tm ");
         if (!spaced) {
-            appendGlyphString(data_, ids.data(), ids.size());
+            data_ += run->glyphs;
             appendLiteral(data_, " Tj\n");
             return;
         }
         // Letter spacing: every glyph moves on by the extra space.
         data_ += '[';
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const Face::Glyph* g = glyphs[i];
+        for (size_t i = 0; i < ids.size(); ++i) {
             appendGlyphString(data_, &ids[i], 1);
             data_ += ' ';
-            const double extra = percentSpacing ? g->width * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
+            const double extra =
+                percentSpacing ? run->widths[i] * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
             appendNumber(data_, -extra);
             data_ += ' ';
         }
