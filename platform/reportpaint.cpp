@@ -725,10 +725,11 @@ public:
 
     // A page of the table already cut (a report kept in pages), in place of
     // the rows: the document's pages then come only through here.
-    void cutPage(std::vector<Row>&& page) {
+    // keep holds what the page's texts refer to without owning it.
+    void cutPage(std::vector<Row>&& page, std::shared_ptr<const void> keep) {
         cut_ = true;
         start();
-        addTablePage(std::move(page));
+        addTablePage(std::move(page), std::move(keep));
     }
 
     void finish() {
@@ -778,9 +779,9 @@ private:
         (void)drawing();
     }
 
-    void addTablePage(std::vector<Row>&& page) {
+    void addTablePage(std::vector<Row>&& page, std::shared_ptr<const void> keep = nullptr) {
         auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content, int) {
+        pdf_.addPage(pagePt_, [drawing = drawing(), rows, keep = std::move(keep)](PdfContent& content, int) {
             Canvas& c = drawing->canvas(content);
             drawPageHeader(c, drawing->head, drawing->g);
             drawTablePage(c, drawing->head.table, *rows, drawing->g);
@@ -944,9 +945,13 @@ void putRow(std::string& out, const Row& r) {
 }
 
 // Reads what putRow wrote; false when the bytes end early (a damaged spool).
+// With `chars`, room for every character of the bytes, the texts are copied
+// there and refer to it without owning it (one allocation per page rather
+// than one per text); without, each text owns its characters.
 class RowReader {
 public:
-    explicit RowReader(const QByteArray& bytes) : at_(bytes.constData()), end_(at_ + bytes.size()) {}
+    explicit RowReader(const QByteArray& bytes, char16_t* chars = nullptr)
+        : at_(bytes.constData()), end_(at_ + bytes.size()), chars_(chars) {}
     bool atEnd() const { return at_ == end_; }
 
     bool row(Row& r) {
@@ -988,13 +993,20 @@ private:
     bool text(QString& s) {
         quint32 n = 0;
         if (!value(n) || size_t(end_ - at_) / sizeof(QChar) < n) return false;
-        s = QString(reinterpret_cast<const QChar*>(at_), qsizetype(n));
+        if (chars_) {
+            std::memcpy(chars_, at_, size_t(n) * sizeof(QChar));
+            s = QString::fromRawData(reinterpret_cast<const QChar*>(chars_), qsizetype(n));
+            chars_ += n;
+        } else {
+            s = QString(reinterpret_cast<const QChar*>(at_), qsizetype(n));
+        }
         at_ += size_t(n) * sizeof(QChar);
         return true;
     }
 
     const char* at_;
     const char* end_;
+    char16_t* chars_;
 };
 
 // What writing a document with the own PDF writer came to.
@@ -1267,7 +1279,7 @@ int PagedReport::pageCount() const {
     return std::max(1, tablePages() + int(head_.formPages.size()));
 }
 
-bool PagedReport::readPage(int page, std::vector<Row>& rows) const {
+bool PagedReport::readPage(int page, std::vector<Row>& rows, std::shared_ptr<const void>* keep) const {
     rows.clear();
     if (page < 0 || page >= tablePages()) return false;
     QTemporaryFile& file = spool_->file;
@@ -1275,7 +1287,12 @@ bool PagedReport::readPage(int page, std::vector<Row>& rows) const {
     if (!file.seek(index_[size_t(page)])) return false;
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size) return false;
-    RowReader reader(bytes);
+    std::shared_ptr<char16_t[]> chars;
+    if (keep) {
+        chars = std::make_shared_for_overwrite<char16_t[]>(size_t(size) / sizeof(char16_t) + 1);
+        *keep = chars;
+    }
+    RowReader reader(bytes, chars.get());
     while (!reader.atEnd()) {
         Row r;
         if (!reader.row(r)) return false;
@@ -1300,7 +1317,8 @@ bool PagedReport::paintPage(int page, QPainter& painter, QPaintDevice& device) c
     const int pages = pageCount();
     if (page < tablePages()) {
         std::vector<Row> rows;
-        if (!readPage(page, rows)) return false;
+        std::shared_ptr<const void> keep;
+        if (!readPage(page, rows, &keep)) return false;
         drawPageHeader(c, head_, g);
         drawTablePage(c, head_.table, rows, g);
     } else if (size_t(page - tablePages()) < head_.formPages.size()) {
@@ -1334,8 +1352,9 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
     const OwnPdf out = writeOwnPdf(file, doc, [this](PdfPages& pages) {
         for (int i = 0; i < tablePages(); ++i) {
             std::vector<Row> rows;
-            if (!readPage(i, rows)) return false;
-            pages.cutPage(std::move(rows));
+            std::shared_ptr<const void> keep;
+            if (!readPage(i, rows, &keep)) return false;
+            pages.cutPage(std::move(rows), std::move(keep));
         }
         return true;
     });
