@@ -4,6 +4,7 @@
 #include <QRawFont>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <libdeflate.h>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -64,6 +66,32 @@ char* formatNumber(char* p, double v) {
 
 constexpr size_t kNumberChars = 32;  // the most formatNumber writes, with room to spare
 
+// formatNumber for the numbers of a page's content, remembering the ones
+// formatted last on this thread: the pages of a book repeat the same column
+// edges, row positions and sizes over and over.
+char* formatRepeated(char* p, double v) {
+    struct Slot {
+        double v;
+        unsigned char size;
+        char text[kNumberChars - 1];
+    };
+    static constexpr size_t kSlots = 256;
+    thread_local std::array<Slot, kSlots> remembered = [] {
+        std::array<Slot, kSlots> empty{};
+        for (Slot& slot : empty) slot.v = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
+        return empty;
+    }();
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Slot& slot = remembered[size_t((bits * 0x9E3779B97F4A7C15ULL) >> 56)];
+    if (slot.v != v) {
+        slot.v = v;
+        slot.size = static_cast<unsigned char>(formatNumber(slot.text, v) - slot.text);
+    }
+    std::memcpy(p, slot.text, slot.size);
+    return p + slot.size;
+}
+
 void appendNumber(std::string& out, double v) {
     char buf[kNumberChars];
     out.append(buf, formatNumber(buf, v));
@@ -78,7 +106,7 @@ void appendNumbers(std::string& out, std::initializer_list<double> values) {
             out.append(buf, p);
             p = buf;
         }
-        p = formatNumber(p, v);
+        p = formatRepeated(p, v);
         *p++ = ' ';
     }
     out.append(buf, p);
@@ -536,14 +564,14 @@ void PdfContent::line(QPointF a, QPointF b, double widthPx, const QColor& color)
     }
     char buf[4 * kNumberChars + 16];
     char* p = buf;
-    p = formatNumber(p, a.x());
+    p = formatRepeated(p, a.x());
     *p++ = ' ';
-    p = formatNumber(p, a.y());
+    p = formatRepeated(p, a.y());
     std::memcpy(p, " m ", 3);
     p += 3;
-    p = formatNumber(p, b.x());
+    p = formatRepeated(p, b.x());
     *p++ = ' ';
-    p = formatNumber(p, b.y());
+    p = formatRepeated(p, b.y());
     std::memcpy(p, " l S\n", 5);
     p += 5;
     data_.append(buf, p);
