@@ -587,11 +587,27 @@ void PdfContent::fillRect(const QRectF& r, const QColor& color) {
     appendLiteral(data_, "re f\n");
 }
 
+namespace {
+constexpr size_t kRunSlots = 4096;  // texts kept per face; a power of two
+}
+
 const PdfContent::Run* PdfContent::runOf(Face* f, PdfFontFile* file, const QString& s) {
-    QHash<QString, Run>& runs = runs_[size_t(f->resource)];  // sized by fileOf
-    const auto found = runs.constFind(s);
-    if (found != runs.cend()) return &found.value();
-    Run run;
+    std::vector<Run>& runs = runs_[size_t(f->resource)];
+    if (runs.empty()) runs.resize(kRunSlots);
+    // A cheap hash places a text: a kept text is found in one comparison,
+    // and a text that does not come again only takes the place of another.
+    const char16_t* chars = reinterpret_cast<const char16_t*>(s.constData());
+    const size_t n = size_t(s.size());
+    size_t hash = n;
+    for (size_t i = 0; i < n; ++i) hash = hash * 31 + chars[i];
+    Run& run = runs[(hash ^ (hash >> 15)) & (kRunSlots - 1)];
+    if (n > 0 && run.text.size() == n && std::memcmp(run.text.data(), chars, n * sizeof(char16_t)) == 0)
+        return &run;
+    run.text.clear();  // no text, until the lookup succeeds
+    run.ids.clear();
+    run.chars.clear();
+    run.widths.clear();
+    run.glyphs.clear();
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t c = s[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
@@ -605,13 +621,8 @@ const PdfContent::Run* PdfContent::runOf(Face* f, PdfFontFile* file, const QStri
         run.widths.push_back(g->width);
     }
     appendGlyphString(run.glyphs, run.ids.data(), run.ids.size());
-    // Texts that never come again (amounts, descriptions) must not grow it
-    // without end.
-    constexpr qsizetype kMostRuns = 16384;
-    if (runs.size() >= kMostRuns) runs.clear();
-    // A copy of its own: the caller's text may share its characters with
-    // another thread's.
-    return &runs.insert(QString(s.constData(), s.size()), std::move(run)).value();
+    run.text.assign(chars, n);
+    return &run;
 }
 
 bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
