@@ -88,7 +88,8 @@ char* formatRepeated(char* p, double v) {
         slot.v = v;
         slot.size = static_cast<unsigned char>(formatNumber(slot.text, v) - slot.text);
     }
-    std::memcpy(p, slot.text, slot.size);
+    // The whole slot, a copy of fixed size: the callers leave kNumberChars of room.
+    std::memcpy(p, slot.text, sizeof slot.text);
     return p + slot.size;
 }
 
@@ -650,7 +651,8 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         used_.push_back({f, id, run->chars[i]});
     }
 
-    if (fill_ != QColor(Qt::black)) {
+    static const QColor black(Qt::black);
+    if (fill_ != black) {
         data_ += "0 g\n";
         fill_ = Qt::black;
     }
