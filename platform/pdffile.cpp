@@ -229,6 +229,22 @@ struct PdfFontFile {
     std::vector<Glyph> bmp;  // by code point; id 0 with width -1: not looked up yet
     QHash<char32_t, Glyph> others;
 
+    // The glyphs of a text, looked up once and kept while no other text
+    // takes its place: a book draws the same names, codes and dates on every
+    // page, and every PDF of the process draws in these files.
+    struct Run {
+        std::u16string text;  // empty: no text yet
+        struct Drawn {
+            quint32 id;
+            char32_t c;    // the character the glyph stands for
+            double width;  // in thousandths of the font size
+        };
+        std::vector<Drawn> glyphs;
+        std::string string;  // the ids as a string of the content
+    };
+    static constexpr size_t kRunPlaces = 4096;  // a power of two
+    std::vector<Run> runs;
+
     bool load(const QString& path) {
         file.setFileName(path);
         if (!file.open(QIODevice::ReadOnly)) return false;
@@ -535,7 +551,6 @@ PdfFontFile* PdfContent::fileOf(Face* f) {
     if (k >= files_.size()) {
         files_.resize(k + 1, nullptr);
         seen_.resize(k + 1);
-        runs_.resize(k + 1);
     }
     if (!files_[k]) {
         // The face's file as loaded by this thread: its character lookup is
@@ -588,43 +603,44 @@ void PdfContent::fillRect(const QRectF& r, const QColor& color) {
     appendLiteral(data_, "re f\n");
 }
 
+// The glyphs of the text in the font file, or null when a character is
+// not in it. A cheap hash places a text: a kept text is found in one
+// comparison, and a text that does not come again only takes the place of
+// another. The run stays valid until the next call on this thread.
 namespace {
-constexpr size_t kRunSlots = 4096;  // texts kept per face; a power of two
-}
 
-const PdfContent::Run* PdfContent::runOf(Face* f, PdfFontFile* file, const QString& s) {
-    std::vector<Run>& runs = runs_[size_t(f->resource)];
-    if (runs.empty()) runs.resize(kRunSlots);
-    // A cheap hash places a text: a kept text is found in one comparison,
-    // and a text that does not come again only takes the place of another.
+const PdfFontFile::Run* runOf(PdfFontFile& file, const QString& s) {
+    using Run = PdfFontFile::Run;
+    if (file.runs.empty()) file.runs.resize(PdfFontFile::kRunPlaces);
     const char16_t* chars = reinterpret_cast<const char16_t*>(s.constData());
     const size_t n = size_t(s.size());
     size_t hash = n;
     for (size_t i = 0; i < n; ++i) hash = hash * 31 + chars[i];
-    Run& run = runs[(hash ^ (hash >> 15)) & (kRunSlots - 1)];
+    Run& run = file.runs[(hash ^ (hash >> 15)) & (PdfFontFile::kRunPlaces - 1)];
     if (n > 0 && run.text.size() == n && std::memcmp(run.text.data(), chars, n * sizeof(char16_t)) == 0)
         return &run;
     run.text.clear();  // no text, until the lookup succeeds
-    run.ids.clear();
-    run.chars.clear();
-    run.widths.clear();
     run.glyphs.clear();
+    run.string.clear();
+    thread_local std::vector<quint32> ids;
+    ids.clear();
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t c = s[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
             c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
             ++i;
         }
-        const Face::Glyph* g = c < 0x20 ? nullptr : file->glyph(c);
+        const PdfFontFile::Glyph* g = c < 0x20 ? nullptr : file.glyph(c);
         if (!g) return nullptr;
-        run.ids.push_back(g->id);
-        run.chars.push_back(c);
-        run.widths.push_back(g->width);
+        run.glyphs.push_back({g->id, c, g->width});
+        ids.push_back(g->id);
     }
-    appendGlyphString(run.glyphs, run.ids.data(), run.ids.size());
+    appendGlyphString(run.string, ids.data(), ids.size());
     run.text.assign(chars, n);
     return &run;
 }
+
+}  // namespace
 
 bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
                       double hscale, const QString& s) {
@@ -634,21 +650,21 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         return false;
     }
     // The glyphs first: a character the face lacks leaves the page untouched.
-    const Run* run = runOf(f, file, s);
+    const PdfFontFile::Run* run = runOf(*file, s);
     if (!run) {
         failed_ = true;
         return false;
     }
-    const std::vector<quint32>& ids = run->ids;
-    if (ids.empty()) return true;
+    const auto& glyphs = run->glyphs;
+    if (glyphs.empty()) return true;
     std::vector<quint64>& seen = seen_[size_t(f->resource)];
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const quint32 id = ids[i];  // below numGlyphs: glyph() checked it
+    for (const PdfFontFile::Run::Drawn& g : glyphs) {
+        const quint32 id = g.id;  // below numGlyphs: glyph() checked it
         quint64& word = seen[id / 64];
         const quint64 bit = quint64(1) << (id % 64);
         if (word & bit) continue;
         word |= bit;
-        used_.push_back({f, id, run->chars[i]});
+        used_.push_back({f, id, g.c});
     }
 
     static const QColor black(Qt::black);
@@ -680,17 +696,16 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         }
         appendLiteral(data_, "Tm ");
         if (!spaced) {
-            data_ += run->glyphs;
+            data_ += run->string;
             appendLiteral(data_, " Tj\n");
             return;
         }
         // Letter spacing: every glyph moves on by the extra space.
         data_ += '[';
-        for (size_t i = 0; i < ids.size(); ++i) {
-            appendGlyphString(data_, &ids[i], 1);
+        for (const PdfFontFile::Run::Drawn& g : glyphs) {
+            appendGlyphString(data_, &g.id, 1);
             data_ += ' ';
-            const double extra =
-                percentSpacing ? run->widths[i] * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
+            const double extra = percentSpacing ? g.width * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
             appendNumber(data_, -extra);
             data_ += ' ';
         }

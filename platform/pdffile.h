@@ -83,23 +83,11 @@ private:
     // Closes the text object the last texts are in.
     void endText();
     PdfFontFile* fileOf(Face* f);
-    // The glyphs of a text in a face, looked up once and kept while no other
-    // text takes its place: a book draws the same names, codes and dates on
-    // every page. Null when a character is not in the face.
-    struct Run {
-        std::u16string text;  // empty: no text yet
-        std::vector<quint32> ids;
-        std::vector<char32_t> chars;  // the character of each glyph
-        std::vector<double> widths;   // of each glyph, in thousandths of the font size
-        std::string glyphs;           // the ids as a string of the content
-    };
-    const Run* runOf(Face* f, PdfFontFile* file, const QString& s);
 
     std::string data_;
     std::vector<Used> used_;
     std::vector<std::vector<quint64>> seen_;  // by face resource: the glyph ids in used_
     std::vector<PdfFontFile*> files_;         // by face resource: this thread's font file
-    std::vector<std::vector<Run>> runs_;      // by face resource: texts drawn, placed by their hash
     bool failed_ = false;
     QColor stroke_, fill_;
     double lineWidth_ = -1;
