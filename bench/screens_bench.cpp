@@ -5,7 +5,8 @@
 //
 //   screens_bench [N] [--repeat R] [--keep FOLDER] [--screens PREFIX]
 //   (default: N = 100000, R = 3; PREFIX: only the screens whose name starts
-//   with it, e.g. "general-ledger")
+//   with it, e.g. "general-ledger"); --screen NAME: only that screen
+//   ("journal-book", ...)
 //
 // A fresh copy of the shipped database, a company-year of N journal lines
 // (bench/gen_company_year.h) and the monthly summation done once; the floors
@@ -391,7 +392,7 @@ int main(int argc, char** argv) {
     gstrCID = options.cid;
 
     int lines = 100000, repeat = 3;
-    QString keep, action, only, db, floorDb, queue, outDir, screensPrefix;
+    QString keep, action, only, db, floorDb, queue, outDir, screensPrefix, screenFilter;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -402,6 +403,8 @@ int main(int argc, char** argv) {
             keep = next();
         else if (args[i] == QStringLiteral("--screens"))
             screensPrefix = next();
+        else if (args[i] == QStringLiteral("--screen"))
+            screenFilter = next();
         else if (args[i] == QStringLiteral("--action")) {
             action = next();
             only = next();
@@ -496,6 +499,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Screen& screen : screens()) {
         if (!QString::fromLatin1(screen.name).startsWith(screensPrefix)) continue;
+        if (!screenFilter.isEmpty() && screenFilter != QLatin1String(screen.name)) continue;
         for (const QString& only : {QStringLiteral("preview"), QStringLiteral("pdf"), QStringLiteral("print")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::SeparateChannels);

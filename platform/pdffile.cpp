@@ -4,12 +4,15 @@
 #include <QRawFont>
 #include <QThread>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <libdeflate.h>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -21,28 +24,100 @@ namespace {
 
 // ------------------------------------------------------------ number output
 
-// A number with two decimals at most, without trailing zeros.
-void appendNumber(std::string& out, double v) {
-    long long hundredths = std::llround(v * 100);
-    if (hundredths < 0) {
-        out += '-';
-        hundredths = -hundredths;
+// A number with two decimals at most, without trailing zeros, written at p;
+// returns the end. Rounds half away from zero, as llround does. Written by
+// hand: a page's content is mostly numbers, and formatting them through the
+// library took a good part of drawing a page.
+char* formatNumber(char* p, double v) {
+    const double x = v * 100;
+    long long hundredths = 0;
+    if (std::fabs(x) < 9.0e15) {
+        // The truncation and the fraction left are exact at this size.
+        hundredths = static_cast<long long>(x);
+        const double fraction = x - static_cast<double>(hundredths);
+        if (fraction >= 0.5)
+            ++hundredths;
+        else if (fraction <= -0.5)
+            --hundredths;
+    } else {
+        hundredths = std::llround(x);
     }
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, hundredths / 100);
-    out.append(buf, end);
-    const int fraction = int(hundredths % 100);
-    if (fraction == 0) return;
-    out += '.';
-    out += char('0' + fraction / 10);
-    if (fraction % 10) out += char('0' + fraction % 10);
+    unsigned long long h = 0;
+    if (hundredths < 0) {
+        *p++ = '-';
+        h = 0ULL - static_cast<unsigned long long>(hundredths);
+    } else {
+        h = static_cast<unsigned long long>(hundredths);
+    }
+    unsigned long long whole = h / 100;
+    const unsigned fraction = unsigned(h % 100);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n) *p++ = digits[--n];
+    if (fraction == 0) return p;
+    *p++ = '.';
+    *p++ = char('0' + fraction / 10);
+    if (fraction % 10) *p++ = char('0' + fraction % 10);
+    return p;
 }
 
-void appendNumbers(std::string& out, std::initializer_list<double> values) {
-    for (double v : values) {
-        appendNumber(out, v);
-        out += ' ';
+constexpr size_t kNumberChars = 32;  // the most formatNumber writes, with room to spare
+
+// formatNumber for the numbers of a page's content, remembering the ones
+// formatted last on this thread: the pages of a book repeat the same column
+// edges, row positions and sizes over and over.
+char* formatRepeated(char* p, double v) {
+    struct Slot {
+        double v;
+        unsigned char size;
+        char text[kNumberChars - 1];
+    };
+    static constexpr size_t kSlots = 256;
+    thread_local std::array<Slot, kSlots> remembered = [] {
+        std::array<Slot, kSlots> empty{};
+        for (Slot& slot : empty) slot.v = std::numeric_limits<double>::quiet_NaN();  // equal to nothing
+        return empty;
+    }();
+    quint64 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Slot& slot = remembered[size_t((bits * 0x9E3779B97F4A7C15ULL) >> 56)];
+    if (slot.v != v) {
+        slot.v = v;
+        slot.size = static_cast<unsigned char>(formatNumber(slot.text, v) - slot.text);
     }
+    // The whole slot, a copy of fixed size: the callers leave kNumberChars of room.
+    std::memcpy(p, slot.text, sizeof slot.text);
+    return p + slot.size;
+}
+
+void appendNumber(std::string& out, double v) {
+    char buf[kNumberChars];
+    out.append(buf, formatNumber(buf, v));
+}
+
+// The numbers, each followed by a blank.
+void appendNumbers(std::string& out, std::initializer_list<double> values) {
+    char buf[8 * kNumberChars];
+    char* p = buf;
+    for (double v : values) {
+        if (p + kNumberChars > buf + sizeof buf) {
+            out.append(buf, p);
+            p = buf;
+        }
+        p = formatRepeated(p, v);
+        *p++ = ' ';
+    }
+    out.append(buf, p);
+}
+
+// Appends a literal without measuring it at run time.
+template <size_t N>
+void appendLiteral(std::string& out, const char (&text)[N]) {
+    out.append(text, N - 1);
 }
 
 void appendHex4(std::string& out, unsigned v) {
@@ -55,20 +130,26 @@ void appendHex4(std::string& out, unsigned v) {
 // long as hex digits. The bytes a string gives a meaning to are escaped; a
 // carriage return too, which a reader would take for a line end.
 void appendGlyphString(std::string& out, const quint32* ids, size_t n) {
-    out += '(';
+    // Written in place: at most two bytes per byte of a glyph id, and the parentheses.
+    const size_t start = out.size();
+    out.resize(start + 2 + 4 * n);
+    char* p = out.data() + start;
+    *p++ = '(';
     for (size_t i = 0; i < n; ++i) {
         for (const char b : {char(ids[i] >> 8), char(ids[i] & 0xFF)}) {
             if (b == '(' || b == ')' || b == '\\') {
-                out += '\\';
-                out += b;
+                *p++ = '\\';
+                *p++ = b;
             } else if (b == '\r') {
-                out += "\\r";
+                *p++ = '\\';
+                *p++ = 'r';
             } else {
-                out += b;
+                *p++ = b;
             }
         }
     }
-    out += ')';
+    *p++ = ')';
+    out.resize(size_t(p - out.data()));
 }
 
 void appendColor(std::string& out, const QColor& c, const char* op) {
@@ -148,6 +229,22 @@ struct PdfFontFile {
     };
     std::vector<Glyph> bmp;  // by code point; id 0 with width -1: not looked up yet
     QHash<char32_t, Glyph> others;
+
+    // The glyphs of a text, looked up once and kept while no other text
+    // takes its place: a book draws the same names, codes and dates on every
+    // page, and every PDF of the process draws in these files.
+    struct Run {
+        std::u16string text;  // empty: no text yet
+        struct Drawn {
+            quint32 id;
+            char32_t c;    // the character the glyph stands for
+            double width;  // in thousandths of the font size
+        };
+        std::vector<Drawn> glyphs;
+        std::string string;  // the ids as a string of the content
+    };
+    static constexpr size_t kRunPlaces = 4096;  // a power of two
+    std::vector<Run> runs;
 
     bool load(const QString& path) {
         file.setFileName(path);
@@ -445,10 +542,19 @@ void PdfContent::line(QPointF a, QPointF b, double widthPx, const QColor& color)
         data_ += " w\n";
         lineWidth_ = widthPx;
     }
-    appendNumbers(data_, {a.x(), a.y()});
-    data_ += "m ";
-    appendNumbers(data_, {b.x(), b.y()});
-    data_ += "l S\n";
+    char buf[4 * kNumberChars + 16];
+    char* p = buf;
+    p = formatRepeated(p, a.x());
+    *p++ = ' ';
+    p = formatRepeated(p, a.y());
+    std::memcpy(p, " m ", 3);
+    p += 3;
+    p = formatRepeated(p, b.x());
+    *p++ = ' ';
+    p = formatRepeated(p, b.y());
+    std::memcpy(p, " l S\n", 5);
+    p += 5;
+    data_.append(buf, p);
 }
 
 void PdfContent::fillRect(const QRectF& r, const QColor& color) {
@@ -458,8 +564,47 @@ void PdfContent::fillRect(const QRectF& r, const QColor& color) {
         fill_ = color;
     }
     appendNumbers(data_, {r.x(), r.y(), r.width(), r.height()});
-    data_ += "re f\n";
+    appendLiteral(data_, "re f\n");
 }
+
+// The glyphs of the text in the font file, or null when a character is
+// not in it. A cheap hash places a text: a kept text is found in one
+// comparison, and a text that does not come again only takes the place of
+// another. The run stays valid until the next call on this thread.
+namespace {
+
+const PdfFontFile::Run* runOf(PdfFontFile& file, const QString& s) {
+    using Run = PdfFontFile::Run;
+    if (file.runs.empty()) file.runs.resize(PdfFontFile::kRunPlaces);
+    const char16_t* chars = reinterpret_cast<const char16_t*>(s.constData());
+    const size_t n = size_t(s.size());
+    size_t hash = n;
+    for (size_t i = 0; i < n; ++i) hash = hash * 31 + chars[i];
+    Run& run = file.runs[(hash ^ (hash >> 15)) & (PdfFontFile::kRunPlaces - 1)];
+    if (n > 0 && run.text.size() == n && std::memcmp(run.text.data(), chars, n * sizeof(char16_t)) == 0)
+        return &run;
+    run.text.clear();  // no text, until the lookup succeeds
+    run.glyphs.clear();
+    run.string.clear();
+    thread_local std::vector<quint32> ids;
+    ids.clear();
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
+            ++i;
+        }
+        const PdfFontFile::Glyph* g = c < 0x20 ? nullptr : file.glyph(c);
+        if (!g) return nullptr;
+        run.glyphs.push_back({g->id, c, g->width});
+        ids.push_back(g->id);
+    }
+    appendGlyphString(run.string, ids.data(), ids.size());
+    run.text.assign(chars, n);
+    return &run;
+}
+
+}  // namespace
 
 bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
                       double hscale, const QString& s) {
@@ -469,39 +614,25 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         return false;
     }
     // The glyphs first: a character the face lacks leaves the page untouched.
-    thread_local std::vector<const Face::Glyph*> glyphs;
-    thread_local std::vector<quint32> ids;
-    thread_local std::vector<char32_t> chars;
-    glyphs.clear();
-    ids.clear();
-    chars.clear();
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        char32_t c = s[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(s[i].unicode(), s[i + 1].unicode());
-            ++i;
-        }
-        const Face::Glyph* g = c < 0x20 ? nullptr : file->glyph(c);
-        if (!g) {
-            failed_ = true;
-            return false;
-        }
-        glyphs.push_back(g);
-        ids.push_back(g->id);
-        chars.push_back(c);
+    const PdfFontFile::Run* run = runOf(*file, s);
+    if (!run) {
+        failed_ = true;
+        return false;
     }
+    const auto& glyphs = run->glyphs;
     if (glyphs.empty()) return true;
     std::vector<quint64>& seen = seen_[size_t(f->resource)];
-    for (size_t i = 0; i < glyphs.size(); ++i) {
-        const quint32 id = glyphs[i]->id;  // below numGlyphs: glyph() checked it
+    for (const PdfFontFile::Run::Drawn& g : glyphs) {
+        const quint32 id = g.id;  // below numGlyphs: glyph() checked it
         quint64& word = seen[id / 64];
         const quint64 bit = quint64(1) << (id % 64);
         if (word & bit) continue;
         word |= bit;
-        used_.push_back({f, id, chars[i]});
+        used_.push_back({f, id, g.c});
     }
 
-    if (fill_ != QColor(Qt::black)) {
+    static const QColor black(Qt::black);
+    if (fill_ != black) {
         data_ += "0 g\n";
         fill_ = Qt::black;
     }
@@ -521,24 +652,24 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
     auto draw = [&](double x) {
         // Placed by its whole matrix: placing it from the text before (Td)
         // moves the text layer's columns.
-        if (hscale == 1)
-            data_ += "1 0 0 -1 ";
-        else
-            appendNumbers(data_, {hscale, 0, 0, -1});
-        appendNumbers(data_, {x, at.y()});
-        data_ += "Tm ";
+        if (hscale == 1) {
+            appendLiteral(data_, "1 0 0 -1 ");
+            appendNumbers(data_, {x, at.y()});
+        } else {
+            appendNumbers(data_, {hscale, 0, 0, -1, x, at.y()});
+        }
+        appendLiteral(data_, "Tm ");
         if (!spaced) {
-            appendGlyphString(data_, ids.data(), ids.size());
-            data_ += " Tj\n";
+            data_ += run->string;
+            appendLiteral(data_, " Tj\n");
             return;
         }
         // Letter spacing: every glyph moves on by the extra space.
         data_ += '[';
-        for (size_t i = 0; i < glyphs.size(); ++i) {
-            const Face::Glyph* g = glyphs[i];
-            appendGlyphString(data_, &ids[i], 1);
+        for (const PdfFontFile::Run::Drawn& g : glyphs) {
+            appendGlyphString(data_, &g.id, 1);
             data_ += ' ';
-            const double extra = percentSpacing ? g->width * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
+            const double extra = percentSpacing ? g.width * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
             appendNumber(data_, -extra);
             data_ += ' ';
         }

@@ -340,13 +340,16 @@ public:
     double px(double mm) const { return mm * pxPerMm_; }
     QRectF rect(double x, double y, double w, double h) const { return QRectF(px(x), px(y), px(w), px(h)); }
 
-    QFont font(const QString& face, double pt, bool bold = false) const {
+    // The font, as the one the canvas keeps when it has drawn in it before:
+    // a copy of the kept font compares equal at once, where another equal
+    // font is compared field by field for every text drawn in it.
+    QFont font(const QString& face, double pt, bool bold = false) {
         QFont f(face);
         f.setPointSizeF(pt);
         f.setBold(bold);
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setStyleStrategy(QFont::PreferOutline);
-        return f;
+        return state(f).font;
     }
 
     double textWidthMm(const QString& s, const QFont& f) {
@@ -724,10 +727,11 @@ public:
 
     // A page of the table already cut (a report kept in pages), in place of
     // the rows: the document's pages then come only through here.
-    void cutPage(std::vector<Row>&& page) {
+    // keep holds what the page's texts refer to without owning it.
+    void cutPage(std::vector<Row>&& page, std::shared_ptr<const void> keep) {
         cut_ = true;
         start();
-        addTablePage(std::move(page));
+        addTablePage(std::move(page), std::move(keep));
     }
 
     void finish() {
@@ -777,9 +781,9 @@ private:
         (void)drawing();
     }
 
-    void addTablePage(std::vector<Row>&& page) {
+    void addTablePage(std::vector<Row>&& page, std::shared_ptr<const void> keep = nullptr) {
         auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content) {
+        pdf_.addPage(pagePt_, [drawing = drawing(), rows, keep = std::move(keep)](PdfContent& content) {
             Canvas& c = drawing->canvas(content);
             drawPageHeader(c, drawing->head, drawing->g);
             drawTablePage(c, drawing->head.table, *rows, drawing->g);
@@ -943,9 +947,13 @@ void putRow(std::string& out, const Row& r) {
 }
 
 // Reads what putRow wrote; false when the bytes end early (a damaged spool).
+// With `chars`, room for every character of the bytes, the texts are copied
+// there and refer to it without owning it (one allocation per page rather
+// than one per text); without, each text owns its characters.
 class RowReader {
 public:
-    explicit RowReader(const QByteArray& bytes) : at_(bytes.constData()), end_(at_ + bytes.size()) {}
+    explicit RowReader(const QByteArray& bytes, char16_t* chars = nullptr)
+        : at_(bytes.constData()), end_(at_ + bytes.size()), chars_(chars) {}
     bool atEnd() const { return at_ == end_; }
 
     bool row(Row& r) {
@@ -987,13 +995,20 @@ private:
     bool text(QString& s) {
         quint32 n = 0;
         if (!value(n) || size_t(end_ - at_) / sizeof(QChar) < n) return false;
-        s = QString(reinterpret_cast<const QChar*>(at_), qsizetype(n));
+        if (chars_) {
+            std::memcpy(chars_, at_, size_t(n) * sizeof(QChar));
+            s = QString::fromRawData(reinterpret_cast<const QChar*>(chars_), qsizetype(n));
+            chars_ += n;
+        } else {
+            s = QString(reinterpret_cast<const QChar*>(at_), qsizetype(n));
+        }
         at_ += size_t(n) * sizeof(QChar);
         return true;
     }
 
     const char* at_;
     const char* end_;
+    char16_t* chars_;
 };
 
 // What writing a document with the own PDF writer came to.
@@ -1288,7 +1303,7 @@ int PagedReport::pageCount() const {
     return std::max(1, tablePages() + int(head_.formPages.size()));
 }
 
-bool PagedReport::readPage(int page, std::vector<Row>& rows) const {
+bool PagedReport::readPage(int page, std::vector<Row>& rows, std::shared_ptr<const void>* keep) const {
     rows.clear();
     if (page < 0 || page >= tablePages()) return false;
     QTemporaryFile& file = spool_->file;
@@ -1296,7 +1311,12 @@ bool PagedReport::readPage(int page, std::vector<Row>& rows) const {
     if (!file.seek(index_[size_t(page)])) return false;
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size) return false;
-    RowReader reader(bytes);
+    std::shared_ptr<char16_t[]> chars;
+    if (keep) {
+        chars = std::make_shared_for_overwrite<char16_t[]>(size_t(size) / sizeof(char16_t) + 1);
+        *keep = chars;
+    }
+    RowReader reader(bytes, chars.get());
     while (!reader.atEnd()) {
         Row r;
         if (!reader.row(r)) return false;
@@ -1321,7 +1341,8 @@ bool PagedReport::paintPage(int page, QPainter& painter, QPaintDevice& device) c
     const int pages = complete() ? pageCount() : 0;  // 0: not known yet
     if (page < tablePages()) {
         std::vector<Row> rows;
-        if (!readPage(page, rows)) return false;
+        std::shared_ptr<const void> keep;
+        if (!readPage(page, rows, &keep)) return false;
         drawPageHeader(c, head_, g);
         drawTablePage(c, head_.table, rows, g);
     } else if (size_t(page - tablePages()) < head_.formPages.size()) {
@@ -1360,8 +1381,9 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
     const OwnPdf out = writeOwnPdf(file, doc, [this](PdfPages& pages) {
         for (int i = 0; i < tablePages(); ++i) {
             std::vector<Row> rows;
-            if (!readPage(i, rows)) return false;
-            pages.cutPage(std::move(rows));
+            std::shared_ptr<const void> keep;
+            if (!readPage(i, rows, &keep)) return false;
+            pages.cutPage(std::move(rows), std::move(keep));
         }
         return true;
     });

@@ -118,7 +118,9 @@ private:
     struct Spool;
     struct Growing;
     int tablePages() const { return index_.empty() ? 0 : int(index_.size()) - 1; }
-    bool readPage(int page, std::vector<Row>& rows) const;
+    // With keep, the rows' texts refer to what *keep holds (one block per
+    // page) and last only as long as it; without, they own their characters.
+    bool readPage(int page, std::vector<Row>& rows, std::shared_ptr<const void>* keep = nullptr) const;
 
     Document head_;
     std::unique_ptr<Spool> spool_;

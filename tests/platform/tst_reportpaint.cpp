@@ -1,6 +1,7 @@
 // The report engine's drawing without widgets: PDF output read back as text,
 // pagination with group breaks and sums, the text layer and the faces.
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -223,6 +224,70 @@ private slots:
         const QString last = squeezed(pdfText(first, pages));
         QVERIFY2(last.contains(QStringLiteral("B~599")) && last.contains(QStringLiteral("-%1/%1-").arg(pages)),
                  qPrintable(last));
+    }
+
+    // The numbers of a page's content: two decimals at most, halves rounded
+    // away from zero as the binary value falls, no trailing zeros, no sign
+    // on a number that rounds to zero; each read the same when it comes again
+    // (the writer remembers the numbers formatted last).
+    void contentNumbersRoundAsWritten_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("half up") << 0.125 << QByteArray("0.13");
+        QTest::newRow("half up, negative") << -0.125 << QByteArray("-0.13");
+        QTest::newRow("just under a half") << 0.285 << QByteArray("0.28");  // 28.499999…
+        QTest::newRow("just under a whole") << 1.005 << QByteArray("1");
+        QTest::newRow("one decimal") << 1234.5 << QByteArray("1234.5");
+        QTest::newRow("tiny negative") << -0.004 << QByteArray("0");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("0");
+        QTest::newRow("large") << 50000000000000.0 << QByteArray("50000000000000");
+        QTest::newRow("large with cents") << -12345678901.01 << QByteArray("-12345678901.01");
+    }
+    void contentNumbersRoundAsWritten() {
+        QFETCH(double, value);
+        QFETCH(QByteArray, text);
+        QBuffer out;
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        {
+            PdfFile pdf(out, 72, {});
+            pdf.newPage(QSizeF(595, 842));
+            pdf.line(QPointF(value, 7), QPointF(value, value), 3, Qt::black);
+            pdf.line(QPointF(value, 7), QPointF(value, value), 3, Qt::black);
+            QVERIFY(pdf.finish());
+        }
+        const QByteArray file = out.data();
+        const qsizetype from = file.indexOf("stream\n") + 7;
+        const qsizetype to = file.indexOf("\nendstream", from);
+        QVERIFY(from > 6 && to > from);
+        QByteArray zlib(4, '\0');
+        zlib[1] = char(0x10);  // room for the content (about 100 bytes); qUncompress wants a size in front
+        const QByteArray content = qUncompress(zlib + file.mid(from, to - from));
+        const QByteArray line = text + ' ' + "7 m " + text + ' ' + text + " l S\n";
+        QVERIFY2(content.count(line) == 2, content.constData());
+    }
+
+    // The glyphs of the texts are kept and reused by their place in a small
+    // table: far more distinct texts than places, each drawn twice after many
+    // others took its place, all read back as drawn.
+    void textsOutnumberingTheKeptGlyphsReadBack() {
+        Document doc;
+        doc.title = QStringLiteral("摘要一覧");
+        doc.table.columns = {{QStringLiteral("摘要"), 1.0}};
+        constexpr int kTexts = 9000;
+        for (int round = 0; round < 2; ++round) {
+            for (int i = 0; i < kTexts; ++i) doc.table.addRow(Row::detail({QStringLiteral("売上%1号").arg(i)}));
+        }
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        QVERIFY(writePdf(doc, pdf));
+        const QString text = pdfText(pdf);
+        QHash<QString, int> seen;
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            const QString t = line.trimmed();
+            if (t.startsWith(QStringLiteral("売上"))) ++seen[t];
+        }
+        QCOMPARE(seen.size(), kTexts);
+        for (int i = 0; i < kTexts; ++i) QCOMPARE(seen.value(QStringLiteral("売上%1号").arg(i)), 2);
     }
 
     void pdfWrittenWhileBuilt();
