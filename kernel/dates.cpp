@@ -1,6 +1,6 @@
-#include "app/common/dates.h"
+#include "kernel/dates.h"
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 #include "platform/clock.h"
 
 #include <QDate>

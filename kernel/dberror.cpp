@@ -1,6 +1,6 @@
-#include "app/common/dberror.h"
+#include "kernel/dberror.h"
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "platform/msgbox.h"
 
 QString DbAccessErrorText(const QString& proc) {

@@ -1,4 +1,4 @@
-#include "app/common/edition.h"
+#include "kernel/edition.h"
 
 namespace {
 

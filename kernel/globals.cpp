@@ -1,4 +1,4 @@
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 
 platform::Connection* gcnKaikei = nullptr;
 QString gstrCID;

@@ -1,7 +1,9 @@
 #pragma once
 // Program-wide state, kept under the names the whole program uses for it.
-// Lives in app/common so that the ledger engine (which may not depend on the
-// screens) can read the current company and the connection.
+// Lives in the kernel, below the engine and the screens, so that the ledger
+// engine can read the current company and the connection. The engine assigns
+// none of it: the screens and the start-up do, after the engine call they
+// made succeeded.
 
 #include <QString>
 #include <optional>
@@ -16,7 +18,7 @@ extern QString gstrCID;
 extern QString gstrNendo;
 // Makes label the fiscal label shown in captions; nullopt leaves gstrNendo as
 // it is. The callers of an engine procedure that changed the company row in
-// WK_COMPANY pass CurrentNendoLabel() (ledger/period.h) once it succeeded.
+// WK_COMPANY pass CurrentNendoLabel() (ledger/core/period.h) once it succeeded.
 void SetNendoLabel(const std::optional<QString>& label);
 // The screen that opened the current one, or the loaded book/statement screen's own name.
 // A record only: screens get their opening context as constructor arguments and

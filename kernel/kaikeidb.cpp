@@ -1,8 +1,8 @@
-#include "app/common/kaikeidb.h"
+#include "kernel/kaikeidb.h"
 
 #include <memory>
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/common/values.h"
+#include "kernel/values.h"
 
 #include "platform/currency.h"
 

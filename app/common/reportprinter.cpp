@@ -1,10 +1,10 @@
-#include "reports/reportprinter.h"
+#include "app/common/reportprinter.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 

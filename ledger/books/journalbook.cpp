@@ -1,9 +1,9 @@
-#include "ledger/journalbook.h"
+#include "ledger/books/journalbook.h"
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/period.h"
-#include "ledger/printwork.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/period.h"
+#include "ledger/core/printwork.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -1,6 +1,6 @@
-#include "ledger/ledgerbooks.h"
+#include "ledger/books/ledgerbooks.h"
 
-#include "ledger/sumguard.h"
+#include "ledger/summation/sumguard.h"
 
 #include <algorithm>
 #include <functional>
@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/common/dates.h"
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/msum.h"
-#include "ledger/period.h"
+#include "kernel/dates.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/period.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // (MT_KANJO) for every company; the user's account number KMCODE may change
 // and is not named here. The names follow the template's (business) account
 // names; the household book shows some of the same rows under other names.
-// tests/ledger/tst_chartcodes.cpp checks every name against the shipped chart.
+// tests/ledger/core/tst_chartcodes.cpp checks every name against the shipped chart.
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "ledger/company.h"
+#include "ledger/core/company.h"
 
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "ledger/period.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
 #include "platform/msgbox.h"
 
 namespace {

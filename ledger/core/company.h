@@ -2,7 +2,7 @@
 // The current company: the start-up's choice of it and the switch to another.
 //
 // Making a company current brings, in one transaction, WK_COMPANY, the month
-// list and month status (ledger/period.h) and the working chart
+// list and month status (ledger/core/period.h) and the working chart
 // T_KANJO to that company. T_KANJO holds only the current company's chart:
 // the first time a company is used it is refilled from the template MT_KANJO
 // and the company's own columns are saved in T_KISYUZAN; afterwards it is

@@ -1,7 +1,6 @@
-#include "ledger/companyfolder.h"
+#include "ledger/core/companyfolder.h"
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "platform/connection.h"
 
 QString BackupFolderName(const QString& companyName) {
@@ -50,7 +49,7 @@ QString CompanyFolderName(const QString& cid, const QString& name,
     return plain;
 }
 
-std::optional<QString> CurrentCompanyFolderName() {
+std::optional<QString> CurrentCompanyFolderName(const QString& companyName) {
     if (!gcnKaikei) return std::nullopt;
     const auto rows =
         gcnKaikei->query(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN WHERE CID <> ?"), {gstrCID});
@@ -58,6 +57,6 @@ std::optional<QString> CurrentCompanyFolderName() {
     std::vector<CompanyNameEntry> companies;
     companies.reserve(rows->size() + 1);
     for (const platform::Row& r : *rows) companies.push_back({r.text(0), r.text(1)});
-    companies.push_back({gstrCID, CurrentCompanyName()});
-    return CompanyFolderName(gstrCID, CurrentCompanyName(), companies);
+    companies.push_back({gstrCID, companyName});
+    return CompanyFolderName(gstrCID, companyName, companies);
 }

@@ -1,4 +1,4 @@
-#include "ledger/dayvouchers.h"
+#include "ledger/core/dayvouchers.h"
 
 #include <QDate>
 #include <QSet>
@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/records.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/records.h"
+#include "ledger/core/vouchers.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "ledger/vouchers.h"
+#include "ledger/core/vouchers.h"
 
 // Creates the missing day vouchers and their scheduled pattern lines, then
 // returns the company's voucher range (GetMinMaxSiwakeDenCode). kisyu is the company's fiscal start day

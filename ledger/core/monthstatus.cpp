@@ -1,10 +1,10 @@
-#include "ledger/monthstatus.h"
+#include "ledger/core/monthstatus.h"
 
 #include <QDate>
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/rowwriters.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 

@@ -1,11 +1,11 @@
-#include "ledger/period.h"
+#include "ledger/core/period.h"
 
 #include <QDate>
 
-#include "app/common/dates.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/rowwriters.h"
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

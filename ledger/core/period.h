@@ -1,11 +1,11 @@
 #pragma once
 // Company period: the current company's row in WK_COMPANY, its fiscal period
 // (CurrentPeriod) and label, and its month list T_DAY_INPUT (with the month
-// status of ledger/monthstatus.h).
+// status of ledger/core/monthstatus.h).
 //
 // The engine sets no program-wide label: a procedure that changes the row in
 // WK_COMPANY leaves it there, and its caller, once it succeeded, shows the new
-// label with SetNendoLabel(CurrentNendoLabel()) (app/common/globals.h).
+// label with SetNendoLabel(CurrentNendoLabel()) (kernel/globals.h).
 //
 // None of these services opens a transaction: the callers (start-up, company
 // switch, company screen, year-end, journal import) begin one, commit on true
@@ -15,7 +15,7 @@
 #include <QString>
 #include <optional>
 
-#include "ledger/monthstatus.h"
+#include "ledger/core/monthstatus.h"
 
 namespace platform {
 class Connection;

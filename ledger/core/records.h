@@ -5,7 +5,7 @@
 // (WriteSiMeisaiTable(line, "T_SI_MEISAI")); never fill a writer's value list
 // by position. Each record has exactly one mapping to its table's columns (the
 // ...Row function below), which sets them by name; the column order lives once,
-// in the writer's column list (WriterColumns, ledger/rowwriters.h). Amounts
+// in the writer's column list (WriterColumns, ledger/core/rowwriters.h). Amounts
 // reach their INTEGER columns as Currency's raw count, never as text.
 //
 // Fields are named after their columns (KRKOCODE -> kr.kocode, DENMENO ->
@@ -14,7 +14,7 @@
 // stored as the empty text, an amount or rate left alone as 0: a record
 // default-constructed and filled only where it matters is a valid row.
 //
-// The writers behave as documented in ledger/rowwriters.h (which tables they
+// The writers behave as documented in ledger/core/rowwriters.h (which tables they
 // serve, their messages, what they return); a record only takes the place of
 // the value list.
 
@@ -22,7 +22,7 @@
 #include <QStringList>
 #include <array>
 
-#include "ledger/rowwriters.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/currency.h"
 
 // ---- Journal line: T_SI_MEISAI and its twins (T_SIMEISAI_FUKYU, BT_SI_MEISAI)

@@ -1,4 +1,4 @@
-#include "ledger/rowwriters.h"
+#include "ledger/core/rowwriters.h"
 
 #include <QHash>
 #include <QStringEncoder>
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <optional>
 
-#include "app/common/dates.h"
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/valuecheck.h"
+#include "kernel/dates.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/valuecheck.h"
 #include "platform/checks.h"
 #include "platform/connection.h"
 #include "platform/currency.h"

@@ -7,7 +7,7 @@
 // WritePrintKomokuTable empties its table and inserts as one unit.
 //
 // The journal line, day voucher, day amounts, opening balances, sub-accounts
-// and month totals have typed records in ledger/records.h; every other row is
+// and month totals have typed records in ledger/core/records.h; every other row is
 // set by column name in a WriterRow (below) and written with WriteRow. The
 // value lists by position are for rows read from files, whose records hold
 // the table's columns in order (the restore, the conversion import).
@@ -41,7 +41,7 @@
 // The writers of the stored tables (those of the text backup: company, chart,
 // opening balances, sub-accounts, vouchers, journal lines, day amounts,
 // patterns, descriptions, months and the year-end figures) check every value
-// before they write (ledger/valuecheck.h): text CP932 holds, without control
+// before they write (ledger/core/valuecheck.h): text CP932 holds, without control
 // characters, within valuecheck::kTextBytes; amounts within what the amount
 // boxes accept; dates that are real days (a date is never moved to another
 // day). A refused value fails the writer like a failed statement.
@@ -91,7 +91,7 @@ using RowWriter = bool (*)(const QStringList& values, const QString& table);
 
 // The column names of the tables a writer serves, in their order: position i
 // of the writer's value list is column i - 1 of this list. The one column list
-// of those tables, which WriterRow and the records of ledger/records.h use.
+// of those tables, which WriterRow and the records of ledger/core/records.h use.
 const QStringList& WriterColumns(RowWriter writer);
 
 // The value of a column in a writer's value list whose position 1 is at index

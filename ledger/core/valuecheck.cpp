@@ -1,9 +1,9 @@
-#include "ledger/valuecheck.h"
+#include "ledger/core/valuecheck.h"
 
 #include <QDate>
 #include <QFile>
 
-#include "app/common/dates.h"
+#include "kernel/dates.h"
 #include "platform/cp932.h"
 #include "platform/cp932rules.h"
 #include "platform/currency.h"

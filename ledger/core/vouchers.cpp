@@ -1,12 +1,12 @@
-#include "ledger/vouchers.h"
+#include "ledger/core/vouchers.h"
 
 #include <charconv>
 
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/records.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/records.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

@@ -1,7 +1,7 @@
-#include "ledger/choicelists.h"
+#include "ledger/entry/choicelists.h"
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

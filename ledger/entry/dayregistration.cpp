@@ -1,18 +1,18 @@
-#include "ledger/dayregistration.h"
+#include "ledger/entry/dayregistration.h"
 
-#include "ledger/sumguard.h"
+#include "ledger/summation/sumguard.h"
 
 #include <QDate>
 #include <algorithm>
 
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/choicelists.h"
-#include "ledger/monthstatus.h"
-#include "ledger/records.h"
-#include "ledger/vouchers.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/records.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/entry/choicelists.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -35,7 +35,7 @@
 // exactly as stored, its voucher and number included.
 // A day of more than kMaxVoucherLines lines spans several vouchers of the
 // same day: the lines shown are those of all of them, and the added lines
-// fill them in code order (DayLineNumbers, ledger/vouchers.h), each voucher
+// fill them in code order (DayLineNumbers, ledger/core/vouchers.h), each voucher
 // on from its highest remaining number; a day that cannot take them is
 // refused with FullDayMessage and nothing is written.
 

@@ -1,8 +1,8 @@
-#include "ledger/daytotals.h"
+#include "ledger/entry/daytotals.h"
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
 #include "platform/connection.h"
 
 namespace {

@@ -1,15 +1,15 @@
-#include "ledger/bankimport.h"
+#include "ledger/exchange/bankimport.h"
 
 #include <QFileInfo>
 #include <array>
 
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/bankstatement.h"
-#include "ledger/chartcodes.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/exchange/bankstatement.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -4,14 +4,14 @@
 // the chosen bank account and an account chosen by the two-digit code at the
 // head of the line's description; a line with the cash code also moves that
 // day's cash balance. The lines are posted through the import posting
-// (ledger/importposting.h); the months they fall in are marked for summation.
+// (ledger/exchange/importposting.h); the months they fall in are marked for summation.
 // One import is one transaction: a failure leaves the journal as it was.
 
 #include <QString>
 #include <optional>
 #include <vector>
 
-#include "ledger/importposting.h"
+#include "ledger/exchange/importposting.h"
 
 // One bank account the import can post against.
 struct BankAccount {

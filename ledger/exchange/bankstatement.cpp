@@ -1,4 +1,4 @@
-#include "ledger/bankstatement.h"
+#include "ledger/exchange/bankstatement.h"
 
 #include <QDate>
 #include <QFile>
@@ -8,9 +8,9 @@
 #include <array>
 #include <optional>
 
-#include "app/common/dates.h"
-#include "app/common/values.h"
-#include "ledger/valuecheck.h"
+#include "kernel/dates.h"
+#include "kernel/values.h"
+#include "ledger/core/valuecheck.h"
 #include "platform/cp932.h"
 #include "platform/currency.h"
 #include "platform/regularfile.h"

@@ -31,7 +31,7 @@
 // read (not CP932, an unclosed quote, longer than any statement line), a date
 // that is no real day (an era date of a year its era never reached), an
 // amount that is no number or beyond what the amount boxes accept, a
-// description the value check refuses (ledger/valuecheck.h), or a line with
+// description the value check refuses (ledger/core/valuecheck.h), or a line with
 // neither a withdrawal nor a deposit
 // refuses the whole file with a message naming the file and its line.
 

@@ -1,16 +1,16 @@
-#include "ledger/importposting.h"
+#include "ledger/exchange/importposting.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/dayvouchers.h"
-#include "ledger/records.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/dayvouchers.h"
+#include "ledger/core/records.h"
+#include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "ledger/vouchers.h"
+#include "ledger/core/vouchers.h"
 #include "platform/currency.h"
 
 struct ImportLine {

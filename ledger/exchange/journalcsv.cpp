@@ -1,4 +1,4 @@
-#include "ledger/journalcsv.h"
+#include "ledger/exchange/journalcsv.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,15 +12,15 @@
 #include <cerrno>
 #include <functional>
 
-#include "app/common/dates.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/dayvouchers.h"
-#include "ledger/period.h"
-#include "ledger/records.h"
-#include "ledger/rowwriters.h"
-#include "ledger/textbackup.h"
-#include "ledger/valuecheck.h"
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/dayvouchers.h"
+#include "ledger/core/period.h"
+#include "ledger/core/records.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"

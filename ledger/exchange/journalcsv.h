@@ -26,11 +26,11 @@
 // record's value count, an incomplete last record, text that is not CP932
 // (the line is named), numbers at number positions, the company id (a pair
 // of another company is refused) and every value as the row writers check it
-// (ledger/valuecheck.h; file, line and column named). A line longer than any
+// (ledger/core/valuecheck.h; file, line and column named). A line longer than any
 // record is refused as soon as it is seen. It then replaces the company's dated
 // lines of the month (or of all months) by the file's lines in one
 // transaction, in which every imported day also gets its own voucher holding
-// its lines and the cash is carried (SettleImportedDays, ledger/dayvouchers.h). The company file's row is checked but never stored: WK_COMPANY
+// its lines and the cash is carried (SettleImportedDays, ledger/core/dayvouchers.h). The company file's row is checked but never stored: WK_COMPANY
 // stays the company master's row.
 
 #include <QString>

@@ -1,9 +1,9 @@
-#include "ledger/payrollimport.h"
+#include "ledger/exchange/payrollimport.h"
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

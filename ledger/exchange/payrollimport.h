@@ -2,7 +2,7 @@
 // Payroll import: one month's pay results of one payroll company, summed into
 // ten figures, become journal lines of the current company (gstrCID) against
 // the payroll clearing account '363', all dated the pay date and written into
-// its day voucher through the import posting (ledger/importposting.h):
+// its day voucher through the import posting (ledger/exchange/importposting.h):
 //
 //   gross pay ('264' salary, '265' bonus), officers' pay '263', commuting
 //   allowance '271'             -> account on the debit side, '363' credit
@@ -26,7 +26,7 @@
 #include <optional>
 #include <vector>
 
-#include "ledger/importposting.h"
+#include "ledger/exchange/importposting.h"
 #include "platform/currency.h"
 
 // What the import screen offers, read from the current company: its period

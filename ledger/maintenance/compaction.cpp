@@ -1,4 +1,4 @@
-#include "ledger/compaction.h"
+#include "ledger/maintenance/compaction.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <system_error>
 #include <thread>
 
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
 #include "platform/connection.h"
 #include "platform/gatheredwrites.h"
 #include "platform/msgbox.h"

@@ -1,4 +1,4 @@
-#include "ledger/dbupgrade.h"
+#include "ledger/maintenance/dbupgrade.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "ledger/editionconversion.h"
+#include "ledger/maintenance/editionconversion.h"
 
 #include <QDate>
 #include <QFile>
@@ -7,15 +7,14 @@
 #include <cmath>
 #include <vector>
 
-#include "app/common/companylist.h"
-#include "app/common/dates.h"
-#include "app/common/globals.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
-#include "ledger/previousyear.h"
-#include "ledger/rowwriters.h"
-#include "ledger/valuecheck.h"
-#include "ledger/vouchers.h"
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/core/yearstate.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/currency.h"
@@ -247,8 +246,8 @@ std::optional<int> voucherIndex(const QString& code) {
 // company line's flag and period, the rates of the vouchers, the day before).
 class Preparation {
 public:
-    Preparation(const CharacterTable& table, bool japanese, const QString& folder)
-        : table_(table), japanese_(japanese), folder_(folder) {}
+    Preparation(const CharacterTable& table, bool japanese, const QString& folder, const QString& companyName)
+        : table_(table), japanese_(japanese), folder_(folder), companyName_(companyName) {}
 
     // Reads and checks the whole set, keeping none of its lines; false with
     // problem set on a refusal. A fault of a file's form (or a company file
@@ -285,6 +284,7 @@ private:
     const CharacterTable& table_;
     bool japanese_;
     QString folder_;
+    QString companyName_;
     QString openingRate;                        // R of the first opening-balance line ("T_008")
     QDate recordStart;                          // fiscal start of the company line loaded last
     std::array<QString, kRateEntries> rates{};  // R per voucher index (empty: none)
@@ -524,7 +524,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
         }
         if (e.seq == 2 && (lines != 1 || firstCid != gstrCID)) {
             QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
-                           CurrentCompanyName() +
+                           companyName_ +
                            QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
             if (lines != 1)
                 text += QStringLiteral("\r\n") + folder_ + e.file +
@@ -604,7 +604,7 @@ bool updateInPlace(const Entry& e, const Record& r) {
 
 }  // namespace
 
-ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms) {
+ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms, const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
     if (!gcnKaikei) {
         warn(kImportFailure);
@@ -635,7 +635,7 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
 
     // The whole set is read and checked before anything changes, and read
     // again to be written: never held whole in memory.
-    Preparation set(*table, japaneseForms, folder);
+    Preparation set(*table, japaneseForms, folder, companyName);
     if (!set.check(*catalogue)) {
         warn(set.problem);
         return ConversionImport::Refused;
@@ -710,8 +710,7 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
     }
     // The imported rows are the company's current year. Left open, the
     // previous-year switch would later put its saved current year back over
-    // them; only another company's open previous year keeps the flag.
-    gblnNowYear = PreviousYearOpenCompany().value_or(QString()).isEmpty();
+    // them: the stored flag went with the transaction above.
     platform::MsgBox::show(gstrSoftName, QStringLiteral("インポート処理が正しく終了しました。"),
                            platform::MsgIcon::Information);
     return ConversionImport::Imported;

@@ -1,6 +1,6 @@
 #pragma once
 // The conversion set exchanged with the Chinese-language edition: the text
-// backup's files, table list and line format (ledger/textbackup.h), with the
+// backup's files, table list and line format (ledger/maintenance/textbackup.h), with the
 // text columns that carry language written as transfer codes and the account
 // names left empty.
 //
@@ -20,8 +20,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "ledger/restore.h"
-#include "ledger/textbackup.h"
+#include "ledger/maintenance/restore.h"
+#include "ledger/maintenance/textbackup.h"
 
 namespace platform {
 class Connection;
@@ -74,7 +74,7 @@ enum class ConversionImport {
 // line, exactly one company line of gstrCID, every line of gstrCID, every
 // transfer code one of the table, numbers where numbers are converted,
 // voucher codes within 0 to 1024, and every value, decoded and converted, as
-// its table's row writer checks it (ledger/valuecheck.h). With japaneseForms false, a decoded text
+// its table's row writer checks it (ledger/core/valuecheck.h). With japaneseForms false, a decoded text
 // that would hold a Chinese form CP932 cannot hold is refused, naming the
 // character, file and line (stored, it would stop every text backup).
 //
@@ -90,8 +90,11 @@ enum class ConversionImport {
 // imported year's months are then flagged for summation and the company's
 // month totals deleted. WK_COMPANY follows the imported company row (the
 // caller shows its label once the import succeeded, CurrentNendoLabel). A previous year of the company left
-// open ends with the import (its stored flag is removed in the transaction),
-// since the imported rows are the company's current year.
+// open ends with the import (its stored flag is removed in the transaction;
+// the caller then sets gblnNowYear to NoPreviousYearOpen(),
+// ledger/core/yearstate.h), since the imported rows are the company's current
+// year. A set of another company is refused with a message that names the
+// current company by companyName, its name in the main menu's list.
 //
 // Shows "インポート処理が正しく終了しました。" on success.
-ConversionImport ImportConversionSet(const QString& folder, bool japaneseForms);
+ConversionImport ImportConversionSet(const QString& folder, bool japaneseForms, const QString& companyName);

@@ -1,4 +1,4 @@
-#include "ledger/restore.h"
+#include "ledger/maintenance/restore.h"
 
 #include <QDate>
 #include <QFile>
@@ -10,15 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/companylist.h"
-#include "app/common/dates.h"
-#include "app/common/globals.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
-#include "ledger/previousyear.h"
-#include "ledger/rowwriters.h"
-#include "ledger/textbackup.h"
-#include "ledger/valuecheck.h"
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
+#include "ledger/core/yearstate.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -436,8 +435,8 @@ qint64 countLines(const QString& path) {
 // a refusal of an earlier kind.
 class SetFileLoader {
 public:
-    SetFileLoader(const QString& folder, const CatalogueEntry& e, Period* period)
-        : e_(e), path_(folder + e.file), period_(period) {}
+    SetFileLoader(const QString& folder, const CatalogueEntry& e, Period* period, const QString& companyName)
+        : e_(e), path_(folder + e.file), period_(period), companyName_(companyName) {}
 
     // Takes out the table's company rows (the working chart whole), first
     // dropping its secondary indexes when many rows change.
@@ -476,7 +475,7 @@ public:
             if (kind_ <= kOtherCompany) continue;
             if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count && values[size_t(e_.cidColumn)] != gstrCID) {
                 if (e_.seq == 2 || lineNo == 1) {
-                    refuse(kOtherCompany, QStringLiteral("復旧しようとするデータは現在使用中の") + CurrentCompanyName() +
+                    refuse(kOtherCompany, QStringLiteral("復旧しようとするデータは現在使用中の") + companyName_ +
                                               QStringLiteral("のものではありませんので、\n\n復旧処理を中止します。\r\n") +
                                               path_ + QStringLiteral(" %1行目").arg(lineNo));
                 } else {
@@ -578,6 +577,7 @@ private:
     const CatalogueEntry& e_;
     QString path_;
     Period* period_;
+    QString companyName_;
     std::vector<IndexDefinition> rebuilt_;
     std::shared_ptr<CheckedRowInserter> inserter_;
     bool writing_ = false;
@@ -624,7 +624,7 @@ bool write_data_to_table(const QString& cid, const QString& rfile, const QString
     return writeRecords(cid, block, wtable, number, nullptr);
 }
 
-RestoreResult RestoreBackupSet(const QString& folderIn) {
+RestoreResult RestoreBackupSet(const QString& folderIn, const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
     if (!gcnKaikei) {
         warn(kCatalogueFailure);
@@ -666,7 +666,7 @@ RestoreResult RestoreBackupSet(const QString& folderIn) {
     std::function<void()> writeFailure;  // shows the messages of the first failure of writing
     Period period;
     for (const CatalogueEntry& e : *catalogue) {
-        SetFileLoader loader(folder, e, &period);
+        SetFileLoader loader(folder, e, &period, companyName);
         const bool writing = !writeFailure;
         if (writing) loader.begin();
         if (!loader.run()) {
@@ -700,9 +700,6 @@ RestoreResult RestoreBackupSet(const QString& folderIn) {
         warn(kCatalogueFailure);
         return fail();
     }
-    // The restored rows are the company's current year, whatever was loaded
-    // before; only another company's open previous year keeps the flag.
-    gblnNowYear = PreviousYearOpenCompany().value_or(QString()).isEmpty();
     platform::MsgBox::show(gstrSoftName, QStringLiteral("復旧処理が正しく終了しました。"),
                            platform::MsgIcon::Information);
     return RestoreResult::Restored;

@@ -1,6 +1,6 @@
 #pragma once
 // The restore of the current company from a text backup set (the format of
-// ledger/textbackup.h) and write_data_to_table, which loads one file of such
+// ledger/maintenance/textbackup.h) and write_data_to_table, which loads one file of such
 // a set into one table.
 
 #include <QString>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-// Parses a file of a set in the backup's format (ledger/textbackup.h): each
+// Parses a file of a set in the backup's format (ledger/maintenance/textbackup.h): each
 // line count quoted values separated by commas, a doubled quote standing for
 // one quote, ended by CR LF (a last line without its end is accepted), the
 // text CP932. nullopt when the file cannot be read, is not valid CP932, not
@@ -80,12 +80,15 @@ enum class RestoreResult {
 // folder, in one transaction: first RecoverBackupFolder(folder), then the
 // whole set is read and checked (all files there, valid CP932, the backup's
 // quoting, FLPNO values a line, every record's company id gstrCID, every
-// value as its table's row writer checks it, ledger/valuecheck.h) before
+// value as its table's row writer checks it, ledger/core/valuecheck.h) before
 // anything is deleted; then each table's company rows (the working chart
 // T_KANJO whole) are replaced, the restored year's months are flagged for
 // summation and the company's month totals are deleted; a previous year that
-// was open is closed with it (the stored state is removed, gblnNowYear set),
-// since the set holds the current year. On success shows
+// was open is closed with it (the stored state is removed; the caller then
+// sets gblnNowYear to NoPreviousYearOpen(), ledger/core/yearstate.h), since
+// the set holds the current year. A set of another company is refused with a
+// message that names the current company by companyName, its name in the main
+// menu's list. On success shows
 // "復旧処理が正しく終了しました。". WK_COMPANY follows the restored company row
 // (the caller then shows its label, CurrentNendoLabel).
-RestoreResult RestoreBackupSet(const QString& folder);
+RestoreResult RestoreBackupSet(const QString& folder, const QString& companyName);

@@ -1,4 +1,4 @@
-#include "ledger/textbackup.h"
+#include "ledger/maintenance/textbackup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,10 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/companyfolder.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/companyfolder.h"
+#include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/cp932rules.h"
@@ -585,7 +584,7 @@ bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow
 }
 
 // Chooses and prepares the target folder; the empty text after a failure.
-QString prepareFolder(BackupKind kind, const QString& chosen) {
+QString prepareFolder(BackupKind kind, const QString& chosen, const QString& companyName) {
     QString folder;
     switch (kind) {
         case BackupKind::Chosen:
@@ -593,10 +592,10 @@ QString prepareFolder(BackupKind kind, const QString& chosen) {
             folder = withSlash(chosen);
             break;
         case BackupKind::Automatic:
-            folder = AutomaticBackupFolder();
+            folder = AutomaticBackupFolder(companyName);
             break;
         case BackupKind::YearEndWork:
-            folder = YearEndWorkFolder();
+            folder = YearEndWorkFolder(companyName);
             break;
     }
     if (folder.isEmpty()) return QString();
@@ -703,17 +702,17 @@ bool write_data_to_text(const platform::Row& row, QByteArray& out, int count, co
     return false;
 }
 
-QString AutomaticBackupFolder() {
+QString AutomaticBackupFolder(const QString& companyName) {
     // Without a data folder the path would start at the root of the file system.
     if (gstrDataPath.isEmpty()) return QString();
-    const std::optional<QString> name = CurrentCompanyFolderName();
+    const std::optional<QString> name = CurrentCompanyFolderName(companyName);
     if (!name) return QString();
     return withSlash(gstrDataPath) + QStringLiteral("Data/") + *name + QLatin1Char('/');
 }
 
-QString YearEndWorkFolder() {
+QString YearEndWorkFolder(const QString& companyName) {
     if (gstrDataPath.isEmpty()) return QString();
-    const std::optional<QString> name = CurrentCompanyFolderName();
+    const std::optional<QString> name = CurrentCompanyFolderName(companyName);
     if (!name) return QString();
     return withSlash(gstrDataPath) + QStringLiteral("Temp/") + *name + QLatin1Char('/');
 }
@@ -739,7 +738,7 @@ bool RecoverInterruptedBackups() {
 
 void SetBackupStepHook(std::function<void(const QString&)> hook) { stepHook() = std::move(hook); }
 
-BackupResult DataBackUp(BackupKind kind, const BackupStatus& status,
+BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status,
                         const BackupFolderChooser& chooseFolder) {
     QString chosen;
     if (kind == BackupKind::Chosen) {
@@ -750,7 +749,7 @@ BackupResult DataBackUp(BackupKind kind, const BackupStatus& status,
     if (status.started) status.started();
 
     bool written = false;
-    const QString folder = prepareFolder(kind, chosen);
+    const QString folder = prepareFolder(kind, chosen, companyName);
     if (folder.isEmpty()) {
         showFailure();
     } else {

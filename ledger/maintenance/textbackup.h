@@ -38,7 +38,7 @@
 #include <optional>
 #include <vector>
 
-#include "ledger/companyfolder.h"
+#include "ledger/core/companyfolder.h"
 
 namespace platform {
 class Statement;
@@ -83,12 +83,14 @@ struct BackupStatus {
 // when the user cancelled.
 using BackupFolderChooser = std::function<std::optional<QString>()>;
 
-// Writes the backup set of the current company. The folder is created when
+// Writes the backup set of the current company, whose name in the main menu's
+// list is companyName (it names the company's folder of the Automatic and
+// YearEndWork kinds; the Chosen kind ignores it). The folder is created when
 // missing (Automatic, YearEndWork). Failures show
 // "T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。" (a file or
 // folder, the catalogue, a table) or the message of write_data_to_text; the
 // status is reset on every way out except the cancelled choice.
-BackupResult DataBackUp(BackupKind kind, const BackupStatus& status = {},
+BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status = {},
                         const BackupFolderChooser& chooseFolder = {});
 
 // How a set is changed on its way out (the edition conversion's set): the
@@ -134,11 +136,12 @@ std::vector<bool> BackupWholeNumberColumns(const platform::Statement& st);
 void AppendBackupLineUtf8(const platform::Statement& st, const std::vector<bool>& whole, int n, QByteArray& line);
 
 // <data folder>/Data/<company>/ and <data folder>/Temp/<company>/ for the
-// current company, ending in "/"; <company> is CurrentCompanyFolderName().
+// current company named companyName, ending in "/"; <company> is
+// CurrentCompanyFolderName(companyName).
 // The empty text without a data folder or when the company table cannot be
 // read.
-QString AutomaticBackupFolder();
-QString YearEndWorkFolder();
+QString AutomaticBackupFolder(const QString& companyName);
+QString YearEndWorkFolder(const QString& companyName);
 
 // Finishes or undoes the interrupted swaps of company folders below the data
 // folder gstrDataPath and carries the interrupted backups into remembered

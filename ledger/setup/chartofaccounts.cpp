@@ -1,11 +1,11 @@
-#include "ledger/chartofaccounts.h"
+#include "ledger/setup/chartofaccounts.h"
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
-#include "ledger/records.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/core/records.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

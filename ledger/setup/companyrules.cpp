@@ -1,9 +1,9 @@
-#include "ledger/companyrules.h"
+#include "ledger/setup/companyrules.h"
 
 #include <QDate>
 #include <optional>
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 
 namespace {
 

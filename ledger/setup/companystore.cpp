@@ -1,14 +1,14 @@
-#include "ledger/companystore.h"
+#include "ledger/setup/companystore.h"
 
 #include <QSet>
 
-#include "app/common/dates.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/chartcodes.h"
-#include "ledger/companyrules.h"
-#include "ledger/period.h"
-#include "ledger/rowwriters.h"
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/period.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/setup/companyrules.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ledger/rowwriters.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/currency.h"
 
 // Ids below this one came with the database ("01" the household book).

@@ -1,10 +1,10 @@
-#include "ledger/patternbook.h"
+#include "ledger/setup/patternbook.h"
 
 #include <set>
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/rowwriters.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -1,7 +1,7 @@
-#include "ledger/accountbalances.h"
+#include "ledger/statements/accountbalances.h"
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
 #include "platform/connection.h"
 
 bool AccountCondition::matches(const QString& kmcode, const QString& kocode) const {

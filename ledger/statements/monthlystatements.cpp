@@ -1,15 +1,15 @@
-#include "ledger/monthlystatements.h"
+#include "ledger/statements/monthlystatements.h"
 
-#include "ledger/sumguard.h"
+#include "ledger/summation/sumguard.h"
 
 #include <QStringList>
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/ksum.h"
-#include "ledger/msum.h"
-#include "ledger/printwork.h"
-#include "ledger/rowwriters.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/printwork.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/summation/ksum.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -1,19 +1,19 @@
-#include "ledger/seizogenka.h"
+#include "ledger/statements/seizogenka.h"
 
-#include "ledger/sumguard.h"
+#include "ledger/summation/sumguard.h"
 
 #include <QStringList>
 #include <vector>
 
-#include "app/common/dates.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
-#include "ledger/accountbalances.h"
-#include "ledger/chartcodes.h"
-#include "ledger/msum.h"
-#include "ledger/period.h"
-#include "ledger/printwork.h"
-#include "ledger/rowwriters.h"
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/period.h"
+#include "ledger/core/printwork.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/statements/accountbalances.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -1,10 +1,10 @@
-#include "ledger/ksum.h"
+#include "ledger/summation/ksum.h"
 
 #include <vector>
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/rowwriters.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/msgbox.h"
 
 namespace {

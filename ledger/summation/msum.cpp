@@ -1,4 +1,4 @@
-#include "ledger/msum.h"
+#include "ledger/summation/msum.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/monthstatus.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -1,6 +1,6 @@
-#include "ledger/sumguard.h"
+#include "ledger/summation/sumguard.h"
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "platform/msgbox.h"
 
 void ShowSumOverflow() {

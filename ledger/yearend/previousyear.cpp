@@ -1,4 +1,4 @@
-#include "ledger/previousyear.h"
+#include "ledger/yearend/previousyear.h"
 
 #include <QDate>
 #include <QFile>
@@ -6,15 +6,16 @@
 #include <functional>
 #include <vector>
 
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/companyfolder.h"
-#include "ledger/monthstatus.h"
-#include "ledger/openingbalances.h"
-#include "ledger/period.h"
-#include "ledger/restore.h"
-#include "ledger/yearclose.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/companyfolder.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/core/yearstate.h"
+#include "ledger/maintenance/restore.h"
+#include "ledger/setup/openingbalances.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
@@ -30,24 +31,6 @@ const char* const kSwapped[] = {"T_COMP_MAIN", "T_SIWAKE",    "T_SI_MEISAI", "T_
 
 // The catalogue rows that hold the current year while the previous one is open.
 constexpr int kLastWorkFile = 11;
-
-const QString kStateTable = QStringLiteral(
-    "CREATE TABLE IF NOT EXISTS T_PREVYEAR ("
-    " CID TEXT NOT NULL,"      // the company whose previous year is open
-    " TEMPNAME TEXT NOT NULL," // its working folder's name below Temp/
-    " PRIMARY KEY (CID)) STRICT");
-
-// The current year's year-end figures (its T_KESANSYO row: the closed
-// year's figures), which the opening replaces by the previous year's. No
-// file of the working folder holds them; a restore while the previous year
-// is open puts them back from here, the return writes them afresh.
-const QString kAsideTable = QStringLiteral("T_PREVYEAR_KESANSYO");
-
-bool asideTableExists(platform::Connection& cn) {
-    const auto n =
-        cn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"), {kAsideTable});
-    return n && n->toInt() > 0;
-}
 
 // What the caller does once the work is over, before the closing message
 // (its label hidden, the arrow pointer back); run once, at the first message
@@ -100,22 +83,6 @@ bool plainName(const QString& name) {
     return true;
 }
 
-// The stored state: the row, or an empty text; nullopt when unreadable.
-struct OpenState {
-    QString cid;
-    QString folderName;
-};
-std::optional<OpenState> readState(platform::Connection& cn) {
-    const auto exists = cn.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'T_PREVYEAR'"));
-    if (!exists) return std::nullopt;
-    if (exists->toInt() == 0) return OpenState{};
-    const auto row = cn.queryOne(QStringLiteral("SELECT CID, TEMPNAME FROM T_PREVYEAR ORDER BY CID LIMIT 1"));
-    if (!row) return std::nullopt;
-    if (row->size() == 0) return OpenState{};
-    return OpenState{row->text(0), row->text(1)};
-}
-
 QString withSlash(const QString& path) {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
@@ -162,34 +129,8 @@ std::optional<std::vector<WorkFile>> checkWorkFiles(platform::Connection& cn, co
 
 void SetPreviousYearFailureForTest(const QString& step) { gFailStep = step; }
 
-std::optional<QString> PreviousYearOpenCompany() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto state = readState(*gcnKaikei);
-    if (!state) return std::nullopt;
-    return state->cid;
-}
-
-bool ClearPreviousYearOpen() {
-    if (!gcnKaikei) return false;
-    const auto state = readState(*gcnKaikei);
-    if (!state) return false;
-    if (state->cid != gstrCID) return true;
-    platform::Connection& cn = *gcnKaikei;
-    // The current year's year-end figures come back with the current year.
-    if (asideTableExists(cn)) {
-        const auto kept = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(kAsideTable), {gstrCID});
-        if (!kept) return false;
-        if (kept->toInt() > 0 &&
-            (!cn.exec(QStringLiteral("DELETE FROM T_KESANSYO WHERE CID = ?"), {gstrCID}) ||
-             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(kAsideTable),
-                      {gstrCID}) ||
-             !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kAsideTable), {gstrCID})))
-            return false;
-    }
-    return cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR WHERE CID = ?"), {gstrCID});
-}
-
-PreviousYearOpening OpenPreviousYear(const BackupStatus& status, const std::function<void()>& done) {
+PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupStatus& status,
+                                     const std::function<void()>& done) {
     const WorkScope scope(done);
     const QString proc = QStringLiteral("cmdPerYear_Click");
     if (!gcnKaikei) {
@@ -198,7 +139,7 @@ PreviousYearOpening OpenPreviousYear(const BackupStatus& status, const std::func
     }
     platform::Connection& cn = *gcnKaikei;
     const QString cid = gstrCID;
-    const auto state = readState(cn);
+    const auto state = ReadPreviousYearState(cn);
     const PeriodRead current = CurrentPeriodOf(cid);
     const auto saved = cn.queryOne(QStringLiteral("SELECT KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
     if (!state || !current.ok || !saved) {
@@ -221,9 +162,9 @@ PreviousYearOpening OpenPreviousYear(const BackupStatus& status, const std::func
 
     // The current year is put aside first; without a complete copy of it
     // nothing is replaced.
-    const std::optional<QString> folderName = CurrentCompanyFolderName();
+    const std::optional<QString> folderName = CurrentCompanyFolderName(companyName);
     const QString notPutAside = QStringLiteral("本年度のデータを保存できなかったため、前年度には戻りませんでした。");
-    if (!folderName || DataBackUp(BackupKind::YearEndWork, status) != BackupResult::Written) {
+    if (!folderName || DataBackUp(BackupKind::YearEndWork, companyName, status) != BackupResult::Written) {
         warn(notPutAside);
         return PreviousYearOpening::NotPutAside;
     }
@@ -253,9 +194,9 @@ PreviousYearOpening OpenPreviousYear(const BackupStatus& status, const std::func
     };
     if (!tx.started()) return fail();
 
-    if (!run("state", QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(kAsideTable)) ||
-        !run("state", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kAsideTable), {cid}) ||
-        !run("state", QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(kAsideTable), {cid}))
+    if (!run("state", QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(kPreviousYearAsideTable)) ||
+        !run("state", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}) ||
+        !run("state", QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))
         return fail();
     if (!run("delete", QStringLiteral("DELETE FROM T_KANJO"))) return fail();
     for (const char* t : kSwapped)
@@ -293,7 +234,7 @@ PreviousYearOpening OpenPreviousYear(const BackupStatus& status, const std::func
     if (!run("totals", QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
         !run("totals", QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
         return fail();
-    if (!run("state", kStateTable) || !run("state", QStringLiteral("DELETE FROM T_PREVYEAR")) ||
+    if (!run("state", kPreviousYearStateTable) || !run("state", QStringLiteral("DELETE FROM T_PREVYEAR")) ||
         !run("state", QStringLiteral("INSERT INTO T_PREVYEAR (CID, TEMPNAME) VALUES (?, ?)"), {cid, *folderName}))
         return fail();
     if (gFailStep == QLatin1String("commit")) {
@@ -302,7 +243,6 @@ PreviousYearOpening OpenPreviousYear(const BackupStatus& status, const std::func
     }
     if (!tx.commit()) return fail();
 
-    gblnNowYear = false;
     info(QStringLiteral("前年度に戻りました。"));
     return PreviousYearOpening::Opened;
 }
@@ -317,14 +257,14 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         return result;
     }
     platform::Connection& cn = *gcnKaikei;
-    const auto state = readState(cn);
+    const auto state = ReadPreviousYearState(cn);
     if (!state) {
         stepFailed(cn.lastError(), proc);
         return result;
     }
     if (state->cid.isEmpty()) {
-        gblnNowYear = true;
         result.ok = true;
+        result.nowYear = true;
         return result;
     }
     // The working chart and WK_COMPANY belong to the current company: the
@@ -401,13 +341,13 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     // The day vouchers' cash chain starts again from the new opening cash.
     if (failAt("cash") || !update_siwake(cid, kisyu)) return fail();
     if (failAt("state") || !cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR"))) return fail();
-    if (asideTableExists(cn) && !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kAsideTable), {cid}))
+    if (PreviousYearAsideTableExists(cn) && !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))
         return fail();
     if (failAt("commit") || !tx.commit()) return fail();
 
-    gblnNowYear = true;
     info(QStringLiteral("データが正しく復元されました。"));
     result.ok = true;
+    result.nowYear = true;
     return result;
 }
 
@@ -418,10 +358,12 @@ CurrentYearReturn ReturnLeftOpenPreviousYear() {
                           QStringLiteral("ReturnLeftOpenPreviousYear"));
         return {false, gstrCID};
     }
-    gblnNowYear = cid->isEmpty();
-    if (gblnNowYear) return {true, gstrCID};
+    if (cid->isEmpty()) return {true, gstrCID, true};
     info(QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。"));
-    return ReturnToCurrentYear();
+    CurrentYearReturn back = ReturnToCurrentYear();
+    // A failed return leaves the previous year open.
+    if (!back.ok) back.nowYear = false;
+    return back;
 }
 
 bool InitialiseCompanyData(const QString& sym, const QString& eym, const std::function<void()>& done) {

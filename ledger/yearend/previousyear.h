@@ -5,7 +5,7 @@
 // Opening the previous year puts the current year aside as a text backup set
 // (files 1 to 11 of the catalogue T_BACKUP) in the company's working folder
 // <data folder>/Temp/<company folder>/ (the folder name follows the rule of
-// ledger/companyfolder.h), then, in one transaction, replaces the company's
+// ledger/core/companyfolder.h), then, in one transaction, replaces the company's
 // working rows by its previous-year rows (BT_*), so that every screen works
 // on the previous year. The return keeps the edited year as the previous
 // year again (with fresh year-end figures), reloads the current year from the
@@ -20,9 +20,11 @@
 // are kept aside in the database meanwhile (T_PREVYEAR_KESANSYO). A run that ended while
 // the previous year was open (a crash, a kill, a power loss) is thus noticed
 // at the next start, which returns to the current year before anything else
-// reads the company (ReturnLeftOpenPreviousYear). gblnNowYear mirrors the
-// stored state. The restore of a text backup removes the row too
+// reads the company (ReturnLeftOpenPreviousYear). The state itself is
+// ledger/core/yearstate.h; the restore of a text backup removes the row too
 // (ClearPreviousYearOpen), since it loads the company's current year.
+// gblnNowYear mirrors the stored state: the engine never sets it, the screen
+// that called sets it from what the call returned.
 //
 // Messages are the program's boxes titled gstrSoftName; the success
 // information is shown after the commit. done, where a call takes it, runs
@@ -33,14 +35,11 @@
 #include <functional>
 #include <optional>
 
-#include "ledger/textbackup.h"
-
-// The company whose previous year is open: its id, the empty text when the
-// current year is loaded. nullopt when the state cannot be read.
-std::optional<QString> PreviousYearOpenCompany();
+#include "ledger/core/yearstate.h"
+#include "ledger/maintenance/textbackup.h"
 
 enum class PreviousYearOpening {
-    Opened,          // the previous year is loaded, gblnNowYear false
+    Opened,          // the previous year is loaded: the caller sets gblnNowYear false
     NoPreviousYear,  // "前年度のデータはありません。" shown, nothing changed
     NotPutAside,     // the current year could not be written to the working
                      // folder, or its copy there does not read back whole
@@ -49,10 +48,12 @@ enum class PreviousYearOpening {
     Failed,          // a step failed: rolled back (message shown)
 };
 
-// Opens the previous year of the current company. It exists when the
+// Opens the previous year of the current company, named companyName in the
+// main menu's list (it names the working folder). It exists when the
 // company has a previous-year row whose last day + 1 day is the current
 // fiscal start. status follows the writing of the working folder.
-PreviousYearOpening OpenPreviousYear(const BackupStatus& status = {}, const std::function<void()>& done = {});
+PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupStatus& status = {},
+                                     const std::function<void()>& done = {});
 
 // What a return to the current year did.
 struct CurrentYearReturn {
@@ -62,28 +63,26 @@ struct CurrentYearReturn {
     // also after a failure: the company whose previous year was open once the
     // return has switched to it, the current company otherwise.
     QString cid;
+    // What the caller sets gblnNowYear to: true once the current year is
+    // loaded, false while a previous year stays open; nullopt leaves it as it
+    // is (the state could not be read, or the return failed).
+    std::optional<bool> nowYear;
 };
 
 // Returns to the current year of the company whose previous year is open
 // (loaded first, as a step of its own, when another company is loaded or
-// current). ok when the current year is loaded (also when no previous year
-// was open); gblnNowYear then true and "データが正しく復元されました。" shown
-// after the commit. Not ok after the message of what failed: everything after
+// current). ok, with nowYear true, when the current year is loaded (also
+// when no previous year was open); "データが正しく復元されました。" is shown
+// after the commit of a return. Not ok after the message of what failed: everything after
 // the switch rolled back, the previous year stays open.
 CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done = {});
 
 // At start, once the database is open and before the company list is read:
 // a previous year left open by the last run is returned (after an
-// information saying so). gblnNowYear follows the stored state afterwards.
-// Not ok when the state cannot be read or the return failed (message shown).
+// information saying so). nowYear follows the stored state afterwards (false
+// when the return failed). Not ok when the state cannot be read (nowYear
+// nullopt) or the return failed (message shown).
 CurrentYearReturn ReturnLeftOpenPreviousYear();
-
-// Removes the current company's stored "previous year open" row, inside the
-// caller's transaction (the restore, which loads the company's current year),
-// and puts the current year's year-end figures kept aside back into
-// T_KESANSYO.
-// False when the statement failed.
-bool ClearPreviousYearOpen();
 
 // Clears the journal data of the current company in one transaction: its
 // vouchers, journal lines, day amounts and month totals are deleted, every

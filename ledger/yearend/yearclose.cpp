@@ -1,17 +1,17 @@
-#include "ledger/yearclose.h"
+#include "ledger/yearend/yearclose.h"
 
 #include <QDate>
 #include <QHash>
 #include <QStringList>
 #include <vector>
 
-#include "app/common/globals.h"
-#include "ledger/chartcodes.h"
-#include "ledger/monthstatus.h"
-#include "ledger/msum.h"
-#include "ledger/period.h"
-#include "ledger/rowwriters.h"
-#include "ledger/yearendfigures.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/summation/msum.h"
+#include "ledger/yearend/yearendfigures.h"
 #include "platform/connection.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <array>
 #include <optional>
 
-#include "ledger/yearendfigures.h"
+#include "ledger/yearend/yearendfigures.h"
 #include "platform/currency.h"
 
 struct YearCloseResult {
@@ -37,7 +37,7 @@ struct YearCloseResult {
 YearCloseResult CloseFiscalYear(double rate);
 
 // The steps of the year close that the return from the previous year
-// (ledger/previousyear.h) runs too, each inside the caller's transaction on
+// (ledger/yearend/previousyear.h) runs too, each inside the caller's transaction on
 // the company cid, which is the one loaded in WK_COMPANY and the working chart
 // (the current company, or the one the return has just switched to). False when a statement failed, with the
 // step's name in step (see YearCloseStepText); the caller rolls back.

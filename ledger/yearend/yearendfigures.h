@@ -1,7 +1,7 @@
 #pragma once
 // The 64 year-end figures of a closed year (T_KESANSYO.KOMOKU1 to KOMOKU64),
 // by the number of their column. The year-end computes them from the closing
-// balances of the fiscal end month (ledger/yearclose.cpp); the comment says
+// balances of the fiscal end month (ledger/yearend/yearclose.cpp); the comment says
 // which accounts (by the template's names) or figures make each one. Figures
 // the computation leaves unset are always zero; they keep their place in the
 // row.

@@ -1,6 +1,6 @@
 // Date normalisation and the Japanese era conversions.
 
-#include "app/common/dates.h"
+#include "kernel/dates.h"
 #include "platform/clock.h"
 #include "support/testenv.h"
 

@@ -1,6 +1,6 @@
 // Null and value helpers, the "code name" split and the half-width trim.
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 #include "platform/currency.h"
 
 #include <QtTest>

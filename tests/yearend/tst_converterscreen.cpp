@@ -14,9 +14,9 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
 #include "app/startup.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"

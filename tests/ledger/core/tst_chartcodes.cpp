@@ -1,4 +1,4 @@
-// The codes ledger/chartcodes.h names, checked against the shipped chart: a
+// The codes ledger/core/chartcodes.h names, checked against the shipped chart: a
 // named account is a row of the chart template (MT_KANJO) under the name its
 // comment gives, and a row of the shipped working chart (T_KANJO); a named
 // range runs from an account to a later account (or to the bound that ends
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "ledger/chartcodes.h"
-#include "ledger/yearendfigures.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/yearend/yearendfigures.h"
 #include "platform/connection.h"
 #include "support/testenv.h"
 

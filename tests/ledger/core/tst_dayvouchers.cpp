@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/dayvouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/dayvouchers.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

@@ -6,9 +6,9 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

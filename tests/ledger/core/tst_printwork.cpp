@@ -3,8 +3,8 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/printwork.h"
+#include "kernel/globals.h"
+#include "ledger/core/printwork.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"

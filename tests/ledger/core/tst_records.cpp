@@ -8,8 +8,8 @@
 #include <limits>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/records.h"
+#include "kernel/globals.h"
+#include "ledger/core/records.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/missingcolumns.h"

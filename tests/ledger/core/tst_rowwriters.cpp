@@ -7,8 +7,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/rowwriters.h"
+#include "kernel/globals.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

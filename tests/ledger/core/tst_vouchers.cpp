@@ -6,8 +6,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"

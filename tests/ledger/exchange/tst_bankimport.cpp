@@ -6,13 +6,13 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/bankimport.h"
+#include "kernel/globals.h"
+#include "ledger/exchange/bankimport.h"
+#include "ledger/exchange/bankstatement.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
-#include "ledger/bankstatement.h"
 #include "support/hostilevalues.h"
 #include "support/testenv.h"
 

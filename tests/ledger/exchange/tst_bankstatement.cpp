@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ledger/bankstatement.h"
+#include "ledger/exchange/bankstatement.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 

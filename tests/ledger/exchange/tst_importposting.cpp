@@ -6,8 +6,8 @@
 #include <memory>
 #include <random>
 
-#include "app/common/globals.h"
-#include "ledger/importposting.h"
+#include "kernel/globals.h"
+#include "ledger/exchange/importposting.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

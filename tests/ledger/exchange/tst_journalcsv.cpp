@@ -21,10 +21,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/journalcsv.h"
-#include "ledger/period.h"
-#include "ledger/records.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/core/records.h"
+#include "ledger/exchange/journalcsv.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/hostilevalues.h"

@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "ledger/dayvouchers.h"
-#include "ledger/payrollimport.h"
+#include "ledger/core/dayvouchers.h"
+#include "ledger/exchange/payrollimport.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "support/openingfixture.h"

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
-#include "ledger/compaction.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "ledger/maintenance/compaction.h"
 #include "platform/connection.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "ledger/dbupgrade.h"
+#include "ledger/maintenance/dbupgrade.h"
 #include "platform/connection.h"
 #include "support/testenv.h"
 

@@ -11,11 +11,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/editionconversion.h"
-#include "ledger/period.h"
-#include "ledger/previousyear.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
@@ -27,14 +26,8 @@ using platform::ScriptedMsgBox;
 
 namespace {
 
-class FixedCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("変換商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
+// The current company's name in the main menu's list, which the screens pass.
+const QString kCompanyName = QStringLiteral("変換商店");
 
 bool exec(const QString& sql, const QVariantList& params = {}) {
     if (gcnKaikei->exec(sql, params)) return true;
@@ -100,7 +93,6 @@ class TestEditionConversion : public QObject {
 private slots:
     void initTestCase() {
         testenv::isolate();
-        SetTheCompanyList(&companies_);
     }
 
     void init() {
@@ -223,7 +215,7 @@ private slots:
         QVERIFY(exec(QStringLiteral(
             "INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM) VALUES ('51', '004', '2003/04')")));
 
-        QCOMPARE(ImportConversionSet(folder_, true), ConversionImport::Imported);
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
         QCOMPARE(box.last().text, QStringLiteral("インポート処理が正しく終了しました。"));
         // The months are checked below: their flags and day of processing change.
         QStringList after = dump().filter(QRegularExpression(QStringLiteral("^(?!T_TUKISIME\\|51\\|)")));
@@ -262,7 +254,7 @@ private slots:
         setValue(folder_ + QStringLiteral("T_003.txt"), 3, 9, QString());
         setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("3"));
 
-        QCOMPARE(ImportConversionSet(folder_, true), ConversionImport::Imported);
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
         auto text = [](const QString& sql) { return Currency::fromVariant(scalar(sql)).toText(); };
         QCOMPARE(text(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = '00001'")),
                  QStringLiteral("6170"));
@@ -296,7 +288,7 @@ private slots:
             QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', KISYU = '2003/04/15' WHERE CID = '51'")));
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(folder_));
-        QCOMPARE(ImportConversionSet(folder_, true), ConversionImport::Imported);
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
         auto text = [](const QString& sql) { return Currency::fromVariant(scalar(sql)).toText(); };
         // Day 1 lies 14 days before the start: kept. Day 15 is index 1 (voucher 1, rate 20).
         QCOMPARE(text(QStringLiteral("SELECT KIN1 FROM T_DAY_TORAN WHERE CID = '51'")), QStringLiteral("10"));
@@ -309,7 +301,7 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(folder_));
         const QStringList before = dump();
-        QCOMPARE(ImportConversionSet(folder_, false), ConversionImport::Refused);
+        QCOMPARE(ImportConversionSet(folder_, false, kCompanyName), ConversionImport::Refused);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目")), qPrintable(box.last().text));
         QVERIFY(box.last().text.contains(QStringLiteral("「东」")));
         QCOMPARE(dump(), before);
@@ -321,7 +313,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_SI_PATTERN SET SINAME = '', TENAME = '' WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET HONAME = '' WHERE CID = '51'")));
         QVERIFY(ExportConversionSet(folder_));
-        QCOMPARE(ImportConversionSet(folder_, false), ConversionImport::Imported);
+        QCOMPARE(ImportConversionSet(folder_, false, kCompanyName), ConversionImport::Imported);
         QCOMPARE(scalar(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = '51'")).toString(),
                  QStringLiteral("会"));
         QCOMPARE(scalar(QStringLiteral("SELECT PKISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
@@ -413,7 +405,7 @@ private slots:
         const QStringList before = dump();
         const QString nendo = gstrNendo = QStringLiteral("前の年度");
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
-        QCOMPARE(int(ImportConversionSet(folder_, true)), result);
+        QCOMPARE(int(ImportConversionSet(folder_, true, kCompanyName)), result);
         ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
         if (value.size() > 40)
@@ -452,7 +444,7 @@ private slots:
             if (!cn) return false;
             gcnKaikei = cn.get();
             ScriptedMsgBox childBox;
-            return ImportConversionSet(folder_, true) == ConversionImport::Imported;
+            return ImportConversionSet(folder_, true, kCompanyName) == ConversionImport::Imported;
         });
         QVERIFY(growth);
         QVERIFY(growth->done);
@@ -511,7 +503,7 @@ private slots:
 
         const QStringList before = dump();
         box.clear();
-        QCOMPARE(ImportConversionSet(folder_, true), ConversionImport::Refused);
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Refused);
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -531,9 +523,11 @@ private slots:
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', '東京銀行会計_51')")));
         gblnNowYear = false;
 
-        QCOMPARE(ImportConversionSet(folder_, true), ConversionImport::Imported);
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
-        QVERIFY(gblnNowYear);
+        QVERIFY(NoPreviousYearOpen());
+        // The flag is the screen's to set once the import succeeded.
+        QVERIFY(!gblnNowYear);
     }
 
 private:
@@ -584,7 +578,6 @@ private:
         QVERIFY(exec(QStringLiteral("INSERT INTO BT_TEKIYO VALUES ('51', '001', '前期')")));
     }
 
-    FixedCompanyList companies_;
     std::unique_ptr<testenv::ShippedDb> db_;
     std::unique_ptr<QTemporaryDir> data_;
     QString folder_;

@@ -10,11 +10,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/period.h"
-#include "ledger/restore.h"
-#include "ledger/textbackup.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/maintenance/restore.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/hostilevalues.h"
@@ -24,14 +23,8 @@ using platform::ScriptedMsgBox;
 
 namespace {
 
-class FixedCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
+// The current company's name in the main menu's list, which the screens pass.
+const QString kCompanyName = QStringLiteral("テスト商店");
 
 int count(const QString& sql) {
     return gcnKaikei->scalar(sql)->toInt();
@@ -68,7 +61,6 @@ class TestRestore : public QObject {
 private slots:
     void initTestCase() {
         testenv::isolate();
-        SetTheCompanyList(&companies_);
     }
 
     void init() {
@@ -82,7 +74,7 @@ private slots:
         folder_ = data_->path() + QStringLiteral("/set/");
         QVERIFY(QDir().mkpath(folder_));
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(folder_); }),
+        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder_); }),
                  BackupResult::Written);
     }
 
@@ -104,7 +96,7 @@ private slots:
         gstrNendo.clear();
 
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Restored);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
         QCOMPARE(box.last().text, QStringLiteral("復旧処理が正しく終了しました。"));
         QCOMPARE(dump(), before);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
@@ -171,7 +163,7 @@ private slots:
         }
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Refused);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
         ::alarm(0);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
@@ -186,7 +178,7 @@ private slots:
         const QStringList before = dump();
         QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Restored);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
         QCOMPARE(dump(), before);
     }
 
@@ -216,7 +208,7 @@ private slots:
         const QStringList before = dump();
         gstrNendo = QStringLiteral("第 12 期");
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Refused);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目 ") + column),
                  qPrintable(box.last().text));
@@ -241,7 +233,7 @@ private slots:
             "SELECT printf('%05d', 10 + i / 100), printf('%03d', i % 100), '51', '2003/05/01', '2003/05', "
             "printf('%03d', i % 40), i * 10000, '004', i * 10000, '売上 ' || i FROM n")));
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(folder_); }),
+        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder_); }),
                  BackupResult::Written);
         const auto indexes = [] {
             QStringList list;
@@ -266,7 +258,7 @@ private slots:
                     "\"51\",\"004\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\"\r\n");
         }
         box.clear();
-        QCOMPARE(RestoreBackupSet(folder_), laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
         QCOMPARE(indexes(), indexesBefore);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")),
                  laterTableFails ? kept : 1501);
@@ -296,12 +288,12 @@ private slots:
             "CASE i % 4 WHEN 0 THEN '売上 \"特価\", ' || i WHEN 1 THEN '' WHEN 2 THEN 'ｶﾅ ' || i "
             "ELSE '\"\"' END FROM n")));
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(folder_); }),
+        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder_); }),
                  BackupResult::Written);
         QVERIFY(QFileInfo(folder_ + QStringLiteral("T_004.txt")).size() > (1 << 20));  // more than one block
         const QStringList before = dump();
         QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE > '00050'")));
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Restored);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
         QCOMPARE(dump(), before);
 
         QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE > '00050'")));
@@ -312,7 +304,7 @@ private slots:
                 "\"0\",\"0\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"\"\r\n");
         f.close();
         box.clear();
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Refused);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt %1行目 SIDAY").arg(12002)), qPrintable(box.last().text));
         QCOMPARE(dump(), shortened);
@@ -365,7 +357,7 @@ private slots:
 
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_), RestoreResult::Refused);
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -395,7 +387,6 @@ private:
                                     "VALUES ('51', 12345, '2003/03/31')")));
     }
 
-    FixedCompanyList companies_;
     std::unique_ptr<testenv::ShippedDb> db_;
     std::unique_ptr<QTemporaryDir> data_;
     QString folder_;

@@ -15,9 +15,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/textbackup.h"
+#include "kernel/globals.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
@@ -29,17 +28,6 @@ namespace {
 
 const QString kFailure = QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。");
 const QString kLineFailure = QStringLiteral("ファイルアクセス中にエラーが発生しました(write_data_to_text)。");
-
-// The company list as the backup sees it: just the current company's name.
-class FixedCompanyList : public CompanyList {
-public:
-    QString name;
-    QString currentCompanyName() const override { return name; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 QStringList setNames() {
     QStringList names;
@@ -118,7 +106,6 @@ class TestTextBackup : public QObject {
 private slots:
     void initTestCase() {
         testenv::isolate();
-        SetTheCompanyList(&companies_);
     }
 
     void init() {
@@ -128,7 +115,7 @@ private slots:
         gstrDataPath = data_->path() + QLatin1Char('/');
         gstrSoftName = QStringLiteral("Ralvek");
         gstrCID = QStringLiteral("51");
-        companies_.name = QStringLiteral("テスト商店");
+        companyName_ = QStringLiteral("テスト商店");
         addFixtureCompany();
     }
 
@@ -150,7 +137,7 @@ private slots:
                                       QCOMPARE(total, 23);
                                       progress << done;
                                   }};
-        QCOMPARE(DataBackUp(BackupKind::Automatic, status), BackupResult::Written);
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_, status), BackupResult::Written);
         QCOMPARE(box.count(), 0);
         QCOMPARE(started, 1);
         QCOMPARE(finished, 1);
@@ -158,7 +145,7 @@ private slots:
         QCOMPARE(progress.last(), 23);
 
         const QString folder = gstrDataPath + QStringLiteral("Data/テスト商店/");
-        QCOMPARE(AutomaticBackupFolder(), folder);
+        QCOMPARE(AutomaticBackupFolder(companyName_), folder);
         QCOMPARE(filesIn(folder), setNames());
 
         const QString crlf = QStringLiteral("\r\n");
@@ -212,9 +199,9 @@ private slots:
         const QString awkward = QStringLiteral("\"\"引用\", 句読, \"");
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '51' AND TEKINO = '002'"),
                      {awkward}));
-        QCOMPARE(DataBackUp(BackupKind::Automatic), BackupResult::Written);
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
         const QList<QStringList> lines =
-            parseLines(iconvText(AutomaticBackupFolder() + QStringLiteral("T_010.txt")));
+            parseLines(iconvText(AutomaticBackupFolder(companyName_) + QStringLiteral("T_010.txt")));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringList({"51", "001", QStringLiteral("売上 \"特価\"")}));
         QCOMPARE(lines[1], QStringList({"51", "002", awkward}));
@@ -246,15 +233,15 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, named);
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Automatic), BackupResult::Written);
-        const QString folder = AutomaticBackupFolder();
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        const QString folder = AutomaticBackupFolder(companyName_);
         const auto before = hashes(folder);
         QCOMPARE(before.size(), 23);
 
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更後' WHERE CID = '51'")));
         QVERIFY(exec(sabotage));
         int finished = 0;
-        QCOMPARE(DataBackUp(BackupKind::Automatic, {{}, [&] { ++finished; }}), BackupResult::Failed);
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_, {{}, [&] { ++finished; }}), BackupResult::Failed);
         QCOMPARE(finished, 1);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(message), qPrintable(box.last().text));
@@ -288,10 +275,10 @@ private slots:
         QVERIFY(data.isValid() && chosen.isValid());
         gstrDataPath = data.path() + QLatin1Char('/');
         const QString folder = backupKind == BackupKind::Chosen     ? chosen.path() + QLatin1Char('/')
-                               : backupKind == BackupKind::Automatic ? AutomaticBackupFolder()
-                                                                     : YearEndWorkFolder();
+                               : backupKind == BackupKind::Automatic ? AutomaticBackupFolder(companyName_)
+                                                                     : YearEndWorkFolder(companyName_);
         auto backUp = [&] {
-            return DataBackUp(backupKind, {}, [&] { return std::optional<QString>(chosen.path()); });
+            return DataBackUp(backupKind, companyName_, {}, [&] { return std::optional<QString>(chosen.path()); });
         };
         auto setData = [&](const QString& text) {
             return exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '51'"), {text});
@@ -390,7 +377,7 @@ private slots:
         const QString away = outer.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(folder));
         auto backUp = [&] {
-            return DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(folder); });
+            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(folder); });
         };
         // Two files of the set differ between the old and the new set.
         auto setData = [&](const QString& text) {
@@ -444,11 +431,11 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU) "
                                     "SELECT '52', COMPANY, KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = '51'")));
-        QCOMPARE(AutomaticBackupFolder(), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
-        QCOMPARE(YearEndWorkFolder(), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
-        QCOMPARE(DataBackUp(BackupKind::Automatic), BackupResult::Written);
+        QCOMPARE(AutomaticBackupFolder(companyName_), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
+        QCOMPARE(YearEndWorkFolder(companyName_), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
         gstrCID = QStringLiteral("52");
-        QCOMPARE(DataBackUp(BackupKind::Automatic), BackupResult::Written);
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
         QCOMPARE(QDir(gstrDataPath + QStringLiteral("Data")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList({"テスト商店_51", "テスト商店_52"}));
         QCOMPARE(iconvText(gstrDataPath + QStringLiteral("Data/テスト商店_52/T_002.txt")).left(5),
@@ -493,8 +480,8 @@ private slots:
                          {QString::number(i), texts[i % texts.size()], texts[(i + 1) % texts.size()], amounts[i],
                           amounts[amounts.size() - 1 - i], double(float(0.1 * i))}));
         }
-        QCOMPARE(DataBackUp(BackupKind::Automatic), BackupResult::Written);
-        QFile file(AutomaticBackupFolder() + QStringLiteral("T_003.txt"));
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QFile file(AutomaticBackupFolder(companyName_) + QStringLiteral("T_003.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         platform::Statement select(*gcnKaikei, QStringLiteral("SELECT * FROM T_SIWAKE WHERE CID = '51'"));
         QByteArray expected;
@@ -510,14 +497,14 @@ private slots:
         ScriptedMsgBox box;
         int started = 0;
         const BackupStatus status{[&] { ++started; }, {}};
-        QCOMPARE(DataBackUp(BackupKind::Chosen, status, [] { return std::optional<QString>(); }),
+        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, status, [] { return std::optional<QString>(); }),
                  BackupResult::Cancelled);
         QCOMPARE(box.count(), 0);
         QCOMPARE(started, 0);
 
         QTemporaryDir target;
         QCOMPARE(
-            DataBackUp(BackupKind::Chosen, status, [&] { return std::optional<QString>(target.path()); }),
+            DataBackUp(BackupKind::Chosen, companyName_, status, [&] { return std::optional<QString>(target.path()); }),
             BackupResult::Written);
         QCOMPARE(started, 1);
         QCOMPARE(filesIn(target.path()), setNames());
@@ -527,7 +514,7 @@ private slots:
         QVERIFY(!QDir(gstrDataPath + QStringLiteral("Data")).exists());
 
         // A folder that does not exist is a failure, not a new folder.
-        QCOMPARE(DataBackUp(BackupKind::Chosen, status,
+        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, status,
                             [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }),
                  BackupResult::Failed);
         QCOMPARE(box.last().text, kFailure);
@@ -547,7 +534,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(target.filePath(QStringLiteral("T_004.txt"))).constData(), 0600),
                  0);
         ::alarm(60);
-        QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(target.path()); }),
+        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); }),
                  BackupResult::Written);
         ::alarm(0);
         QCOMPARE(filesIn(target.path()), setNames());
@@ -564,7 +551,7 @@ private slots:
     // previous-year files of an earlier set there left alone.
     void yearEndWorkCopy() {
         ScriptedMsgBox box;
-        const QString folder = YearEndWorkFolder();
+        const QString folder = YearEndWorkFolder(companyName_);
         QCOMPARE(folder, gstrDataPath + QStringLiteral("Temp/テスト商店/"));
         QVERIFY(QDir().mkpath(folder));
         QFile old(folder + QStringLiteral("T_012.txt"));
@@ -572,7 +559,7 @@ private slots:
         old.write("old");
         old.close();
 
-        QCOMPARE(DataBackUp(BackupKind::YearEndWork), BackupResult::Written);
+        QCOMPARE(DataBackUp(BackupKind::YearEndWork, companyName_), BackupResult::Written);
         QCOMPARE(box.count(), 0);
         QStringList expected = setNames().mid(0, 11);
         expected << QStringLiteral("T_012.txt");
@@ -593,7 +580,7 @@ private slots:
         QFile other(target.filePath(QStringLiteral("readme.txt")));
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
-        QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(target.path()); }),
+        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); }),
                  BackupResult::Written);
         QStringList expected = setNames();
         expected.prepend(QStringLiteral("readme.txt"));
@@ -625,8 +612,8 @@ private slots:
         QFETCH(QString, folder);
         QCOMPARE(BackupFolderName(company), folder);
         ScriptedMsgBox box;
-        companies_.name = company;
-        QCOMPARE(DataBackUp(BackupKind::Automatic), BackupResult::Written);
+        companyName_ = company;
+        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
         QCOMPARE(QDir(gstrDataPath + QStringLiteral("Data"))
                      .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{folder});
@@ -684,7 +671,8 @@ private:
                                 "VALUES ('99', 1, '2003/03/31')")));
     }
 
-    FixedCompanyList companies_;
+    // The current company's name in the main menu's list, which the screens pass.
+    QString companyName_;
     std::unique_ptr<testenv::ShippedDb> db_;
     std::unique_ptr<QTemporaryDir> data_;
 };

@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/chartofaccounts.h"
+#include "kernel/globals.h"
+#include "ledger/setup/chartofaccounts.h"
 #include "platform/msgbox.h"
 #include "support/openingfixture.h"
 

@@ -8,9 +8,9 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/msum.h"
-#include "ledger/openingbalances.h"
+#include "kernel/globals.h"
+#include "ledger/setup/openingbalances.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/openingfixture.h"

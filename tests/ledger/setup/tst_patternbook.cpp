@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/patternbook.h"
+#include "kernel/globals.h"
+#include "ledger/setup/patternbook.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
 

@@ -6,8 +6,8 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/ksum.h"
+#include "kernel/globals.h"
+#include "ledger/summation/ksum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"

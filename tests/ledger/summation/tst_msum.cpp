@@ -23,8 +23,8 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/msum.h"
+#include "kernel/globals.h"
+#include "ledger/summation/msum.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

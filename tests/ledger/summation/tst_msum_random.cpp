@@ -16,8 +16,8 @@
 #include <map>
 #include <random>
 
-#include "app/common/globals.h"
-#include "ledger/msum.h"
+#include "kernel/globals.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"

@@ -14,12 +14,11 @@
 #include <csignal>
 #include <memory>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/previousyear.h"
-#include "ledger/restore.h"
-#include "ledger/textbackup.h"
-#include "ledger/yearclose.h"
+#include "kernel/globals.h"
+#include "ledger/maintenance/restore.h"
+#include "ledger/maintenance/textbackup.h"
+#include "ledger/yearend/previousyear.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -34,14 +33,8 @@ namespace {
 const QString kCid = QStringLiteral("51");
 const QString kOther = QStringLiteral("52");
 
-class FixedCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("試験商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 2; }
-};
+// The current company's name in the main menu's list, which the screens pass.
+const QString kCompanyName = QStringLiteral("試験商店");
 
 struct ChartRow {
     const char* code;
@@ -106,7 +99,6 @@ QStringList dump() {
 class TestPreviousYear : public QObject {
     Q_OBJECT
 
-    FixedCompanyList companies_;
     std::unique_ptr<testenv::DbCopy> copy_;
     std::unique_ptr<platform::Connection> cn_;
     std::unique_ptr<QTemporaryDir> data_;
@@ -205,7 +197,6 @@ class TestPreviousYear : public QObject {
 private slots:
     void initTestCase() {
         testenv::isolate();
-        SetTheCompanyList(&companies_);
         gstrSoftName = QStringLiteral("Ralvek");
     }
 
@@ -243,10 +234,12 @@ private slots:
                                 " FROM (SELECT * FROM T_SI_MEISAI WHERE CID = ? ORDER BY DENCODE)"));
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
             QCOMPARE(box.last().text, QStringLiteral("前年度に戻りました。"));
         }
-        QVERIFY(!gblnNowYear);
+        // The program-wide flag is its caller's to set, as the screen does.
+        QVERIFY(gblnNowYear);
+        gblnNowYear = false;
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(kCid));
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
                  QStringLiteral("2009/04/01-2010/03/31"));
@@ -314,7 +307,7 @@ private slots:
         QVERIFY(exec(change, {kCid}));
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(OpenPreviousYear(), PreviousYearOpening::NoPreviousYear);
+        QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NoPreviousYear);
         QCOMPARE(box.last().text, QStringLiteral("前年度のデータはありません。"));
         QCOMPARE(dump(), before);
         QVERIFY(gblnNowYear);
@@ -328,7 +321,7 @@ private slots:
         blocker.close();
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(OpenPreviousYear(), PreviousYearOpening::NotPutAside);
+        QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NotPutAside);
         QVERIFY(box.last().text.contains(QStringLiteral("前年度には戻りませんでした")));
         QCOMPARE(dump(), before);
         QVERIFY(gblnNowYear);
@@ -347,7 +340,7 @@ private slots:
         });
         const QStringList before = dump();
         ScriptedMsgBox box;
-        const PreviousYearOpening opened = OpenPreviousYear();
+        const PreviousYearOpening opened = OpenPreviousYear(kCompanyName);
         SetBackupStepHook({});
         QCOMPARE(opened, PreviousYearOpening::NotPutAside);
         QCOMPARE(box.count(), 1);
@@ -379,7 +372,7 @@ private slots:
         QFETCH(bool, yearClose);
         if (direction == QLatin1String("return")) {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
             QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ?"),
                          {yen(3), yen(3), kCid}));
         }
@@ -391,7 +384,7 @@ private slots:
             SetPreviousYearFailureForTest(step);
         ScriptedMsgBox box;
         if (direction == QLatin1String("open"))
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Failed);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Failed);
         else
             QVERIFY(!testenv::MadeCurrent(ReturnToCurrentYear()).ok);
         QVERIFY(box.count() > 0);
@@ -405,7 +398,7 @@ private slots:
         SetYearCloseFailureForTest(QString());
         SetPreviousYearFailureForTest(QString());
         if (direction == QLatin1String("open"))
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
         else
             QVERIFY(testenv::MadeCurrent(ReturnToCurrentYear()).ok);
     }
@@ -415,7 +408,8 @@ private slots:
     void damagedWorkingFile() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            gblnNowYear = false;
         }
         QFile file(gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt"));
         QVERIFY(file.open(QIODevice::Append));
@@ -435,7 +429,7 @@ private slots:
     void largeWorkingFileInLittleMemory() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
         }
         const QString journal = gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt");
         // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
@@ -486,7 +480,7 @@ private slots:
             // The killed run: opens the previous year, edits it, dies.
             connect();
             ScriptedMsgBox box;
-            if (OpenPreviousYear() != PreviousYearOpening::Opened) _exit(1);
+            if (OpenPreviousYear(kCompanyName) != PreviousYearOpening::Opened) _exit(1);
             exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ? AND SIDAY = '2009/04/10'"),
                  {yen(1000), yen(1000), kCid});
             raise(SIGKILL);
@@ -530,14 +524,14 @@ private slots:
         QVERIFY(QDir().mkpath(set));
         {
             ScriptedMsgBox box;
-            QCOMPARE(DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(set); }),
+            QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(set); }),
                      BackupResult::Written);
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
         }
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(set), RestoreResult::Restored);
+        QCOMPARE(RestoreBackupSet(set, kCompanyName), RestoreResult::Restored);
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
-        QVERIFY(gblnNowYear);
+        QVERIFY(NoPreviousYearOpen());
         QCOMPARE(text(QStringLiteral("SELECT KISYU FROM WK_COMPANY WHERE CID = ?")), QStringLiteral("2010/04/01"));
         QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM T_KESANSYO WHERE CID = ?")), QStringLiteral("1"));
         QCOMPARE(text(figures), closed);
@@ -574,7 +568,7 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT MIN(DATEYM) || '-' || MAX(DATEYM) FROM T_TUKISIME WHERE CID = ?")),
                  QStringLiteral("2010/00-2011/03"));
         // The previous year can still be opened.
-        QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+        QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
     }
 
     void initialisationFails_data() {

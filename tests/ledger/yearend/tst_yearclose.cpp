@@ -4,9 +4,9 @@
 
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "ledger/msum.h"
-#include "ledger/yearclose.h"
+#include "kernel/globals.h"
+#include "ledger/summation/msum.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
