@@ -194,9 +194,10 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
     };
     if (!tx.started()) return fail();
 
-    if (!run("state", QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(kPreviousYearAsideTable)) ||
-        !run("state", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}) ||
-        !run("state", QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))
+    const QString aside = kPreviousYearAsideTable;
+    if (!run("state", QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(aside)) ||
+        !run("state", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
+        !run("state", QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(aside), {cid}))
         return fail();
     if (!run("delete", QStringLiteral("DELETE FROM T_KANJO"))) return fail();
     for (const char* t : kSwapped)
@@ -341,7 +342,8 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     // The day vouchers' cash chain starts again from the new opening cash.
     if (failAt("cash") || !update_siwake(cid, kisyu)) return fail();
     if (failAt("state") || !cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR"))) return fail();
-    if (PreviousYearAsideTableExists(cn) && !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))
+    if (PreviousYearAsideTableExists(cn) &&
+        !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))
         return fail();
     if (failAt("commit") || !tx.commit()) return fail();
 
