@@ -3,11 +3,15 @@
 // work table and then the report function the screen calls, each against
 // the fastest plain-SQL floor for the same rows out.
 //
-//   screens_bench [N] [--repeat R] [--keep FOLDER]   (default: N = 100000, R = 3)
+//   screens_bench [N] [--repeat R] [--keep FOLDER] [--screens PREFIX]
+//   (default: N = 100000, R = 3; PREFIX: only the screens whose name starts
+//   with it, e.g. "general-ledger")
 //
 // A fresh copy of the shipped database, a company-year of N journal lines
 // (bench/gen_company_year.h) and the monthly summation done once; the floors
-// read a copy of that database. Every screen's actions run in a process of
+// read a copy of that database. With --keep the company-year stays in
+// FOLDER, and a later run with the same FOLDER and N uses it again instead
+// of generating it anew. Every screen's actions run in a process of
 // their own, one process per action (this program started again with
 // --action), so that the peak resident memory reported is the whole
 // process's for that action alone (ru_maxrss: start-up, build, pages, PDF,
@@ -15,9 +19,16 @@
 // The actions:
 //   <screen>-preview       build, PrintAccessReport(report, 0) (the pages cut
 //                          and kept, the preview opened) and its first page
-//                          painted;
-//   <screen>-preview-last  in that preview, the last-page button and the last
-//                          page painted; against the absolute target 1 s;
+//                          painted; the general ledger through its screen's
+//                          own path (PreviewGeneralLedger), which opens the
+//                          preview at its first page and cuts the rest
+//                          through the event loop;
+//   <screen>-preview-last  in that preview, once it holds the whole book, the
+//                          last-page button and the last page painted;
+//                          against the absolute target 1 s;
+//   <screen>-preview-last-at-once  (general ledger) the last-page button
+//                          pressed as soon as the first page is painted: the
+//                          rest of the book is finished first;
 //   <screen>-pdf           build, the preview opened and its "PDFで保存"
 //                          (the file name given, no dialog);
 //   <screen>-print         build and PrintAccessReport(report, 1) to a raw
@@ -155,6 +166,9 @@ struct Screen {
     const char* floor;
     bool longBook;  // many pages: its last page is timed too
     std::function<bool(const Context&)> build;
+    // What 表示 does when the screen has a path of its own for it (the build
+    // and the preview in one); empty: build, then PrintAccessReport.
+    std::function<bool(const Context&)> preview = {};
 };
 
 const QString kHeader1 = QStringLiteral("2009年 4月"), kHeader2 = QStringLiteral("2010年 3月");
@@ -170,7 +184,10 @@ StatementMonth lastMonth(const Context& c) {
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> all{
         {"general-ledger", "R_KANJYOMOTOTYO", kGeneralLedgerFloor, true,
-         [](const Context& c) { return PrintSokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
+         [](const Context& c) { return PrintSokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); },
+         [](const Context& c) {
+             return PreviewGeneralLedger(ledgerRange(c), kHeader1, kHeader2) == LedgerPreviewResult::Shown;
+         }},
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
          [](const Context& c) { return PrintMotokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
         {"journal-book", "R_SIWAKE_NIKKI", kJournalBookFloor, true,
@@ -277,6 +294,7 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         QString name;
         std::function<bool()> work;
         bool againstTarget = false;
+        bool whole = false;  // timed once the preview holds the whole book
     };
     platform::report::Preview* open = nullptr;  // the preview the last action left open
     const auto closeOpen = [&] {
@@ -286,21 +304,32 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
     const auto preview = [&] {
         closeOpen();
         const int before = int(platform::report::Preview::openPreviews().size());
-        if (!screen.build(ctx) || !PrintAccessReport(report, kReportPreview)) return false;
+        const bool shown =
+            screen.preview ? screen.preview(ctx) : screen.build(ctx) && PrintAccessReport(report, kReportPreview);
+        if (!shown) return false;
         open = lastPreview(before);
         return open && paintView(open);
+    };
+    // The rest of a book that its preview shows before it is whole, as the
+    // event loop brings it (untimed).
+    const auto untilComplete = [&] {
+        while (open && !open->report().complete()) QCoreApplication::processEvents();
+        return open != nullptr;
+    };
+    const auto lastPage = [&] {
+        open->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
+        return paintView(open) && open->pageView()->currentPage() == open->previewPageCount() - 1;
     };
     std::vector<Action> actions;
     actions.push_back({QStringLiteral("preview"), preview});
     if (screen.longBook) {
-        actions.push_back({QStringLiteral("preview-last"),
-                           [&] {
-                               if (!open) return false;
-                               open->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
-                               return paintView(open) &&
-                                      open->pageView()->currentPage() == open->previewPageCount() - 1;
-                           },
-                           true});
+        // The last page of the whole book, once the preview has it all.
+        actions.push_back({QStringLiteral("preview-last"), [&] { return open && lastPage(); }, true, true});
+        if (screen.preview) {
+            // The last page pressed as soon as the first is shown: the rest
+            // of the book is finished first.
+            actions.push_back({QStringLiteral("preview-last-at-once"), [&] { return open && lastPage(); }, true});
+        }
     }
     actions.push_back({QStringLiteral("pdf"), [&] {
                            if (!preview()) return false;
@@ -322,6 +351,7 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         for (int i = 0; i < repeat; ++i) {
             // The last page is timed in the preview the first page opened.
             if (action.againstTarget && !preview()) ok = false;
+            if (action.whole && !untilComplete()) ok = false;
             const Usage p = measure(action.work, ok);
             wall.push_back(p.wall);
             cpu.push_back(p.cpu);
@@ -361,7 +391,7 @@ int main(int argc, char** argv) {
     gstrCID = options.cid;
 
     int lines = 100000, repeat = 3;
-    QString keep, action, only, db, floorDb, queue, outDir;
+    QString keep, action, only, db, floorDb, queue, outDir, screensPrefix;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -370,6 +400,8 @@ int main(int argc, char** argv) {
             repeat = std::max(1, next().toInt());
         else if (args[i] == QStringLiteral("--keep"))
             keep = next();
+        else if (args[i] == QStringLiteral("--screens"))
+            screensPrefix = next();
         else if (args[i] == QStringLiteral("--action")) {
             action = next();
             only = next();
@@ -405,32 +437,56 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("Kaikei.mdb"));
     const QString floorPath = dir.filePath(QStringLiteral("floor.mdb"));
     const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kaikei.mdb"));
-    if (!bench::copyFile(shipped, path)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(shipped));
-        return 1;
-    }
-    {
+    // What the children need of the year, kept beside a kept company-year.
+    const QString contextPath = dir.filePath(QStringLiteral("context.txt"));
+    const auto readContext = [&] {
+        QFile f(contextPath);
+        if (keep.isEmpty() || !f.open(QIODevice::ReadOnly)) return false;
+        const QStringList v = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        if (v.size() < 7 || v[0].toInt() != lines) return false;
+        ctx.fromYM = v[1];
+        ctx.toYM = v[2];
+        ctx.journal = {v[3], v[4], v[5], v[6]};
+        return QFile::exists(path);
+    };
+    // A fresh company-year: the shipped database, the generated lines, the
+    // summation; false after a message.
+    const auto generate = [&] {
+        QFile::remove(contextPath);
+        if (!bench::copyFile(shipped, path)) {
+            std::fprintf(stderr, "cannot copy %s\n", qPrintable(shipped));
+            return false;
+        }
         auto cn = platform::Connection::open(path);
-        if (!cn) return 1;
+        if (!cn) return false;
         gcnKaikei = cn.get();
         options.lines = lines;
         const auto year = bench::generateCompanyYear(*cn, options);
         if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
                                {gstrCID})) {
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
-            return 1;
+            return false;
         }
         const auto vouchers = ListJournalVouchers();
         if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) ||
             !vouchers || vouchers->empty()) {
             std::fprintf(stderr, "preparation failed\n");
-            return 1;
+            return false;
         }
         ctx.fromYM = year->fromYM;
         ctx.toYM = year->toYM;
         ctx.journal = JournalRangeOf(vouchers->front(), vouchers->back());
         gcnKaikei = nullptr;
-    }
+        if (keep.isEmpty()) return true;
+        QFile f(contextPath);
+        const QStringList v{QString::number(lines), ctx.fromYM, ctx.toYM, ctx.journal.fromVoucher,
+                            ctx.journal.toVoucher, ctx.journal.fromDate, ctx.journal.toDate};
+        return f.open(QIODevice::WriteOnly) && f.write(v.join(QLatin1Char('\n')).toUtf8()) > 0;
+    };
+    if (readContext())
+        std::fprintf(stderr, "the company-year kept in %s is used again\n", qPrintable(dir.path()));
+    else if (!generate())
+        return 1;
     if (!bench::copyFile(path, floorPath)) return 1;
 
     bench::PrintQueue printQueue;
@@ -439,6 +495,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const Screen& screen : screens()) {
+        if (!QString::fromLatin1(screen.name).startsWith(screensPrefix)) continue;
         for (const QString& only : {QStringLiteral("preview"), QStringLiteral("pdf"), QStringLiteral("print")}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::SeparateChannels);

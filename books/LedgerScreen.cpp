@@ -213,6 +213,16 @@ void LedgerScreen::print_data(int mode) {
     mblnDataHyoji = false;
     if (!check_range()) return;
     platform::Hourglass busy;
+    if (mode == kReportPreview && !text_.subsidiary) {
+        // The general ledger's preview opens at its first page while the rest
+        // of the book is built.
+        const LedgerPreviewResult shown =
+            PreviewGeneralLedger(range(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText());
+        busy.restore();
+        if (shown == LedgerPreviewResult::NoRows) showNoData();
+        if (shown == LedgerPreviewResult::Shown) cmdDataHyoji->setEnabled(true);
+        return;
+    }
     if (!build(range())) return;
     const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
     const qint64 rows = LedgerWorkRowCount(table);

@@ -326,16 +326,16 @@ std::unique_ptr<Connection> Connection::open(const QString& path, DbError* error
         return nullptr;
     }
     // SQLite keeps memory statistics under one process-wide lock taken on
-    // every allocation; when several connections read at once (the monthly
-    // summation's) threads queue on that lock. Nothing here reads the
-    // statistics. The setting is accepted only before the library starts,
+    // every allocation, a cost paid on every allocation even by one thread.
+    // Nothing here reads the statistics. The setting is accepted only before the library starts,
     // which the first open does; refused later, it changes nothing.
     static const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(memoryStatisticsOff);
     sqlite3* db = nullptr;
-    // A connection is used by one thread at a time (the program's own
-    // threads never touch one: the PDF writer's helper only compresses, the
-    // compaction's only syncs a file). Without SQLite's per-connection mutex
+    // A connection is used by one thread at a time: the thread that opened
+    // it (the program's other threads never touch one: the PDF file's
+    // drawing threads draw rows already read and compress pages, the
+    // compaction's threads only sync and close files; docs/threads.md). Without SQLite's per-connection mutex
     // every call that reads a value of a row no longer locks and unlocks it,
     // a cost paid per cell of the books' hundreds of thousands of rows.
     // SQLite's process-wide locks stay, so connections may still live on

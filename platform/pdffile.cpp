@@ -12,7 +12,8 @@
 #include <libdeflate.h>
 #include <map>
 #include <set>
-#include <thread>
+
+#include "platform/threads.h"
 
 namespace platform::report {
 
@@ -183,12 +184,22 @@ struct PdfFontFile {
         return true;
     }
 
+    static QHash<QString, PdfFontFile*>* keptForProcess(QHash<QString, PdfFontFile*>* files) {
+        static std::mutex mutex;
+        static auto* all = new std::vector<QHash<QString, PdfFontFile*>*>;
+        std::lock_guard lock(mutex);
+        all->push_back(files);
+        return files;
+    }
+
     // The font file at path, loaded on first use; nullptr when it is not a
     // usable TrueType file.
     static PdfFontFile* get(const QString& path) {
         // Never freed: the mappings and Qt font engines stay until the process
-        // ends, and are not torn down after the application object.
-        thread_local auto* files = new QHash<QString, PdfFontFile*>;
+        // ends, and are not torn down after the application object. Each
+        // thread's table is also listed process-wide, so that it stays
+        // reachable when a drawing thread ends (joined at exit).
+        thread_local auto* files = keptForProcess(new QHash<QString, PdfFontFile*>);
         if (PdfFontFile* f = files->value(path)) return f;
         auto f = std::make_unique<PdfFontFile>();
         if (!f->load(path)) return nullptr;
@@ -226,11 +237,6 @@ struct PdfFontFile {
 
 namespace {
 
-std::atomic<bool>& threadsAllowed() {
-    static std::atomic<bool> allowed{true};
-    return allowed;
-}
-
 std::function<void()>& drawingHook() {
     static std::function<void()> hook;
     return hook;
@@ -238,59 +244,17 @@ std::function<void()>& drawingHook() {
 
 // Threads that draw pages (PdfFile::addPage) and compress contents, one
 // fewer than the processor has (at least one): the thread that builds the
-// report and writes the file has work of its own. Made once and kept for
-// the life of the process, like the font files each of them loads. Should
-// no thread start, the tasks run on the thread that hands them over: slower,
-// never a failure.
-class DrawingPool {
-public:
-    static DrawingPool& get() {
-        static auto* pool = new DrawingPool;  // never freed: its threads wait to the end
-        return *pool;
-    }
-    int size() const { return size_; }
-    void run(std::function<void(int)> task) {
-        if (started_ == 0) {
-            task(0);
-            return;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        ready_.notify_one();
-    }
-
-private:
-    DrawingPool() {
-        const int wanted = std::max(1, QThread::idealThreadCount() - 1);
-        for (int i = 0; i < wanted && threadsAllowed(); ++i) {
-            try {
-                std::thread([this, i] { work(i); }).detach();
-            } catch (const std::system_error&) {
-                break;  // the threads started so far do the work
-            }
-            ++started_;
-        }
-        size_ = std::max(1, started_);
-    }
-    void work(int worker) {
-        for (;;) {
-            std::function<void(int)> task;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !tasks_.empty(); });
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task(worker);  // catches what its work throws
-        }
-    }
-    int started_ = 0, size_ = 1;  // set before any task comes
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void(int)>> tasks_;
-};
+// report and writes the file has work of its own. Made at the first PDF and
+// kept while the process runs, like the font files each of them loads;
+// joined after main() returns. Should no thread start, the tasks run on the
+// thread that hands them over: slower, never a failure. The building thread
+// keeps at most a few pages per thread in flight (writePending), so the
+// queue's bound is never what holds it back.
+threads::Pool& drawingPool() {
+    static threads::Pool pool(std::max(1, QThread::idealThreadCount() - 1),
+                              size_t(4 * std::max(1, QThread::idealThreadCount()) + 8));
+    return pool;
+}
 
 // A page's content as a zlib stream (FlateDecode), by the fast whole-buffer
 // compressor at its fastest level: deflate takes most of the time a page
@@ -608,7 +572,7 @@ PdfFile::~PdfFile() {
 }
 
 int PdfFile::drawingThreads() {
-    return DrawingPool::get().size();
+    return drawingPool().size();
 }
 
 void PdfFile::setInfo(const QString& title, const QString& creator) {
@@ -676,7 +640,7 @@ void PdfFile::reopenPage(int index) {
     current_.begin(scale_, nullptr);
 }
 
-void PdfFile::addPage(QSizeF pagePt, std::function<void(PdfContent&, int)> draw) {
+void PdfFile::addPage(QSizeF pagePt, std::function<void(PdfContent&)> draw) {
     finishPage();
     const int contents = newObject();
     pages_.push_back({pagePt, contents, 0});
@@ -687,16 +651,16 @@ namespace {
 constexpr size_t kOverJobsPerThread = 64;
 }
 
-void PdfFile::drawOver(int from, int to, std::function<void(PdfContent&, int, int)> draw) {
+void PdfFile::drawOver(int from, int to, std::function<void(PdfContent&, int)> draw) {
     finishPage();
-    auto shared = std::make_shared<std::function<void(PdfContent&, int, int)>>(std::move(draw));
+    auto shared = std::make_shared<std::function<void(PdfContent&, int)>>(std::move(draw));
     for (int i = std::max(0, from); i < std::min(to, int(pages_.size())); ++i) {
         const int contents = newObject();
         pages_[size_t(i)].more = contents;
         // What is drawn over a page (a footer) is small: a thread takes many
         // of them at a time, so that handing them over costs less than drawing.
         jobs_.push_back(
-            {contents, std::nullopt, [shared, i](PdfContent& c, int worker) { (*shared)(c, i, worker); }});
+            {contents, std::nullopt, [shared, i](PdfContent& c) { (*shared)(c, i); }});
         if (jobs_.size() >= kOverJobsPerThread) submitJobs();
     }
     submitJobs();
@@ -762,7 +726,7 @@ void PdfFile::submitJobs() {
     pending_.push_back(std::move(pending));
     // The job holds what it uses (never this file's members, on the
     // builder's stack): the contents of the drawing threads and the scale.
-    DrawingPool::get().run([contents = workerContents_, scale = scale_, work = std::move(work),
+    drawingPool().run([contents = workerContents_, scale = scale_, work = std::move(work),
                             done = std::move(done)](int worker) mutable {
         try {
             std::vector<Drawn> drawn;
@@ -770,7 +734,7 @@ void PdfFile::submitJobs() {
             for (Job& j : work->jobs) {
                 if (drawingHook()) drawingHook()();
                 c.begin(scale, j.pagePt ? &*j.pagePt : nullptr);
-                j.draw(c, worker);
+                j.draw(c);
                 c.endText();
                 drawn.push_back({deflated(c.data_), std::move(c.used_), c.failed_});
             }
@@ -815,7 +779,7 @@ void PdfFile::finishPage() {
         auto done = std::make_shared<Outcome>();
         pending.drawn = done;
         pending_.push_back(std::move(pending));
-        DrawingPool::get().run(
+        drawingPool().run(
             [done, content = std::make_shared<std::string>(std::move(current_.data_)),
              drawn = std::make_shared<Drawn>(std::move(drawn))](int) {
                 try {
@@ -847,7 +811,7 @@ void PdfFile::setDrawingHook(std::function<void()> hook) {
 }
 
 void PdfFile::allowThreads(bool allowed) {
-    threadsAllowed() = allowed;
+    threads::setThreadsAllowed(allowed);
 }
 
 void PdfFile::writePending(bool all) {

@@ -117,15 +117,14 @@ public:
     // count, is known. Once per page.
     void reopenPage(int index);
     // Adds the next page, drawn by `draw` on one of the drawing threads into
-    // a content of its own (worker: the thread's index, below
-    // drawingThreads()), while the caller goes on; the pages are written in
-    // order. draw must only use what stays unchanged until finish() or
+    // a content of that thread's, while the caller goes on; the pages are
+    // written in order. draw must only use what stays unchanged until finish() or
     // waitForPages(), and a content only through its own methods.
-    void addPage(QSizeF pagePt, std::function<void(PdfContent&, int worker)> draw);
+    void addPage(QSizeF pagePt, std::function<void(PdfContent&)> draw);
     // Draws over the pages from `from` up to `to` (not included), as
     // reopenPage does, on the drawing threads: draw gets the index of the
     // page. The same terms as for addPage.
-    void drawOver(int from, int to, std::function<void(PdfContent&, int page, int worker)> draw);
+    void drawOver(int from, int to, std::function<void(PdfContent&, int page)> draw);
     // Waits until every page handed to addPage or drawOver and not written
     // yet is drawn.
     void waitForPages();
@@ -177,7 +176,7 @@ private:
     struct Job {
         int id = 0;
         std::optional<QSizeF> pagePt;
-        std::function<void(PdfContent&, int worker)> draw;
+        std::function<void(PdfContent&)> draw;
     };
     void finishPage();
     void fail(const QString& why);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
@@ -149,6 +150,12 @@ void PageView::updateScrollBars() {
     horizontalScrollBar()->setSingleStep(std::max(1, page.width() / 20));
 }
 
+void PageView::reportGrew() {
+    if (report_.complete()) images_.clear();
+    updateScrollBars();
+    viewport()->update();
+}
+
 void PageView::showPage(int page) {
     page = std::clamp(page, 0, report_.pageCount() - 1);
     verticalScrollBar()->setValue(page * pageStride());
@@ -193,6 +200,7 @@ void PageView::paintEvent(QPaintEvent*) {
         it = it->first < first || it->first > last ? images_.erase(it) : std::next(it);
     }
     reportCurrentPage();
+    if (!images_.empty()) emit pagesPainted();
 }
 
 void PageView::reportCurrentPage() {
@@ -252,17 +260,18 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
     pageBox_ = new QSpinBox(bar);
     pageBox_->setObjectName(QStringLiteral("pageNumber"));
     pageBox_->setAccessibleName(QStringLiteral("ページ"));
-    pageBox_->setRange(1, report_->pageCount());
     pageBox_->setKeyboardTracking(false);
     bar->addWidget(pageBox_);
-    auto* count = new QLabel(QStringLiteral(" / %1 ").arg(report_->pageCount()), bar);
-    count->setObjectName(QStringLiteral("pageCount"));
-    bar->addWidget(count);
+    pageCount_ = new QLabel(bar);
+    pageCount_->setObjectName(QStringLiteral("pageCount"));
+    bar->addWidget(pageCount_);
+    pagesAdded();
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { view_->showPage(page - 1); });
     action("actionNextPage", QStringLiteral(">"), QStringLiteral("次のページ"),
            [this] { view_->showPage(view_->currentPage() + 1); });
-    action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"),
-           [this] { view_->showPage(report_->pageCount() - 1); });
+    action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"), [this] {
+        if (completeReport()) view_->showPage(report_->pageCount() - 1);
+    });
     bar->addSeparator();
     action("fitWidthAction", QStringLiteral("幅に合わせる"), QStringLiteral("ページの幅を画面に合わせます。"),
            [this] { view_->setFit(PageView::Fit::Width); });
@@ -282,21 +291,46 @@ QList<Preview*> Preview::openPreviews() {
     return previews();
 }
 
+void Preview::pagesAdded() {
+    {
+        const QSignalBlocker quiet(pageBox_);
+        pageBox_->setRange(1, report_->pageCount());
+    }
+    // The total only once it is known.
+    pageCount_->setText(report_->complete() ? QStringLiteral(" / %1 ").arg(report_->pageCount())
+                                            : QStringLiteral(" / … "));
+    view_->reportGrew();
+}
+
+bool Preview::completeReport() {
+    if (report_->complete()) return true;
+    QPointer<Preview> alive(this);
+    const bool done = completer_ && completer_();
+    return done && alive && report_->complete();
+}
+
 void Preview::pageShown(int page) {
     const QSignalBlocker quiet(pageBox_);
     pageBox_->setValue(page + 1);
 }
 
 bool Preview::saveAsPdf(const QString& path, QString* error) {
+    if (!completeReport()) {
+        if (error) *error = QStringLiteral("レポートのページがまだ揃っていません。");
+        return false;
+    }
     return report_->writePdf(path, error);
 }
 
 void Preview::printPages() {
+    if (!completeReport()) return;
     if (print(*report_, options_.printerName) != PrintResult::Printed)
         MsgBox::show(options_.messageTitle, noPrinterMessage());
 }
 
 void Preview::askAndSaveAsPdf() {
+    // The whole book before the file's name is asked for.
+    if (!completeReport()) return;
     const Document& head = report_->head();
     const QString suggested = (head.title.isEmpty() ? head.name : head.title) + QStringLiteral(".pdf");
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDFで保存"), suggested,

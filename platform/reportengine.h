@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -74,9 +75,14 @@ public:
     int currentPage() const;
     // Pages held as images now.
     int heldPages() const { return int(images_.size()); }
+    // The report has more pages, or has become complete (its footers then
+    // show the total, so every page is drawn again).
+    void reportGrew();
 
 signals:
     void currentPageChanged(int page);
+    // Pages were drawn into the view.
+    void pagesPainted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -124,6 +130,16 @@ public:
     // Previews that are open now, oldest first.
     static QList<Preview*> openPreviews();
 
+    // For a report still being cut (PagedReport::start): complete brings
+    // it to its end; printing, "PDFで保存" and the last page call it first
+    // and go on only when it returns true (false: the report could not be
+    // completed, and whoever cut it has said why). pagesAdded tells the
+    // preview that more pages, or the total, are there.
+    void setCompleter(std::function<bool()> complete) { completer_ = std::move(complete); }
+    void pagesAdded();
+    // Brings the report to its end (true when it is complete).
+    bool completeReport();
+
 private slots:
     void askAndSaveAsPdf();
     void printPages();
@@ -134,6 +150,8 @@ private:
     PreviewOptions options_;
     PageView* view_ = nullptr;
     QSpinBox* pageBox_ = nullptr;
+    QLabel* pageCount_ = nullptr;
+    std::function<bool()> completer_;
 };
 
 // Opens a preview of the report and returns it (owned by Qt: deleted when

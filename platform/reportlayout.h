@@ -30,10 +30,27 @@ namespace platform::report {
 enum class Orientation { Portrait, Landscape };
 enum class Align { Left, Center, Right };
 
+// A text a copy may keep: one that refers to memory it does not own
+// (QString::fromRawData, as a builder keeps a text once for many rows) is
+// copied, every other one shared. A row copied out of a document so stays
+// whole after the document and its storage are gone; a moved row keeps
+// referring to the storage.
+inline QString ownedText(const QString& text) {
+    return text.data_ptr().isMutable() || text.isEmpty() ? text : QString(text.constData(), text.size());
+}
+
 // One table cell: a text, an amount (shown with thousands separators), or blank.
 class Cell {
 public:
     Cell() = default;
+    Cell(const Cell& other) : text_(ownedText(other.text_)), amount_(other.amount_) {}
+    Cell(Cell&&) noexcept = default;
+    Cell& operator=(const Cell& other) {
+        text_ = ownedText(other.text_);
+        amount_ = other.amount_;
+        return *this;
+    }
+    Cell& operator=(Cell&&) noexcept = default;
     Cell(const QString& text) : text_(text) {}                  // NOLINT(google-explicit-constructor)
     Cell(QString&& text) : text_(std::move(text)) {}            // NOLINT(google-explicit-constructor)
     Cell(const char* utf8) : text_(QString::fromUtf8(utf8)) {}  // NOLINT(google-explicit-constructor)
@@ -71,6 +88,16 @@ enum class RowKind {
 };
 
 struct Row {
+    Row() = default;
+    Row(const Row& other)
+        : kind(other.kind), cells(other.cells), text(ownedText(other.text)), indent(other.indent), bold(other.bold) {}
+    Row(Row&&) noexcept = default;
+    Row& operator=(const Row& other) {
+        if (this != &other) *this = Row(other);
+        return *this;
+    }
+    Row& operator=(Row&&) noexcept = default;
+
     RowKind kind = RowKind::Detail;
     // One cell per column (missing cells are blank). A Heading uses only text.
     std::vector<Cell> cells;
@@ -184,7 +211,8 @@ struct Document {
     Table table;
     std::vector<FormPage> formPages;
     // Memory that texts of the rows refer to without owning it
-    // (QString::fromRawData), kept as long as the document or a copy of it.
+    // (QString::fromRawData), kept as long as the document or a copy of it;
+    // a row copied on its own owns its texts (ownedText).
     std::vector<std::shared_ptr<const void>> storage;
 
     bool hasTable() const { return !table.columns.empty(); }

@@ -577,8 +577,10 @@ void drawPageHeader(Canvas& c, const Document& doc, const Geometry& g) {
     }
 }
 
+// pages 0: the total is not known yet, and is left out.
 void drawFooter(Canvas& c, const Geometry& g, int page, int pages) {
-    const QString s = QStringLiteral("- %1 / %2 -").arg(page).arg(pages);
+    const QString s = pages > 0 ? QStringLiteral("- %1 / %2 -").arg(page).arg(pages)
+                                : QStringLiteral("- %1 / … -").arg(page);
     c.text(g.left, g.pageH - kMarginBottom - kFooterHeight + 3.0, g.contentW(), kFooterHeight - 3.0, s,
            c.font(kGothic, kFooterPt), Align::Center);
 }
@@ -733,7 +735,7 @@ public:
         if (!started_) setUp();
         const int tablePages = pdf_.pageCount();
         const int pages = std::max<int>(1, tablePages + int(doc_.formPages.size()));
-        pdf_.drawOver(0, tablePages, [drawing = drawing(), pages](PdfContent& content, int page, int) {
+        pdf_.drawOver(0, tablePages, [drawing = drawing(), pages](PdfContent& content, int page) {
             drawFooter(drawing->canvas(content), drawing->g, page + 1, pages);
         });
         int number = tablePages;
@@ -777,7 +779,7 @@ private:
 
     void addTablePage(std::vector<Row>&& page) {
         auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
-        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content, int) {
+        pdf_.addPage(pagePt_, [drawing = drawing(), rows](PdfContent& content) {
             Canvas& c = drawing->canvas(content);
             drawPageHeader(c, drawing->head, drawing->g);
             drawTablePage(c, drawing->head.table, *rows, drawing->g);
@@ -1169,11 +1171,9 @@ public:
         paginator().row(std::move(r));
     }
 
-    // The last page, and the end of the file after it. False when the file
-    // could not be written.
+    // The last page. False when the file could not be written.
     bool finish() {
         if (doc_.hasTable()) paginator().finish();
-        if (!index_.empty()) index_.push_back(end_);
         return ok_;
     }
 
@@ -1188,12 +1188,16 @@ private:
         return *paginator_;
     }
 
+    // Appends the page and notes where it ends (pages may have been read
+    // back in between, which moves the file's position).
     void write(const std::vector<Row>& page) {
         bytes_.clear();
         for (const Row& r : page) putRow(bytes_, r);
-        index_.push_back(end_);
-        ok_ = ok_ && out_.write(bytes_.data(), qint64(bytes_.size())) == qint64(bytes_.size());
+        if (index_.empty()) index_.push_back(0);
+        ok_ = ok_ && (out_.pos() == end_ || out_.seek(end_)) &&
+              out_.write(bytes_.data(), qint64(bytes_.size())) == qint64(bytes_.size());
         end_ += qint64(bytes_.size());
+        index_.push_back(end_);
     }
 
     Document& doc_;
@@ -1212,9 +1216,15 @@ QString spoolError(const QFileDevice& f) {
 
 }  // namespace
 
-std::unique_ptr<PagedReport> PagedReport::build(Document doc, const std::function<bool(Document&)>& build,
-                                                QString* error, bool* buildFailed) {
-    if (buildFailed) *buildFailed = false;
+struct PagedReport::Growing {
+    Growing(Document& doc, QIODevice& out, std::vector<qint64>& index, qint64& rows)
+        : spooler(doc, out, index, rows) {}
+    PageSpooler spooler;
+};
+
+PagedReport::PagedReport() = default;
+
+std::unique_ptr<PagedReport> PagedReport::start(Document doc, QString* error) {
     std::unique_ptr<PagedReport> report(new PagedReport);
     report->spool_ = std::make_unique<Spool>();
     QTemporaryFile& file = report->spool_->file;
@@ -1222,22 +1232,34 @@ std::unique_ptr<PagedReport> PagedReport::build(Document doc, const std::functio
         if (error) *error = spoolError(file);
         return nullptr;
     }
-    PageSpooler spooler(doc, file, report->index_, report->rows_);
-    doc.table.sink = &spooler;
-    const bool built = build(doc);
-    doc.table.sink = nullptr;
-    if (!built) {
+    report->head_ = std::move(doc);
+    report->growing_ = std::make_unique<Growing>(report->head_, file, report->index_, report->rows_);
+    report->head_.table.sink = &report->growing_->spooler;
+    return report;
+}
+
+bool PagedReport::finish(QString* error) {
+    if (!growing_) return true;
+    head_.table.sink = nullptr;
+    const bool ok = growing_->spooler.finish() && spool_->file.flush();
+    growing_.reset();
+    // The rows are in the file: what they referred to is not needed any more.
+    head_.table.groups.clear();
+    head_.storage.clear();
+    if (!ok && error) *error = spoolError(spool_->file);
+    return ok;
+}
+
+std::unique_ptr<PagedReport> PagedReport::build(Document doc, const std::function<bool(Document&)>& build,
+                                                QString* error, bool* buildFailed) {
+    if (buildFailed) *buildFailed = false;
+    std::unique_ptr<PagedReport> report = start(std::move(doc), error);
+    if (!report) return nullptr;
+    if (!build(report->head_)) {
         if (buildFailed) *buildFailed = true;
         return nullptr;
     }
-    if (!spooler.finish() || !file.flush()) {
-        if (error) *error = spoolError(file);
-        return nullptr;
-    }
-    // The rows are in the file: what they referred to is not needed any more.
-    doc.table.groups.clear();
-    doc.storage.clear();
-    report->head_ = std::move(doc);
+    if (!report->finish(error)) return nullptr;
     return report;
 }
 
@@ -1258,7 +1280,9 @@ std::unique_ptr<PagedReport> PagedReport::of(const Document& doc, QString* error
         error);
 }
 
-PagedReport::~PagedReport() = default;
+PagedReport::~PagedReport() {
+    head_.table.sink = nullptr;
+}
 
 int PagedReport::pageCount() const {
     return std::max(1, tablePages() + int(head_.formPages.size()));
@@ -1294,7 +1318,7 @@ bool PagedReport::paintPage(int page, QPainter& painter, QPaintDevice& device) c
     Canvas c(painter, device);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const int pages = pageCount();
+    const int pages = complete() ? pageCount() : 0;  // 0: not known yet
     if (page < tablePages()) {
         std::vector<Row> rows;
         if (!readPage(page, rows)) return false;
@@ -1321,6 +1345,11 @@ int PagedReport::paint(QPainter& painter, QPagedPaintDevice& device) const {
 }
 
 bool PagedReport::writePdf(const QString& path, QString* error) const {
+    if (!complete()) {
+        // Never a part of a book as if it were the whole.
+        if (error) *error = QStringLiteral("レポートのページがまだ揃っていません。");
+        return false;
+    }
     ensureFonts();
     platform::PublishedFile file(path);
     if (!file.open()) {

@@ -73,6 +73,23 @@ public:
                                               QString* error = nullptr, bool* buildFailed = nullptr);
     // The pages of a document built whole.
     static std::unique_ptr<PagedReport> of(const Document& doc, QString* error = nullptr);
+    // A report whose pages are cut while its rows come, in as many turns as
+    // the caller likes: doc is the document without rows (the name, or the
+    // header and the columns too); the rows go to document().table
+    // (addGroup, addRow; the header and the columns set before the first)
+    // and each page is kept as soon as it is full; finish() cuts the last.
+    // Until then the report is incomplete: pageCount() is the pages cut so
+    // far, the total is unknown (page footers leave it out), and it cannot
+    // be written to a PDF. Null when the pages cannot be kept (the reason in
+    // *error).
+    static std::unique_ptr<PagedReport> start(Document doc, QString* error = nullptr);
+    Document& document() { return head_; }
+    // The last page; false when a page could not be kept (the reason in
+    // *error). The report is complete afterwards either way.
+    bool finish(QString* error = nullptr);
+    bool complete() const { return !growing_; }
+    // Table pages cut so far (all of them once complete).
+    int pagesCut() const { return tablePages(); }
     ~PagedReport();
     PagedReport(const PagedReport&) = delete;
     PagedReport& operator=(const PagedReport&) = delete;
@@ -92,18 +109,21 @@ public:
     bool paintPage(int page, QPainter& painter, QPaintDevice& device) const;
     // Every page onto a paged device the caller has begun; the page count.
     int paint(QPainter& painter, QPagedPaintDevice& device) const;
-    // Writes every page to a PDF file, as writePdf does.
+    // Writes every page to a PDF file, as writePdf does (false for a report
+    // that is not complete).
     bool writePdf(const QString& path, QString* error = nullptr) const;
 
 private:
-    PagedReport() = default;
+    PagedReport();
     struct Spool;
+    struct Growing;
     int tablePages() const { return index_.empty() ? 0 : int(index_.size()) - 1; }
     bool readPage(int page, std::vector<Row>& rows) const;
 
     Document head_;
     std::unique_ptr<Spool> spool_;
-    // Where each table page starts in the file, and the file's end.
+    std::unique_ptr<Growing> growing_;  // while the rows come
+    // Where each table page starts in the file, and where the last one cut ends.
     std::vector<qint64> index_;
     qint64 rows_ = 0;
 };

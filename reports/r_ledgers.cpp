@@ -1,6 +1,8 @@
 #include "reports/r_ledgers.h"
 
 #include <array>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -104,6 +106,23 @@ QString joined(const QString& a, const QString& b, const QString& separator = QS
 
 QString utf8(std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(b.size())); }
 
+// The rows of a work table as read through a statement.
+class TableSource {
+public:
+    TableSource(platform::Connection& cn, const QString& table, bool subAccounts)
+        : st_(cn, QStringLiteral("SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, "
+                                 "AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN") +
+                      (subAccounts ? QStringLiteral(", HOCODE, HONAME") : QString()) + QStringLiteral(" FROM ") +
+                      table + QStringLiteral(" ORDER BY rowid")) {}
+    bool next() { return st_.next(); }
+    platform::Statement::Cell cell(int c) const { return st_.cell(c); }
+    // The statement ran to its end.
+    bool ok() const { return st_.isValid() && st_.error().ok(); }
+
+private:
+    platform::Statement st_;
+};
+
 // A work table's rows, one at a time and without QVariant: a book of a year
 // runs to hundreds of thousands of rows. Both builds write their rows in the
 // book's order, so they are read as written, without a sort: the general
@@ -111,38 +130,35 @@ QString utf8(std::string_view b) { return QString::fromUtf8(b.data(), qsizetype(
 // number in descending internal code), each account's rows in date order;
 // the subsidiary ledger by sub-account, each starting with its
 // brought-forward row, which has no account number, then its lines by date.
+// Source gives the cells: the table through a statement, or the general
+// ledger's build held in memory, whose cells are the ones the table gives.
+template <class Source>
 class WorkRows {
 public:
-    WorkRows(platform::Connection& cn, const QString& table, bool subAccounts)
-        : st_(cn, QStringLiteral("SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, "
-                                 "AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN") +
-                      (subAccounts ? QStringLiteral(", HOCODE, HONAME") : QString()) + QStringLiteral(" FROM ") +
-                      table + QStringLiteral(" ORDER BY rowid")) {}
+    explicit WorkRows(Source& source) : src_(source) {}
 
-    bool next() { return st_.next(); }
-    // The statement ran to its end.
-    bool ok() const { return st_.isValid() && st_.error().ok(); }
+    bool next() { return src_.next(); }
 
-    QString text(Col c) const { return TrimmedCellText(st_, c); }
-    Currency amount(Col c) const { return CellAmount(st_, c); }
+    QString text(Col c) const { return TrimmedCellText(src_.cell(c)); }
+    Currency amount(Col c) const { return CellAmount(src_.cell(c)); }
     // Both numbers "0" (the columns hold texts or nothing).
     bool broughtForward() const { return isZeroText(DENNO) && isZeroText(DENMENO); }
 
     // The value as stored (null: empty) as UTF-8, to tell a row's group from
     // the previous row's.
     void raw(Col c, std::string& out) const {
-        const platform::Statement::Cell cell = st_.cell(c);
+        const platform::Statement::Cell cell = src_.cell(c);
         if (cell.kind == platform::Statement::Kind::Text)
             out.assign(cell.bytes.data(), size_t(cell.bytes.size()));
         else if (cell.kind == platform::Statement::Kind::Null)
             out.clear();
         else
-            out = CellText(st_, c).toStdString();
+            out = CellText(cell).toStdString();
     }
     // The trimmed value as UTF-8 (null: empty), appended to out.
     void appendTrimmed(Col c, std::string& out) const {
         std::string_view b;
-        if (trimmedBytes(st_.cell(c), b))
+        if (trimmedBytes(src_.cell(c), b))
             out.append(b);
         else
             out += text(c).toStdString();
@@ -151,7 +167,7 @@ public:
     // The trimmed text of a column through a cache.
     const QString& cachedText(Col c, SingleCache& cache) const {
         std::string_view b;
-        if (!trimmedBytes(st_.cell(c), b)) return cache.made([&] { return text(c); });
+        if (!trimmedBytes(src_.cell(c), b)) return cache.made([&] { return text(c); });
         return cache.get(b, [&] { return utf8(b); });
     }
 
@@ -160,19 +176,19 @@ public:
     template <class Make>
     const QString& cachedJoin(Col a, Col b, Col c, JoinCache& cache, Make make) const {
         Parts key;
-        if (!trimmedBytes(st_.cell(a), key[0]) || !trimmedBytes(st_.cell(b), key[1]) ||
-            !trimmedBytes(st_.cell(c), key[2]))
+        if (!trimmedBytes(src_.cell(a), key[0]) || !trimmedBytes(src_.cell(b), key[1]) ||
+            !trimmedBytes(src_.cell(c), key[2]))
             return cache.made([&] { return make(text(a), text(b), text(c)); });
         return cache.get(key, [&] { return make(text(a), text(b), text(c)); });
     }
 
 private:
     bool isZeroText(Col c) const {
-        const platform::Statement::Cell cell = st_.cell(c);
+        const platform::Statement::Cell cell = src_.cell(c);
         return cell.kind == platform::Statement::Kind::Text && cell.bytes == QByteArrayView("0");
     }
 
-    platform::Statement st_;
+    Source& src_;
 };
 
 // Title, months, company and fiscal period; the table's common columns.
@@ -210,9 +226,10 @@ bool startLedger(platform::Connection& cn, Document& doc, const QString& title, 
 
 // Reads a ledger's rows into report rows: the day, the voucher number, the
 // account text the caller makes, the description and the three amounts.
+template <class Source>
 class LineRows {
 public:
-    explicit LineRows(const WorkRows& r) : r_(r) {}
+    explicit LineRows(const WorkRows<Source>& r) : r_(r) {}
 
     // The row's cells; a brought-forward row (WorkRows::broughtForward())
     // shows only its caption and the balance.
@@ -238,40 +255,82 @@ public:
     }
 
 private:
-    const WorkRows& r_;
+    const WorkRows<Source>& r_;
     SingleCache days_, vouchers_, descriptions_;
 };
+
+// The general ledger's rows as report rows, a slice at a time: a group per
+// account, headed by its number and name.
+template <class Source>
+class GeneralLedgerLayout {
+public:
+    explicit GeneralLedgerLayout(Source& source) : r_(source), lines_(r_) {}
+
+    // Adds up to n rows to the table; false once the rows have ended.
+    bool add(Document& doc, qint64 n) {
+        for (; n > 0; --n) {
+            if (!r_.next()) return false;
+            r_.raw(KANKOCODE, account_);
+            if (first_ || account_ != current_) {
+                doc.table.addGroup(joined(r_.text(KMCODE), r_.text(KMNAME)));
+                current_ = account_;
+                first_ = false;
+            }
+            const QString& counter = r_.cachedJoin(AICODE, AINAME, AIHONAME, counters_,
+                                                  [](const QString& code, const QString& name, const QString& sub) {
+                                                      return joined(joined(code, name), sub, QStringLiteral("／"));
+                                                  });
+            doc.table.addRow(lines_.row(counter, r_.broughtForward()));
+        }
+        return true;
+    }
+
+private:
+    WorkRows<Source> r_;
+    LineRows<Source> lines_;
+    JoinCache counters_;
+    std::string current_, account_;
+    bool first_ = true;
+};
+
+const QString kGeneralLedgerTitle = QStringLiteral("総勘定元帳");
+const QString kGeneralLedgerAccount = QStringLiteral("相手科目");
 
 }  // namespace
 
 bool BuildRKanjyoMotoTyo(platform::Connection& cn, Document& doc) {
-    if (!startLedger(cn, doc, QStringLiteral("総勘定元帳"), QStringLiteral("相手科目"))) return false;
-    WorkRows r(cn, QStringLiteral("T_SKANMT_OUT"), false);
-    LineRows lines(r);
-    JoinCache counters;
-    std::string current, account;
-    bool first = true;
-    while (r.next()) {
-        r.raw(KANKOCODE, account);
-        if (first || account != current) {
-            doc.table.addGroup(joined(r.text(KMCODE), r.text(KMNAME)));
-            current = account;
-            first = false;
-        }
-        const QString& counter = r.cachedJoin(AICODE, AINAME, AIHONAME, counters,
-                                             [](const QString& code, const QString& name, const QString& sub) {
-                                                 return joined(joined(code, name), sub, QStringLiteral("／"));
-                                             });
-        doc.table.addRow(lines.row(counter, r.broughtForward()));
+    if (!startLedger(cn, doc, kGeneralLedgerTitle, kGeneralLedgerAccount)) return false;
+    TableSource source(cn, QStringLiteral("T_SKANMT_OUT"), false);
+    GeneralLedgerLayout<TableSource> layout(source);
+    while (layout.add(doc, std::numeric_limits<qint64>::max())) {
     }
-    return r.ok();
+    return source.ok();
+}
+
+struct KanjyoMotoTyoFromBook::Layout {
+    explicit Layout(const GeneralLedgerBook& book) : rows(book) {}
+    GeneralLedgerBook::Rows rows;
+    GeneralLedgerLayout<GeneralLedgerBook::Rows> layout{rows};
+};
+
+KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const GeneralLedgerBook& book)
+    : layout_(std::make_unique<Layout>(book)) {}
+KanjyoMotoTyoFromBook::~KanjyoMotoTyoFromBook() = default;
+
+bool KanjyoMotoTyoFromBook::start(platform::Connection& cn, Document& doc) {
+    return startLedger(cn, doc, kGeneralLedgerTitle, kGeneralLedgerAccount);
+}
+
+bool KanjyoMotoTyoFromBook::add(Document& doc, qint64 rows) {
+    return layout_->layout.add(doc, rows);
 }
 
 bool BuildRHojoMotoTyo(platform::Connection& cn, Document& doc) {
     if (!startLedger(cn, doc, QStringLiteral("総勘定補助元帳"), QStringLiteral("勘定科目／相手科目"), true))
         return false;
-    WorkRows r(cn, QStringLiteral("T_SKANSUBMT_OUT"), true);
-    LineRows lines(r);
+    TableSource source(cn, QStringLiteral("T_SKANSUBMT_OUT"), true);
+    WorkRows<TableSource> r(source);
+    LineRows<TableSource> lines(r);
     JoinCache accounts;
     // A sub-account's rows follow each other: a new one starts with its
     // brought-forward row, or where the sub-account or its account changes.
@@ -301,7 +360,7 @@ bool BuildRHojoMotoTyo(platform::Connection& cn, Document& doc) {
                          });
         doc.table.addRow(lines.row(account, bf));
     }
-    return r.ok();
+    return source.ok();
 }
 
 }  // namespace reports

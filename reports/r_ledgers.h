@@ -12,6 +12,9 @@
 // of the debits and credits. The page header shows the title, the months, the
 // company and its fiscal period; the footer the page number.
 
+#include <memory>
+
+#include "ledger/books/ledgerbooks.h"
 #include "platform/connection.h"
 #include "platform/reportlayout.h"
 
@@ -19,5 +22,23 @@ namespace reports {
 
 bool BuildRKanjyoMotoTyo(platform::Connection& cn, platform::report::Document& doc);
 bool BuildRHojoMotoTyo(platform::Connection& cn, platform::report::Document& doc);
+
+// R_KANJYOMOTOTYO laid out from a general ledger held in memory rather than
+// from T_SKANMT_OUT: the same rows make the same document, added a slice at
+// a time, so that its first pages can be cut before the table is written.
+class KanjyoMotoTyoFromBook {
+public:
+    explicit KanjyoMotoTyoFromBook(const GeneralLedgerBook& book);
+    ~KanjyoMotoTyoFromBook();
+    // The header and the columns, as BuildRKanjyoMotoTyo sets them (the
+    // company and T_PRINTKOMOKU read through cn); false on a database failure.
+    static bool start(platform::Connection& cn, platform::report::Document& doc);
+    // Adds up to the next rows rows to doc's table; false once every row is added.
+    bool add(platform::report::Document& doc, qint64 rows);
+
+private:
+    struct Layout;
+    std::unique_ptr<Layout> layout_;
+};
 
 }  // namespace reports

@@ -25,8 +25,7 @@ void say(const QString& text, platform::MsgIcon icon = platform::MsgIcon::None) 
 }
 
 void sayError(const platform::DbError& e) {
-    const int number = e.extendedCode ? e.extendedCode : e.code;
-    say(QStringLiteral("エラーNo:%1\r%2").arg(number).arg(e.message));
+    SayReportDbError(e);
 }
 
 // The builder of a report name after the checks every entry point shares; null
@@ -79,6 +78,11 @@ std::optional<platform::report::Document> build(const ReportBuilder& builder, co
 }
 
 }  // namespace
+
+void SayReportDbError(const platform::DbError& e) {
+    const int number = e.extendedCode ? e.extendedCode : e.code;
+    say(QStringLiteral("エラーNo:%1\r%2").arg(number).arg(e.message));
+}
 
 void SayReportNotFound() {
     say(QStringLiteral(

@@ -60,3 +60,6 @@ std::optional<platform::report::Document> BuildReport(const QString& reportName)
 
 // Shows the message of an unknown report name.
 void SayReportNotFound();
+// Shows the message of a database failure while a report is built
+// ("エラーNo:" number CR description).
+void SayReportDbError(const platform::DbError& e);

@@ -78,12 +78,15 @@ WHERE CID = ?1 AND DATEYM BETWEEN ?3 AND ?4
 // the whole table reads each page once and is about three times faster per
 // line. The pass is taken when the months hold at least a third of the
 // table's lines (counted on the month index, which holds no more than the
-// keys; the highest rowid stands for the table's size).
+// keys, and only up to that third; the highest rowid stands for the table's
+// size).
 QString ledgerLinesSql(const platform::Params& params) {
-    const auto inMonths = gcnKaikei->scalar(
-        QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"),
-        {params.value(0), params.value(2), params.value(3)});
     const auto highest = gcnKaikei->scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
+    const qint64 third = highest ? (highest->toLongLong() + 2) / 3 : 0;
+    const auto inMonths = gcnKaikei->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"
+                       " LIMIT ?)"),
+        {params.value(0), params.value(2), params.value(3), third});
     const bool pass = inMonths && highest && inMonths->toLongLong() * 3 >= highest->toLongLong();
     return QString::fromUtf8(kLedgerLines).arg(pass ? QStringLiteral("NOT INDEXED") : QString());
 }
@@ -494,56 +497,88 @@ void bindLedgerRow(platform::Statement& st, int base, const LedgerRow& r) {
     st.bindInteger(base + 15, r.balance.raw());
 }
 
-// Writes each listed account's brought-forward row and its sides with the
-// running balance: debit-normal accounts add debits, the others credits.
+// The general ledger's rows in the book's order: each listed account's
+// brought-forward row and then its sides with the running balance
+// (debit-normal accounts add debits, the others credits).
+class LedgerRowCursor {
+public:
+    LedgerRowCursor(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts)
+        : in_(in), accounts_(accounts) {}
+
+    // The next row; false after the last. Throws CurrencyOverflow when a
+    // running balance cannot be held.
+    bool next() {
+        static const Text broughtForwardDay{"00.01.01", false}, zero{"0", false};
+        static const std::string broughtForwardText("繰越残高");
+        static const Counter noCounter{"0", "", "", ""};
+        if (started_ && account_ < accounts_.size() && side_ < accounts_[account_].sides.size()) {
+            const LedgerAccountRows& a = accounts_[account_];
+            const auto [i, side] = a.sides[side_++];
+            const LedgerLine& l = in_.lines[size_t(i)];
+            const Currency debit = side == 0 ? l.amount[0] : Currency();
+            const Currency credit = side == 1 ? l.amount[1] : Currency();
+            balance_ += a.debitNormal ? debit - credit : credit - debit;
+            row_ = {&a, &in_.printedDays.at(l.day), &l.voucher->printed, &in_.lineNos.text(l.lineNo), side,
+                    l.counter[side], l.tekiyo, debit, credit, balance_};
+            return true;
+        }
+        // The next listed account, from its brought-forward row.
+        if (started_) ++account_;
+        started_ = true;
+        while (account_ < accounts_.size() && accounts_[account_].broughtForward.isZero() &&
+               accounts_[account_].sides.empty())
+            ++account_;
+        if (account_ >= accounts_.size()) return false;
+        const LedgerAccountRows& a = accounts_[account_];
+        side_ = 0;
+        balance_ = a.broughtForward;
+        row_ = {&a, &broughtForwardDay, &zero, &zero.bytes, 0, &noCounter, &broughtForwardText,
+                Currency(), Currency(), balance_};
+        return true;
+    }
+    const LedgerRow& row() const { return row_; }
+
+private:
+    const LedgerLines& in_;
+    const std::vector<LedgerAccountRows>& accounts_;
+    size_t account_ = 0, side_ = 0;
+    bool started_ = false;
+    Currency balance_;
+    LedgerRow row_{};
+};
+
+// Writes the rows into T_SKANMT_OUT.
 bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts) {
-    static const Text broughtForwardDay{"00.01.01", false}, zero{"0", false};
-    static const std::string broughtForwardText("繰越残高");
-    static const Counter noCounter{"0", "", "", ""};
     BatchInsert<LedgerRow> writer(
         QStringLiteral("T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE, KMNAME,"
                        " AICODE, AIHOCODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN)"),
         15, &bindLedgerRow);
-    for (const LedgerAccountRows& a : accounts) {
-        if (a.broughtForward.isZero() && a.sides.empty()) continue;
-        Currency balance = a.broughtForward;
-        if (!writer.add({&a, &broughtForwardDay, &zero, &zero.bytes, 0, &noCounter, &broughtForwardText,
-                         Currency(), Currency(), balance}))
-            return false;
-        for (const auto& [i, side] : a.sides) {
-            const LedgerLine& l = in.lines[size_t(i)];
-            const Currency debit = side == 0 ? l.amount[0] : Currency();
-            const Currency credit = side == 1 ? l.amount[1] : Currency();
-            balance += a.debitNormal ? debit - credit : credit - debit;
-            if (!writer.add({&a, &in.printedDays.at(l.day), &l.voucher->printed, &in.lineNos.text(l.lineNo),
-                             side, l.counter[side], l.tekiyo, debit, credit, balance}))
-                return false;
-        }
-    }
+    for (LedgerRowCursor rows(in, accounts); rows.next();)
+        if (!writer.add(rows.row())) return false;
     return writer.finish();
 }
 
-// The general ledger of a range: read and put in order, then written into
-// T_SKANMT_OUT; the caller holds the transaction. Lines point into counters
-// and vouchers, so an instance stays where it was made.
-class GeneralLedger {
-public:
+}  // namespace
+
+// The general ledger of a range, read and put in order; lines point into
+// the counters and vouchers, so the data stays where it was made.
+struct GeneralLedgerBook::Data {
     bool read(const platform::Params& params) {
         const QString cid = params.value(0).toString();
-        if (!readLedgerAccounts(params, accounts_, accountIndex_) || !counters_.read(cid) ||
-            !readLedgerVouchers(cid, lines_) || !readLedgerLines(params, accountIndex_, counters_, lines_))
+        if (!readLedgerAccounts(params, accounts, accountIndex) || !counters.read(cid) ||
+            !readLedgerVouchers(cid, lines) || !readLedgerLines(params, accountIndex, counters, lines))
             return false;
-        sortSidesIntoAccounts(lines_, accounts_);
+        sortSidesIntoAccounts(lines, accounts);
         return true;
     }
-    bool write() const { return writeLedgerRows(lines_, accounts_); }
 
-private:
-    std::vector<LedgerAccountRows> accounts_;
-    TextMap<int> accountIndex_;
-    Counters counters_;
-    LedgerLines lines_;
+    std::vector<LedgerAccountRows> accounts;
+    TextMap<int> accountIndex;
+    Counters counters;
+    LedgerLines lines;
 };
+
+namespace {
 
 // ---------------------------------------------------------------- subsidiary ledger
 //
@@ -882,13 +917,105 @@ bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
 }
 
 static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
-    // The summation shows its own message when it fails; the work table keeps
-    // its rows.
-    if (!msum_main(range.firstYM, range.toYM, subsidiaryTotals)) return false;
-    GeneralLedger ledger;
-    return refill(
-        QStringLiteral("T_SKANMT_OUT"), [&] { return ledger.read(selectionParams(range)); },
-        [&] { return ledger.write(); }, QStringLiteral("PrintSokanjo"));
+    // Read shows its own messages; the work table then keeps its rows.
+    const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(range, subsidiaryTotals);
+    return book && book->writeWorkTable();
+}
+
+// Books whose work table is still to be written, oldest first.
+static std::vector<GeneralLedgerBook*>& heldBooks() {
+    static std::vector<GeneralLedgerBook*> books;
+    return books;
+}
+
+GeneralLedgerBook::GeneralLedgerBook() : data_(std::make_unique<Data>()) {}
+
+GeneralLedgerBook::~GeneralLedgerBook() {
+    std::erase(heldBooks(), this);
+}
+
+void GeneralLedgerBook::holdWorkTable() {
+    if (!written_ && std::find(heldBooks().begin(), heldBooks().end(), this) == heldBooks().end())
+        heldBooks().push_back(this);
+}
+
+std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& range, bool subsidiaryTotals) {
+    // The tables of books read before go first (each shows its own message).
+    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    return RefuseOverflow([&]() -> std::unique_ptr<GeneralLedgerBook> {
+        // The summation shows its own message when it fails.
+        if (!msum_main(range.firstYM, range.toYM, subsidiaryTotals)) return nullptr;
+        const QString proc = QStringLiteral("PrintSokanjo");
+        if (!gcnKaikei) {
+            ShowDbErrorNumber({1, 1, QStringLiteral("no database connection")}, proc);
+            return nullptr;
+        }
+        std::unique_ptr<GeneralLedgerBook> book(new GeneralLedgerBook);
+        if (!book->data_->read(selectionParams(range))) {
+            ShowDbErrorNumber(gcnKaikei->lastError(), proc);
+            return nullptr;
+        }
+        // Every running balance once, so that one that cannot be held ends
+        // the build here, before any row is written or shown.
+        for (Rows rows(*book); rows.next();) ++book->rows_;
+        return book;
+    });
+}
+
+bool GeneralLedgerBook::writeWorkTable() {
+    std::erase(heldBooks(), this);
+    if (!written_)
+        written_ = refill(
+            QStringLiteral("T_SKANMT_OUT"), [] { return true; },
+            [this] { return writeLedgerRows(data_->lines, data_->accounts); }, QStringLiteral("PrintSokanjo"));
+    return *written_;
+}
+
+struct GeneralLedgerBook::Rows::Cursor : LedgerRowCursor {
+    using LedgerRowCursor::LedgerRowCursor;
+};
+
+GeneralLedgerBook::Rows::Rows(const GeneralLedgerBook& book)
+    : cursor_(std::make_unique<Cursor>(book.data_->lines, book.data_->accounts)) {}
+GeneralLedgerBook::Rows::~Rows() = default;
+
+bool GeneralLedgerBook::Rows::next() {
+    return cursor_->next();
+}
+
+platform::Statement::Cell GeneralLedgerBook::Rows::cell(int col) const {
+    using Cell = platform::Statement::Cell;
+    using Kind = platform::Statement::Kind;
+    const LedgerRow& r = cursor_->row();
+    const auto text = [](const std::string& s) {
+        Cell c;
+        c.kind = Kind::Text;
+        c.bytes = QByteArrayView(s.data(), qsizetype(s.size()));
+        return c;
+    };
+    const auto nullable = [&](const Text& t) { return t.null ? Cell() : text(t.bytes); };
+    const auto amount = [](Currency a) {
+        Cell c;
+        c.kind = Kind::Integer;
+        c.integer = a.raw();
+        return c;
+    };
+    switch (col) {
+        case 0: return text(r.account->ko);
+        case 1: return nullable(*r.day);
+        case 2: return nullable(*r.voucher);
+        case 3: return text(*r.lineNo);
+        case 4: return text(r.account->km);
+        case 5: return text(r.account->name);
+        case 6: return text(r.counter->code);
+        case 7: return text(r.counter->name);
+        case 8: return text(r.counter->subName);
+        case 9: return text(*r.tekiyo);
+        case 10: return amount(r.debit);
+        case 11: return amount(r.credit);
+        case 12: return amount(r.balance);
+        default: return Cell();
+    }
 }
 
 static bool printMotokanjo(const LedgerRange& range);

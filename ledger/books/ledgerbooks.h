@@ -37,9 +37,11 @@
 // its counter sub-account.
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/connection.h"
 #include "platform/currency.h"
 
 // A ledger's selection, all as text.
@@ -57,6 +59,59 @@ struct LedgerRange {
 // message (the summation's own, or the error number, a line break, the
 // description and "(PrintSokanjo)" in a plain box).
 bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals = false);
+
+// The general ledger of a range held in memory: read and put in order once,
+// then written into T_SKANMT_OUT (what PrintSokanjo does with it) or handed
+// out row by row in the book's order, as the work table gives the rows back,
+// so that a preview can show its first pages before the table is written.
+class GeneralLedgerBook {
+public:
+    // Brings the monthly totals up to date (as PrintSokanjo) and reads the
+    // ledger of the range. Null after a message: the summation's own, the
+    // plain box with "(PrintSokanjo)", or a running balance that cannot be
+    // held (CurrencyOverflow's message).
+    static std::unique_ptr<GeneralLedgerBook> Read(const LedgerRange& range, bool subsidiaryTotals = false);
+    ~GeneralLedgerBook();
+    GeneralLedgerBook(const GeneralLedgerBook&) = delete;
+    GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
+
+    // Rows the work table gets (0: the range has nothing to show).
+    qint64 rowCount() const { return rows_; }
+    // Refills T_SKANMT_OUT with the rows in one transaction, once: a later
+    // call gives the first one's result. False after the plain box with
+    // "(PrintSokanjo)"; the table then keeps its rows.
+    bool writeWorkTable();
+    // Marks the refill as still to come (the caller calls writeWorkTable
+    // later): until then, a Read of any general ledger (PrintSokanjo too)
+    // refills the table with this book's rows first, so that the tables are
+    // written in the order the books were read. A book that goes before
+    // its refill leaves the table as it was.
+    void holdWorkTable();
+
+    // The rows in the book's order, one at a time, each cell as T_SKANMT_OUT
+    // gives it back: the columns KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE,
+    // KMNAME, AICODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN, in that
+    // order. A cell's bytes stay valid until the next call of next().
+    class Rows {
+    public:
+        explicit Rows(const GeneralLedgerBook& book);
+        ~Rows();
+        bool next();
+        platform::Statement::Cell cell(int col) const;
+
+    private:
+        struct Cursor;
+        std::unique_ptr<Cursor> cursor_;
+    };
+
+private:
+    friend class Rows;
+    struct Data;
+    GeneralLedgerBook();
+    std::unique_ptr<Data> data_;
+    qint64 rows_ = 0;
+    std::optional<bool> written_;  // the refill's result, once done
+};
 
 // Refills T_SKANSUBMT_OUT for the same range, after bringing the monthly
 // totals with the sub-accounts' up to date (msum_main); T_SKANMT_OUT is left

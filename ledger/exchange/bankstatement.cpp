@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "kernel/values.h"
 #include "ledger/core/valuecheck.h"
 #include "platform/cp932.h"
+#include "platform/csv.h"
 #include "platform/currency.h"
 #include "platform/regularfile.h"
 
@@ -328,47 +330,13 @@ QString BankFileCharset(const QByteArray& head) {
 
 bool SplitStatementCsvLine(const QString& line, QStringList& fields) {
     fields.clear();
-    const QStringView text(line);
-    const qsizetype n = text.size();
-    // Where the field from `from` ends: at the next comma or the line's end.
-    const auto fieldEnd = [&](qsizetype from) {
-        const qsizetype comma = text.indexOf(u',', from);
-        return comma < 0 ? n : comma;
-    };
-    qsizetype i = 0;
-    while (true) {
-        QString value;
-        if (i < n && text[i] == u'"') {
-            // A quoted field: to its closing quote; "" is one quote.
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                const qsizetype quote = text.indexOf(u'"', i);
-                if (quote < 0) break;
-                value += text.sliced(i, quote - i);
-                if (quote + 1 < n && text[quote + 1] == u'"') {
-                    value += u'"';
-                    i = quote + 2;
-                    continue;
-                }
-                closed = true;
-                i = quote + 1;
-                break;
-            }
-            if (!closed) return false;
-            // Text between the closing quote and the next comma stays with the value.
-            const qsizetype end = fieldEnd(i);
-            value += text.sliced(i, end - i);
-            i = end;
-        } else {
-            const qsizetype end = fieldEnd(i);
-            if (end > i) value = text.sliced(i, end - i).toString();
-            i = end;
-        }
-        if (fields.size() < kMaxFields) fields << value;
-        if (i >= n) break;
-        ++i;  // the comma
-    }
+    platform::csv::Reader reader(platform::csv::Rule::LenientLine);
+    std::vector<QStringView> values;
+    qsizetype pos = 0;
+    if (reader.next(line, pos, true, values) != platform::csv::Reader::Step::Record) return false;
+    const size_t n = std::min(values.size(), size_t(kMaxFields));
+    fields.reserve(qsizetype(n));
+    for (size_t k = 0; k < n; ++k) fields << values[k].toString();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 
 #include "kernel/dates.h"
@@ -24,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
+#include "platform/csv.h"
 #include "platform/msgbox.h"
 #include "platform/regularfile.h"
 
@@ -63,11 +65,7 @@ bool appendRecordText(const platform::Row& row, int n, QString& text) {
     if (row.size() < n) return false;
     for (int i = 0; i < n; ++i) {
         if (i > 0) text += QLatin1Char(',');
-        QString value = BackupValueText(row.columnName(i), row.value(i));
-        value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        text += QLatin1Char('"');
-        text += value;
-        text += QLatin1Char('"');
+        platform::csv::appendQuoted(text, BackupValueText(row.columnName(i), row.value(i)));
     }
     text += QStringLiteral("\r\n");
     return true;
@@ -310,6 +308,40 @@ QString JournalCsvMonthOfLabel(const QString& monthLabel) {
 
 namespace {
 
+// The next record of a file of the pair from text at pos, with the count
+// check: a fault of the syntax or of the number of values is Fault, with
+// "N行目: reason" in fault.
+platform::csv::Reader::Step nextRecord(platform::csv::Reader& reader, QStringView text, qsizetype& pos, bool final,
+                                       int count, std::vector<QStringView>& values, QString& fault) {
+    using platform::csv::Fault;
+    using Step = platform::csv::Reader::Step;
+    const Step step = reader.next(text, pos, final, values);
+    if (step == Step::Fault) {
+        QString reason;
+        switch (reader.fault()) {
+            case Fault::UnclosedQuote:
+                reason = QStringLiteral("最後のレコードが途中で終わっています（引用符が閉じていません）。");
+                break;
+            case Fault::AfterQuote:
+                reason = QStringLiteral("引用符の後に区切りがありません。");
+                break;
+            case Fault::QuoteInBare:
+                reason = QStringLiteral("引用符の位置が正しくありません。");
+                break;
+            default:
+                reason = QStringLiteral("最後のレコードが途中で終わっています。");
+                break;
+        }
+        fault = QStringLiteral("%1行目: %2").arg(reader.faultLine()).arg(reason);
+    } else if (step == Step::Record && qsizetype(values.size()) != count) {
+        fault = QStringLiteral("%1行目: %2")
+                    .arg(reader.recordLine())
+                    .arg(QStringLiteral("値の数が%1個です（%2個のはずです）。").arg(values.size()).arg(count));
+        return Step::Fault;
+    }
+    return step;
+}
+
 // The records of a CSV file as views into its decoded text, count values a
 // record, one after the other; a value that held doubled quotes points into
 // its own unquoted copy. Views stay valid as long as the CsvText lives.
@@ -346,74 +378,31 @@ std::optional<CsvText> parseCsv(const QByteArray& bytes, int count, QString* err
     CsvText csv;
     csv.text = std::move(*decoded);
     csv.count = count;
-    const QString& text = csv.text;
-    std::vector<QStringView>& values = csv.values;
-    qsizetype recordStart = 0;  // index in values of the record being read
-    int line = 1;
-    int recordLine = 1;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    const QChar* c = text.constData();
-    auto endOfLine = [&](qsizetype at) { return c[at] == u'\n' || c[at] == u'\r'; };
-    auto skipLineEnd = [&]() {
-        if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n') ++i;
-        ++i;
-        ++line;
+    const QStringView text(csv.text);
+    const auto inText = [&](QStringView v) {
+        const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+        return at >= reinterpret_cast<std::uintptr_t>(text.data()) &&
+               at <= reinterpret_cast<std::uintptr_t>(text.data() + text.size());
     };
-    while (i < n) {
-        // One value, taken from the text in one piece.
-        if (c[i] == u'"') {
-            const int openedAt = line;
-            const qsizetype start = ++i;
-            bool closed = false;
-            bool doubled = false;
-            while (i < n) {
-                if (c[i] == u'"') {
-                    if (i + 1 < n && c[i + 1] == u'"') {
-                        doubled = true;
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    break;
-                }
-                if (c[i] == u'\n') ++line;
-                ++i;
-            }
-            if (!closed) return fail(openedAt, QStringLiteral("最後のレコードが途中で終わっています（引用符が閉じていません）。"));
-            QStringView value = QStringView(text).mid(start, i - start);
-            if (doubled) {
-                csv.unquoted.push_back(value.toString().replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+    platform::csv::Reader reader(platform::csv::Rule::Records);
+    std::vector<QStringView> record;
+    QString fault;
+    for (qsizetype pos = 0;;) {
+        const platform::csv::Reader::Step step = nextRecord(reader, text, pos, true, count, record, fault);
+        if (step == platform::csv::Reader::Step::End) break;
+        if (step != platform::csv::Reader::Step::Record) {
+            if (error) *error = fault;
+            return std::nullopt;
+        }
+        // A value the reader unquoted lives in its copies until its next record.
+        for (QStringView value : record) {
+            if (!inText(value)) {
+                csv.unquoted.push_back(value.toString());
                 value = csv.unquoted.back();
             }
-            values.push_back(value);
-            ++i;
-            if (i < n && c[i] != u',' && !endOfLine(i))
-                return fail(line, QStringLiteral("引用符の後に区切りがありません。"));
-        } else {
-            const qsizetype start = i;
-            while (i < n && c[i] != u',' && !endOfLine(i)) {
-                if (c[i] == u'"') return fail(line, QStringLiteral("引用符の位置が正しくありません。"));
-                ++i;
-            }
-            values.push_back(QStringView(text).mid(start, i - start));
+            csv.values.push_back(value);
         }
-        if (i >= n) break;
-        if (c[i] == u',') {
-            ++i;
-            if (i >= n) break;
-            continue;
-        }
-        // End of a record.
-        const qsizetype got = qsizetype(values.size()) - recordStart;
-        if (got != count)
-            return fail(recordLine, QStringLiteral("値の数が%1個です（%2個のはずです）。").arg(got).arg(count));
-        recordStart = qsizetype(values.size());
-        skipLineEnd();
-        recordLine = line;
     }
-    if (qsizetype(values.size()) != recordStart || (n > 0 && text.endsWith(QLatin1Char(','))))
-        return fail(recordLine, QStringLiteral("最後のレコードが途中で終わっています。"));
     return csv;
 }
 
@@ -827,10 +816,9 @@ private:
         kind_ = kind;
         refusal_ = text;
     }
-    void syntaxFault(int line, const QString& what) {
+    void syntaxFault(const QString& fault) {
         refuse(kSyntax, table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
-                            QFileInfo(path_).fileName() + QStringLiteral(" ") +
-                            QStringLiteral("%1行目: %2").arg(line).arg(what));
+                            QFileInfo(path_).fileName() + QStringLiteral(" ") + fault);
     }
 
     // Reads the next chunk: long lines looked for, the complete lines decoded
@@ -904,99 +892,20 @@ private:
     // the text ends inside it before the end of the file (it is then read
     // again from its start once more text has come).
     Parse parseRecord(std::vector<QStringView>& values) {
-        values.clear();
-        size_t used = 0;
-        const QChar* c = text_.constData();
-        const qsizetype n = text_.size();
-        qsizetype i = pos_;
-        int line = line_;
-        const int recordLine = line_;
-        auto endOfLine = [&](qsizetype at) { return c[at] == u'\n' || c[at] == u'\r'; };
-        if (i >= n) {
-            return eof_ ? Parse::End : Parse::NeedMore;
+        using Step = platform::csv::Reader::Step;
+        QString fault;
+        switch (nextRecord(reader_, text_, pos_, eof_, count_, values, fault)) {
+            case Step::Record:
+                return Parse::Record;
+            case Step::NeedMore:
+                return Parse::NeedMore;
+            case Step::End:
+                return Parse::End;
+            case Step::Fault:
+                break;
         }
-        for (;;) {
-            if (c[i] == u'"') {
-                const int openedAt = line;
-                const qsizetype start = ++i;
-                bool closed = false;
-                bool doubled = false;
-                while (i < n) {
-                    if (c[i] == u'"') {
-                        if (i + 1 < n && c[i + 1] == u'"') {
-                            doubled = true;
-                            i += 2;
-                            continue;
-                        }
-                        if (i + 1 == n && !eof_) return Parse::NeedMore;  // a doubled quote cut in two?
-                        closed = true;
-                        break;
-                    }
-                    if (c[i] == u'\n') ++line;
-                    ++i;
-                }
-                if (!closed) {
-                    if (!eof_) return Parse::NeedMore;
-                    syntaxFault(openedAt,
-                                QStringLiteral("最後のレコードが途中で終わっています（引用符が閉じていません）。"));
-                    return Parse::Fault;
-                }
-                QStringView value = QStringView(text_).mid(start, i - start);
-                if (doubled) {
-                    if (used == unquoted_.size()) unquoted_.emplace_back();
-                    QString& copy = unquoted_[used++];
-                    copy.resize(0);
-                    copy.append(value);
-                    copy.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-                    value = copy;
-                }
-                values.push_back(value);
-                ++i;
-                if (i >= n && !eof_) return Parse::NeedMore;
-                if (i < n && c[i] != u',' && !endOfLine(i)) {
-                    syntaxFault(line, QStringLiteral("引用符の後に区切りがありません。"));
-                    return Parse::Fault;
-                }
-            } else {
-                const qsizetype start = i;
-                while (i < n && c[i] != u',' && !endOfLine(i)) {
-                    if (c[i] == u'"') {
-                        syntaxFault(line, QStringLiteral("引用符の位置が正しくありません。"));
-                        return Parse::Fault;
-                    }
-                    ++i;
-                }
-                if (i >= n && !eof_) return Parse::NeedMore;
-                values.push_back(QStringView(text_).mid(start, i - start));
-            }
-            if (i >= n) {
-                // The text ends inside the record.
-                syntaxFault(recordLine, QStringLiteral("最後のレコードが途中で終わっています。"));
-                return Parse::Fault;
-            }
-            if (c[i] == u',') {
-                ++i;
-                if (i >= n) {
-                    if (!eof_) return Parse::NeedMore;
-                    syntaxFault(recordLine, QStringLiteral("最後のレコードが途中で終わっています。"));
-                    return Parse::Fault;
-                }
-                continue;
-            }
-            // The end of the record.
-            const qsizetype got = qsizetype(values.size());
-            if (got != count_) {
-                syntaxFault(recordLine, QStringLiteral("値の数が%1個です（%2個のはずです）。").arg(got).arg(count_));
-                return Parse::Fault;
-            }
-            if (c[i] == u'\r' && i + 1 == n && !eof_) return Parse::NeedMore;
-            if (c[i] == u'\r' && i + 1 < n && c[i + 1] == u'\n') ++i;
-            ++i;
-            ++line;
-            pos_ = i;
-            line_ = line;
-            return Parse::Record;
-        }
+        syntaxFault(fault);
+        return Parse::Fault;
     }
 
     QFile file_;
@@ -1019,8 +928,7 @@ private:
     QString decoded_;
     QString text_;  // decoded, from the record being read on
     qsizetype pos_ = 0;
-    int line_ = 1;
-    std::vector<QString> unquoted_;
+    platform::csv::Reader reader_{platform::csv::Rule::Records};
 };
 
 // The first line of the line file whose voucher and line number the journal

@@ -8,17 +8,23 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
-#include <future>
-#include <system_error>
-#include <thread>
 
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
 #include "platform/connection.h"
 #include "platform/gatheredwrites.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 
 namespace {
+
+// The thread that closes a replaced database file (freeing its blocks) while
+// the program goes on: made at the first compaction, joined after main()
+// returns. Without a thread the file is closed at once on the caller.
+platform::threads::Pool& closingThread() {
+    static platform::threads::Pool pool(1, 16);
+    return pool;
+}
 
 std::function<bool(const QString&)>& stepHook() {
     static std::function<bool(const QString&)> hook;
@@ -152,13 +158,16 @@ bool CompactKaikeiDatabase() {
         // The copy goes to the disk while it is checked: the check only
         // reads it, and both are done before the rename. Should no thread
         // start for the sync, it runs after the check.
-        std::future<bool> synced;
-        try {
-            synced = std::async(std::launch::async, [copy] { return syncPath(copy, false); });
-        } catch (const std::system_error&) {
-        }
+        platform::threads::BoundedQueue<bool> synced(1);
+        platform::threads::Thread syncing([&synced, copy] {
+            try {
+                synced.push(syncPath(copy, false));
+            } catch (...) {
+                synced.fail(std::current_exception());
+            }
+        });
         const bool sound = copyIsSound(copy);
-        written = (synced.valid() ? synced.get() : syncPath(copy, false)) && sound;
+        written = (syncing.started() ? synced.pop().value_or(false) : syncPath(copy, false)) && sound;
     }
     if (!written) {
         if (cleared) RemoveCompactionLeftovers(file);
@@ -176,13 +185,7 @@ bool CompactKaikeiDatabase() {
     const int replaced = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     const bool renamed = (!stepHook() || stepHook()(QStringLiteral("rename"))) &&
                          std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
-    if (replaced >= 0) {
-        try {
-            std::thread([replaced] { ::close(replaced); }).detach();
-        } catch (const std::system_error&) {
-            ::close(replaced);
-        }
-    }
+    if (replaced >= 0) closingThread().run([replaced](int) { ::close(replaced); });
     if (renamed) syncPath(QFileInfo(file).absolutePath(), true);
     else RemoveCompactionLeftovers(file);
 

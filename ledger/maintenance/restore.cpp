@@ -20,6 +20,7 @@
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
+#include "platform/csv.h"
 #include "platform/msgbox.h"
 #include "platform/regularfile.h"
 
@@ -39,47 +40,6 @@ QString damaged(const QString& path, qint64 line, const QString& reason, const Q
     QString text = heading + QStringLiteral("\r\n") + path;
     if (line > 0) text += QStringLiteral(" %1行目").arg(line);
     return text + QStringLiteral(": ") + reason;
-}
-
-// Splits one line (without its line end) of a backup file into views of its
-// values: each quoted, separated by commas, a doubled quote standing for one
-// quote. False when the line is not in that form. A value holding doubled
-// quotes is unquoted into one of unquoted, whose texts are kept for the next
-// line.
-bool splitViews(QStringView s, std::vector<QStringView>& values, std::vector<QString>& unquoted) {
-    values.clear();
-    size_t used = 0;
-    qsizetype i = 0;
-    const qsizetype end = s.size();
-    for (;;) {
-        if (i >= end || s[i] != QLatin1Char('"')) return false;
-        ++i;
-        qsizetype q = s.indexOf(QLatin1Char('"'), i);
-        if (q < 0) return false;
-        if (q + 1 < end && s[q + 1] == QLatin1Char('"')) {
-            if (used == unquoted.size()) unquoted.emplace_back();
-            QString& value = unquoted[used++];
-            value.resize(0);
-            for (;;) {
-                value.append(s.mid(i, q - i));
-                if (q + 1 < end && s[q + 1] == QLatin1Char('"')) {
-                    value.append(QLatin1Char('"'));
-                    i = q + 2;
-                    q = s.indexOf(QLatin1Char('"'), i);
-                    if (q < 0) return false;
-                    continue;
-                }
-                break;
-            }
-            values.push_back(QStringView(value));  // its text no longer changes
-        } else {
-            values.push_back(s.mid(i, q - i));
-        }
-        i = q + 1;
-        if (i == end) return true;
-        if (s[i] != QLatin1Char(',')) return false;
-        ++i;
-    }
 }
 
 // A file of a set read in chunks: its lines (without the line feed) one by
@@ -171,8 +131,9 @@ struct BackupFileReader::State {
     ChunkedLines lines;
     platform::cp932::Decoder decoder;
     QString text;
+    // A line of a set is one record, every value quoted.
+    platform::csv::Reader reader{platform::csv::Rule::QuotedLine};
     std::vector<QStringView> values;
-    std::vector<QString> unquoted;
     Kind kind = kNone;
     bool ended = false;
     QString refusal;
@@ -218,7 +179,8 @@ const std::vector<QStringView>* BackupFileReader::next() {
         if (d.kind <= State::kQuoting) continue;
         QStringView s(d.text);
         if (s.endsWith(QLatin1Char('\r'))) s.chop(1);
-        if (!splitViews(s, d.values, d.unquoted)) {
+        qsizetype pos = 0;
+        if (d.reader.next(s, pos, true, d.values) != platform::csv::Reader::Step::Record) {
             d.fault(State::kQuoting, lineNo, QStringLiteral("値の区切りが正しくありません。"));
             continue;
         }

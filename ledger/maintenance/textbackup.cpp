@@ -20,6 +20,7 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/cp932rules.h"
+#include "platform/csv.h"
 #include "platform/currency.h"
 #include "platform/msgbox.h"
 
@@ -231,8 +232,13 @@ void appendAmount(QByteArray& line, qint64 raw) {
 void appendLineUtf8(const platform::Statement& st, const std::vector<bool>& whole, int n, QByteArray& line) {
     using Kind = platform::Statement::Kind;
     for (int i = 0; i < n; ++i) {
-        line.append(i > 0 ? QByteArrayView(",\"") : QByteArrayView("\""));
+        if (i > 0) line += ',';
         const platform::Statement::Cell cell = st.cell(i);
+        if (cell.kind == Kind::Text || cell.kind == Kind::Blob) {
+            platform::csv::appendQuoted(line, cell.bytes);
+            continue;
+        }
+        line += '"';
         switch (cell.kind) {
             case Kind::Null:
                 break;
@@ -249,14 +255,6 @@ void appendLineUtf8(const platform::Statement& st, const std::vector<bool>& whol
                 break;
             case Kind::Text:
             case Kind::Blob:
-                if (!cell.bytes.contains('"')) {
-                    line.append(cell.bytes);
-                } else {
-                    for (const char c : cell.bytes) {
-                        if (c == '"') line += '"';
-                        line += c;
-                    }
-                }
                 break;
         }
         line += '"';
@@ -672,9 +670,7 @@ bool write_data_to_text(const platform::Row& row, QByteArray& out, int count, co
     for (int i = 0; ok && i < n; ++i) {
         if (i > 0) line += QLatin1Char(',');
         texts << BackupValueText(row.columnName(i), row.value(i));
-        QString text = texts.last();
-        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        line += QLatin1Char('"') + text + QLatin1Char('"');
+        platform::csv::appendQuoted(line, texts.last());
     }
     line += QStringLiteral("\r\n");
 

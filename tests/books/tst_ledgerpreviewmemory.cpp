@@ -77,15 +77,17 @@ int previewAndPage() {
     if (previews.size() != 1) return 5;
     platform::report::Preview* preview = previews.first();
     platform::report::PageView* view = preview->pageView();
-    const int pages = preview->previewPageCount();
-    std::printf("pages %d\n", pages);
-    // Both sides of every line: far more pages than a screen holds.
-    if (pages < kLines / 50) return 6;
     const auto press = [&](const char* action) {
         preview->findChild<QAction*>(QLatin1String(action))->trigger();
         view->viewport()->repaint();
     };
+    // The last page at once: the rest of the book is cut first.
     press("actionLastPage");
+    if (!preview->report().complete()) return 10;
+    const int pages = preview->previewPageCount();
+    std::printf("pages %d\n", pages);
+    // Both sides of every line: far more pages than a screen holds.
+    if (pages < kLines / 50) return 6;
     if (view->currentPage() != pages - 1) return 7;
     press("actionFirstPage");
     for (int i = 0; i < 20; ++i) press("actionNextPage");

@@ -1,6 +1,7 @@
 // The general and subsidiary ledger screens, the ledger line viewer and the
 // ledger report, headless, on the sample year of the statement tests.
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpKantanSiwake.h"
+#include "kernel/globals.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/printwork.h"
 #include "platform/msgbox.h"
@@ -53,6 +55,27 @@ void typeKey(QWidget* screen, Qt::Key key) {
 
 int indexOfKm(QComboBox* box, const QString& km) {
     return box->findData(km);
+}
+
+// A page's lines as text: kinds, emphasis, indentation and every cell.
+QString pageText(const platform::report::PagedReport& report, int page) {
+    QStringList lines;
+    for (const platform::report::Row& r : report.tableRows(page)) {
+        QStringList cells{QString::number(int(r.kind)), QString::number(r.bold), QString::number(r.indent), r.text};
+        for (const platform::report::Cell& c : r.cells)
+            cells << (c.isAmount() ? QStringLiteral("#%1").arg(c.amount().raw()) : c.text());
+        lines << cells.join(QLatin1Char('|'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+platform::report::Preview* onlyPreview() {
+    const auto previews = platform::report::Preview::openPreviews();
+    return previews.size() == 1 ? previews.first() : nullptr;
+}
+
+QString pageCountText(platform::report::Preview* preview) {
+    return preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text();
 }
 
 }  // namespace
@@ -137,6 +160,108 @@ private slots:
         s->cmdBack->click();
         QVERIFY(menu_->isVisible());
         QTRY_VERIFY(s.isNull());
+    }
+
+    // 表示 of the general ledger opens the preview at its first page while
+    // the rest of the book is still to be cut (the total left out); what
+    // the user then does waits for the whole book, and the pages and the
+    // PDF are the very ones of the book printed from the work table that
+    // the same build wrote.
+    void previewBeforeTheBookIsWhole_data() {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("最後のページ") << "last";
+        QTest::newRow("PDFで保存") << "pdf";
+        QTest::newRow("the event loop") << "wait";
+    }
+    void previewBeforeTheBookIsWhole() {
+        QFETCH(QString, press);
+        platform::ScriptedMsgBox box;
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QCOMPARE(box.count(), 0);
+        platform::report::Preview* preview = onlyPreview();
+        QVERIFY(preview);
+        const platform::report::PagedReport& shown = preview->report();
+        QVERIFY(!shown.complete());
+        QCOMPARE(pageCountText(preview), QStringLiteral(" / … "));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
+        if (press == QLatin1String("last")) {
+            preview->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
+            QVERIFY(shown.complete());
+            preview->pageView()->viewport()->repaint();
+            QCOMPARE(preview->pageView()->currentPage(), shown.pageCount() - 1);
+        } else if (press == QLatin1String("pdf")) {
+            QVERIFY(preview->saveAsPdf(pdf));
+        } else {
+            QTRY_VERIFY(shown.complete());
+        }
+        QCOMPARE(pageCountText(preview), QStringLiteral(" / %1 ").arg(shown.pageCount()));
+        const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
+        QVERIFY(fromTable);
+        QVERIFY(shown.pageCount() > 2);
+        QCOMPARE(shown.pageCount(), fromTable->pageCount());
+        QCOMPARE(shown.rowCount(), fromTable->rowCount());
+        for (int page = 0; page < shown.pageCount(); ++page) QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
+        if (press == QLatin1String("pdf")) {
+            const QString direct = dir.filePath(QStringLiteral("table.pdf"));
+            QVERIFY(fromTable->writePdf(direct));
+            const QString text = fixture::pdfText(pdf);
+            QVERIFY(text.contains(QStringLiteral("- 1 / %1 -").arg(shown.pageCount())));
+            QCOMPARE(text, fixture::pdfText(direct));
+        }
+        QCOMPARE(box.count(), 0);
+    }
+
+    // Closing the preview before its book is whole ends the work: nothing
+    // runs on, and the work table keeps the rows it had. A build of the
+    // general ledger started before the preview's table is written writes
+    // that table first, so the later build's rows are the ones that stay.
+    void workLeftWhenThePreviewGoes() {
+        platform::ScriptedMsgBox box;
+        const LedgerRange cash{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("101"),
+                               QStringLiteral("101")};
+        QVERIFY(PrintSokanjo(cash));
+        const qint64 cashRows = LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT"));
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QPointer<platform::report::Preview> preview = onlyPreview();
+        QVERIFY(preview && !preview->report().complete());
+        preview->close();
+        QTRY_VERIFY(preview.isNull());
+        settle();
+        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), cashRows);
+
+        s->cmdHyouji->click();
+        preview = onlyPreview();
+        QVERIFY(preview && !preview->report().complete());
+        QVERIFY(PrintSokanjo(cash));
+        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), cashRows);
+        QTRY_VERIFY(preview->report().complete());
+        settle();
+        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), cashRows);
+        QVERIFY(preview->report().rowCount() > cashRows);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // The work table cannot be written once the preview is open: the
+    // message, and the preview closes rather than pass for the whole book;
+    // the table keeps its rows.
+    void workTableFailsAfterTheFirstPage() {
+        platform::ScriptedMsgBox box;
+        const qint64 before = LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT"));
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QPointer<platform::report::Preview> preview = onlyPreview();
+        QVERIFY(preview);
+        QVERIFY(gcnKaikei->exec(QStringLiteral("CREATE TEMP TRIGGER no_rows BEFORE INSERT ON T_SKANMT_OUT"
+                                               " BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        QTRY_VERIFY(preview.isNull());
+        QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TRIGGER temp.no_rows")));
+        QCOMPARE(box.count(), 1);
+        QVERIFY(box.last().text.contains(QStringLiteral("disk full")));
+        QVERIFY(box.last().text.endsWith(QStringLiteral("(PrintSokanjo)")));
+        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), before);
     }
 
     // The range check: reversed months give the month warning (also when the

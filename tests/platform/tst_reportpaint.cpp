@@ -21,6 +21,36 @@ class TestReportPaint : public QObject {
 private slots:
     void initTestCase() { testenv::isolate(); }
 
+    // A row copied out of a document owns the texts that the document's
+    // storage held for it (QString::fromRawData): the copy stays whole once
+    // that storage is gone, under ASan too.
+    void copiedRowOwnsBorrowedTexts() {
+        auto store = std::make_unique<char16_t[]>(8);
+        std::copy_n(u"現金売上", 4, store.get());
+        const auto borrowed = [&](int from, int n) {
+            return QString::fromRawData(reinterpret_cast<const QChar*>(store.get() + from), n);
+        };
+        std::vector<Cell> moved;
+        moved.push_back(Cell(borrowed(0, 2)));
+        moved.push_back(Cell(yen(500)));
+        Row row = Row::detail(std::move(moved));
+        QVERIFY(row.cells[0].text().constData() == reinterpret_cast<const QChar*>(store.get()));  // still borrowed
+        row.text = borrowed(2, 2);
+        const Row copied = row;
+        Row assigned;
+        assigned = row;
+        std::vector<Cell> cells;
+        cells.push_back(row.cells[0]);
+        std::fill_n(store.get(), 4, u'x');  // what the storage held is gone
+        store.reset();
+        for (const Row* r : std::initializer_list<const Row*>{&copied, &assigned}) {
+            QCOMPARE(r->cells[0].text(), QStringLiteral("現金"));
+            QVERIFY(r->cells[1].amount() == yen(500));
+            QCOMPARE(r->text, QStringLiteral("売上"));
+        }
+        QCOMPARE(cells[0].text(), QStringLiteral("現金"));
+    }
+
     void pdfShowsHeaderRowsAndSums() {
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));

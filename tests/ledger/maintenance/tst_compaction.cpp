@@ -18,6 +18,7 @@
 #include "platform/connection.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -89,6 +90,30 @@ private slots:
         QCOMPARE(tekiyoCount(), 11);
         // The books stay readable by their owner only.
         QCOMPARE(modeOf(file_), mode_t(0600));
+    }
+
+    // No thread can start (in a child process, so that an abort fails the
+    // case): the copy is synced after its check, the replaced file closed at
+    // once, and the compaction succeeds.
+    void compactionWithoutThreads() {
+        const qint64 before = QFileInfo(file_).size();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::threads::setThreadsAllowed(false);
+            ScriptedMsgBox childBox;
+            const bool compacted = CompactKaikeiDatabase();
+            ::_exit(compacted && childBox.count() == 0 && tekiyoCount() == 10 ? 0 : 3);
+        }
+        int wstatus = 0;
+        QCOMPARE(::waitpid(child, &wstatus, 0), child);
+        QVERIFY2(WIFEXITED(wstatus), "the child was ended by a signal");
+        QCOMPARE(WEXITSTATUS(wstatus), 0);
+        QVERIFY(QFileInfo(file_).size() < before / 2);
+        CloseKaikeiConnection();
+        QVERIFY(OpenKaikeiConnection());
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
+        QCOMPARE(tekiyoCount(), 10);
+        QCOMPARE(leftovers(), QStringList());
     }
 
     // What a killed compaction leaves beside the file (a half-written copy,
