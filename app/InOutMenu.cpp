@@ -2,15 +2,15 @@
 
 #include <QPushButton>
 
-#include "entry/DailyEntryOpener.h"
 #include "app/SetUsePrinter.h"
-#include "app/common/globals.h"
-#include "app/common/values.h"
 #include "books/prtSiwakeNikki.h"
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
 #include "books/prtTukibetu.h"
-#include "ledger/vouchers.h"
+#include "entry/DailyEntryOpener.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/vouchers.h"
 #include "platform/msgbox.h"
 #include "statements/prtKesanPS.h"
 #include "statements/prtKesanTS.h"

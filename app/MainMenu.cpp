@@ -16,23 +16,23 @@
 #include "app/Manyual.h"
 #include "app/SaveUpdateMenu.h"
 #include "app/SyokiSetMenu.h"
-#include "app/common/dberror.h"
-#include "app/common/edition.h"
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
 #include "app/common/settingsmenu.h"
-#include "app/common/values.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "entry/DailyEntryOpener.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/compaction.h"
-#include "ledger/company.h"
-#include "ledger/dbupgrade.h"
-#include "ledger/period.h"
-#include "ledger/previousyear.h"
-#include "ledger/textbackup.h"
-#include "ledger/vouchers.h"
+#include "kernel/dberror.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "kernel/values.h"
+#include "ledger/core/company.h"
+#include "ledger/core/period.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/maintenance/compaction.h"
+#include "ledger/maintenance/dbupgrade.h"
+#include "ledger/maintenance/textbackup.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "setup/InpKaisyaJoho.h"
@@ -294,7 +294,9 @@ int MainMenu::startUp() {
 
     // A previous year that the last run left open (it was killed or crashed)
     // is returned before anything reads the company.
-    gstrCID = ReturnLeftOpenPreviousYear().cid;
+    const CurrentYearReturn leftOpen = ReturnLeftOpenPreviousYear();
+    if (leftOpen.nowYear) gblnNowYear = *leftOpen.nowYear;
+    gstrCID = leftOpen.cid;
 
     if (!set_company_list()) return mintStartState;
 
@@ -580,6 +582,7 @@ bool MainMenu::returnToCurrentYear() {
         repaint();
         busy.restore();
     });
+    if (back.nowYear) gblnNowYear = *back.nowYear;
     gstrCID = back.cid;
     if (back.ok) SetNendoLabel(CurrentNendoLabel());
     // The return makes the company whose previous year was open current; the
@@ -631,5 +634,5 @@ void MainMenu::writeAutomaticBackup() {
         repaint();
         busy.reset();
     };
-    DataBackUp(BackupKind::Automatic, status);
+    DataBackUp(BackupKind::Automatic, CurrentCompanyName(), status);
 }

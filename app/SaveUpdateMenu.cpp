@@ -3,12 +3,12 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 
-#include "app/common/edition.h"
-#include "app/common/globals.h"
 #include "exchange/runBankDatain.h"
 #include "exchange/runDatain.h"
 #include "exchange/runDataout.h"
 #include "exchange/runInRuviz.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
 #include "yearend/runBackUp.h"
 #include "yearend/runConverter.h"
 #include "yearend/runNenjiUpdate.h"

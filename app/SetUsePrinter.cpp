@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
-#include "app/common/values.h"
+#include "app/common/reportprinter.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
 #include "platform/msgbox.h"
 
 SetUsePrinter::SetUsePrinter(QWidget* menu, PrinterSource printers)

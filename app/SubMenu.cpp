@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/edition.h"
-#include "app/common/globals.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
 
 QString SubMenu::ProductTitle() {
     return QStringLiteral("Ralvek");

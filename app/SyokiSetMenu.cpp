@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "setup/InpIkkatuSiwake.h"
 #include "setup/InpKaisyaJoho.h"
 #include "setup/InpKisyuZandaka.h"

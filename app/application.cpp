@@ -1,6 +1,6 @@
 #include "app/application.h"
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 #include "platform/msgbox.h"

@@ -6,8 +6,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "app/common/edition.h"
-#include "app/common/globals.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
 
 frmOpenscr::frmOpenscr(QWidget* parent) : platform::Form(parent) {
     setObjectName(QStringLiteral("frmOpenscr"));

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "app/MainMenu.h"
-#include "app/common/edition.h"
 #include "app/startup.h"
+#include "kernel/edition.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);

@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "app/DataSourceDialog.h"
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
+#include "app/common/reportprinter.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
 #include "platform/accessiblecombo.h"
 #include "platform/choicelists.h"
 #include "platform/msgboxdialog.h"
 #include "reports/prepareengine.h"
-#include "reports/reportprinter.h"
 
 namespace {
 

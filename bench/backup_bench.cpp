@@ -31,11 +31,10 @@
 #include <functional>
 #include <vector>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/textbackup.h"
+#include "kernel/globals.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
@@ -43,14 +42,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
+// The company's name in the main menu's list, which the screens pass to the engine.
+const QString kCompanyName = QStringLiteral("ベンチ商店");
 
 // Processor time (user + system) in ms of this process or of its ended
 // children.
@@ -123,8 +116,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(platform::vbOK);
     });
-    OneCompany company;
-    SetTheCompanyList(&company);
 
     std::vector<int> sizes;
     int repeat = 5;
@@ -164,8 +155,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(gstrDataPath);
 
         const Timing backup = median(
-            repeat, RUSAGE_SELF, [] { return DataBackUp(BackupKind::Automatic) == BackupResult::Written; }, &ok);
-        const auto [lines, bytes] = measure(AutomaticBackupFolder());
+            repeat, RUSAGE_SELF, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }, &ok);
+        const auto [lines, bytes] = measure(AutomaticBackupFolder(kCompanyName));
 
         const QString out = dir.filePath(QStringLiteral("pipeline"));
         QDir().mkpath(out);
@@ -179,7 +170,7 @@ int main(int argc, char** argv) {
             },
             &ok);
         bench::compare(QStringLiteral("backup"), n, repeat,
-                       {{}, [] { return DataBackUp(BackupKind::Automatic) == BackupResult::Written; }},
+                       {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }},
                        {{}, [&] { return bench::shellCommand(script); }});
         const auto pipeBytes = measure(out).second;
         std::printf("%8d %8lld %7.1f %9.1f %9.1f %9.1f %9.1f %8.1f %6.2f%s\n", n, lines, bytes / 1048576.0,

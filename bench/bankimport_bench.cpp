@@ -34,12 +34,12 @@
 #include <random>
 #include <vector>
 
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/bankimport.h"
-#include "ledger/chartcodes.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/period.h"
+#include "ledger/exchange/bankimport.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

@@ -18,11 +18,11 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/compaction.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "ledger/maintenance/compaction.h"
 #include "platform/connection.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"

@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/company.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"

@@ -21,27 +21,13 @@
 #include <functional>
 #include <vector>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/journalcsv.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/exchange/journalcsv.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
-
-namespace {
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -51,8 +37,6 @@ int main(int argc, char** argv) {
         if (m.icon == platform::MsgIcon::Warning) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(platform::vbOK);
     });
-    OneCompany company;
-    SetTheCompanyList(&company);
 
     int n = 100000;
     int repeat = 3;

@@ -51,14 +51,14 @@
 #include <ctime>
 #include <vector>
 
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/journalbook.h"
-#include "ledger/ledgerbooks.h"
-#include "ledger/monthlystatements.h"
-#include "ledger/msum.h"
-#include "ledger/printwork.h"
+#include "kernel/globals.h"
+#include "ledger/books/journalbook.h"
+#include "ledger/books/ledgerbooks.h"
+#include "ledger/core/printwork.h"
+#include "ledger/statements/monthlystatements.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "platform/reportpaint.h"

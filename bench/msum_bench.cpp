@@ -40,10 +40,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/msum.h"
+#include "kernel/globals.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

@@ -52,11 +52,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
-#include "ledger/ledgerbooks.h"
-#include "ledger/msum.h"
-#include "ledger/printwork.h"
+#include "kernel/globals.h"
+#include "ledger/books/ledgerbooks.h"
+#include "ledger/core/printwork.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "platform/pdffile.h"

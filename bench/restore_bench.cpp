@@ -31,12 +31,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/restore.h"
-#include "ledger/textbackup.h"
+#include "kernel/globals.h"
+#include "ledger/maintenance/restore.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
@@ -44,14 +43,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
+// The company's name in the main menu's list, which the screens pass to the engine.
+const QString kCompanyName = QStringLiteral("ベンチ商店");
 
 qint64 journalLines(platform::Connection& cn) {
     const auto n = cn.scalar(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID});
@@ -69,8 +62,6 @@ int main(int argc, char** argv) {
         if (m.icon != platform::MsgIcon::Information) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(platform::vbOK);
     });
-    OneCompany company;
-    SetTheCompanyList(&company);
 
     std::vector<int> sizes;
     int repeat = 3;
@@ -109,7 +100,7 @@ int main(int argc, char** argv) {
         QDir().mkpath(set);
         QDir().mkpath(utf8);
         const qint64 before = journalLines(*cn);
-        if (DataBackUp(BackupKind::Chosen, {}, [&] { return std::optional<QString>(set); }) != BackupResult::Written) {
+        if (DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(set); }) != BackupResult::Written) {
             std::fprintf(stderr, "backup failed\n");
             return 1;
         }
@@ -135,7 +126,7 @@ int main(int argc, char** argv) {
         script += QStringLiteral("COMMIT;\n");
 
         bench::compare(QStringLiteral("restore"), n, repeat,
-                       {{}, [&] { return RestoreBackupSet(set) == RestoreResult::Restored; }},
+                       {{}, [&] { return RestoreBackupSet(set, kCompanyName) == RestoreResult::Restored; }},
                        {{}, [&] { return bench::shellCommand(convert) && bench::sqliteShell(floorDb, script); }});
         const qint64 after = journalLines(*cn);
         gcnKaikei = nullptr;

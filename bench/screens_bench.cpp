@@ -66,22 +66,22 @@
 #include <memory>
 #include <vector>
 
-#include "app/common/globals.h"
+#include "app/common/reportprinter.h"
 #include "bench/gen_company_year.h"
 #include "bench/printqueue.h"
 #include "bench/ratio.h"
-#include "ledger/journalbook.h"
-#include "ledger/kesansyo.h"
-#include "ledger/ledgerbooks.h"
-#include "ledger/monthlystatements.h"
-#include "ledger/msum.h"
-#include "ledger/printwork.h"
-#include "ledger/tukisyusi.h"
+#include "kernel/globals.h"
+#include "ledger/books/journalbook.h"
+#include "ledger/books/ledgerbooks.h"
+#include "ledger/books/tukisyusi.h"
+#include "ledger/core/printwork.h"
+#include "ledger/statements/kesansyo.h"
+#include "ledger/statements/monthlystatements.h"
+#include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "reports/allreports.h"
-#include "reports/reportprinter.h"
 
 namespace {
 

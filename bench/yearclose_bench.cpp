@@ -32,10 +32,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/common/globals.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "ledger/yearclose.h"
+#include "kernel/globals.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 

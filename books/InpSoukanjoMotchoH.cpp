@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
 #include "app/common/gridhelpers.h"
-#include "app/common/values.h"
 #include "entry/DailyEntryOpener.h"
-#include "ledger/ledgerbooks.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/books/ledgerbooks.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"

@@ -8,14 +8,14 @@
 // The input/output menu opens a screen with showFrom(menu); closing it makes
 // the menu visible again. The load names the screen in gstrCallForm and fills
 // the month lists (the fiscal year's months up to its closing month) and the
-// account lists (ledger/ledgerbooks.h). An empty choice becomes the first
+// account lists (ledger/books/ledgerbooks.h). An empty choice becomes the first
 // (from-lists) or last (to-lists) entry when a button is pressed. The letter
 // D opens the viewer even while データ表示(D) is still disabled; it is enabled
 // once a preview or print reached the report.
 
 #include <QString>
 
-#include "ledger/ledgerbooks.h"
+#include "ledger/books/ledgerbooks.h"
 #include "platform/form.h"
 
 class QComboBox;

@@ -8,13 +8,13 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/common/screenparts.h"
 #include "app/common/companylist.h"
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
-#include "app/common/values.h"
+#include "app/common/reportprinter.h"
+#include "app/common/screenparts.h"
 #include "entry/DailyEntryOpener.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 

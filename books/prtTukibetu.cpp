@@ -8,12 +8,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/common/screenparts.h"
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
-#include "app/common/values.h"
-#include "ledger/tukisyusi.h"
+#include "app/common/reportprinter.h"
+#include "app/common/screenparts.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/books/tukisyusi.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 

@@ -1,7 +1,7 @@
 #include "entry/DailyEntryOpener.h"
 
-#include "app/common/globals.h"
 #include "entry/InpKantanSiwake.h"
+#include "kernel/globals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ledger/vouchers.h"
+#include "ledger/core/vouchers.h"
 
 class QWidget;
 

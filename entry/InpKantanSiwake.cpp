@@ -14,10 +14,10 @@
 #include <algorithm>
 
 #include "app/common/companylist.h"
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "ledger/dayvouchers.h"
-#include "ledger/valuecheck.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "ledger/core/dayvouchers.h"
+#include "ledger/core/valuecheck.h"
 #include "platform/connection.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"

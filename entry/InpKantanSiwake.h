@@ -29,10 +29,10 @@
 #include <functional>
 #include <vector>
 
-#include "ledger/choicelists.h"
-#include "ledger/dayregistration.h"
-#include "ledger/daytotals.h"
-#include "ledger/vouchers.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/entry/choicelists.h"
+#include "ledger/entry/dayregistration.h"
+#include "ledger/entry/daytotals.h"
 #include "platform/connection.h"
 #include "platform/form.h"
 

@@ -3,13 +3,13 @@
 // in the free lines, free lines appended past the end and deleted by their
 // row header.
 
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
 #include "app/common/gridhelpers.h"
-#include "app/common/values.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/choicelists.h"
-#include "ledger/dayregistration.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/entry/choicelists.h"
+#include "ledger/entry/dayregistration.h"
 #include "platform/connection.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"

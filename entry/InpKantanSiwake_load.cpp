@@ -5,13 +5,13 @@
 #include <QDate>
 #include <QLabel>
 
-#include "app/common/globals.h"
 #include "app/common/gridhelpers.h"
-#include "app/common/values.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/choicelists.h"
-#include "ledger/dayregistration.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/period.h"
+#include "ledger/entry/choicelists.h"
+#include "ledger/entry/dayregistration.h"
 #include "platform/connection.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"

@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QDate>
 
-#include "app/common/globals.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/vouchers.h"
 #include "platform/clock.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"

@@ -1,11 +1,11 @@
 // Registration and deletion of the day shown, with the checks before them.
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/dayregistration.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/entry/dayregistration.h"
 #include "platform/hourglass.h"
-#include "ledger/vouchers.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"

@@ -9,10 +9,10 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
 #include "app/common/screenparts.h"
-#include "ledger/journalcsv.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/exchange/journalcsv.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 

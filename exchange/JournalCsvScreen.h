@@ -4,7 +4,7 @@
 // (no choice means all months), a start button and a back button. The export
 // asks for confirmation and a folder, then writes the pair there; the import
 // asks for the folder holding the pair of the chosen month and replaces the
-// company's dated lines by its lines (ledger/journalcsv.h).
+// company's dated lines by its lines (ledger/exchange/journalcsv.h).
 
 #include "platform/form.h"
 

@@ -1,6 +1,6 @@
 #include "exchange/payrollsource.h"
 
-#include "ledger/valuecheck.h"
+#include "ledger/core/valuecheck.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>

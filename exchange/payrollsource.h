@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "ledger/payrollimport.h"
+#include "ledger/exchange/payrollimport.h"
 
 class PayrollSource {
 public:

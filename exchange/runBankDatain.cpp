@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/dberror.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
 #include "app/common/screenparts.h"
-#include "ledger/bankimport.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "ledger/exchange/bankimport.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 

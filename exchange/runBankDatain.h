@@ -3,7 +3,7 @@
 // opened from the save/update menu in the automatic-accounting edition: the
 // bank account the statement posts against (the last one listed unless the
 // user chooses), a start button that asks for the statement file and imports
-// it (ledger/bankimport.h), and a back button.
+// it (ledger/exchange/bankimport.h), and a back button.
 
 #include "platform/form.h"
 

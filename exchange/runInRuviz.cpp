@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/common/screenparts.h"
 #include "exchange/payrollsource.h"
+#include "kernel/globals.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"
 #include "platform/msgbox.h"

@@ -3,9 +3,9 @@
 // payroll company, the pay month, salary or bonus, bank transfer (with the
 // bank account) or cash, and the pay date; Start sums the chosen pay lines of
 // the payroll product's database and posts them into the day voucher of the
-// pay date (ledger/payrollimport.h). The screen stays open after an import.
+// pay date (ledger/exchange/payrollimport.h). The screen stays open after an import.
 
-#include "ledger/payrollimport.h"
+#include "ledger/exchange/payrollimport.h"
 #include "platform/form.h"
 
 class QComboBox;

@@ -2,8 +2,8 @@
 
 #include <clocale>
 
-#include "app/common/edition.h"
-#include "app/common/globals.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
 #include "reports/allreports.h"
 
 void PrepareEngine() {

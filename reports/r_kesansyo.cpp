@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/common/values.h"
-#include "ledger/period.h"
-#include "ledger/printwork.h"
+#include "kernel/values.h"
+#include "ledger/core/period.h"
+#include "ledger/core/printwork.h"
 #include "platform/currency.h"
 #include "reports/reportcommon.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 #include "platform/connection.h"
 #include "reports/reportcommon.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // R_KANJYOMOTOTYO (総勘定元帳) and R_HOJOMOTOTYO (総勘定補助元帳): the ledgers,
 // printed from the work tables T_SKANMT_OUT and T_SKANSUBMT_OUT that the
-// ledger builds fill (ledger/ledgerbooks.h) and the header row T_PRINTKOMOKU
+// ledger builds fill (ledger/books/ledgerbooks.h) and the header row T_PRINTKOMOKU
 // (items 6 and 7: the first and last month's labels).
 //
 // A4 portrait. One group per account (per sub-account for the subsidiary
@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "ledger/ledgerbooks.h"
+#include "ledger/books/ledgerbooks.h"
 #include "platform/connection.h"
 #include "platform/reportlayout.h"
 

@@ -1,6 +1,6 @@
 #include "reports/r_ps.h"
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 #include "reports/reportcommon.h"
 
 namespace reports {

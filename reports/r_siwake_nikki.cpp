@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 #include "platform/connection.h"
 #include "reports/reportcommon.h"
 

@@ -1,8 +1,8 @@
 #include "reports/r_tukisyusi.h"
 
-#include "app/common/dates.h"
-#include "app/common/values.h"
-#include "ledger/period.h"
+#include "kernel/dates.h"
+#include "kernel/values.h"
+#include "ledger/core/period.h"
 #include "reports/reportcommon.h"
 
 namespace reports {

@@ -1,7 +1,7 @@
 #include "reports/reportcommon.h"
 
-#include "app/common/values.h"
-#include "ledger/period.h"
+#include "kernel/values.h"
+#include "ledger/core/period.h"
 
 namespace reports {
 

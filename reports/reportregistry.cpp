@@ -2,8 +2,8 @@
 
 #include <QMap>
 
-#include "app/common/globals.h"
-#include "app/common/values.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
 #include "platform/currency.h"
 #include "platform/msgbox.h"
 #include "platform/reportpaint.h"

@@ -2,14 +2,14 @@
 // The batch-journal pattern screen (caption "一括仕訳台帳入力"): registers,
 // corrects and deletes the current company's patterns (a named pair of a
 // debit and a credit account with a description) in their editing copy and
-// writes the copy back when it closes (ledger/patternbook.h). The account and
+// writes the copy back when it closes (ledger/setup/patternbook.h). The account and
 // description lists complete what is typed (TypeAhead). "表 示" previews and
 // "印 刷" prints the list R_SIWAKE from the editing copy. Entering the credit
 // combo checks the debit account, entering the description box or list checks
 // both accounts and the pair, so a wrong pair is caught before the description
 // is typed; "登 録" runs all checks again.
 
-#include "ledger/patternbook.h"
+#include "ledger/setup/patternbook.h"
 #include "platform/form.h"
 
 class QComboBox;

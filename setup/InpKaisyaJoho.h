@@ -13,13 +13,13 @@
 //                  fiscal label and the period tables up to date and returns
 //                  to the settings menu.
 //
-// The period rules and the input check are in ledger/companyrules.h, the
-// reading and writing of the company row in ledger/companystore.h.
+// The period rules and the input check are in ledger/setup/companyrules.h, the
+// reading and writing of the company row in ledger/setup/companystore.h.
 
 #include <QHash>
 
+#include "ledger/setup/companystore.h"
 #include "platform/form.h"
-#include "ledger/companystore.h"
 
 class QButtonGroup;
 class QGroupBox;

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"

@@ -6,7 +6,7 @@
 // a double-click on a slot edits it in the boxes below ("修 正" copies them
 // back, "取 消" leaves them). Nothing is written while the screen is open:
 // closing (by any way, a slot being edited in its boxes taken as "修 正"
-// takes it) checks the input (ledger/chartofaccounts.h) and saves everything
+// takes it) checks the input (ledger/setup/chartofaccounts.h) and saves everything
 // in one transaction. A refused check keeps the screen open with what the user
 // typed; after a failed save the user chooses between closing without saving
 // and staying. Sub-account balances under a switched-off account are cleared
@@ -15,7 +15,7 @@
 
 #include <QString>
 
-#include "ledger/chartofaccounts.h"
+#include "ledger/setup/chartofaccounts.h"
 #include "platform/form.h"
 
 class QCheckBox;

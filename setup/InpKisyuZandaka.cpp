@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/dberror.h"
-#include "app/common/globals.h"
-#include "ledger/openingbalances.h"
-#include "ledger/vouchers.h"
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/setup/openingbalances.h"
 #include "platform/hourglass.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"

@@ -3,7 +3,7 @@
 // balance of each balance-sheet posting account on the first day of the
 // fiscal period, one grid row per account.
 //
-// Each amount typed is stored at once in both charts (ledger/openingbalances.h)
+// Each amount typed is stored at once in both charts (ledger/setup/openingbalances.h)
 // and the totals are read back; a failed save puts the stored amount back into
 // the cell. "期首残高 クリア(L)" sets every opening balance to 0 unless the
 // company has sub-accounts. Leaving ("もどる(X)", the key X, the close box) is

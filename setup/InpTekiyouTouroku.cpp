@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
+#include "app/common/reportprinter.h"
+#include "kernel/globals.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The description screen (caption "摘要入力"): registers, corrects and deletes
 // the current company's descriptions in their editing copy and writes the copy
-// back when it closes (ledger/patternbook.h). "表 示" previews and "印 刷"
+// back when it closes (ledger/setup/patternbook.h). "表 示" previews and "印 刷"
 // prints the list R_TEKIYO from the editing copy.
 
-#include "ledger/patternbook.h"
+#include "ledger/setup/patternbook.h"
 #include "platform/form.h"
 
 class QComboBox;

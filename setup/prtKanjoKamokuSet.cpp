@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
-#include "ledger/chartofaccounts.h"
+#include "app/common/reportprinter.h"
+#include "kernel/globals.h"
+#include "ledger/setup/chartofaccounts.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"

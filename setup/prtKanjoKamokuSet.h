@@ -1,7 +1,7 @@
 #pragma once
 // The chart-of-accounts screen (caption " 勘定科目台帳入力"): the current
 // company's posting accounts class by class, chosen with three cascading
-// lists of large, middle and small classes (ledger/chartofaccounts.h reads
+// lists of large, middle and small classes (ledger/setup/chartofaccounts.h reads
 // them). From the grid's active row the user opens the account editor
 // ("科目修正(E)", E, a double-click) or retires the account ("科目削除(L)", L,
 // after a question); "一覧表印刷(P)" prints the chart-of-accounts list.

@@ -16,8 +16,8 @@
 
 #include <QString>
 
+#include "ledger/statements/monthlystatements.h"
 #include "platform/form.h"
-#include "ledger/monthlystatements.h"
 
 class QComboBox;
 class QLabel;

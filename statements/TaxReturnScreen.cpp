@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
+#include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"
-#include "app/common/values.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/hourglass.h"

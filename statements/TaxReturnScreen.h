@@ -16,8 +16,8 @@
 
 #include <QString>
 
+#include "ledger/statements/kesansyo.h"
 #include "platform/form.h"
-#include "ledger/kesansyo.h"
 
 class QLabel;
 class QPushButton;

@@ -1,6 +1,6 @@
 #include "statements/prtSezogenka.h"
 
-#include "ledger/seizogenka.h"
+#include "ledger/statements/seizogenka.h"
 
 namespace {
 

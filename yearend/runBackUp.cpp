@@ -10,12 +10,13 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
 #include "app/common/screenparts.h"
-#include "ledger/compaction.h"
-#include "ledger/period.h"
-#include "ledger/restore.h"
-#include "ledger/textbackup.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/core/yearstate.h"
+#include "ledger/maintenance/compaction.h"
+#include "ledger/maintenance/restore.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 
@@ -135,7 +136,7 @@ void runBackUp::cmdBackUp_Click() {
         repaint();
         wait.reset();
     };
-    DataBackUp(BackupKind::Chosen, status, [this]() -> std::optional<QString> {
+    DataBackUp(BackupKind::Chosen, CurrentCompanyName(), status, [this]() -> std::optional<QString> {
         const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
         if (!choice.ok) return std::nullopt;
         return choice.folder;
@@ -155,7 +156,13 @@ void runBackUp::cmdLoalBack_Click() {
         busy(QStringLiteral("復 旧 処 理 中 ！！"));
         // The engine checks the whole set (and the company) before it changes
         // anything, and reports every outcome itself.
-        if (RestoreBackupSet(choice.folder) == RestoreResult::Restored) SetNendoLabel(CurrentNendoLabel());
+        if (RestoreBackupSet(choice.folder, CurrentCompanyName()) == RestoreResult::Restored) {
+            // The restored rows are the company's current year, whatever was
+            // loaded before; only another company's open previous year keeps
+            // the flag.
+            gblnNowYear = NoPreviousYearOpen();
+            SetNendoLabel(CurrentNendoLabel());
+        }
     }
     // The fiscal label follows the restored company row (or stays).
     recomposeCaptions();

@@ -2,8 +2,8 @@
 // The backup screen runBackUp ("バックアップ処理"): the user's own text backup
 // of the current company into a chosen folder, the restore of the company
 // from such a set, the compaction of the database file and a help box.
-// The work is done by the engine (ledger/textbackup.h, ledger/restore.h,
-// ledger/compaction.h); the screen asks, shows its progress label and
+// The work is done by the engine (ledger/maintenance/textbackup.h, ledger/maintenance/restore.h,
+// ledger/maintenance/compaction.h); the screen asks, shows its progress label and
 // recomposes the captions after a restore.
 //
 // Keys: S backup, F restore, C compaction, X back (letters without

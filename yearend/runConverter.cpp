@@ -11,10 +11,11 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
 #include "app/common/screenparts.h"
-#include "ledger/editionconversion.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/core/yearstate.h"
+#include "ledger/maintenance/editionconversion.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 
@@ -161,8 +162,13 @@ void runConverter::cmdConverter_Click() {
         busy(QStringLiteral("イ ン ポ ー ト 処 理 中 ！！"));
         // The engine checks the whole set (and the company) before it changes
         // anything, and reports every outcome itself.
-        if (ImportConversionSet(choice.folder, optYes->isChecked()) == ConversionImport::Imported)
+        if (ImportConversionSet(choice.folder, optYes->isChecked(), CurrentCompanyName()) ==
+            ConversionImport::Imported) {
+            // The imported rows are the company's current year; only another
+            // company's open previous year keeps the flag.
+            gblnNowYear = NoPreviousYearOpen();
             SetNendoLabel(CurrentNendoLabel());
+        }
     }
     // The fiscal label follows the imported company row (or stays).
     recomposeCaptions();

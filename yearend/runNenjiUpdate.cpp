@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/common/screenparts.h"
-#include "ledger/period.h"
-#include "ledger/previousyear.h"
-#include "ledger/yearclose.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/yearend/previousyear.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/hourglass.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
@@ -261,11 +261,12 @@ void runNenjiUpdate::cmdPerYear_Click() {
     status.progress = [this](int, int) { repaint(); };
     lblMessage->setVisible(true);
     repaint();
-    OpenPreviousYear(status, [&] {
+    const PreviousYearOpening opening = OpenPreviousYear(CurrentCompanyName(), status, [&] {
         lblMessage->setVisible(false);
         busy.restore();
         repaint();
     });
+    if (opening == PreviousYearOpening::Opened) gblnNowYear = false;
     // The loaded period, whether the previous year was opened or not.
     form_init();
     setYearButtons();
@@ -276,11 +277,13 @@ void runNenjiUpdate::cmdNowYear_Click() {
     lblMessage->setText(QStringLiteral("本年度データを復元中！！"));
     lblMessage->setVisible(true);
     repaint();
-    gstrCID = ReturnToCurrentYear([&] {
-                  lblMessage->setVisible(false);
-                  repaint();
-                  busy.restore();
-              }).cid;
+    const CurrentYearReturn back = ReturnToCurrentYear([&] {
+        lblMessage->setVisible(false);
+        repaint();
+        busy.restore();
+    });
+    if (back.nowYear) gblnNowYear = *back.nowYear;
+    gstrCID = back.cid;
     form_init();
     setYearButtons();
 }

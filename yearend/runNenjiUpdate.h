@@ -2,13 +2,13 @@
 // The year-end screen runNenjiUpdate ("年次更新"), opened from the save/update
 // menu. It shows the loaded period's next first day and, for a company that
 // keeps an exchange rate, asks for the next year's opening rate. Its Execute
-// button closes the fiscal year (ledger/yearclose.h) after two questions;
+// button closes the fiscal year (ledger/yearend/yearclose.h) after two questions;
 // afterwards, whether the update went through or was rolled back, the screen
 // reads the stored period again and shows it in its caption, in the
 // save/update menu's caption and in gstrNendo. The screen stays open.
 //
 // The data initialisation and the switches to the previous year and back
-// (ledger/previousyear.h) are buttons of this screen too; they are enabled by
+// (ledger/yearend/previousyear.h) are buttons of this screen too; they are enabled by
 // gblnNowYear (Execute and "previous year" while the current year is loaded,
 // "current year" while the previous one is). After a switch, or a failed one,
 // the screen shows the period that is loaded.

@@ -3,7 +3,7 @@
 #include <QComboBox>
 #include <QWidget>
 
-#include "app/common/values.h"
+#include "kernel/values.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 
 PlaceholderScreen::PlaceholderScreen(const QString& name, const QString& caption, QWidget* parent)
     : platform::Form(parent), caption_(caption) {

@@ -11,9 +11,9 @@
 
 #include "app/MainMenu.h"
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

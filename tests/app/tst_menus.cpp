@@ -22,13 +22,13 @@
 #include "app/Manyual.h"
 #include "app/SaveUpdateMenu.h"
 #include "app/SyokiSetMenu.h"
-#include "app/common/edition.h"
-#include "app/common/globals.h"
-#include "ledger/previousyear.h"
-#include "app/common/kaikeidb.h"
 #include "app/common/settingsmenu.h"
 #include "app/startup.h"
 #include "entry/InpKantanSiwake.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -649,8 +649,8 @@ private slots:
             QVERIFY(exec(QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31'")));
             QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
             ScriptedMsgBox opening;
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
-            QVERIFY(!gblnNowYear);
+            QCOMPARE(OpenPreviousYear(CurrentCompanyName()), PreviousYearOpening::Opened);
+            gblnNowYear = false;  // as the year-end screen sets it
             if (previousYear == QLatin1String("working copy lost"))
                 QVERIFY(QDir(gstrDataPath + QStringLiteral("Temp")).removeRecursively());
             if (previousYear == QLatin1String("another company current")) {

@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "app/SetUsePrinter.h"
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
+#include "app/common/reportprinter.h"
+#include "kernel/globals.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
 

@@ -4,12 +4,12 @@
 #include <QPrinterInfo>
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "reports/reportprinter.h"
+#include "app/common/reportprinter.h"
+#include "app/startup.h"
+#include "kernel/globals.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "app/startup.h"
 #include "support/chartlistfixture.h"
 #include "support/testenv.h"
 

@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
 #include "entry/InpKantanSiwake.h"
+#include "kernel/globals.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"

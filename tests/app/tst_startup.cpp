@@ -28,11 +28,11 @@
 
 #include "app/DataSourceDialog.h"
 #include "app/MainMenu.h"
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
-#include "ledger/previousyear.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
@@ -204,7 +204,8 @@ private slots:
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(), PreviousYearOpening::Opened);
+            QCOMPARE(OpenPreviousYear(CurrentCompanyName()), PreviousYearOpening::Opened);
+            gblnNowYear = false;  // as the year-end screen sets it
             SetPreviousYearFailureForTest(QStringLiteral("commit"));
             endRun();
             SetPreviousYearFailureForTest(QString());

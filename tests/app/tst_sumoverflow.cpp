@@ -15,16 +15,16 @@
 #include <stdexcept>
 
 #include "app/application.h"
+#include "app/common/reportprinter.h"
 #include "app/startup.h"
-#include "ledger/journalbook.h"
-#include "ledger/kesansyo.h"
-#include "ledger/monthstatus.h"
-#include "ledger/yearclose.h"
-#include "ledger/ledgerbooks.h"
-#include "ledger/printwork.h"
+#include "ledger/books/journalbook.h"
+#include "ledger/books/ledgerbooks.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/printwork.h"
+#include "ledger/statements/kesansyo.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "reports/reportprinter.h"
 #include "reports/reportregistry.h"
 #include "statements/statementfixture.h"
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "app/common/companylist.h"
-#include "ledger/journalbook.h"
+#include "ledger/books/journalbook.h"
 #include "platform/connection.h"
 #include "statements/statementfixture.h"
 

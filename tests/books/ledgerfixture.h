@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "ledger/ledgerbooks.h"
+#include "ledger/books/ledgerbooks.h"
 #include "statements/statementfixture.h"
 
 namespace ledgerfixture {

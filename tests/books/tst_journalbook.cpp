@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "journalfixture.h"
-#include "ledger/journalbook.h"
+#include "ledger/books/journalbook.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
 #include "reports/r_siwake_nikki.h"
@@ -24,7 +24,6 @@ class TestJournalBook : public QObject {
     Q_OBJECT
 
     std::unique_ptr<fixture::Company> co_;
-    FakeCompanyList companies_;
 
     QStringList workRows() {
         const auto rows = co_->cn().query(QStringLiteral(
@@ -47,7 +46,6 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareEngine();
-        SetTheCompanyList(&companies_);
     }
 
     void init() {

@@ -5,11 +5,11 @@
 
 #include <QtTest>
 
-#include "ledger/ledgerbooks.h"
-#include "ledgerfixture.h"
-#include "ledgeroracle.h"
+#include "ledger/books/ledgerbooks.h"
 #include "platform/msgbox.h"
 #include "reports/r_ledgers.h"
+#include "ledgerfixture.h"
+#include "ledgeroracle.h"
 
 using namespace ledgerfixture;
 

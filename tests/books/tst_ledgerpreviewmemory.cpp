@@ -20,10 +20,10 @@
 #include <cstdio>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
 #include "books/prtSoukanjoMotocho.h"
+#include "kernel/globals.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"

@@ -11,18 +11,18 @@
 #include <QtTest>
 
 #include "app/common/companylist.h"
-#include "reports/reportprinter.h"
-#include "ledger/ledgerbooks.h"
-#include "ledger/printwork.h"
-#include "app/common/globals.h"
+#include "app/common/reportprinter.h"
+#include "app/startup.h"
 #include "books/InpSoukanjoMotchoH.h"
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
 #include "entry/InpKantanSiwake.h"
+#include "kernel/globals.h"
+#include "ledger/books/ledgerbooks.h"
+#include "ledger/core/printwork.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "platform/spreadgrid.h"
-#include "app/startup.h"
 #include "statements/statementfixture.h"
 
 namespace {

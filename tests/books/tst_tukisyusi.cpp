@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ledger/tukisyusi.h"
+#include "ledger/books/tukisyusi.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
 #include "reports/reportregistry.h"
@@ -20,13 +20,10 @@ using platform::ScriptedMsgBox;
 class TestTukisyusi : public QObject, protected Year {
     Q_OBJECT
 
-    FakeCompanyList companies_;
-
 private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareEngine();
-        SetTheCompanyList(&companies_);
     }
 
     void init() {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/monthstatus.h"
-#include "ledger/rowwriters.h"
-#include "ledger/tukisyusi.h"
+#include "kernel/globals.h"
+#include "ledger/books/tukisyusi.h"
+#include "ledger/core/company.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 #include "support/currentcompany.h"

@@ -1,17 +1,17 @@
 #pragma once
 // The household book of the daily entry tests, without widgets: a fresh copy
 // of the shipped database with the household book "01" made current through
-// the company switch, and a stand-in for the main menu's company list.
+// the company switch (the screens' tests add the main menu's company list,
+// entryfixture.h).
 
 #include <QStringList>
 #include <QVariant>
 #include <memory>
 
-#include "app/common/companylist.h"
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/period.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/period.h"
+#include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 #include "support/currentcompany.h"
@@ -21,39 +21,25 @@ namespace entrytest {
 
 inline const QString kCompanyName = QStringLiteral("家計簿");
 
-class StandInCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return kCompanyName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 inline QVariant yen(qint64 amount) {
     return QVariant::fromValue(Currency::fromYen(amount));
 }
 
 // The household book "01" current in a fresh database; its fiscal period is
 // 2000/01/01 to 2000/12/31 and its input range ends on 2001/03/31.
-class Book {
+class EngineBook {
 public:
     bool open(qint64 openingCash = 50000) {
         db_ = testenv::ShippedDb::open();
         if (!db_) return false;
         gstrSoftName = QStringLiteral("Ralvek");
         gstrCallForm.clear();
-        SetTheCompanyList(&companies_);
         if (!testenv::MakeCompanyCurrent(QStringLiteral("01"))) return false;
         SetNendoLabel(CurrentNendoLabel());
         return cn().exec(
             QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = '01' AND KOCODE = '004'"),
             {yen(openingCash)});
     }
-    ~Book() {
-        if (TheCompanyList() == &companies_) SetTheCompanyList(nullptr);
-    }
-
     platform::Connection& cn() { return db_->connection(); }
 
     QString text(const QString& sql, const platform::Params& params = {}) {
@@ -85,7 +71,6 @@ public:
 
 private:
     std::unique_ptr<testenv::ShippedDb> db_;
-    StandInCompanyList companies_;
 };
 
 }  // namespace entrytest

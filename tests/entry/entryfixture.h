@@ -13,15 +13,40 @@
 
 #include "entrybook.h"
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/company.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/spreadgrid.h"
 #include "support/testenv.h"
 
 namespace entrytest {
+
+class StandInCompanyList : public CompanyList {
+public:
+    QString currentCompanyName() const override { return kCompanyName; }
+    void addCompany(const QString&, const QString&) override {}
+    void renameCurrentCompany(const QString&) override {}
+    void removeCurrentCompany() override {}
+    int companyCount() const override { return 1; }
+};
+
+// The household book with the main menu's company list naming it, which the
+// screens read for their captions.
+class Book : public EngineBook {
+public:
+    bool open(qint64 openingCash = 50000) {
+        SetTheCompanyList(&companies_);
+        return EngineBook::open(openingCash);
+    }
+    ~Book() {
+        if (TheCompanyList() == &companies_) SetTheCompanyList(nullptr);
+    }
+
+private:
+    StandInCompanyList companies_;
+};
 
 // Opens the daily entry as its opener does: the menus set the range to all
 // vouchers first; the book screens hand over their own range.

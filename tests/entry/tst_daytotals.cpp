@@ -3,10 +3,10 @@
 
 #include <QtTest>
 
-#include "ledger/daytotals.h"
+#include "ledger/entry/daytotals.h"
 #include "entrybook.h"
 
-using entrytest::Book;
+using Book = entrytest::EngineBook;
 
 namespace {
 

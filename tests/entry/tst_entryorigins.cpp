@@ -12,16 +12,16 @@
 #include <QtTest>
 
 #include "bench/gen_company_year.h"
-#include "entrybook.h"
-#include "entryfixture.h"
-#include "ledger/bankimport.h"
-#include "ledger/journalcsv.h"
-#include "ledger/payrollimport.h"
-#include "ledger/previousyear.h"
+#include "ledger/exchange/bankimport.h"
+#include "ledger/exchange/journalcsv.h"
+#include "ledger/exchange/payrollimport.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
+#include "entrybook.h"
+#include "entryfixture.h"
 
 using entrytest::openEntry;
 using entrytest::typeInto;

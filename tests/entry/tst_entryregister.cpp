@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "ledger/dayregistration.h"
-#include "entryfixture.h"
-#include "ledger/dayvouchers.h"
-#include "ledger/textbackup.h"
+#include "ledger/core/dayvouchers.h"
+#include "ledger/entry/dayregistration.h"
+#include "ledger/maintenance/textbackup.h"
 #include "platform/clock.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
+#include "entryfixture.h"
 
 using entrytest::Book;
 using entrytest::chooseItem;
@@ -478,7 +478,7 @@ private slots:
         }
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
-        QVERIFY2(DataBackUp(BackupKind::Automatic) == BackupResult::Written,
+        QVERIFY2(DataBackUp(BackupKind::Automatic, CurrentCompanyName()) == BackupResult::Written,
                  qPrintable(box.count() ? box.last().text : QString()));
         QCOMPARE(box.count(), 1);
     }

@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "entryfixture.h"
-#include "ledger/dayvouchers.h"
+#include "ledger/core/dayvouchers.h"
 #include "platform/clock.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
 #include "exchange/runBankDatain.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"

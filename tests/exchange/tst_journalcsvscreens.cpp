@@ -11,11 +11,11 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
 #include "exchange/JournalCsvScreen.h"
-#include "ledger/period.h"
-#include "ledger/records.h"
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/core/records.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
 

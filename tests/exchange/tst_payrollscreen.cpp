@@ -10,10 +10,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
 #include "app/startup.h"
 #include "exchange/runInRuviz.h"
-#include "ledger/dayvouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/dayvouchers.h"
 #include "platform/clock.h"
 #include "platform/imdate.h"
 #include "platform/msgbox.h"

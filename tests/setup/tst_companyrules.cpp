@@ -5,7 +5,7 @@
 
 #include <QtTest>
 
-#include "ledger/companyrules.h"
+#include "ledger/setup/companyrules.h"
 
 namespace M = CompanyMessages;
 

@@ -7,10 +7,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/companystore.h"
-#include "ledger/period.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/period.h"
+#include "ledger/setup/companystore.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

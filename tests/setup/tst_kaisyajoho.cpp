@@ -18,13 +18,13 @@
 #include "app/MainMenu.h"
 #include "app/SyokiSetMenu.h"
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/common/settingsmenu.h"
 #include "entry/InpKantanSiwake.h"
-#include "ledger/company.h"
-#include "ledger/companystore.h"
-#include "ledger/textbackup.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/maintenance/textbackup.h"
+#include "ledger/setup/companystore.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/imdate.h"
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(value, column == u"TEL" ? stored + QLatin1Char('9') : stored);
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
-        QVERIFY2(DataBackUp(BackupKind::Automatic) == BackupResult::Written,
+        QVERIFY2(DataBackUp(BackupKind::Automatic, CurrentCompanyName()) == BackupResult::Written,
                  qPrintable(messages.count() ? messages.last().text : QString()));
         QCOMPARE(messages.count(), 0);
     }

@@ -13,8 +13,8 @@
 
 #include "app/SyokiSetMenu.h"
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
+#include "kernel/globals.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"

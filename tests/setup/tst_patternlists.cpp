@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/common/globals.h"
-#include "reports/reportregistry.h"
+#include "kernel/globals.h"
+#include "ledger/setup/patternbook.h"
 #include "reports/prepareengine.h"
-#include "ledger/patternbook.h"
+#include "reports/reportregistry.h"
 #include "support/testenv.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "app/common/globals.h"
 #include "app/startup.h"
-#include "ledger/choicelists.h"
+#include "kernel/globals.h"
+#include "ledger/entry/choicelists.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 #include "setup/InpIkkatuSiwake.h"

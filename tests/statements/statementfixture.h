@@ -18,14 +18,14 @@
 #include <map>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/monthlystatements.h"
-#include "ledger/monthstatus.h"
-#include "ledger/period.h"
-#include "ledger/records.h"
-#include "ledger/rowwriters.h"
-#include "ledger/vouchers.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/period.h"
+#include "ledger/core/records.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/statements/monthlystatements.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 #include "support/currentcompany.h"

@@ -9,12 +9,12 @@
 #include <functional>
 #include <map>
 
-#include "ledger/accountbalances.h"
-#include "ledger/chartofaccounts.h"
-#include "ledger/kesansyo.h"
-#include "ledger/monthstatus.h"
-#include "ledger/tukisyusi.h"
-#include "ledger/yearclose.h"
+#include "ledger/books/tukisyusi.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/setup/chartofaccounts.h"
+#include "ledger/statements/accountbalances.h"
+#include "ledger/statements/kesansyo.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/msgbox.h"
 #include "statementfixture.h"
 

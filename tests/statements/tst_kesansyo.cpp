@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "reports/reportregistry.h"
+#include "ledger/statements/accountbalances.h"
+#include "ledger/statements/kesansyo.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
+#include "reports/reportregistry.h"
 #include "statementfixture.h"
-#include "ledger/kesansyo.h"
-#include "ledger/accountbalances.h"
 
 using fixture::Company;
 

@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "reports/reportregistry.h"
-#include "ledger/rowwriters.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
+#include "reports/reportregistry.h"
 #include "statementfixture.h"
 
 using fixture::amounts;

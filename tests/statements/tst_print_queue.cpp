@@ -23,11 +23,11 @@
 
 #include "app/SetUsePrinter.h"
 #include "app/common/companylist.h"
-#include "reports/reportprinter.h"
+#include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "platform/msgbox.h"
-#include "statementfixture.h"
 #include "statements/prtTaisyakuTaisyo.h"
+#include "statementfixture.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "reports/reportregistry.h"
+#include "ledger/core/printwork.h"
+#include "ledger/statements/seizogenka.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
-#include "ledger/printwork.h"
 #include "reports/r_seizogenka.h"
+#include "reports/reportregistry.h"
 #include "statementfixture.h"
-#include "ledger/seizogenka.h"
 
 using fixture::Company;
 

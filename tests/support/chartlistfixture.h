@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <QtTest>
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 

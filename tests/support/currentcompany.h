@@ -5,9 +5,9 @@
 
 #include <QString>
 
-#include "app/common/globals.h"
-#include "ledger/company.h"
-#include "ledger/previousyear.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/yearend/previousyear.h"
 
 namespace testenv {
 
@@ -19,9 +19,10 @@ inline bool MakeCompanyCurrent(const QString& cid) {
     return true;
 }
 
-// The result of a return to the current year, with its company made current as
-// the program's callers make it.
+// The result of a return to the current year, with its company made current
+// and its year state taken into gblnNowYear as the program's callers do.
 inline CurrentYearReturn MadeCurrent(const CurrentYearReturn& result) {
+    if (result.nowYear) gblnNowYear = *result.nowYear;
     gstrCID = result.cid;
     return result;
 }

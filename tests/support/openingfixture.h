@@ -13,8 +13,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/globals.h"
-#include "ledger/company.h"
+#include "kernel/globals.h"
+#include "ledger/core/company.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 #include "support/currentcompany.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/common/globals.h"
+#include "kernel/globals.h"
 
 namespace testenv {
 

@@ -13,9 +13,10 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
 #include "app/startup.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "ledger/core/yearstate.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
@@ -110,6 +111,7 @@ private slots:
     }
 
     void cleanup() {
+        gblnNowYear = true;
         SetFolderChooser({});
         CloseKaikeiConnection();
         dir_.reset();
@@ -150,6 +152,11 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET NENDOSU = 13 WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
         gstrNendo = QStringLiteral("第 13 期");
+        // The company's previous year stands open: the restored set is its current
+        // year, which the screen puts into the program-wide flag once it is in.
+        QVERIFY(exec(kPreviousYearStateTable));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', 'テスト商店')")));
+        gblnNowYear = false;
         box.clear();
         chooser(chosen, set_, listed);
         screen->cmdLoalBack->click();
@@ -162,6 +169,8 @@ private slots:
             QCOMPARE(box.last().icon, restored ? MsgIcon::Information : MsgIcon::Warning);
         }
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_TEKIYO WHERE CID = '51'")), restored ? 1 : 0);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_PREVYEAR")), restored ? 0 : 1);
+        QCOMPARE(gblnNowYear, restored);
         const QString nendo = restored ? QStringLiteral("第 12 期") : QStringLiteral("第 13 期");
         QCOMPARE(gstrNendo, nendo);
         if (restored) {

@@ -14,9 +14,10 @@
 
 #include "app/common/companylist.h"
 #include "app/common/folderchooser.h"
-#include "app/common/globals.h"
-#include "app/common/kaikeidb.h"
 #include "app/startup.h"
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "ledger/core/yearstate.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
@@ -103,6 +104,7 @@ private slots:
     }
 
     void cleanup() {
+        gblnNowYear = true;
         SetFolderChooser({});
         CloseKaikeiConnection();
         dir_.reset();
@@ -151,6 +153,11 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET NENDOSU = 13 WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
         gstrNendo = QStringLiteral("第 13 期");
+        // The company's previous year stands open: the imported set is its current
+        // year, which the screen puts into the program-wide flag once it is in.
+        QVERIFY(exec(kPreviousYearStateTable));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', 'テスト商店')")));
+        gblnNowYear = false;
         box.clear();
         screen->optNo->setChecked(!japanese);
         chooser(chosen, set_, listed);
@@ -163,6 +170,8 @@ private slots:
         if (!message.isEmpty()) QCOMPARE(box.last().icon, imported ? MsgIcon::Information : MsgIcon::Warning);
         QCOMPARE(text(QStringLiteral("SELECT group_concat(TENAME) FROM T_TEKIYO WHERE CID = '51'")),
                  description);
+        QCOMPARE(text(QStringLiteral("SELECT count(*) FROM T_PREVYEAR")), QString::number(imported ? 0 : 1));
+        QCOMPARE(gblnNowYear, imported);
         const QString nendo = imported ? QStringLiteral("第 12 期") : QStringLiteral("第 13 期");
         QCOMPARE(gstrNendo, nendo);
         if (imported) {

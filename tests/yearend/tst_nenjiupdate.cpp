@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
-#include "ledger/yearclose.h"
+#include "kernel/globals.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "app/common/companylist.h"
-#include "app/common/globals.h"
 #include "app/startup.h"
-#include "ledger/previousyear.h"
-#include "ledger/yearclose.h"
+#include "kernel/globals.h"
+#include "ledger/yearend/previousyear.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
 #include "support/openingfixture.h"

@@ -5,10 +5,10 @@
 
 #include <QtTest>
 
-#include "reports/prepareengine.h"
-#include "ledger/yearclose.h"
+#include "ledger/statements/kesansyo.h"
+#include "ledger/yearend/yearclose.h"
 #include "platform/msgbox.h"
-#include "ledger/kesansyo.h"
+#include "reports/prepareengine.h"
 #include "statements/statementfixture.h"
 
 class TestYearEndFigures : public QObject {

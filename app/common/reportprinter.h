@@ -1,0 +1,57 @@
+#pragma once
+// Report printing by report name: PrintAccessReport previews or prints a report
+// that a screen has just prepared in its work tables. The layouts come from the
+// registry (reports/reportregistry.h); this part holds the printer and the
+// preview, and so links the widgets.
+//
+// Messages (OK button, title gstrSoftName), besides those of the registry:
+//   blank report name        "レポート名を指定して下さい。"
+//   mode other than 0 and 1  "モードが誤っています。"
+//   unknown report name      "ファイルが見つかりません。" CR
+//                            "パス、ファイル名の確認、使用可能なファイルかを確認して下さい。"
+//   no printer (mode 1)      "プリンタドライバがインストールされていません。" CR
+//                            "プリンタドライバをインストールして下さい。"
+// Each of them ends the call with false.
+
+#include <QString>
+
+#include "ledger/books/ledgerbooks.h"
+#include "reports/reportregistry.h"
+
+// The application's current printer: the name chosen on the printer choice
+// screen for the rest of the session. Empty: the system's default printer.
+QString CurrentPrinterName();
+void SetCurrentPrinterName(const QString& printerName);
+
+// Modes of PrintAccessReport.
+constexpr int kReportPreview = 0;
+constexpr int kReportPrint = 1;
+
+// Mode 0: opens a non-modal, maximised print preview of the report (with a
+// print button and "PDFで保存") and returns true. Mode 1: prints the report to
+// the current printer without a dialog; true when it was handed to the printer.
+// Neither holds the whole report: the preview cuts it into pages kept page by
+// page (PageReport) and draws those in view, printing writes the PDF while
+// the rows are read (WriteReportPdf) and hands the file to the printer.
+bool PrintAccessReport(const QString& reportName, int mode);
+
+// What mode 1 does, without the checks of the name and mode: the report's PDF
+// written while its rows are read and handed to the printer's queue (the
+// current printer when printerName is empty). False after a message.
+bool PrintReport(const QString& reportName, const QString& printerName = QString());
+
+// 表示 of the general ledger (R_KANJYOMOTOTYO) for a range, whole: the ledger
+// read and put in order, the header's months written (T_PRINTKOMOKU items 6
+// and 7: fromLabel, toLabel), and the preview opened as soon as its first
+// page is cut. The rest follows through the event loop: T_SKANMT_OUT is
+// refilled with the rows (in one transaction), then the remaining pages are
+// cut a slice at a time while the preview can be used; until then its page
+// footers and page counter leave the total out. Printing, "PDFで保存" and
+// the last page in that preview finish the book first; closing the preview
+// stops the work; a new build of the general ledger writes the pending work
+// table first, so tables are never written out of order. When the rest
+// fails (the table cannot be written, a total cannot be held, a page cannot
+// be kept), the message is shown and the preview closes.
+enum class LedgerPreviewResult { Shown, NoRows, Failed };
+LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
+                                         const QString& toLabel);

@@ -1,0 +1,501 @@
+#include "ledger/entry/dayregistration.h"
+
+#include "ledger/summation/sumguard.h"
+
+#include <QDate>
+#include <algorithm>
+
+#include "kernel/dberror.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/chartcodes.h"
+#include "ledger/core/monthstatus.h"
+#include "ledger/core/records.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/entry/choicelists.h"
+#include "platform/connection.h"
+#include "platform/msgbox.h"
+
+namespace {
+
+const QString kNoVoucher = QStringLiteral("該当日付の伝票は存在しません。");
+
+void warn(const QString& text) {
+    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
+}
+
+platform::DbError ownError(const QString& message) {
+    platform::DbError e;
+    e.code = 1;
+    e.extendedCode = 1;
+    e.message = message;
+    return e;
+}
+
+// The connection's last error, or a stand-in when the failure had none.
+platform::DbError lastError() {
+    platform::DbError e = gcnKaikei ? gcnKaikei->lastError() : platform::DbError{};
+    if (e.ok()) e = ownError(QStringLiteral("database statement failed"));
+    return e;
+}
+
+QVariant money(Currency c) {
+    return QVariant::fromValue(c);
+}
+
+// The day of month of a "yyyy/mm/dd" date (1..31), 0 when it is none.
+int dayOfMonth(const QString& day) {
+    const QDate d = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"));
+    return d.isValid() ? d.day() : 0;
+}
+
+QString month(const QString& day) {
+    return day.left(7);
+}
+
+// ---- Day amounts
+
+// Stores every row's amount in the day's column of its account's month row:
+// a new month row carries the amount on the day and 0 on every other day;
+// an existing row changes only the day's column.
+bool write_day_toran_data(const std::vector<GridLine>& rows, const QString& day) {
+    const int d = dayOfMonth(day);
+    for (const GridLine& row : rows) {
+        DayAmounts amounts;
+        amounts.cid = gstrCID;
+        amounts.kocode = row.kocode;
+        amounts.dateYm = month(day);
+        amounts.kmcode = row.kmcode;
+        amounts.kin[d - 1] = row.amount;
+        gcnKaikei->setLastError({});
+        if (WriteDayToranTable(amounts, QStringLiteral("T_DAY_TORAN"))) continue;
+        // Only an existing month row leads to the update; any other failure
+        // has been reported by the writer.
+        if (!gcnKaikei->lastError().isPrimaryKeyConflict()) return false;
+        const QString sql =
+            QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?")
+                .arg(d);
+        if (!gcnKaikei->exec(sql, {money(row.amount), gstrCID, Trim(row.kocode), month(day)})) {
+            ShowDbErrorNumber(lastError(), QStringLiteral("write_day_toran_data"), QStringLiteral(" "));
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Journal lines
+
+// The codes of the vouchers of the day of a voucher (a day of more than
+// kMaxVoucherLines lines has several), bound as (CID, CID, DENCODE).
+const QString kDayVouchers = QStringLiteral(
+    "SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = (SELECT DENDAY FROM T_SIWAKE WHERE CID = ?"
+    " AND DENCODE = ?)");
+
+// The day's line numbers (see DayLineNumbers): counted on in memory from the
+// highest stored number of the day's first voucher with room; a full voucher
+// continues in the day's next one.
+class LineNumbers {
+public:
+    explicit LineNumbers(QString day) : day_(std::move(day)) {}
+    // The voucher and number of the next line; nullopt after a message.
+    std::optional<DayLineNumbers::Slot> next() {
+        const std::optional<DayLineNumbers::Slot> slot = numbers_.next(day_);
+        if (!slot && numbers_.failure() == DayLineNumbers::Failure::NoVoucher) warn(kNoVoucher);
+        return slot;
+    }
+
+private:
+    QString day_;
+    DayLineNumbers numbers_;
+};
+
+// A line of the day with the fields every line the day writes shares: each
+// side in department "00" with tax account "000", of tax class tkbn and rate
+// field tritu, posting amount (also its second amount field); the debit side
+// names the credit account as its counter account and the other way round.
+JournalLine dayLine(const QString& denCode, const QString& lineNo, const QString& day, const QString& sisyu,
+                    const QString& tkbn, double tritu, Currency amount) {
+    JournalLine line;
+    line.denCode = denCode;
+    line.denMeNo = lineNo;
+    line.cid = gstrCID;
+    line.siDay = day;
+    line.dateYm = month(day);
+    line.sisyu = sisyu;
+    for (JournalSide* side : {&line.kr, &line.ks}) {
+        side->bukbn = QStringLiteral("00");
+        side->tkbn = tkbn;
+        side->tkocode = QString::fromLatin1(chart::kNoAccount);
+        side->tritu = tritu;
+        side->tkinNo = amount;
+        side->kin = amount;
+    }
+    return line;
+}
+
+// The lines of the day (SIDAY = day, in a voucher dated day), bound as
+// (CID, day, day) after the CID of the statement: a line dated otherwise than its voucher is not the day's.
+const QString kDayLines = QStringLiteral(
+    "DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?) AND SIDAY = ?");
+
+// The debit and credit accounts of a grid row's line.
+std::pair<QString, QString> gridLineSides(const GridLine& row) {
+    const QString account = Trim(row.kocode);
+    const QString counter = Trim(row.aicode);
+    return row.taikbn == QLatin1String("0") ? std::pair{account, counter} : std::pair{counter, account};
+}
+
+// The day's lines a grid row stands for, bound as (CID, CID, day, day, debit, credit).
+const QString kGridRowLines = QStringLiteral("CID = ? AND ") + kDayLines +
+                              QStringLiteral(" AND SISYU = '0' AND KRKOCODE = ? AND KSKOCODE = ?");
+
+// A changed grid row: its lines are replaced by its one line (when it has an
+// amount and a counter account), written in the place of the first of them
+// or, when it had none, as the day's next line.
+bool write_siwake_meisai_data12(const std::vector<GridLine>& rows, const QString& day,
+                                LineNumbers& numbers) {
+    const QString proc = QStringLiteral("write_siwake_meisai_data12");
+    for (const GridLine& row : rows) {
+        if (!row.changed) continue;
+        const QString account = Trim(row.kocode);
+        const QString counter = Trim(row.aicode);
+        if (account.isEmpty() || counter.isEmpty()) continue;
+        const auto [debit, credit] = gridLineSides(row);
+        const platform::Params where{gstrCID, gstrCID, day, day, debit, credit};
+        const auto first = gcnKaikei->queryOne(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE ") +
+                                                   kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT 1"),
+                                               where);
+        if (!first || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE ") + kGridRowLines, where)) {
+            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+            return false;
+        }
+        if (row.amount.isZero()) continue;
+        const std::optional<QString> tecode = FindTekino(row.tekiyo);
+        if (!tecode) {
+            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+            return false;
+        }
+        std::optional<DayLineNumbers::Slot> slot;
+        if (first->size()) {
+            slot = DayLineNumbers::Slot{first->text(0), first->text(1)};
+        } else {
+            slot = numbers.next();
+        }
+        if (!slot) return false;
+        JournalLine line = dayLine(slot->denCode, slot->denMeNo, day, QStringLiteral("0"), QStringLiteral("1"),
+                                   1, row.amount);
+        line.kr.kocode = debit;
+        line.kr.aicode = credit;
+        line.ks.kocode = credit;
+        line.ks.aicode = debit;
+        line.tecode = *tecode;
+        line.tekiyo = row.tekiyo;
+        if (!WriteSiMeisaiTable(line, QStringLiteral("T_SI_MEISAI"))) return false;
+    }
+    return true;
+}
+
+// The internal code HOKOCODE of a sub-account chosen as "HOCODE HONAME" under
+// account kocode; "" for an empty choice, nullopt after the error box when the
+// read fails or the account has no such sub-account.
+std::optional<QString> subAccountCode(const QString& kocode, const QString& choice, const QString& proc) {
+    if (Trim(choice).isEmpty()) return QString();
+    QString name;
+    const QString code = SplitAtBlank(choice, name);
+    const auto row = gcnKaikei->queryOne(
+        QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"
+                       " ORDER BY HOKOCODE LIMIT 1"),
+        {gstrCID, Trim(kocode), code});
+    if (!row) {
+        ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+        return std::nullopt;
+    }
+    if (row->size() == 0) {
+        ShowDbErrorNumber(
+            ownError(QStringLiteral("補助科目 %1 は科目 %2 に登録されていません").arg(code, Trim(kocode))),
+            proc, QStringLiteral(" "));
+        return std::nullopt;
+    }
+    return Trim(row->text(0));
+}
+
+// The free lines: the stored ones the screen loaded and no longer holds
+// unchanged are deleted; each changed or added line with a debit account is
+// written, a changed one in its old place, an added one as the day's next
+// line. stored (when given) receives each line's place afterwards.
+bool write_siwake_meisai_data3(const DayRegistration& day, LineNumbers& numbers, std::vector<LineKey>* stored) {
+    const QString proc = QStringLiteral("write_siwake_meisai_data3");
+    const std::vector<FreeLine>& lines = day.freeLines;
+    std::vector<LineKey> kept;
+    for (const FreeLine& line : lines) {
+        if (!line.changed && !line.stored.isEmpty()) kept.push_back(line.stored);
+    }
+    for (const LineKey& shown : day.shownFreeLines) {
+        if (std::find(kept.begin(), kept.end(), shown) != kept.end()) continue;
+        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
+                                            " AND SISYU = '1'"),
+                             {gstrCID, shown.denCode, shown.denMeNo})) {
+            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+            return false;
+        }
+    }
+    if (stored) stored->assign(lines.size(), LineKey());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const FreeLine& line = lines[i];
+        if (!line.changed && !line.stored.isEmpty()) {
+            if (stored) (*stored)[i] = line.stored;
+            continue;
+        }
+        if (Trim(line.debitAccount).isEmpty()) continue;
+        const auto debitSub = subAccountCode(line.debitKocode, line.debitSub, proc);
+        if (!debitSub) return false;
+        const auto creditSub = subAccountCode(line.creditKocode, line.creditSub, proc);
+        if (!creditSub) return false;
+        const std::optional<QString> tecode = FindTekino(line.tekiyo);
+        if (!tecode) {
+            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+            return false;
+        }
+        std::optional<DayLineNumbers::Slot> slot;
+        if (!line.stored.isEmpty() &&
+            std::find(day.shownFreeLines.begin(), day.shownFreeLines.end(), line.stored) !=
+                day.shownFreeLines.end()) {
+            slot = DayLineNumbers::Slot{line.stored.denCode, line.stored.denMeNo};
+        } else {
+            slot = numbers.next();
+        }
+        if (!slot) return false;
+        QString patternName;
+        const QString ptcode = SplitAtBlank(line.pattern, patternName);
+        JournalLine out = dayLine(slot->denCode, slot->denMeNo, day.day, QStringLiteral("1"), QStringLiteral("5"),
+                                  0, line.amount.value_or(Currency()));
+        out.kr.kocode = line.debitKocode;
+        out.kr.hokocode = *debitSub;
+        out.kr.aicode = line.creditKocode;
+        out.kr.aihocode = *creditSub;
+        out.ks.kocode = line.creditKocode;
+        out.ks.hokocode = *creditSub;
+        out.ks.aicode = line.debitKocode;
+        out.ks.aihocode = *debitSub;
+        out.tecode = *tecode;
+        out.tekiyo = line.tekiyo;
+        out.ptcode = ptcode;
+        if (!WriteSiMeisaiTable(out, QStringLiteral("T_SI_MEISAI"))) return false;
+        if (stored) (*stored)[i] = LineKey{slot->denCode, slot->denMeNo};
+    }
+    return true;
+}
+
+bool markMonth(const QString& day) {
+    return UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month(day), month(day)) &&
+           UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month(day), month(day));
+}
+
+}  // namespace
+
+std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
+                                        const QString& taikbn) {
+    auto fail = [] {
+        warn(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+        return std::nullopt;
+    };
+    const int d = dayOfMonth(day);
+    if (!gcnKaikei || d == 0) return fail();
+    GridRowShown shown;
+    GridLine row;
+    row.kocode = kocode;
+    row.aicode = aicode;
+    row.taikbn = taikbn;
+    const auto [debit, credit] = gridLineSides(row);
+    const auto lines = gcnKaikei->query(QStringLiteral("SELECT TECODE, TEKIYO, KRKIN FROM T_SI_MEISAI WHERE ") +
+                                            kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO"),
+                                        {gstrCID, gstrCID, day, day, debit, credit});
+    if (!lines) return fail();
+    for (const platform::Row& line : *lines) shown.amount += line.currency(2);
+    if (!lines->empty()) {
+        shown.tecode = Trim(lines->front().text(0));
+        shown.tekiyo = Trim(lines->front().text(1));
+    }
+    if (!Trim(aicode).isEmpty()) return shown;
+    // A row without a counter account keeps its amount only as a day amount.
+    const auto amount = gcnKaikei->queryOne(
+        QStringLiteral("SELECT KIN%1 FROM T_DAY_TORAN WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(d),
+        {gstrCID, Trim(kocode), month(day)});
+    if (!amount) return fail();
+    shown.amount = amount->size() ? amount->currency(0) : Currency();
+    return shown;
+}
+
+QString CheckFreeLines(const std::vector<FreeLine>& lines) {
+    Currency debitSundry;
+    Currency creditSundry;
+    for (const FreeLine& line : lines) {
+        const Currency amount = line.amount.value_or(Currency());
+        const QString cells[] = {line.pattern,       line.debitAccount,
+                                 line.creditAccount, line.debitSub,
+                                 line.creditSub,     line.amount ? line.amount->toText() : QString(),
+                                 line.tekiyo};
+        bool holdsSomething = false;
+        for (const QString& cell : cells) {
+            const QString t = Trim(cell);
+            if (!t.isEmpty() && t != QLatin1String("0")) holdsSomething = true;
+        }
+        const QString debit = Trim(line.debitAccount);
+        const QString credit = Trim(line.creditAccount);
+        if (debit.isEmpty() && holdsSomething) return QStringLiteral("借方科目を選択してください");
+        if (debit.startsWith(QLatin1String(chart::kSundry))) debitSundry += amount;
+        if (credit.isEmpty() && holdsSomething) return QStringLiteral("貸方科目を選択してください");
+        if (credit.startsWith(QLatin1String(chart::kSundry))) creditSundry += amount;
+        if (amount.isZero() && holdsSomething) return QStringLiteral("金額を入力してください");
+    }
+    if (debitSundry != creditSundry)
+        return QStringLiteral("諸口の貸借金額の差を０にするように入力してください");
+    return QString();
+}
+
+bool update_yokujitu_zandaka(const QString& day) {
+    const QString proc =
+        QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_yokujitu_zandaka)。");
+    const QDate date = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"));
+    if (!date.isValid()) {
+        warn(kNoVoucher);
+        return false;
+    }
+    SiwakeData shown;
+    const int found = GetSiwakeData(QStringLiteral("DENDAY"), day, shown);
+    if (found < 0) {
+        warn(proc);
+        return false;
+    }
+    if (found == 0) {
+        warn(kNoVoucher);
+        return false;
+    }
+    const QString next = date.addDays(1).toString(QStringLiteral("yyyy/MM/dd"));
+    SiwakeData following;
+    const int nextFound = GetSiwakeData(QStringLiteral("DENDAY"), next, following);
+    if (nextFound < 0) {
+        warn(proc);
+        return false;
+    }
+    if (nextFound == 0) return true;  // no later voucher to carry into
+    return UpdateSiwakeZandaka(next, shown.dayZan - following.yDayZan);
+}
+
+static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines);
+
+bool RegisterDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
+    return RefuseOverflow([&] { return registerDay(day, storedFreeLines); });
+}
+
+static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
+    const QString proc = QStringLiteral("cmdTouroku_Click");
+    if (!gcnKaikei || dayOfMonth(day.day) == 0) {
+        ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
+        return false;
+    }
+    platform::Transaction tx(*gcnKaikei);
+    if (!tx.started()) {
+        ShowDbErrorNumber(lastError(), proc);
+        return false;
+    }
+    auto failWithError = [&] {
+        const platform::DbError e = lastError();
+        tx.rollback();
+        ShowDbErrorNumber(e, proc);
+        return false;
+    };
+    auto fail = [&] {
+        tx.rollback();
+        return false;
+    };
+
+    if (!write_day_toran_data(day.income, day.day) || !write_day_toran_data(day.expense, day.day))
+        return fail();
+    LineNumbers numbers(day.day);
+    if (!write_siwake_meisai_data12(day.income, day.day, numbers) ||
+        !write_siwake_meisai_data12(day.expense, day.day, numbers) ||
+        !write_siwake_meisai_data3(day, numbers, storedFreeLines)) {
+        return fail();
+    }
+    // Every voucher of the day carries the day's balance and rate.
+    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ?"
+                                        " WHERE CID = ? AND DENCODE IN (") +
+                             kDayVouchers + QLatin1Char(')'),
+                         {money(day.closingBalance), day.rate, gstrCID, gstrCID, gstrCID, day.denCode})) {
+        return failWithError();
+    }
+    if (gcnKaikei->changes() < 1) {
+        tx.rollback();
+        warn(kNoVoucher);
+        return false;
+    }
+    if (!update_yokujitu_zandaka(day.day)) return fail();
+    if (!markMonth(day.day)) return fail();
+    if (!tx.commit()) return failWithError();
+    return true;
+}
+
+std::optional<bool> DayHasLines(const QString& denCode) {
+    if (!gcnKaikei) return std::nullopt;
+    const auto row = gcnKaikei->queryOne(
+        QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (") + kDayVouchers +
+            QStringLiteral(") LIMIT 1"),
+        {gstrCID, gstrCID, gstrCID, denCode});
+    if (!row) {
+        ShowDbErrorNumber(lastError(), QStringLiteral("cmdDelete_Click"), QStringLiteral(" "));
+        return std::nullopt;
+    }
+    return row->size() > 0;
+}
+
+static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance);
+
+bool DeleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
+    return RefuseOverflow([&] { return deleteDay(denCode, day, previousBalance); });
+}
+
+static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
+    const QString proc = QStringLiteral("cmdDelete_Click");
+    const int d = dayOfMonth(day);
+    if (!gcnKaikei || d == 0) {
+        ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day)), proc, QStringLiteral(" "));
+        return false;
+    }
+    platform::Transaction tx(*gcnKaikei);
+    auto failWithError = [&] {
+        const platform::DbError e = lastError();
+        tx.rollback();
+        ShowDbErrorNumber(e, proc, QStringLiteral(" "));
+        return false;
+    };
+    if (!tx.started()) return failWithError();
+    // The day's vouchers are read before their lines go.
+    const std::optional<platform::Rows> vouchers = gcnKaikei->query(kDayVouchers, {gstrCID, gstrCID, denCode});
+    if (!vouchers) return failWithError();
+    for (const platform::Row& v : *vouchers) {
+        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = ? AND CID = ?"),
+                             {v.text(0), gstrCID}))
+            return failWithError();
+        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = ?, RATE = 0"
+                                            " WHERE DENCODE = ? AND CID = ?"),
+                             {money(previousBalance), v.text(0), gstrCID})) {
+            return failWithError();
+        }
+    }
+    if (!update_yokujitu_zandaka(day)) {
+        tx.rollback();
+        return false;
+    }
+    if (!gcnKaikei->exec(
+            QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = 0 WHERE CID = ? AND DATEYM = ?").arg(d),
+            {gstrCID, month(day)})) {
+        return failWithError();
+    }
+    if (!markMonth(day)) {
+        tx.rollback();
+        return false;
+    }
+    if (!tx.commit()) return failWithError();
+    return true;
+}

@@ -1,0 +1,1164 @@
+#include "ledger/exchange/journalcsv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringEncoder>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+
+#include "kernel/dates.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/dayvouchers.h"
+#include "ledger/core/period.h"
+#include "ledger/core/records.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
+#include "ledger/maintenance/textbackup.h"
+#include "platform/clock.h"
+#include "platform/connection.h"
+#include "platform/cp932.h"
+#include "platform/csv.h"
+#include "platform/msgbox.h"
+#include "platform/regularfile.h"
+
+using platform::MsgBox;
+using platform::MsgIcon;
+
+namespace {
+
+const QString kExportFailure = QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStart_Click)。");
+const QString kWriteFailure = QStringLiteral("ファイルアクセス中にエラーが発生しました(write_data_to_csv)。");
+const QString kImportFailure = QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStr_Click)。");
+constexpr int kLineValues = 31;
+constexpr int kCompanyValues = 27;
+
+void warn(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); }
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder
+                                                                                   : folder + QLatin1Char('/');
+}
+
+// The selection of both sides: the company's dated lines, of one month when
+// ym is given. Appends its parameters to params.
+QString selection(const QString& ym, platform::Params& params) {
+    params << gstrCID;
+    QString where = QStringLiteral(" WHERE CID = ? AND IFNULL(SIDAY, '') <> ''");
+    if (!ym.isEmpty()) {
+        where += QStringLiteral(" AND DATEYM = ?");
+        params << ym;
+    }
+    return where;
+}
+
+// One record: the row's first n values, quoted, quotes doubled, CR LF,
+// appended to text. False when the row has fewer values.
+bool appendRecordText(const platform::Row& row, int n, QString& text) {
+    if (row.size() < n) return false;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) text += QLatin1Char(',');
+        platform::csv::appendQuoted(text, BackupValueText(row.columnName(i), row.value(i)));
+    }
+    text += QStringLiteral("\r\n");
+    return true;
+}
+
+// One record in CP932 appended to out. False (after naming the character)
+// when a value does not come back the same from CP932.
+bool appendRecord(const platform::Row& row, int n, QByteArray& out, QString* bad) {
+    QString line;
+    if (!appendRecordText(row, n, line)) return false;
+    const platform::cp932::EncodeResult encoded = platform::cp932::encode(line);
+    if (!encoded.ok) {
+        *bad = encoded.badCharacter;
+        return false;
+    }
+    // A character CP932 writes as a byte of another meaning (¥ as "\").
+    if (platform::cp932::decode(encoded.bytes) != std::optional<QString>(line)) {
+        for (const QChar c : line) {
+            if (platform::cp932::decode(platform::cp932::encode(QString(c)).bytes) != std::optional<QString>(QString(c))) {
+                *bad = QString(c);
+                break;
+            }
+        }
+        return false;
+    }
+    out += encoded.bytes;
+    return true;
+}
+
+// All records of rows in CP932 into out: the whole text is converted at once,
+// and only when it does not come back the same is it done record by record
+// to name the record and the character at fault. False after filling bad and
+// record (1-based).
+bool encodeRecords(const platform::Rows& rows, int n, QByteArray& out, QString* bad, qsizetype* record) {
+    QString text;
+    text.reserve(qsizetype(rows.size()) * 160);
+    bool whole = true;
+    for (const platform::Row& row : rows) whole = whole && appendRecordText(row, n, text);
+    if (whole) {
+        platform::cp932::EncodeResult encoded = platform::cp932::encode(text);
+        if (encoded.ok && platform::cp932::decode(encoded.bytes) == std::optional<QString>(text)) {
+            out = std::move(encoded.bytes);
+            return true;
+        }
+    }
+    out.clear();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (!appendRecord(rows[r], n, out, bad)) {
+            *record = qsizetype(r) + 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::function<void(const QString&)>& exportStepHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void exportStep(const QString& what) {
+    if (exportStepHook()) exportStepHook()(what);
+}
+
+// The hidden name a file of the pair is written under until both are complete.
+QString temporaryOf(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('.') + name + QStringLiteral(".ralvek-part");
+}
+
+// Removes a file or a link (never what it points to); a folder stays.
+bool removeEntry(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return false;
+    exportStep(QStringLiteral("remove ") + path);
+    return ::unlink(native.constData()) == 0;
+}
+
+// A new file at a path, written in pieces (a file or link left there before
+// is removed first; never written through) and flushed to disk by finish().
+// A file that is not finished is removed by discard().
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool isOpen() const { return fd_ >= 0; }
+    bool open(const QString& path) {
+        path_ = path;
+        if (!removeEntry(path)) return false;
+        exportStep(QStringLiteral("write ") + path);
+        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+    }
+    bool write(const QByteArray& bytes) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+    bool finish() {
+        if (fd_ < 0) return false;
+        const bool ok = ::fsync(fd_) == 0;
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 && ok;
+    }
+    void discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!path_.isEmpty()) removeEntry(path_);
+        path_.clear();
+    }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+// Writes bytes into a new file at path and flushes it to disk.
+bool writeNewFile(const QString& path, const QByteArray& bytes) {
+    NewFile file;
+    return file.open(path) && file.write(bytes) && file.finish();
+}
+
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The hidden name of a complete line file whose company file is complete
+// too: from its rename to this name on, the pair is carried through to its
+// end, by the export or by the next export into or import from the folder.
+QString readyOf(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('.') + name + QStringLiteral(".ralvek-ready");
+}
+
+bool renameEntry(const QString& from, const QString& to, const QString& step) {
+    exportStep(step);
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Puts a pair whose line file waits at its ready name into place: the
+// company file (when it still waits) first, the line file last, then the
+// folder's entries to disk.
+bool finishPair(const QString& folder, const QString& lineName, const QString& companyName) {
+    const QString companyTemporary = temporaryOf(folder, companyName);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(companyTemporary).constData(), &st) == 0 &&
+        !renameEntry(companyTemporary, folder + companyName, QStringLiteral("rename ") + companyName))
+        return false;
+    return renameEntry(readyOf(folder, lineName), folder + lineName, QStringLiteral("rename ") + lineName) &&
+           syncFolder(folder);
+}
+
+// Puts the pair into folder whole: both files are written under hidden
+// temporary names and flushed to disk; the line file's rename to its ready
+// name (flushed too) is the point from which the pair is carried through;
+// then the company file is renamed, and the line file last, so that a line
+// file always comes with its company file. A name that holds a link is
+// replaced by the file, never written through.
+bool savePair(const QString& folder, const QString& lineName, const QString& lineTemporary,
+              const QString& companyName, const QByteArray& companyBytes) {
+    const QString companyTemporary = temporaryOf(folder, companyName);
+    const auto discard = [&] {
+        removeEntry(lineTemporary);
+        removeEntry(companyTemporary);
+        return false;
+    };
+    if (!writeNewFile(companyTemporary, companyBytes) || !removeEntry(readyOf(folder, lineName)) ||
+        !renameEntry(lineTemporary, readyOf(folder, lineName), QStringLiteral("ready ") + lineName))
+        return discard();
+    if (!syncFolder(folder)) {
+        removeEntry(readyOf(folder, lineName));
+        return discard();
+    }
+    // From here on a failure leaves the pair to the next export or import.
+    return finishPair(folder, lineName, companyName);
+}
+
+// An optional minus, digits, and optionally a point followed by digits.
+bool isPlainNumber(QStringView text) {
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ++i;
+        return i > from;
+    };
+    if (!digits()) return false;
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == text.size();
+}
+
+// The position (1-based) of the first number position of a line's 31 values
+// that holds no plain decimal number; 0 when all do.
+int badNumberPosition(const QStringView* v) {
+    for (int pos : {12, 13, 14, 15, 23, 24, 25, 26}) {
+        if (!v[pos - 1].isEmpty() && !isPlainNumber(v[pos - 1])) return pos;
+    }
+    return 0;
+}
+
+}  // namespace
+
+QString JournalCsvMonthPart(const QString& monthLabel) {
+    return monthLabel.isEmpty() ? QStringLiteral("00") : monthLabel;
+}
+
+QString JournalCsvLineFileName(const QString& cid, const QString& monthLabel) {
+    return QStringLiteral("Data") + cid + QLatin1Char('_') + JournalCsvMonthPart(monthLabel) + QStringLiteral(".CSV");
+}
+
+QString JournalCsvCompanyFileName(const QString& cid, const QString& monthLabel) {
+    return QStringLiteral("Kaisha") + cid + QLatin1Char('_') + JournalCsvMonthPart(monthLabel) +
+           QStringLiteral(".CSV");
+}
+
+QString JournalCsvMonthOfLabel(const QString& monthLabel) {
+    static const QRegularExpression label(QStringLiteral("^([0-9]{4})年 ?([0-9]{1,2})月$"));
+    const QRegularExpressionMatch m = label.match(monthLabel);
+    if (!m.hasMatch()) return QString();
+    const int month = m.captured(2).toInt();
+    if (month < 1 || month > 12) return QString();
+    return m.captured(1) + QLatin1Char('/') + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
+// The next record of a file of the pair from text at pos, with the count
+// check: a fault of the syntax or of the number of values is Fault, with
+// "N行目: reason" in fault.
+platform::csv::Reader::Step nextRecord(platform::csv::Reader& reader, QStringView text, qsizetype& pos, bool final,
+                                       int count, std::vector<QStringView>& values, QString& fault) {
+    using platform::csv::Fault;
+    using Step = platform::csv::Reader::Step;
+    const Step step = reader.next(text, pos, final, values);
+    if (step == Step::Fault) {
+        QString reason;
+        switch (reader.fault()) {
+            case Fault::UnclosedQuote:
+                reason = QStringLiteral("最後のレコードが途中で終わっています（引用符が閉じていません）。");
+                break;
+            case Fault::AfterQuote:
+                reason = QStringLiteral("引用符の後に区切りがありません。");
+                break;
+            case Fault::QuoteInBare:
+                reason = QStringLiteral("引用符の位置が正しくありません。");
+                break;
+            default:
+                reason = QStringLiteral("最後のレコードが途中で終わっています。");
+                break;
+        }
+        fault = QStringLiteral("%1行目: %2").arg(reader.faultLine()).arg(reason);
+    } else if (step == Step::Record && qsizetype(values.size()) != count) {
+        fault = QStringLiteral("%1行目: %2")
+                    .arg(reader.recordLine())
+                    .arg(QStringLiteral("値の数が%1個です（%2個のはずです）。").arg(values.size()).arg(count));
+        return Step::Fault;
+    }
+    return step;
+}
+
+// The records of a CSV file as views into its decoded text, count values a
+// record, one after the other; a value that held doubled quotes points into
+// its own unquoted copy. Views stay valid as long as the CsvText lives.
+struct CsvText {
+    QString text;
+    std::vector<QString> unquoted;
+    std::vector<QStringView> values;
+    int count = 0;
+
+    qsizetype records() const { return count ? qsizetype(values.size()) / count : 0; }
+    const QStringView* record(qsizetype r) const { return values.data() + r * count; }
+};
+
+std::optional<CsvText> parseCsv(const QByteArray& bytes, int count, QString* error) {
+    auto fail = [&](int line, const QString& what) {
+        if (error) *error = QStringLiteral("%1行目: %2").arg(line).arg(what);
+        return std::nullopt;
+    };
+    // Decoded whole; when that fails, line by line to name the line at fault
+    // (a CP932 trail byte is never a line feed, so the split cannot cut a
+    // character, and the whole decodes exactly when every line does).
+    std::optional<QString> decoded = platform::cp932::decode(bytes);
+    if (!decoded) {
+        int lineNo = 1;
+        for (qsizetype start = 0; start < bytes.size(); ++lineNo) {
+            qsizetype end = bytes.indexOf('\n', start);
+            end = end < 0 ? bytes.size() : end + 1;
+            if (!platform::cp932::decode(bytes.mid(start, end - start)))
+                return fail(lineNo, QStringLiteral("Shift-JIS(CP932)として読めない文字があります。"));
+            start = end;
+        }
+        return fail(lineNo - 1, QStringLiteral("Shift-JIS(CP932)として読めない文字があります。"));
+    }
+    CsvText csv;
+    csv.text = std::move(*decoded);
+    csv.count = count;
+    const QStringView text(csv.text);
+    const auto inText = [&](QStringView v) {
+        const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+        return at >= reinterpret_cast<std::uintptr_t>(text.data()) &&
+               at <= reinterpret_cast<std::uintptr_t>(text.data() + text.size());
+    };
+    platform::csv::Reader reader(platform::csv::Rule::Records);
+    std::vector<QStringView> record;
+    QString fault;
+    for (qsizetype pos = 0;;) {
+        const platform::csv::Reader::Step step = nextRecord(reader, text, pos, true, count, record, fault);
+        if (step == platform::csv::Reader::Step::End) break;
+        if (step != platform::csv::Reader::Step::Record) {
+            if (error) *error = fault;
+            return std::nullopt;
+        }
+        // A value the reader unquoted lives in its copies until its next record.
+        for (QStringView value : record) {
+            if (!inText(value)) {
+                csv.unquoted.push_back(value.toString());
+                value = csv.unquoted.back();
+            }
+            csv.values.push_back(value);
+        }
+    }
+    return csv;
+}
+
+}  // namespace
+
+std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int count, QString* error) {
+    const std::optional<CsvText> csv = parseCsv(bytes, count, error);
+    if (!csv) return std::nullopt;
+    QList<QStringList> records;
+    records.reserve(csv->records());
+    for (qsizetype r = 0; r < csv->records(); ++r) {
+        QStringList values;
+        values.reserve(count);
+        for (int k = 0; k < count; ++k) values << csv->record(r)[k].toString();
+        records << values;
+    }
+    return records;
+}
+
+bool RecoverJournalCsvFolder(const QString& folder) {
+    const QString base = withSlash(folder);
+    const QDir dir(base);
+    bool ok = true;
+    const QString ready = QStringLiteral(".ralvek-ready");
+    for (const QString& entry :
+         dir.entryList({QStringLiteral(".Data*.CSV") + ready}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString lineName = entry.mid(1, entry.size() - 1 - ready.size());
+        ok = finishPair(base, lineName, QStringLiteral("Kaisha") + lineName.mid(4)) && ok;
+    }
+    // What an export left unfinished: never a complete pair.
+    const QStringList parts =
+        dir.entryList({QStringLiteral(".Data*.CSV.ralvek-part"), QStringLiteral(".Kaisha*.CSV.ralvek-part")},
+                      QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : parts) ok = removeEntry(base + entry) && ok;
+    if (!parts.isEmpty()) ok = syncFolder(base) && ok;
+    return ok;
+}
+
+void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook) { exportStepHook() = std::move(hook); }
+
+// The month an export covers: "" for every month, otherwise the "yyyy/mm" of
+// the chosen label; nothing (after a message) for a label that names no month.
+static std::optional<QString> exportMonth(const QString& monthLabel) {
+    if (monthLabel.isEmpty()) return QString();
+    const QString ym = JournalCsvMonthOfLabel(monthLabel);
+    if (ym.isEmpty()) {
+        warn(kExportFailure);
+        return std::nullopt;
+    }
+    return ym;
+}
+
+JournalCsvResult CheckJournalCsvExport(const QString& monthLabel) {
+    const std::optional<QString> ym = exportMonth(monthLabel);
+    if (!ym) return JournalCsvResult::Failed;
+    platform::Params params;
+    const QString where = selection(*ym, params);
+    const auto any = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI") + where +
+                                           QStringLiteral(")"),
+                                       params);
+    if (!any) {
+        warn(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        return JournalCsvResult::Failed;
+    }
+    if (any->toInt() == 0) {
+        MsgBox::show(gstrSoftName, QStringLiteral("抽出データが存在しません。"));
+        return JournalCsvResult::NoLines;
+    }
+    return JournalCsvResult::Done;
+}
+
+JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel) {
+    const std::optional<QString> ym = exportMonth(monthLabel);
+    if (!ym) return JournalCsvResult::Failed;
+    platform::Params params;
+    const QString where = selection(*ym, params);
+    const QString select = QStringLiteral("SELECT * FROM T_SI_MEISAI") + where + QStringLiteral(" ORDER BY DENCODE, DENMENO");
+    const auto readFailed = [] {
+        warn(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        return JournalCsvResult::Failed;
+    };
+    // The lines straight from the statement into UTF-8, converted a block at
+    // a time and written to the line file's hidden temporary name as they
+    // come, so that neither the lines nor the file are ever held whole. A
+    // block that does not come back the same from CP932 stops the writing:
+    // the lines are then built again record by record below, to name the
+    // record and the character at fault.
+    const QString base = withSlash(folder);
+    const QString lineName = JournalCsvLineFileName(gstrCID, monthLabel);
+    const QString companyName = JournalCsvCompanyFileName(gstrCID, monthLabel);
+    const QString lineTemporary = temporaryOf(base, lineName);
+    // What an earlier export into the folder left is finished or removed first.
+    if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
+        warn(kExportFailure + QStringLiteral("\r\n") + base);
+        return JournalCsvResult::Failed;
+    }
+    NewFile lineFile;
+    bool fileFailed = false;
+    bool converted = true;
+    qsizetype lineCount = 0;
+    {
+        platform::Statement st(*gcnKaikei, select);
+        st.bindAll(params);
+        QByteArray utf8;
+        QByteArray cp932;
+        QString back;
+        platform::cp932::Decoder decoder;
+        std::vector<bool> whole;
+        constexpr qsizetype kBlock = 1 << 20;
+        const auto flush = [&] {
+            if (utf8.isEmpty() || !converted) return;
+            cp932.clear();
+            converted = platform::cp932::appendFromUtf8(utf8, cp932) && decoder.decode(cp932, back) &&
+                        back.toUtf8() == utf8;
+            utf8.clear();
+            if (!converted || fileFailed) return;
+            if (!lineFile.isOpen() && (!QFileInfo(base).isDir() || !lineFile.open(lineTemporary))) fileFailed = true;
+            if (!fileFailed && !lineFile.write(cp932)) fileFailed = true;
+        };
+        bool valid = st.isValid();
+        while (valid && converted && st.next()) {
+            if (whole.empty()) whole = BackupWholeNumberColumns(st);
+            if (st.columnCount() < kLineValues) converted = false;
+            else AppendBackupLineUtf8(st, whole, kLineValues, utf8);
+            ++lineCount;
+            if (utf8.size() >= kBlock) flush();
+        }
+        flush();
+        if (!st.isValid() || !st.error().ok()) {
+            lineFile.discard();
+            return readFailed();
+        }
+        if (lineCount == 0) {
+            MsgBox::show(gstrSoftName, QStringLiteral("抽出データが存在しません。"));
+            return JournalCsvResult::NoLines;
+        }
+    }
+    const std::optional<platform::Rows> company = gcnKaikei->query(QStringLiteral("SELECT * FROM WK_COMPANY"));
+    if (!company) {
+        lineFile.discard();
+        return readFailed();
+    }
+
+    QByteArray lineBytes;
+    QByteArray companyBytes;
+    QString bad;
+    qsizetype record = 0;
+    auto refuse = [&](const QString& table) {
+        lineFile.discard();
+        QString text = kWriteFailure;
+        if (!bad.isEmpty())
+            text += QStringLiteral("\r\n「%1」はShift-JIS(CP932)で表せない文字です（%2 %3件目）。")
+                        .arg(bad, table)
+                        .arg(record);
+        warn(text);
+        return JournalCsvResult::Failed;
+    };
+    if (!converted) {
+        lineFile.discard();
+        const std::optional<platform::Rows> lines = gcnKaikei->query(select, params);
+        if (!lines) return readFailed();
+        if (!encodeRecords(*lines, kLineValues, lineBytes, &bad, &record)) return refuse(QStringLiteral("T_SI_MEISAI"));
+    }
+    if (!encodeRecords(*company, kCompanyValues, companyBytes, &bad, &record))
+        return refuse(QStringLiteral("WK_COMPANY"));
+    // Every record came back the same from CP932 record by record although
+    // not block by block (never seen): the lines are written from lineBytes.
+    if (!converted && !fileFailed) {
+        fileFailed = !QFileInfo(base).isDir() || !lineFile.open(lineTemporary) || !lineFile.write(lineBytes);
+    }
+    if (fileFailed || !lineFile.finish() ||
+        !savePair(base, lineName, lineTemporary, companyName, companyBytes)) {
+        lineFile.discard();
+        warn(kExportFailure + QStringLiteral("\r\n") + base);
+        return JournalCsvResult::Failed;
+    }
+    // Both files are complete: mark what they hold as exported.
+    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01'") + where, params)) {
+        warn(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        return JournalCsvResult::Failed;
+    }
+    MsgBox::show(gstrSoftName, QStringLiteral("抽出処理が正しく終了しました"), MsgIcon::Information);
+    return JournalCsvResult::Done;
+}
+
+namespace {
+
+// The records of one file of the pair; nullopt after a message.
+std::optional<CsvText> readPairFile(const QString& path, int count, const QString& table) {
+    QFile file(path);
+    if (!file.exists()) {
+        warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        return std::nullopt;
+    }
+    // A line longer than any record is refused as soon as it is seen.
+    QByteArray bytes;
+    qint64 longLine = 0;
+    const qint64 maxLine = valuecheck::MaxRecordBytes(count);
+    switch (valuecheck::ReadFileBounded(path, maxLine, bytes, &longLine)) {
+        case valuecheck::BoundedRead::Read:
+            break;
+        case valuecheck::BoundedRead::LineTooLong:
+            warn(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+                                         QFileInfo(path).fileName(), longLine, QString(),
+                                         valuecheck::LineTooLongReason(maxLine)));
+            return std::nullopt;
+        case valuecheck::BoundedRead::NotRegular:
+            warn(valuecheck::RefusalText(
+                table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
+                QString(), platform::NotRegularFileReason()));
+            return std::nullopt;
+        default:
+            warn(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path);
+            return std::nullopt;
+    }
+    if (bytes.isEmpty()) {
+        MsgBox::show(QStringLiteral("Warning"), QStringLiteral("File is NULL"), MsgIcon::Warning);
+        return std::nullopt;
+    }
+    QString error;
+    std::optional<CsvText> records = parseCsv(bytes, count, &error);
+    if (!records) {
+        warn(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
+             QFileInfo(path).fileName() + QStringLiteral(" ") + error);
+    }
+    return records;
+}
+
+const QString kColumns = QStringLiteral(
+    "DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRHOKOCODE, KRBUKBN, KRTKBN, KRTKOCODE, KRTRITU, "
+    "KRTKIN, KRTKINNO, KRKIN, KRAICODE, KRAIHOCODE, KSKOCODE, KSHOKOCODE, KSBUKBN, KSTKBN, KSTKOCODE, KSTRITU, "
+    "KSTKIN, KSTKINNO, KSKIN, KSAICODE, KSAIHOCODE, TECODE, TEKIYO, ptcode");
+
+const QString kPlaceholders = QStringLiteral("?") + QStringLiteral(", ?").repeated(30);
+
+// A text without its leading and trailing half-width blanks, as Trim gives it.
+QStringView trimmed(QStringView t) {
+    while (!t.isEmpty() && t.front() == u' ') t = t.mid(1);
+    while (!t.isEmpty() && t.back() == u' ') t.chop(1);
+    return t;
+}
+
+// Binds the lines' values to the staging insert, each line's 31 values in
+// the order of kColumns (which is the file's order), as the journal-line row
+// writer stores them: texts trimmed of half-width blanks, the day as
+// yyyy/mm/dd, rates through their decimal text, amounts exact. Texts are
+// bound as UTF-8 from a buffer that stays as it is until the line has run.
+class StagingBinder {
+public:
+    void bind(platform::Statement& st, const QStringView* v) {
+        constexpr int kDay = 4;
+        const QString& day = formattedDay(v[kDay - 1]);
+        // Room for every text at once, so that no byte moves once bound.
+        qsizetype room = day.size() * 3;
+        for (int k = 0; k < kLineValues; ++k) room += v[k].size() * 3;
+        if (buffer_.size() < room) buffer_.resize(room);
+        char* out = buffer_.data();
+        for (int pos = 1; pos <= kLineValues; ++pos) {
+            const QStringView value = v[pos - 1];
+            switch (pos) {
+            case 12:  // KRTRITU
+            case 23:  // KSTRITU
+                st.bindReal(pos, rate(value));
+                break;
+            case 13:  // KRTKIN, KRTKINNO, KRKIN
+            case 14:
+            case 15:
+            case 24:  // KSTKIN, KSTKINNO, KSKIN
+            case 25:
+            case 26:
+                st.bindInteger(pos, Currency::parse(value).value_or(Currency()).raw());
+                break;
+            default: {
+                char* end = toUtf8_.appendToBuffer(out, pos == kDay ? QStringView(day) : trimmed(value));
+                st.bindUtf8(pos, QByteArrayView(out, end - out));
+                out = end;
+            }
+            }
+        }
+    }
+
+private:
+    // Lines come by voucher, so a day and a rate mostly repeat the previous
+    // line's: each conversion is kept for the next line.
+    const QString& formattedDay(QStringView text) {
+        if (text != lastDayText_) {
+            lastDayText_ = text.toString();
+            lastDay_ = FormatDateString(lastDayText_);
+        }
+        return lastDay_;
+    }
+    double rate(QStringView text) {
+        if (text != lastRateText_) {
+            lastRateText_ = text.toString();
+            lastRate_ = rateDecimalText(text.toDouble()).toDouble();
+        }
+        return lastRate_;
+    }
+
+    QByteArray buffer_;
+    QStringEncoder toUtf8_{QStringEncoder::Utf8};
+    QString lastDayText_, lastDay_, lastRateText_;
+    double lastRate_ = 0;
+};
+
+// A secondary index of the journal table, as the database defines it.
+struct TableIndex {
+    QString name;
+    QString sql;
+};
+
+// The secondary indexes of T_SI_MEISAI to drop before the company's lines are
+// replaced and to build again afterwards: worth it when the rows that change
+// (deleted plus inserted) are at least as many as the rows the table holds
+// afterwards, since building an index sorts the whole table once while
+// keeping it up to date costs a search per changed row. Otherwise (other
+// companies' or months' rows dominate) an empty list. The replaced rows are
+// counted by company (and month), which the indexes answer alone. nullopt
+// when the database cannot be read.
+std::optional<std::vector<TableIndex>> indexesToRebuild(const QString& ym, qsizetype incoming) {
+    const std::optional<QVariant> total = gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"));
+    platform::Params params{gstrCID};
+    QString replacedSql = QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?");
+    if (!ym.isEmpty()) {
+        replacedSql += QStringLiteral(" AND DATEYM = ?");
+        params << ym;
+    }
+    const std::optional<QVariant> replaced = gcnKaikei->scalar(replacedSql, params);
+    if (!total || !replaced) return std::nullopt;
+    std::vector<TableIndex> indexes;
+    const qint64 changed = replaced->toLongLong() + incoming;
+    const qint64 staying = total->toLongLong() - replaced->toLongLong();
+    if (changed < staying + incoming) return indexes;
+    const std::optional<platform::Rows> rows = gcnKaikei->query(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI'"
+                       " AND sql IS NOT NULL ORDER BY name"));
+    if (!rows) return std::nullopt;
+    for (const platform::Row& r : *rows) indexes.push_back({r.text(0), r.text(1)});
+    return indexes;
+}
+
+
+QString quotedName(QString name) {
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The line file of a pair read in chunks, record by record, with the checks
+// and messages of readPairFile and parseCsv on the whole file and in their
+// order: a line longer than any record (found while reading), then the
+// first line that is no CP932, then the first fault of the CSV syntax in
+// text order, then (left to the caller) the first record refused. Only a
+// chunk, the record being read and its line are held in memory.
+class CsvLineStream {
+public:
+    enum class Step { Record, End, Refused };
+
+    CsvLineStream(const QString& path, int count, const QString& table)
+        : path_(path), count_(count), table_(table), maxLine_(valuecheck::MaxRecordBytes(count)) {}
+
+    // The next record's count values into values (views valid until the
+    // next call). Refused: the message is refusal(); the reading went on to
+    // the end of the file to look for a refusal of an earlier kind.
+    Step next(std::vector<QStringView>& values) {
+        if (!opened_) {
+            opened_ = true;
+            const platform::RegularOpen opened = platform::OpenRegularFile(path_, file_);
+            if (opened != platform::RegularOpen::Opened) {
+                refusal_ = table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path_;
+                if (opened == platform::RegularOpen::NotRegular)
+                    refusal_ += QStringLiteral(": ") + platform::NotRegularFileReason();
+                done_ = true;
+                return Step::Refused;
+            }
+        }
+        if (done_) return refusal_.isEmpty() ? Step::End : Step::Refused;
+        for (;;) {
+            if (kind_ == kNone) {
+                switch (parseRecord(values)) {
+                    case Parse::Record:
+                        return Step::Record;
+                    case Parse::Fault:
+                    case Parse::End:
+                        break;
+                    case Parse::NeedMore:
+                        if (!more()) return finish();
+                        continue;
+                }
+                if (kind_ == kNone) return finish();  // the end of the text
+            }
+            // A fault is known: the rest is read only for one of an earlier kind.
+            while (more()) {
+            }
+            return finish();
+        }
+    }
+    const QString& refusal() const { return refusal_; }
+    bool wasEmpty() const { return empty_; }
+
+private:
+    enum Kind { kTooLong, kNotCp932, kSyntax, kNone };
+    enum class Parse { Record, NeedMore, End, Fault };
+    static constexpr qint64 kChunk = 1 << 20;
+
+    Step finish() {
+        done_ = true;
+        return refusal_.isEmpty() ? Step::End : Step::Refused;
+    }
+
+    void refuse(Kind kind, const QString& text) {
+        if (kind >= kind_) return;
+        kind_ = kind;
+        refusal_ = text;
+    }
+    void syntaxFault(const QString& fault) {
+        refuse(kSyntax, table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
+                            QFileInfo(path_).fileName() + QStringLiteral(" ") + fault);
+    }
+
+    // Reads the next chunk: long lines looked for, the complete lines decoded
+    // and added to the text (while no fault of the reading is known). False
+    // at the end of the file or after a fault that ends the reading.
+    bool more() {
+        if (eof_ || kind_ == kTooLong) return false;
+        const qsizetype start = bytes_.size();
+        bytes_.resize(start + kChunk);
+        const qint64 got = file_.read(bytes_.data() + start, kChunk);
+        if (got < 0) {
+            bytes_.resize(start);
+            refuse(kTooLong, table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path_);
+            return false;
+        }
+        bytes_.resize(start + got);
+        if (got == 0) eof_ = true;
+        if (start == 0 && got == 0 && !anyBytes_) {
+            empty_ = true;
+            return false;
+        }
+        anyBytes_ = true;
+        for (qsizetype i = start; i < bytes_.size(); ++i) {
+            if (bytes_[i] == '\n') {
+                ++scanLine_;
+                lineLength_ = 0;
+            } else if (++lineLength_ > maxLine_) {
+                refuse(kTooLong, valuecheck::RefusalText(
+                                     table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+                                     QFileInfo(path_).fileName(), scanLine_, QString(),
+                                     valuecheck::LineTooLongReason(maxLine_)));
+                return false;
+            }
+        }
+        // The complete lines (all at the end of the file) are decoded; a
+        // CP932 trail byte is never a line feed, so no character is cut.
+        qsizetype cut = eof_ ? bytes_.size() : bytes_.lastIndexOf('\n') + 1;
+        if (cut <= 0) return true;
+        if (kind_ > kNotCp932) {
+            const QByteArrayView part(bytes_.constData(), cut);
+            if (decoder_.decode(part, decoded_)) {
+                if (kind_ == kNone) {
+                    if (pos_ > 0) {
+                        text_.remove(0, pos_);
+                        pos_ = 0;
+                    }
+                    text_ += decoded_;
+                }
+            } else {
+                // The line at fault, by decoding line by line.
+                qint64 lineNo = decodedLines_ + 1;
+                for (qsizetype from = 0; from < cut; ++lineNo) {
+                    qsizetype end = part.indexOf('\n', from);
+                    end = end < 0 ? cut : end + 1;
+                    if (!decoder_.decode(part.sliced(from, end - from), decoded_)) break;
+                    from = end;
+                }
+                refuse(kNotCp932, table_ + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
+                                      QFileInfo(path_).fileName() + QStringLiteral(" ") +
+                                      QStringLiteral("%1行目: %2")
+                                          .arg(lineNo)
+                                          .arg(QStringLiteral("Shift-JIS(CP932)として読めない文字があります。")));
+            }
+        }
+        decodedLines_ += std::count(bytes_.constData(), bytes_.constData() + cut, '\n');
+        bytes_.remove(0, cut);
+        return true;
+    }
+
+    // One record from the text at pos_, as parseCsv reads it. NeedMore when
+    // the text ends inside it before the end of the file (it is then read
+    // again from its start once more text has come).
+    Parse parseRecord(std::vector<QStringView>& values) {
+        using Step = platform::csv::Reader::Step;
+        QString fault;
+        switch (nextRecord(reader_, text_, pos_, eof_, count_, values, fault)) {
+            case Step::Record:
+                return Parse::Record;
+            case Step::NeedMore:
+                return Parse::NeedMore;
+            case Step::End:
+                return Parse::End;
+            case Step::Fault:
+                break;
+        }
+        syntaxFault(fault);
+        return Parse::Fault;
+    }
+
+    QFile file_;
+    QString path_;
+    int count_;
+    QString table_;
+    qint64 maxLine_;
+    bool opened_ = false;
+    bool done_ = false;
+    bool eof_ = false;
+    bool anyBytes_ = false;
+    bool empty_ = false;
+    Kind kind_ = kNone;
+    QString refusal_;
+    QByteArray bytes_;  // read and not yet decoded: the end of a line
+    qint64 scanLine_ = 1;
+    qint64 lineLength_ = 0;
+    qint64 decodedLines_ = 0;
+    platform::cp932::Decoder decoder_;
+    QString decoded_;
+    QString text_;  // decoded, from the record being read on
+    qsizetype pos_ = 0;
+    platform::csv::Reader reader_{platform::csv::Rule::Records};
+};
+
+// The first line of the line file whose voucher and line number the journal
+// holds already outside what the import replaces (a line of another month),
+// named as a refused line; empty when none is found.
+QString storedLineConflict(const QString& linePath) {
+    const auto key = gcnKaikei->queryOne(QStringLiteral(
+        "SELECT s.DENCODE, s.DENMENO FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
+        " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO LIMIT 1"));
+    if (!key || key->size() < 2) return QString();
+    const QString denCode = key->text(0), denMeNo = key->text(1);
+    CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
+    std::vector<QStringView> values;
+    for (qint64 line = 1; stream.next(values) == CsvLineStream::Step::Record; ++line) {
+        if (values[0] != denCode || values[1] != denMeNo) continue;
+        return valuecheck::RefusalText(
+            QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"),
+            QFileInfo(linePath).fileName(), line, QStringLiteral("DENCODE, DENMENO"),
+            QStringLiteral("伝票コード「%1」行番号「%2」の仕訳は、取り込む月の外にすでにあります。")
+                .arg(valuecheck::Quote(denCode), valuecheck::Quote(denMeNo)));
+    }
+    return QString();
+}
+
+}  // namespace
+
+JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel) {
+    QString ym;
+    if (!monthLabel.isEmpty()) {
+        ym = JournalCsvMonthOfLabel(monthLabel);
+        if (ym.isEmpty()) {
+            warn(kImportFailure);
+            return JournalCsvResult::Failed;
+        }
+    }
+    const QString base = withSlash(folder);
+    const QString linePath = base + JournalCsvLineFileName(gstrCID, monthLabel);
+    const QString companyPath = base + JournalCsvCompanyFileName(gstrCID, monthLabel);
+    // A pair an export left between its renames is put in place first.
+    if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
+        warn(kImportFailure + QStringLiteral("\r\n") + base);
+        return JournalCsvResult::Failed;
+    }
+    if (!QFile::exists(linePath) || !QFile::exists(companyPath)) {
+        warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        return JournalCsvResult::Failed;
+    }
+    // The line file is read inside the transaction: a FIFO there would keep
+    // it open, waiting for a writer.
+    for (const auto& [path, table] : {std::pair{companyPath, QStringLiteral("WK_COMPANY")},
+                                      std::pair{linePath, QStringLiteral("T_SIMEISAI_FUKYU")}}) {
+        if (platform::RegularFileAt(path) == platform::RegularOpen::NotRegular) {
+            warn(valuecheck::RefusalText(
+                table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
+                QString(), platform::NotRegularFileReason()));
+            return JournalCsvResult::Failed;
+        }
+    }
+
+    // The pair is read and checked whole before anything changes.
+    const std::optional<CsvText> company = readPairFile(companyPath, kCompanyValues, QStringLiteral("WK_COMPANY"));
+    if (!company) return JournalCsvResult::Failed;
+    if (company->records() != 1) {
+        warn(QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
+                 .arg(company->records()));
+        return JournalCsvResult::Failed;
+    }
+    const QString otherCompany = QStringLiteral("他の会社（会社コード %1）のデータです。取込処理を中止します。");
+    if (company->record(0)[0].trimmed() != gstrCID) {
+        warn(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
+        return JournalCsvResult::Failed;
+    }
+    // Every value as the row writers take it (text, amounts, dates), the
+    // company row included although it is not stored.
+    auto refusedValue = [&](RowWriter writer, const QStringView* v, int count, const QString& table,
+                            const QString& path, qsizetype record) {
+        const std::optional<RowRefusal> refused = FirstRefusedValue(writer, v, count, table);
+        if (!refused) return false;
+        warn(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+                                     QFileInfo(path).fileName(), record + 1, refused->column, refused->reason));
+        return true;
+    };
+    if (refusedValue(WriteCompanyTable, company->record(0), kCompanyValues, QStringLiteral("WK_COMPANY"),
+                     companyPath, 0))
+        return JournalCsvResult::Failed;
+    // The line file is read in chunks and each record checked and staged as
+    // it comes, inside the transaction: a refused file is reported as before
+    // anything changed (the transaction is rolled back), and a refusal
+    // anywhere in it takes precedence over a failure of the staging (after
+    // which the file is still read to its end and checked).
+    // A larger page cache while the import runs (up to 128 MiB): the changed
+    // pages of the staging and journal tables then stay in memory until the
+    // commit instead of being spilled to the file along the way.
+    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-131072");
+    platform::Transaction tx(*gcnKaikei);
+    auto failed = [&](bool showGeneral) {
+        if (showGeneral) {
+            const QString why = gcnKaikei->lastError().ok() ? QString() : QStringLiteral("\r\n") + gcnKaikei->lastError().text();
+            warn(kImportFailure + why);
+        }
+        tx.rollback();
+        return JournalCsvResult::Failed;
+    };
+    const auto refused = [&](const QString& text) {
+        tx.rollback();
+        warn(text);
+        return JournalCsvResult::Failed;
+    };
+    if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
+    qsizetype lineCount = 0;
+    {
+        CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
+        // One compiled insert for all staging rows, inside the transaction.
+        platform::Statement insert(*gcnKaikei, QStringLiteral("INSERT INTO T_SIMEISAI_FUKYU (") + kColumns +
+                                                   QStringLiteral(") VALUES (") + kPlaceholders + QLatin1Char(')'));
+        StagingBinder binder;
+        std::vector<QStringView> values;
+        values.reserve(kLineValues);
+        QString recordRefusal;   // the message for the first record refused
+        QString stagingFailure;  // the message for the first failure of the staging
+        bool staging = true;
+        const QString fileName = QFileInfo(linePath).fileName();
+        for (;;) {
+            const CsvLineStream::Step step = stream.next(values);
+            if (step == CsvLineStream::Step::Refused) return refused(stream.refusal());
+            if (step == CsvLineStream::Step::End) break;
+            const qsizetype r = lineCount++;
+            if (!recordRefusal.isEmpty()) continue;
+            const QStringView* v = values.data();
+            if (v[2] != gstrCID) {
+                recordRefusal = otherCompany.arg(valuecheck::Quote(v[2])) +
+                                QStringLiteral("\r\n%1 %2行目").arg(fileName).arg(r + 1);
+                continue;
+            }
+            if (const int bad = badNumberPosition(v)) {
+                recordRefusal =
+                    QStringLiteral("T_SIMEISAI_FUKYUマスタのアクセス中にエラーが発生しました(RWdata)。\r\n%1 %2行目: %3番目の値「%4」は数値ではありません。")
+                        .arg(fileName)
+                        .arg(r + 1)
+                        .arg(bad)
+                        .arg(valuecheck::Quote(v[bad - 1]));
+                continue;
+            }
+            if (const std::optional<RowRefusal> value =
+                    FirstRefusedValue(WriteSiMeisaiTable, v, kLineValues, QStringLiteral("T_SI_MEISAI"))) {
+                recordRefusal = valuecheck::RefusalText(
+                    QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"), fileName, r + 1,
+                    value->column, value->reason);
+                continue;
+            }
+            if (!staging) continue;
+            insert.reset();
+            binder.bind(insert, v);
+            if (!insert.exec()) {
+                // A line repeating an earlier line's voucher and line number
+                // is the file's fault: named like every other refused line.
+                if (insert.error().isPrimaryKeyConflict()) {
+                    recordRefusal = valuecheck::RefusalText(
+                        QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"), fileName,
+                        r + 1, QStringLiteral("DENCODE, DENMENO"),
+                        QStringLiteral("伝票コード「%1」行番号「%2」の行が前の行と重複しています。")
+                            .arg(valuecheck::Quote(v[0]), valuecheck::Quote(v[1])));
+                    continue;
+                }
+                staging = false;
+                stagingFailure = kImportFailure + (gcnKaikei->lastError().ok()
+                                                       ? QString()
+                                                       : QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+            }
+        }
+        if (stream.wasEmpty()) {
+            tx.rollback();
+            MsgBox::show(QStringLiteral("Warning"), QStringLiteral("File is NULL"), MsgIcon::Warning);
+            return JournalCsvResult::Failed;
+        }
+        if (!recordRefusal.isEmpty()) return refused(recordRefusal);
+        if (!staging) {
+            warn(stagingFailure);
+            return failed(false);
+        }
+    }
+    // Staging done; replacing most of the journal goes without its secondary
+    // indexes, built again after the copy (all inside the transaction).
+    const std::optional<std::vector<TableIndex>> rebuilt = indexesToRebuild(ym, lineCount);
+    if (!rebuilt) return failed(true);
+    for (const TableIndex& index : *rebuilt) {
+        if (!gcnKaikei->exec(QStringLiteral("DROP INDEX ") + quotedName(index.name))) return failed(true);
+    }
+    platform::Params params;
+    const QString where = selection(ym, params);
+    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI") + where, params)) return failed(true);
+
+    // Every staging row is the current company's (checked above), so the
+    // staging table's key (CID, DENCODE, DENMENO) gives the order by voucher
+    // and line without a sort.
+
+    if (!gcnKaikei->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
+                         kColumns + QStringLiteral(" FROM T_SIMEISAI_FUKYU ORDER BY CID, DENCODE, DENMENO"))) {
+        if (gcnKaikei->lastError().isPrimaryKeyConflict()) {
+            const QString named = storedLineConflict(linePath);
+            if (!named.isEmpty()) return refused(named);
+        }
+        return failed(true);
+    }
+    for (const TableIndex& index : *rebuilt) {
+        if (!gcnKaikei->exec(index.sql)) return failed(true);
+    }
+    // Every imported day gets its own voucher (the file's code where it is
+    // free) holding its lines, and the cash is carried from the first day
+    // whose lines changed, as the bank and payroll imports leave their days.
+    const std::optional<platform::Rows> days = gcnKaikei->query(
+        QStringLiteral("SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
+        {gstrCID});
+    const PeriodRead period = CurrentPeriod();
+    if (!days || !period.ok || !period.period) return failed(true);
+    QStringList importedDays;
+    for (const platform::Row& d : *days) importedDays << d.text(0);
+    const QString carryFrom = ym.isEmpty() ? QStringLiteral("0") : ym + QStringLiteral("/01");
+    if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
+    if (!ResetCompanyData(gstrCID)) return failed(false);
+    if (!tx.commit()) return failed(true);
+    MsgBox::show(gstrSoftName, QStringLiteral("取込処理が正しく終了しました"), MsgIcon::Information);
+    return JournalCsvResult::Done;
+}
+
+std::optional<QStringList> JournalCsvMonthLabels() {
+    const std::optional<platform::Rows> rows =
+        gcnKaikei->query(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {gstrCID});
+    if (!rows) return std::nullopt;
+    QStringList labels;
+    for (const platform::Row& r : *rows) labels << r.text(0);
+    return labels;
+}

@@ -1,0 +1,204 @@
+#include "ledger/maintenance/compaction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+
+#include "kernel/globals.h"
+#include "kernel/kaikeidb.h"
+#include "platform/connection.h"
+#include "platform/gatheredwrites.h"
+#include "platform/msgbox.h"
+#include "platform/threads.h"
+
+namespace {
+
+// The thread that closes a replaced database file (freeing its blocks) while
+// the program goes on: made at the first compaction, joined after main()
+// returns. Without a thread the file is closed at once on the caller.
+platform::threads::Pool& closingThread() {
+    static platform::threads::Pool pool(1, 16);
+    return pool;
+}
+
+std::function<bool(const QString&)>& stepHook() {
+    static std::function<bool(const QString&)> hook;
+    return hook;
+}
+
+void warn(const QString& text) { platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning); }
+
+const QString kCompactFailure = QStringLiteral("DBの圧縮中にエラーが発生しました(CompactDB)。");
+const QString kRenameFailure = QStringLiteral("ファイル名の変更中にエラーが発生しました(RenameFile)。");
+
+bool syncPath(const QString& path, bool folder) {
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString copyPathOf(const QString& file) {
+    return QFileInfo(file).absolutePath() + QStringLiteral("/bak_") + QFileInfo(file).fileName();
+}
+
+void step(const QString& name) {
+    if (stepHook()) stepHook()(name);
+}
+
+// Removes a file (or link) at path; a folder there is left alone.
+bool removeFileAt(const QString& path) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return false;
+    return ::unlink(native.constData()) == 0;
+}
+
+// Gives the copy the mode and the owner of the file it replaces, so that the
+// compaction never opens the books to other users of the machine.
+bool takeOverMode(const QString& file, const QString& copy) {
+    struct stat original {};
+    if (::stat(QFile::encodeName(file).constData(), &original) != 0) return false;
+    const QByteArray native = QFile::encodeName(copy);
+    struct stat now {};
+    if (::stat(native.constData(), &now) != 0) return false;
+    if ((now.st_uid != original.st_uid || now.st_gid != original.st_gid) &&
+        ::chown(native.constData(), original.st_uid, original.st_gid) != 0) {
+        // Only the owner may be kept by a process of another user: the copy
+        // stays this user's, which opens it to no one else.
+        if (now.st_uid != ::geteuid()) return false;
+    }
+    return ::chmod(native.constData(), original.st_mode & 07777) == 0;
+}
+
+// Creates the copy empty (VACUUM INTO fills an empty file), readable by its
+// owner only until it has the file's mode.
+bool createEmptyCopy(const QString& copy) {
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0600);
+    if (fd < 0) return false;
+    return ::close(fd) == 0;
+}
+
+// Writes the compacted copy of the connection's database, its pages handed
+// to the kernel 64 KiB at a time (gatheredWritesUri). The engine's own
+// syncs of the copy and of its journal are turned off for the copy's
+// writing: the copy is of no use until it has been checked, synced whole
+// (syncPath) and renamed over the file, and a copy that a crash leaves
+// half-written is removed as a leftover; the file itself is only read here.
+// The connection's setting is put back afterwards; *restored says whether it
+// was, since every later commit of the connection depends on it.
+bool vacuumInto(platform::Connection& cn, const QString& copy, bool* restored) {
+    platform::ScopedPragma unsynced(cn, "synchronous", "OFF");
+    const bool written = cn.exec(QStringLiteral("VACUUM INTO ?"), {platform::gatheredWritesUri(copy)});
+    *restored = unsynced.restore();
+    return written;
+}
+
+// The program's connection opened afresh, with the settings it opens with:
+// for a connection whose syncs could not be turned back on.
+bool reopenConnection() {
+    CloseKaikeiConnection();
+    return OpenKaikeiConnection();
+}
+
+// The copy's structure checked: pages, b-trees, records, constraints. The
+// check of every index against its table is left out: VACUUM INTO builds
+// each index of the copy afresh from the rows it has just written, so an
+// index cannot disagree with its table there, and that part of the check
+// costs most of its time on a large file.
+bool copyIsSound(const QString& copy) {
+    auto cn = platform::Connection::open(copy);
+    if (!cn) return false;
+    const auto result = cn->query(QStringLiteral("PRAGMA quick_check"));
+    return result && result->size() == 1 && result->front().text(0) == QStringLiteral("ok");
+}
+
+}  // namespace
+
+void SetCompactionStepHook(std::function<bool(const QString&)> hook) { stepHook() = std::move(hook); }
+
+bool RemoveCompactionLeftovers(const QString& file) {
+    if (file.isEmpty()) return true;
+    const QString copy = copyPathOf(file);
+    bool ok = true;
+    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        ok = removeFileAt(copy + suffix) && ok;
+    return ok;
+}
+
+bool CompactKaikeiDatabase() {
+    if (!gcnKaikei || gcnKaikei->inTransaction()) {
+        warn(kCompactFailure);
+        return false;
+    }
+    const QString file = gcnKaikei->path();
+    const QString copy = copyPathOf(file);
+    // A copy (and its journal) that a killed compaction left behind is
+    // removed; a folder standing at the copy's name is left alone and fails
+    // the compaction.
+    const bool cleared = RemoveCompactionLeftovers(file);
+    if (cleared) step(QStringLiteral("copy"));
+    bool restored = true;
+    bool written = cleared && createEmptyCopy(copy) && vacuumInto(*gcnKaikei, copy, &restored);
+    if (!restored && !reopenConnection()) {
+        RemoveCompactionLeftovers(file);
+        warn(kCompactFailure);
+        return false;
+    }
+    written = written && (step(QStringLiteral("mode")), takeOverMode(file, copy));
+    if (written) {
+        // The copy goes to the disk while it is checked: the check only
+        // reads it, and both are done before the rename. Should no thread
+        // start for the sync, it runs after the check.
+        platform::threads::BoundedQueue<bool> synced(1);
+        platform::threads::Thread syncing([&synced, copy] {
+            try {
+                synced.push(syncPath(copy, false));
+            } catch (...) {
+                synced.fail(std::current_exception());
+            }
+        });
+        const bool sound = copyIsSound(copy);
+        written = (syncing.started() ? synced.pop().value_or(false) : syncPath(copy, false)) && sound;
+    }
+    if (!written) {
+        if (cleared) RemoveCompactionLeftovers(file);
+        warn(kCompactFailure);
+        return false;
+    }
+
+    CloseKaikeiConnection();
+    // The replaced file is held open across the rename, so that its blocks
+    // are freed when this descriptor is closed on a helper thread rather
+    // than inside the rename: on a large file the freeing takes tens of
+    // milliseconds, and nothing needs to wait for it. No connection of the
+    // program is open on the replaced file any longer, so closing this
+    // descriptor releases no lock of theirs.
+    const int replaced = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    const bool renamed = (!stepHook() || stepHook()(QStringLiteral("rename"))) &&
+                         std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
+    if (replaced >= 0) closingThread().run([replaced](int) { ::close(replaced); });
+    if (renamed) syncPath(QFileInfo(file).absolutePath(), true);
+    else RemoveCompactionLeftovers(file);
+
+    platform::DbError error;
+    if (renamed) step(QStringLiteral("reopen"));
+    const bool reopened = OpenKaikeiConnection(&error);
+    if (!renamed) {
+        warn(kRenameFailure);
+        return false;
+    }
+    if (!reopened) {
+        warn(kCompactFailure);
+        return false;
+    }
+    return true;
+}

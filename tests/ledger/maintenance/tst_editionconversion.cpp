@@ -1,0 +1,587 @@
+// The conversion set of the Chinese-language edition on a copy of the shipped
+// database: transfer codes both ways, what the export writes, export then
+// import (rate 100 gives the data back, another rate converts the amounts),
+// the Chinese forms, and damaged sets that leave the company as it was.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+#include "kernel/globals.h"
+#include "ledger/core/period.h"
+#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/previousyear.h"
+#include "platform/connection.h"
+#include "platform/cp932.h"
+#include "platform/msgbox.h"
+#include "support/hostilevalues.h"
+#include "support/peakmemory.h"
+#include "support/testenv.h"
+
+using platform::ScriptedMsgBox;
+
+namespace {
+
+// The current company's name in the main menu's list, which the screens pass.
+const QString kCompanyName = QStringLiteral("変換商店");
+
+bool exec(const QString& sql, const QVariantList& params = {}) {
+    if (gcnKaikei->exec(sql, params)) return true;
+    qWarning() << sql << gcnKaikei->lastError().text();
+    return false;
+}
+
+QVariant scalar(const QString& sql) {
+    return gcnKaikei->scalar(sql).value_or(QVariant());
+}
+
+// Every row of every catalogued table, in a fixed order.
+QStringList dump() {
+    QStringList out;
+    const auto tables = gcnKaikei->query(QStringLiteral("SELECT KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+    for (const platform::Row& t : *tables) {
+        const auto rows =
+            gcnKaikei->query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(t.text(0)));
+        for (const platform::Row& r : *rows) {
+            QString line = t.text(0);
+            for (int i = 0; i < r.size(); ++i) line += QLatin1Char('|') + r.value(i).toString();
+            out << line;
+        }
+    }
+    return out;
+}
+
+// The lines of a set file as value lists.
+QList<QStringList> readSet(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QList<QStringList> lines;
+    const QString text = *platform::cp932::decode(f.readAll());
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QStringList values = line.mid(1, line.size() - 2).split(QStringLiteral("\",\""));
+        lines << values;
+    }
+    return lines;
+}
+
+void writeSet(const QString& path, const QList<QStringList>& lines) {
+    QString text;
+    for (const QStringList& values : lines)
+        text += QLatin1Char('"') + values.join(QStringLiteral("\",\"")) + QStringLiteral("\"\r\n");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(platform::cp932::encode(text).bytes);
+}
+
+// Sets value pos (1-based) of line (1-based) of a set file.
+void setValue(const QString& path, int line, int pos, const QString& value) {
+    QList<QStringList> lines = readSet(path);
+    QVERIFY(line <= lines.size() && pos <= lines[line - 1].size());
+    lines[line - 1][pos - 1] = value;
+    writeSet(path, lines);
+}
+
+}  // namespace
+
+class TestEditionConversion : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        testenv::isolate();
+    }
+
+    void init() {
+        db_ = testenv::ShippedDb::open();
+        QVERIFY(db_);
+        data_ = std::make_unique<QTemporaryDir>();
+        gstrDataPath = data_->path() + QLatin1Char('/');
+        gstrSoftName = QStringLiteral("Ralvek");
+        gstrCID = QStringLiteral("51");
+        addCompany();
+        folder_ = data_->path() + QStringLiteral("/set/");
+        QVERIFY(QDir().mkpath(folder_));
+    }
+
+    void cleanup() {
+        db_.reset();
+        data_.reset();
+    }
+
+    void transferCodes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QString>("japanese");
+        QTest::addColumn<QString>("chinese");
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("kanji") << "会計"
+                               << "02700714"
+                               << "会計"
+                               << "会计";
+        QTest::newRow("missing character lost") << "東𠮷銀"
+                                                << "205100000633"
+                                                << "東銀"
+                                                << "东银";
+        QTest::newRow("half-width differs from full-width") << "Aａ" << QString() << "Aａ"
+                                                            << "Aａ";
+    }
+    void transferCodes() {
+        QFETCH(QString, text);
+        QFETCH(QString, codes);
+        QFETCH(QString, japanese);
+        QFETCH(QString, chinese);
+        const auto table = CharacterTable::load(*gcnKaikei);
+        QVERIFY(table);
+        const QString written = table->moji_to_code(text);
+        if (!codes.isEmpty()) QCOMPARE(written, codes);
+        QCOMPARE(written.size(), text.toUcs4().size() * 4);
+        QCOMPARE(table->code_to_moji(written, true), std::optional<QString>(japanese));
+        QCOMPARE(table->code_to_moji(written, false), std::optional<QString>(chinese));
+    }
+
+    void badCodes_data() {
+        QTest::addColumn<QString>("codes");
+        QTest::newRow("short group") << "027";
+        QTest::newRow("not digits") << "02a0";
+        QTest::newRow("beyond the table") << "9999";
+    }
+    void badCodes() {
+        QFETCH(QString, codes);
+        const auto table = CharacterTable::load(*gcnKaikei);
+        QVERIFY(table && table->size() < 9999);
+        QVERIFY(!table->code_to_moji(codes, true));
+    }
+
+    // Texts as codes, names emptied, amounts and rates as stored, vouchers
+    // in code order.
+    void exportWritesTheSet() {
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        QCOMPARE(box.count(), 0);
+        const auto table = CharacterTable::load(*gcnKaikei);
+        for (int n = 1; n <= 23; ++n)
+            QVERIFY(QFile::exists(folder_ + QStringLiteral("T_%1.txt").arg(n, 3, 10, QLatin1Char('0'))));
+
+        const auto chart = readSet(folder_ + QStringLiteral("T_001.txt"));
+        QCOMPARE(chart.size(), scalar(QStringLiteral("SELECT count(*) FROM T_KANJO")).toInt());
+        for (const QStringList& l : chart) QVERIFY(l[2].isEmpty() && l[3].isEmpty());
+
+        const auto company = readSet(folder_ + QStringLiteral("T_002.txt"));
+        QCOMPARE(company.size(), 1);
+        QCOMPARE(company[0][0], QStringLiteral("51"));
+        QCOMPARE(company[0][1], table->moji_to_code(QStringLiteral("東京銀行会計")));
+        QCOMPARE(company[0][13], QStringLiteral("2003/04/01"));
+        QCOMPARE(company[0][23], QStringLiteral("600"));
+        QCOMPARE(company[0][26], QStringLiteral("20"));
+        QCOMPARE(company[0][19], table->moji_to_code(QStringLiteral("2003年04月01日")));
+
+        const auto vouchers = readSet(folder_ + QStringLiteral("T_003.txt"));
+        QCOMPARE(vouchers.size(), 3);
+        QCOMPARE(vouchers[0][1], QStringLiteral("00001"));
+        QCOMPARE(vouchers[2][1], QStringLiteral("00003"));
+        const auto lines = readSet(folder_ + QStringLiteral("T_004.txt"));
+        QCOMPARE(lines[0][29], table->moji_to_code(QStringLiteral("売上 東𠮷")));
+        QCOMPARE(lines[0][14], QStringLiteral("1234"));
+        const auto patterns = readSet(folder_ + QStringLiteral("T_006.txt"));
+        QCOMPARE(patterns[0][5], QStringLiteral("1"));
+        QCOMPARE(patterns[0][6], table->moji_to_code(QStringLiteral("15")));
+        const auto opening = readSet(folder_ + QStringLiteral("T_008.txt"));
+        QVERIFY(opening[0][3].isEmpty());
+        const auto previousChart = readSet(folder_ + QStringLiteral("T_012.txt"));
+        QCOMPARE(previousChart[0][3], QStringLiteral("資産"));
+        QVERIFY(previousChart[0][4].isEmpty());
+        QVERIFY(readSet(folder_ + QStringLiteral("T_014.txt")).isEmpty());
+    }
+
+    // Export, then import with every rate 100: the texts (less the missing
+    // character) and the amounts come back (the capital at r / 100); rates
+    // become 100 / 100.
+    void roundTripAtRate100() {
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', RATE = 100 WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("UPDATE T_SIWAKE SET RATE = 100 WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = 100 WHERE CID = '51'")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        const QStringList before = dump();
+        QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM) VALUES ('51', '004', '2003/04')")));
+
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QCOMPARE(box.last().text, QStringLiteral("インポート処理が正しく終了しました。"));
+        // The months are checked below: their flags and day of processing change.
+        QStringList after = dump().filter(QRegularExpression(QStringLiteral("^(?!T_TUKISIME\\|51\\|)")));
+        QStringList expected = before.filter(QRegularExpression(QStringLiteral("^(?!T_TUKISIME\\|51\\|)")));
+        for (QString& l : expected) {
+            l.replace(QStringLiteral("売上 東𠮷"), QStringLiteral("売上 東"));
+            // The capital is converted at r / 100: 600 yen at r = 1 gives 6.
+            l.replace(QStringLiteral("|2003/04||6000000|"), QStringLiteral("|2003/04||60000|"));
+            // Rates 100 come back as 100 / 100.
+            if (l.startsWith(QStringLiteral("T_COMP_MAIN|51")) ||
+                l.startsWith(QStringLiteral("T_SIWAKE|51")) || l.startsWith(QStringLiteral("T_KISYUZAN|51")))
+                l.replace(QRegularExpression(QStringLiteral("\\|100$")), QStringLiteral("|1"));
+        }
+        QCOMPARE(after, expected);
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM T_TUKIKAN WHERE CID = '51'")).toInt(), 0);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT SYORIFLG FROM T_TUKISIME WHERE CID = '51' AND DATEYM = '2003/04'"))
+                .toString(),
+            QStringLiteral("0"));
+        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString(),
+                 QStringLiteral("東京銀行会計"));
+    }
+
+    // KANCNG "1": amounts times 100 / the set's rate, rounded half away from
+    // zero to 1/10,000 yen; the capital divided by 100 once more; a voucher
+    // without rate takes the previous closing balance; days before a fiscal
+    // start that is not the 1st keep their amounts.
+    void amountsConverted() {
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        // The Chinese edition's rates: 20 for the company and voucher 1, 80000 for voucher 2, none for
+        // voucher 3.
+        setValue(folder_ + QStringLiteral("T_003.txt"), 2, 9, QStringLiteral("80000"));
+        setValue(folder_ + QStringLiteral("T_003.txt"), 3, 9, QString());
+        setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("3"));
+
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        auto text = [](const QString& sql) { return Currency::fromVariant(scalar(sql)).toText(); };
+        QCOMPARE(text(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = '00001'")),
+                 QStringLiteral("6170"));
+        QCOMPARE(text(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = '00002'")),
+                 QStringLiteral("0.0013"));
+        QCOMPARE(text(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = '00002'")),
+                 QStringLiteral("-0.0013"));
+        QCOMPARE(text(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = '00003'")),
+                 QStringLiteral("7"));
+        QCOMPARE(text(QStringLiteral("SELECT SIHON FROM T_COMP_MAIN WHERE CID = '51'")),
+                 QStringLiteral("30"));
+        QCOMPARE(scalar(QStringLiteral("SELECT RATE FROM T_COMP_MAIN WHERE CID = '51'")).toDouble(), 5.0);
+        QCOMPARE(text(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00001'")),
+                 QStringLiteral("500"));
+        QCOMPARE(text(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE DENCODE = '00003'")),
+                 text(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00002'")));
+        QCOMPARE(scalar(QStringLiteral("SELECT RATE FROM T_SIWAKE WHERE DENCODE = '00003'")).toDouble(), 0.0);
+        // 1000 × 100 / 3, rounded.
+        QCOMPARE(text(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")),
+                 QStringLiteral("33333.3333"));
+        QCOMPARE(scalar(QStringLiteral("SELECT KANNAME FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'"))
+                     .toString(),
+                 QStringLiteral("現金"));
+        // Fiscal start 2003/04/01: day 1 is voucher 1 (rate 20), day 2 voucher 2.
+        QCOMPARE(text(QStringLiteral("SELECT KIN1 FROM T_DAY_TORAN WHERE CID = '51'")), QStringLiteral("50"));
+        QCOMPARE(text(QStringLiteral("SELECT KIN5 FROM T_DAY_TORAN WHERE CID = '51'")), QStringLiteral("10"));
+    }
+
+    void fiscalStartMidMonth() {
+        QVERIFY(exec(
+            QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', KISYU = '2003/04/15' WHERE CID = '51'")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        auto text = [](const QString& sql) { return Currency::fromVariant(scalar(sql)).toText(); };
+        // Day 1 lies 14 days before the start: kept. Day 15 is index 1 (voucher 1, rate 20).
+        QCOMPARE(text(QStringLiteral("SELECT KIN1 FROM T_DAY_TORAN WHERE CID = '51'")), QStringLiteral("10"));
+        QCOMPARE(text(QStringLiteral("SELECT KIN15 FROM T_DAY_TORAN WHERE CID = '51'")),
+                 QStringLiteral("15"));
+    }
+
+    // Chinese forms are kept only where CP932 holds them.
+    void chineseForms() {
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        const QStringList before = dump();
+        QCOMPARE(ImportConversionSet(folder_, false, kCompanyName), ConversionImport::Refused);
+        QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目")), qPrintable(box.last().text));
+        QVERIFY(box.last().text.contains(QStringLiteral("「东」")));
+        QCOMPARE(dump(), before);
+
+        QVERIFY(
+            exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = '会社', ADRSTDHK = '' WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET TEKIYO = '会' WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '會' WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("UPDATE T_SI_PATTERN SET SINAME = '', TENAME = '' WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET HONAME = '' WHERE CID = '51'")));
+        QVERIFY(ExportConversionSet(folder_));
+        QCOMPARE(ImportConversionSet(folder_, false, kCompanyName), ConversionImport::Imported);
+        QCOMPARE(scalar(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = '51'")).toString(),
+                 QStringLiteral("会"));
+        QCOMPARE(scalar(QStringLiteral("SELECT PKISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
+                 QStringLiteral("2003年04月01日"));
+        QCOMPARE(scalar(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '51' AND INYM = '2003/04'"))
+                     .toString(),
+                 QStringLiteral("2003年 4月"));
+    }
+
+    // A damaged set is refused before anything changes, naming file and
+    // line; a set that fails while it is written is rolled back whole.
+    void damagedSets_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<QString>("value");  // "<missing>": the file removed
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<int>("result");
+        const int refused = int(ConversionImport::Refused);
+        QTest::newRow("file missing") << "T_023.txt" << 0 << 0 << "<missing>"
+                                      << "データが見つかりません" << refused;
+        QTest::newRow("other company") << "T_002.txt" << 1 << 1 << "52"
+                                       << "のものではありません" << refused;
+        QTest::newRow("other company's line") << "T_010.txt" << 1 << 1 << "52"
+                                              << "T_010.txt 1行目" << refused;
+        QTest::newRow("code beyond the table") << "T_010.txt" << 1 << 3 << "9999"
+                                               << "T_010.txt 1行目" << refused;
+        QTest::newRow("code cut short") << "T_004.txt" << 2 << 30 << "027"
+                                        << "T_004.txt 2行目" << refused;
+        QTest::newRow("voucher code above 1024") << "T_004.txt" << 1 << 1 << "01025"
+                                                 << "T_004.txt 1行目" << refused;
+        QTest::newRow("amount not a number") << "T_004.txt" << 1 << 15 << "1e5"
+                                             << "T_004.txt 1行目" << refused;
+        QTest::newRow("rate not a number") << "T_003.txt" << 2 << 9 << "abc"
+                                           << "T_003.txt 2行目" << refused;
+        QTest::newRow("opening rate not a number") << "T_008.txt" << 1 << 11 << "x"
+                                                   << "T_008.txt 1行目" << refused;
+        QTest::newRow("fiscal start no day") << "T_002.txt" << 1 << 14 << "2003/13/01"
+                                             << "T_002.txt 1行目" << refused;
+        QTest::newRow("fiscal end no day") << "T_002.txt" << 1 << 15 << "2004/02/30"
+                                           << "T_002.txt 1行目" << refused;
+        QTest::newRow("value count") << "T_010.txt" << 1 << 0 << ""
+                                     << "T_010.txt 1行目" << refused;
+        QTest::newRow("not CP932") << "T_005.txt" << 0 << 0 << "\x81\x20"
+                                   << "T_005.txt 1行目" << refused;
+        QTest::newRow("writer fails late") << "T_021.txt" << 1 << 1 << "51"
+                                           << "BT_TEKIYO" << int(ConversionImport::Failed);
+        QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
+                                                 << "T_007.txt" << refused;
+        // A long value is quoted by its first 40 characters only.
+        QTest::newRow("257-character code") << "T_010.txt" << 1 << 3 << QString(257, u'9')
+                                            << "T_010.txt 1行目" << refused;
+        QTest::newRow("257-character amount") << "T_004.txt" << 1 << 15 << QString(257, u'7')
+                                              << "T_004.txt 1行目" << refused;
+    }
+    void damagedSets() {
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        QFETCH(int, pos);
+        QFETCH(QString, value);
+        QFETCH(QString, named);
+        QFETCH(int, result);
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        const QString path = folder_ + file;
+        if (value == QStringLiteral("<missing>")) {
+            QVERIFY(QFile::remove(path));
+        } else if (value == QStringLiteral("<fifo>")) {
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            ::alarm(60);  // an import that waits on the FIFO ends the test
+        } else if (QTest::currentDataTag() == QByteArray("writer fails late")) {
+            QList<QStringList> lines = readSet(path);
+            // Two description lines of one key: the second insert fails.
+            lines << lines[0];
+            writeSet(path, lines);
+        } else if (QTest::currentDataTag() == QByteArray("value count")) {
+            QList<QStringList> lines = readSet(path);
+            lines[0] << QStringLiteral("extra");
+            writeSet(path, lines);
+        } else if (QTest::currentDataTag() == QByteArray("not CP932")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("\"51\",\"2003/04\",\"\x81\x20\"\r\n");
+        } else {
+            setValue(path, line, pos, value);
+        }
+        const QStringList before = dump();
+        const QString nendo = gstrNendo = QStringLiteral("前の年度");
+        const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
+        QCOMPARE(int(ImportConversionSet(folder_, true, kCompanyName)), result);
+        ::alarm(0);
+        QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
+        if (value.size() > 40)
+            QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
+                     qPrintable(box.last().text));
+        QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
+        QCOMPARE(dump(), before);
+        QCOMPARE(gstrNendo, nendo);
+        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), label);
+    }
+
+    // The import reads the set line by line, twice (checked, then written):
+    // a large set comes in in little memory (a whole-file reader takes many
+    // times the file's size).
+    void largeSetInLittleMemory() {
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        const QString journal = folder_ + QStringLiteral("T_004.txt");
+        // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
+        // then still holds: the memory taken does not grow with the file).
+        const qint64 kBytes = qint64(qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB") > 0
+                                         ? qEnvironmentVariableIntValue("RALVEK_LARGE_SET_MB")
+                                         : 16)
+                              << 20;
+        QVERIFY(peakmemory::growSetFile(journal, 2, kBytes));  // DENMENO numbered
+        qint64 fileLines = 0;
+        {
+            QFile f(journal);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            while (!f.atEnd()) fileLines += f.readLine().endsWith('\n') ? 1 : 0;
+        }
+        const QString path = db_->path();
+        const auto growth = peakmemory::peakGrowthOf([&] {
+            // A connection of its own: one is never carried into a child process.
+            const auto cn = platform::Connection::open(path);
+            if (!cn) return false;
+            gcnKaikei = cn.get();
+            ScriptedMsgBox childBox;
+            return ImportConversionSet(folder_, true, kCompanyName) == ConversionImport::Imported;
+        });
+        QVERIFY(growth);
+        QVERIFY(growth->done);
+        qInfo("peak growth %ld KiB for a %lld MiB file", growth->kib, kBytes >> 20);
+        if (peakmemory::kMeasured)
+            QVERIFY2(
+                growth->kib < 48 * 1024,
+                qPrintable(QStringLiteral("%1 KiB for a %2 MiB file").arg(growth->kib).arg(kBytes >> 20)));
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")).toLongLong(),
+                 fileLines);
+    }
+
+    // What comes in from a conversion set is held to the rules of what is
+    // typed: every hostile value is refused before anything changes, naming
+    // the file, the line and (where the line could be read) the column.
+    void hostileValuesRefused_data() { hostile::addRows(); }
+    void hostileValuesRefused() {
+        QFETCH(int, field);
+        QFETCH(QByteArray, value);
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        // Text (the uncoded number column) and company id in a description
+        // line, dates and amounts in a voucher line, after the file's lines.
+        QString file = QStringLiteral("T_010.txt");
+        QByteArray line;
+        QString column;
+        switch (field) {
+            case hostile::Text:
+                line = "\"51\",\"" + value + "\",\"\"";
+                column = QStringLiteral("TEKINO(2番目の値)");
+                break;
+            case hostile::Company:
+                line = "\"" + value + "\",\"009\",\"\"";
+                column = QStringLiteral("会社コードが現在の会社と違います");
+                break;
+            case hostile::Date:
+                file = QStringLiteral("T_003.txt");
+                line = "\"51\",\"00009\",\"009\",\"" + value + "\",\"2003/04/09\",\"\",\"0\",\"0\",\"\"";
+                column = QStringLiteral("DENDAY(4番目の値)");
+                break;
+            case hostile::Amount:
+                file = QStringLiteral("T_003.txt");
+                line = "\"51\",\"00009\",\"009\",\"2003/04/09\",\"2003/04/09\",\"\",\"" + value + "\",\"0\",\"\"";
+                column = QStringLiteral("7番目の値");
+                break;
+        }
+        QFile f(folder_ + file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray content = f.readAll();
+        QVERIFY(content.isEmpty() || content.endsWith("\r\n"));
+        const qsizetype lineNo = content.count('\n') + 1;
+        f.write(line + "\r\n");
+        f.close();
+        const QByteArray tag = QTest::currentDataTag();
+        if (tag == "CR LF in text" || tag == "invalid CP932" || tag == "1 MB value") column.clear();
+
+        const QStringList before = dump();
+        box.clear();
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Refused);
+        QCOMPARE(box.count(), 1);
+        const QString text = box.last().text;
+        QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
+        QVERIFY2(text.contains(column), qPrintable(text.left(300)));
+        QVERIFY2(text.size() < 400, qPrintable(text.left(300)));
+        QCOMPARE(dump(), before);
+    }
+
+    // The imported rows are the company's current year: a previous year left
+    // open ends with the import, or the return to the current year would put
+    // the saved year back over them.
+    void importEndsAnOpenPreviousYear() {
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
+                                    "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', '東京銀行会計_51')")));
+        gblnNowYear = false;
+
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QVERIFY(NoPreviousYearOpen());
+        // The flag is the screen's to set once the import succeeded.
+        QVERIFY(!gblnNowYear);
+    }
+
+private:
+    void addCompany() {
+        QVERIFY(
+            exec(QStringLiteral(
+                     "INSERT INTO T_COMP_MAIN VALUES ('51', '東京銀行会計', 'ﾄｳｷｮｳ', '123-4567', '東京都', "
+                     "'千代田区', '1-2', '03-1234-5678', '', '代表', '山田 太郎', NULL, '0', "
+                     "'2003/04/01', '2004/03/31', '1', NULL, '0', 12, '2003年04月01日', '2004年03月31日', "
+                     "'2003/04', NULL, ?, "
+                     "'2004/05/31', '004', 20)"),
+                 {qint64(6000000)}));
+        // Vouchers out of code order in the table.
+        for (const auto& [code, day, ydayzan, dayzan, rate] :
+             {std::tuple{"00002", "2003/04/02", 1000, 2000, 20.0},
+              std::tuple{"00001", "2003/04/01", 0, 100, 20.0},
+              std::tuple{"00003", "2003/04/03", 2000, 2000, 20.0}}) {
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('51', ?, ?, ?, ?, '0', ?, ?, ?)"),
+                         {code, code, day, day, qint64(ydayzan) * 10000, qint64(dayzan) * 10000, rate}));
+        }
+        QVERIFY(exec(QStringLiteral(
+                         "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKIN, KSKIN, "
+                         "TEKIYO) VALUES ('00001', '001', '51', '2003/04/01', '2003/04', ?, ?, '売上 東𠮷')"),
+                     {qint64(12340000), qint64(12340000)}));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKIN, KSKIN, "
+            "TEKIYO) VALUES ('00002', '001', '51', '2003/04/02', '2003/04', 10000, -10000, '銀')")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKIN, KSKIN, "
+            "TEKIYO) VALUES ('00003', '001', '51', '2003/04/03', '2003/04', 70000, 70000, '')")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO T_SI_PATTERN VALUES ('51', '1', '2', '売上', '現金売上', '1', '15')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_TEKIYO VALUES ('51', '001', '計算')")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '004', '001', '1', '東銀', 50000)")));
+        QVERIFY(
+            exec(QStringLiteral(
+                     "INSERT INTO T_KISYUZAN VALUES ('51', '004', '1', '現金', ?, 1, '1', '', '0', '0', 20)"),
+                 {qint64(10000000)}));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_DAY_INPUT VALUES ('51', '2003/04', '2003年 4月')")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_TUKISIME VALUES ('51', '2003/04', '1', '1', '')")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO T_DAY_TORAN (CID, KOCODE, DATEYM, KMCODE, KIN1, KIN5, KIN15) "
+                                "VALUES ('51', '004', '2003/04', '1', 100000, 100000, 30000)")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_KANJO (CID, KOCODE, KMCODE, KNBUN, KANNAME, KISYUZAN) "
+                                "VALUES ('51', '004', '1', '資産', '現金', 0)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO BT_TEKIYO VALUES ('51', '001', '前期')")));
+    }
+
+    std::unique_ptr<testenv::ShippedDb> db_;
+    std::unique_ptr<QTemporaryDir> data_;
+    QString folder_;
+};
+
+QTEST_GUILESS_MAIN(TestEditionConversion)
+#include "tst_editionconversion.moc"
