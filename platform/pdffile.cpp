@@ -970,19 +970,46 @@ void PdfFile::writePending(bool all) {
         for (size_t k = 0; k < drawn.size() && k < next.ids.size(); ++k) {
             const Drawn& d = drawn[k];
             if (d.failed) unsupported_ = true;
-            // The glyphs in the order of the pages, as if drawn one by one:
-            // the first character drawn with a glyph is the one it reads as.
-            for (const PdfContent::Used& u : d.used) {
-                Face& f = *u.face;
-                if (f.seen.empty()) f.seen.assign(size_t(f.file->numGlyphs), false);
-                if (f.seen[u.id]) continue;
-                f.seen[u.id] = true;
-                f.used.emplace(u.id, QString::fromUcs4(&u.c, 1));
-            }
+            noteUsed(d.used);
             writeStream(next.ids[k], d.data);
         }
         pending_.pop_front();
     }
+}
+
+// The glyphs in the order of the pages, as if drawn one by one: the first
+// character drawn with a glyph is the one it reads as.
+void PdfFile::noteUsed(const std::vector<PdfContent::Used>& used) {
+    for (const PdfContent::Used& u : used) {
+        Face& f = *u.face;
+        if (f.seen.empty()) f.seen.assign(size_t(f.file->numGlyphs), false);
+        if (f.seen[u.id]) continue;
+        f.seen[u.id] = true;
+        f.used.emplace(u.id, QString::fromUcs4(&u.c, 1));
+    }
+}
+
+int PdfFile::addForm(QSizeF pagePt, const std::function<void(PdfContent&)>& draw) {
+    // The pages drawn before read their glyphs first.
+    writePending(true);
+    PdfContent content;
+    content.begin(scale_, nullptr);  // the page's matrix and line ends hold where it is placed
+    draw(content);
+    content.endText();
+    if (content.failed_) unsupported_ = true;
+    noteUsed(content.used_);
+    const int id = newObject();
+    forms_.push_back(id);
+    std::string dict = " /Type /XObject /Subtype /Form /BBox [0 0 ";
+    appendNumbers(dict, {pagePt.width() / scale_, pagePt.height() / scale_});
+    dict += "] /Resources 3 0 R";
+    writeStream(id, deflated(content.data_), QByteArray::fromStdString(dict));
+    return int(forms_.size());
+}
+
+void PdfContent::place(int form) {
+    endText();
+    data_ += "/X" + std::to_string(form) + " Do\n";
 }
 
 PdfFile::Face* PdfFile::face(const QString& family) {
@@ -1102,8 +1129,12 @@ bool PdfFile::finish() {
     for (auto& f : faces_) {
         if (!f->used.empty()) writeFace(*f);
     }
+    QByteArray forms;
+    for (size_t i = 0; i < forms_.size(); ++i)
+        forms += " /X" + QByteArray::number(qsizetype(i + 1)) + ' ' + QByteArray::number(forms_[i]) + " 0 R";
+    if (!forms.isEmpty()) forms = " /XObject <<" + forms + " >>";
     beginObject(3);
-    write("<< /Font <<" + fonts + " >> /ProcSet [/PDF /Text] >>\nendobj\n");
+    write("<< /Font <<" + fonts + " >>" + forms + " /ProcSet [/PDF /Text] >>\nendobj\n");
 
     std::string kids;
     for (const Page& p : pages_) {

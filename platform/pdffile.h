@@ -67,6 +67,8 @@ public:
     // a character is not in the face.
     bool text(Face* face, double sizePx, bool bold, bool percentSpacing, double spacing, QPointF at,
               double hscale, const QString& s);
+    // Places a form of the file (PdfFile::addForm) over what is drawn so far.
+    void place(int form);
 
 private:
     friend class PdfFile;
@@ -125,6 +127,11 @@ public:
     // reopenPage does, on the drawing threads: draw gets the index of the
     // page. The same terms as for addPage.
     void drawOver(int from, int to, std::function<void(PdfContent&, int page)> draw);
+    // Draws on this thread, once, what many pages show alike, as a form the
+    // pages then place (PdfContent::place) by the number returned: each
+    // page's content is that much shorter to draw and to compress. The form
+    // is drawn in the pixels of a page of size pagePt.
+    int addForm(QSizeF pagePt, const std::function<void(PdfContent&)>& draw);
     // Waits until every page handed to addPage or drawOver and not written
     // yet is drawn.
     void waitForPages();
@@ -186,6 +193,7 @@ private:
     // Writes the compressed page contents that are ready, in order; all of
     // them (waiting) when `all`, else waiting only while too many are pending.
     void writePending(bool all);
+    void noteUsed(const std::vector<PdfContent::Used>& used);
 
     int newObject();
     void beginObject(int id);
@@ -216,6 +224,7 @@ private:
         int more = 0;  // the content stream added by reopenPage, 0: none
     };
     std::vector<Page> pages_;  // the page objects are written at the end
+    std::vector<int> forms_;   // the forms' objects, named /X1, /X2, ... in the resources
     bool inPage_ = false;
     int reopened_ = -1;  // the page being drawn over, -1: a new page
     PdfContent current_;

@@ -605,18 +605,26 @@ QString cellText(const Column& col, const Cell& cell) {
     return cell.amount().toDisplay(col.decimals);
 }
 
-void drawTablePage(Canvas& c, const Table& t, const std::vector<Row>& page, const Geometry& g) {
+// The column captions on a grey band, with their rules: the same on every
+// page of the table.
+void drawTableHead(Canvas& c, const Table& t, const Geometry& g) {
     const std::vector<double> x = columnEdges(t, g);
     const double left = x.front(), right = x.back();
     const double top = g.headerBottom;
-
-    // Column captions on a grey band.
     c.fill(left, top, right - left, kTableHeadHeight, QColor(0xE4, 0xE4, 0xE4));
     const QFont head = c.font(kGothic, kHeadPt, true);
     for (size_t i = 0; i < t.columns.size(); ++i) {
         c.text(x[i] + kCellPadding, top, x[i + 1] - x[i] - 2 * kCellPadding, kTableHeadHeight,
                t.columns[i].caption, head, Align::Center);
     }
+    for (size_t i = 1; i + 1 < x.size(); ++i) c.line(x[i], top, x[i], top + kTableHeadHeight, 0.3);
+}
+
+// The page's rows under the captions, and the table's frame.
+void drawTableBody(Canvas& c, const Table& t, const std::vector<Row>& page, const Geometry& g) {
+    const std::vector<double> x = columnEdges(t, g);
+    const double left = x.front(), right = x.back();
+    const double top = g.headerBottom;
 
     const QFont body = c.font(kGothic, kBodyPt);
     const QFont bold = c.font(kGothic, kBodyPt, true);
@@ -660,10 +668,14 @@ void drawTablePage(Canvas& c, const Table& t, const std::vector<Row>& page, cons
     }
     columnRules();
 
-    // Caption rules and the frame.
-    for (size_t i = 1; i + 1 < x.size(); ++i) c.line(x[i], top, x[i], top + kTableHeadHeight, 0.3);
+    // The rule under the captions (over a heading's band) and the frame.
     c.line(left, g.bodyTop, right, g.bodyTop, 0.7);
     c.box(left, top, right - left, y - top, 0.9);
+}
+
+void drawTablePage(Canvas& c, const Table& t, const std::vector<Row>& page, const Geometry& g) {
+    drawTableHead(c, t, g);
+    drawTableBody(c, t, page, g);
 }
 
 void drawFormPage(Canvas& c, const FormPage& form) {
@@ -778,6 +790,16 @@ private:
         // asks first.
         pdf_.face(kMincho);
         pdf_.face(kGothic);
+        // The page header and the column captions, alike on every page of
+        // the table, drawn once.
+        if (doc_.hasTable()) {
+            form_ = pdf_.addForm(pagePt_, [&](PdfContent& content) {
+                c_.drawInto(&content);
+                drawPageHeader(c_, doc_, g_);
+                drawTableHead(c_, doc_.table, g_);
+            });
+            c_.drawInto(nullptr);
+        }
         (void)drawing();
     }
 
@@ -785,8 +807,8 @@ private:
         auto rows = std::make_shared<const std::vector<Row>>(std::move(page));
         pdf_.addPage(pagePt_, [drawing = drawing(), rows, keep = std::move(keep)](PdfContent& content) {
             Canvas& c = drawing->canvas(content);
-            drawPageHeader(c, drawing->head, drawing->g);
-            drawTablePage(c, drawing->head.table, *rows, drawing->g);
+            content.place(drawing->form);
+            drawTableBody(c, drawing->head.table, *rows, drawing->g);
         });
     }
 
@@ -798,6 +820,7 @@ private:
         Geometry g;
         PdfFile* pdf;
         quint64 serial;  // tells the drawing threads' canvases this file from the ones before
+        int form = 0;    // the page header and column captions, drawn once
         // The canvas of the calling drawing thread, drawing into content.
         Canvas& canvas(PdfContent& content) const { return Canvas::ofThread(*pdf, serial, kPdfDpi, content); }
     };
@@ -811,6 +834,7 @@ private:
             d->g = g_;
             d->pdf = &pdf_;
             d->serial = serial_;
+            d->form = form_;
             drawing_ = std::move(d);
         }
         return drawing_;
@@ -838,6 +862,7 @@ private:
     std::optional<Paginator> paginator_;
     bool started_ = false;
     bool cut_ = false;  // the pages come cut (cutPage), not as rows
+    int form_ = 0;      // the table pages' header and captions (PdfFile::addForm)
     std::shared_ptr<const Drawing> drawing_;
     const quint64 serial_;
 };
