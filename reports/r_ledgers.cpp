@@ -309,13 +309,24 @@ bool BuildRKanjyoMotoTyo(platform::Connection& cn, Document& doc) {
 
 struct KanjyoMotoTyoFromBook::Layout {
     explicit Layout(const GeneralLedgerBook& book) : rows(book) {}
+    explicit Layout(const LedgerRange& range) : rows(range) {}
     GeneralLedgerBook::Rows rows;
     GeneralLedgerLayout<GeneralLedgerBook::Rows> layout{rows};
 };
 
 KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const GeneralLedgerBook& book)
     : layout_(std::make_unique<Layout>(book)) {}
+KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const LedgerRange& range)
+    : layout_(std::make_unique<Layout>(range)) {}
 KanjyoMotoTyoFromBook::~KanjyoMotoTyoFromBook() = default;
+
+bool KanjyoMotoTyoFromBook::continueIn(const GeneralLedgerBook& book) {
+    return layout_->rows.continueIn(book);
+}
+
+bool KanjyoMotoTyoFromBook::otherReadBefore(const GeneralLedgerBook& book) const {
+    return layout_->rows.otherReadBefore(book);
+}
 
 bool KanjyoMotoTyoFromBook::start(platform::Connection& cn, Document& doc) {
     return startLedger(cn, doc, kGeneralLedgerTitle, kGeneralLedgerAccount);

@@ -29,6 +29,14 @@ bool BuildRHojoMotoTyo(platform::Connection& cn, platform::report::Document& doc
 class KanjyoMotoTyoFromBook {
 public:
     explicit KanjyoMotoTyoFromBook(const GeneralLedgerBook& book);
+    // Laid out from the book's first rows before it is read
+    // (GeneralLedgerBook::Rows(range)); continueIn hands over to the book.
+    explicit KanjyoMotoTyoFromBook(const LedgerRange& range);
+    // Goes on with book's rows after the ones laid out so far; false when
+    // the book does not begin with them (see Rows::continueIn).
+    bool continueIn(const GeneralLedgerBook& book);
+    // See Rows::otherReadBefore.
+    bool otherReadBefore(const GeneralLedgerBook& book) const;
     ~KanjyoMotoTyoFromBook();
     // The header and the columns, as BuildRKanjyoMotoTyo sets them (the
     // company and T_PRINTKOMOKU read through cn); false on a database failure.

@@ -1,8 +1,10 @@
 #include "app/common/reportprinter.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -87,22 +89,28 @@ bool PrintAccessReport(const QString& reportName, int mode) {
 
 namespace {
 
-// The rest of a general ledger's preview after its first page: the work
-// table, then the pages a slice at a time, driven by a zero timer. Owned by
-// the preview, so that closing it ends the work.
+// The rest of a general ledger's preview after its first page: the book
+// read whole (the first page was cut from its first rows, read through the
+// indexes), the work table, then the pages a slice at a time, driven by a
+// zero timer. Owned by the preview, so that closing it ends the work.
 class LedgerPreviewJob : public QObject {
 public:
     // Rows laid out per turn of the event loop: a few tens of milliseconds.
     static constexpr qint64 kSlice = 20000;
     static constexpr int kStartLatest = 500;  // ms
 
-    LedgerPreviewJob(std::shared_ptr<GeneralLedgerBook> book,
+    // The book's first rows differ from the ones laid out (the data changed
+    // between the two reads): the caller starts again from the book.
+    struct Changed {};
+
+    // layout: from the range's first rows, or from book when it is given.
+    LedgerPreviewJob(const LedgerRange& range, std::shared_ptr<GeneralLedgerBook> book,
                      std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout,
                      std::shared_ptr<platform::report::PagedReport> report)
-        : book_(std::move(book)), layout_(std::move(layout)), report_(std::move(report)) {}
+        : range_(range), book_(std::move(book)), layout_(std::move(layout)), report_(std::move(report)) {}
 
     // Lays rows out until the first page is cut or the rows end; false after
-    // a message.
+    // a message. Throws Changed.
     bool firstPage() {
         return run([&] {
             while (report_->pagesCut() < 1 && more(16)) {
@@ -111,10 +119,17 @@ public:
         });
     }
 
+    // The book once read (null before).
+    const std::shared_ptr<GeneralLedgerBook>& book() const { return book_; }
+
     // The rest goes on once the first page is on the screen (or after
     // kStartLatest, should the window not be painted, e.g. minimised).
-    void attach(platform::report::Preview* preview) {
+    // restart opens the preview again from the book when its first rows
+    // turn out to differ from the page shown.
+    void attach(platform::report::Preview* preview,
+                std::function<void(std::shared_ptr<GeneralLedgerBook>)> restart) {
         preview_ = preview;
+        restart_ = std::move(restart);
         setParent(preview);
         preview->setCompleter([this] { return finishNow(); });
         if (finished()) return;
@@ -130,9 +145,10 @@ public:
     bool finished() const { return report_->complete() && tableWritten_; }
 
 private:
-    // One turn: the work table first, then a slice of rows.
+    // One turn: the book first, then the work table, then a slice of rows.
     void step() {
         const bool ok = run([&] {
+            if (!book_) return readBook();
             if (!tableWritten_) return writeTable();
             more(kSlice);
             return true;
@@ -143,6 +159,7 @@ private:
     bool finishNow() {
         platform::Hourglass busy;
         const bool ok = run([&] {
+            if (!book_ && !readBook()) return false;
             if (!tableWritten_ && !writeTable()) return false;
             while (more(std::numeric_limits<qint64>::max())) {
             }
@@ -152,16 +169,40 @@ private:
         return ok;
     }
 
+    // Reads the book whole and lays the rest out from it; false after Read's
+    // message. Throws Changed when it does not begin with the rows laid out.
+    bool readBook() {
+        std::shared_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(range_);
+        if (!book) return false;
+        if (!layout_->continueIn(*book)) {
+            book_ = std::move(book);
+            throw Changed{};
+        }
+        book_ = std::move(book);
+        // A general ledger built after 表示 and before this read has written
+        // the work table: that later build's rows stay, as they would had
+        // this book been read and written first.
+        if (layout_->otherReadBefore(*book_))
+            tableWritten_ = true;
+        else
+            book_->holdWorkTable();
+        return true;
+    }
+
     bool writeTable() {
         tableWritten_ = true;
         return book_->writeWorkTable();
     }
 
-    // Adds up to n rows; when they end, the last page. False once the book is
-    // complete.
+    // Adds up to n rows; when they end, the book whole is read if it was not
+    // yet, else the last page is cut. False once the book is complete.
     bool more(qint64 n) {
         if (report_->complete()) return false;
         if (layout_->add(report_->document(), n)) return true;
+        if (!book_) {
+            if (!readBook()) throw Failed{};
+            return true;
+        }
         QString error;
         if (!report_->finish(&error)) throw PageFailure{error};
         return false;
@@ -170,9 +211,11 @@ private:
     struct PageFailure {
         QString error;
     };
+    struct Failed {};  // the message is shown
 
     // Runs work; a failure has its message shown here (or by the work) and
-    // ends the job.
+    // ends the job. Changed goes to the caller before the preview is shown,
+    // and restarts the preview after.
     template <class Work>
     bool run(Work work) {
         try {
@@ -181,6 +224,13 @@ private:
             platform::MsgBox::show(gstrSoftName, CurrencyOverflow::message(), platform::MsgIcon::Warning);
         } catch (const PageFailure& f) {
             platform::MsgBox::show(gstrSoftName, f.error, platform::MsgIcon::Warning);
+        } catch (const Failed&) {
+        } catch (const Changed&) {
+            if (!preview_) throw;
+            failed_ = true;
+            timer_.stop();
+            QTimer::singleShot(0, qApp, [restart = restart_, book = book_] { restart(book); });
+            return false;
         }
         failed_ = true;
         return false;
@@ -198,10 +248,12 @@ private:
         if (finished()) book_.reset();  // the rows are in the pages and the table
     }
 
+    LedgerRange range_;
     std::shared_ptr<GeneralLedgerBook> book_;
     std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout_;
     std::shared_ptr<platform::report::PagedReport> report_;
     QPointer<platform::report::Preview> preview_;
+    std::function<void(std::shared_ptr<GeneralLedgerBook>)> restart_;
     QTimer timer_;
     bool tableWritten_ = false;
     bool failed_ = false;
@@ -209,11 +261,11 @@ private:
 
 }  // namespace
 
-LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
-                                         const QString& toLabel) {
-    const std::shared_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(range);
-    if (!book) return LedgerPreviewResult::Failed;
-    if (book->rowCount() == 0) {
+// Opens the preview of a general ledger at its first page, laid out from
+// book, or from the range's first rows when book is null.
+static LedgerPreviewResult showLedgerPreview(const LedgerRange& range, std::shared_ptr<GeneralLedgerBook> book,
+                                             const QString& fromLabel, const QString& toLabel) {
+    if (book && book->rowCount() == 0) {
         // Nothing to show; the work table still holds what this build gives.
         return book->writeWorkTable() ? LedgerPreviewResult::NoRows : LedgerPreviewResult::Failed;
     }
@@ -231,14 +283,33 @@ LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString
         say(error, platform::MsgIcon::Warning);
         return LedgerPreviewResult::Failed;
     }
-    auto job = std::make_unique<LedgerPreviewJob>(book, std::make_unique<reports::KanjyoMotoTyoFromBook>(*book),
-                                                  report);
-    if (!job->firstPage()) return LedgerPreviewResult::Failed;
-    book->holdWorkTable();
+    auto layout = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
+                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(range);
+    auto job = std::make_unique<LedgerPreviewJob>(range, book, std::move(layout), report);
+    try {
+        if (!job->firstPage()) return LedgerPreviewResult::Failed;
+    } catch (const LedgerPreviewJob::Changed&) {
+        return showLedgerPreview(range, job->book(), fromLabel, toLabel);
+    }
+    if (book) book->holdWorkTable();
+    // The first rows ended before a page was cut: the book was read whole
+    // to go on, and may have nothing to show after all.
+    if (job->book() && job->book()->rowCount() == 0 && !book)
+        return showLedgerPreview(range, job->book(), fromLabel, toLabel);
     platform::report::PreviewOptions options;
     options.printerName = CurrentPrinterName();
     options.messageTitle = gstrSoftName;
     platform::report::Preview* preview = platform::report::showPreview(report, options);
-    job.release()->attach(preview);
+    job.release()->attach(preview, [range, fromLabel, toLabel](std::shared_ptr<GeneralLedgerBook> book) {
+        showLedgerPreview(range, std::move(book), fromLabel, toLabel);
+    });
     return LedgerPreviewResult::Shown;
+}
+
+LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
+                                         const QString& toLabel) {
+    // The monthly totals first: the first rows' brought-forward balances
+    // come from them.
+    if (!GeneralLedgerBook::PrepareTotals(range)) return LedgerPreviewResult::Failed;
+    return showLedgerPreview(range, nullptr, fromLabel, toLabel);
 }

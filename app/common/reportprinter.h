@@ -40,18 +40,25 @@ bool PrintAccessReport(const QString& reportName, int mode);
 // current printer when printerName is empty). False after a message.
 bool PrintReport(const QString& reportName, const QString& printerName = QString());
 
-// 表示 of the general ledger (R_KANJYOMOTOTYO) for a range, whole: the ledger
-// read and put in order, the header's months written (T_PRINTKOMOKU items 6
-// and 7: fromLabel, toLabel), and the preview opened as soon as its first
-// page is cut. The rest follows through the event loop: T_SKANMT_OUT is
-// refilled with the rows (in one transaction), then the remaining pages are
-// cut a slice at a time while the preview can be used; until then its page
+// 表示 of the general ledger (R_KANJYOMOTOTYO) for a range, whole: the
+// monthly totals brought up to date, the header's months written
+// (T_PRINTKOMOKU items 6 and 7: fromLabel, toLabel), and the preview opened
+// as soon as its first page is cut from the book's first rows, read through
+// the month-and-account indexes (GeneralLedgerBook::Rows(range)). The rest
+// follows through the event loop: the ledger is read whole and put in order,
+// and goes on after the rows already laid out once it is seen to begin with
+// them (when the lines changed in between, the preview closes and one laid
+// out from the ledger as read opens in its place); T_SKANMT_OUT is refilled
+// with the rows (in one transaction), then the remaining pages are cut a
+// slice at a time while the preview can be used; until then its page
 // footers and page counter leave the total out. Printing, "PDFで保存" and
 // the last page in that preview finish the book first; closing the preview
 // stops the work; a new build of the general ledger writes the pending work
-// table first, so tables are never written out of order. When the rest
-// fails (the table cannot be written, a total cannot be held, a page cannot
-// be kept), the message is shown and the preview closes.
+// table first, so tables are never written out of order (and one built
+// after 表示 but before the preview's ledger was read keeps its rows). When
+// the rest fails (the ledger cannot be read, the table cannot be written, a
+// total cannot be held, a page cannot be kept), the message is shown and
+// the preview closes.
 enum class LedgerPreviewResult { Shown, NoRows, Failed };
 LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
                                          const QString& toLabel);

@@ -580,6 +580,188 @@ struct GeneralLedgerBook::Data {
 
 namespace {
 
+// ---------------------------------------------------------------- first rows
+//
+// The first rows of the general ledger before the year is read: each listed
+// account's rows a month at a time, through the summation's month-and-account
+// indexes, as far as they are asked for. A preview cuts its first page from
+// them at once; the whole year's read then takes over (GeneralLedgerBook::
+// Rows::continueIn), after checking that it begins with the same rows.
+
+// The first month of the range holding lines at or after ?2 (%1 ">=") or
+// after it (%1 ">"): ?1 company, ?3 the range's last month. One lower bound
+// only, so that SQL starts the month index there.
+const char* const kFirstRowsNextMonth = R"SQL(
+SELECT DATEYM FROM T_SI_MEISAI WHERE CID = ?1 AND DATEYM %1 ?2 AND DATEYM <= ?3
+ORDER BY DATEYM LIMIT 1
+)SQL";
+
+// The lines of one month posting to one account on either side, with their
+// voucher's number as stored and as printed, in the book's order (date,
+// voucher number, line number; SQL orders NULL first and texts by their
+// bytes, as the book does), a slice at a time: ?1 company, ?2 month, ?3 the
+// account's internal code, ?4 and ?5 the slice's size and start. A month of
+// a busy account holds tens of thousands of lines, of which a page shows a
+// few tens: SQL keeps only the slice while ordering them.
+const char* const kFirstRowsLines = R"SQL(
+SELECT M.SIDAY, S.DENNO, )SQL" PRINT_VNO("S.DENNO") R"SQL(, M.DENMENO, M.TEKIYO,
+       M.KRKOCODE, M.KRKIN + M.KRTKIN, M.KRAICODE, M.KRAIHOCODE,
+       M.KSKOCODE, M.KSKIN + M.KSTKIN, M.KSAICODE, M.KSAIHOCODE
+FROM T_SI_MEISAI M JOIN T_SIWAKE S ON S.CID = ?1 AND S.DENCODE = M.DENCODE
+WHERE M.rowid IN (SELECT rowid FROM T_SI_MEISAI INDEXED BY T_SI_MEISAI_MSUM_DEBIT
+                  WHERE CID = ?1 AND DATEYM = ?2 AND KRKOCODE = ?3
+                  UNION ALL
+                  SELECT rowid FROM T_SI_MEISAI INDEXED BY T_SI_MEISAI_MSUM_CREDIT
+                  WHERE CID = ?1 AND DATEYM = ?2 AND KSKOCODE = ?3)
+ORDER BY M.SIDAY, S.DENNO, M.DENMENO, M.rowid
+LIMIT ?4 OFFSET ?5
+)SQL";
+
+class FirstRowsCursor {
+public:
+    explicit FirstRowsCursor(const platform::Params& params) : params_(params) {
+        const QString cid = params.value(0).toString();
+        ok_ = gcnKaikei && readLedgerAccounts(params, accounts_, accountIndex_) && counters_.read(cid) &&
+              readMonths();
+    }
+
+    // The next row; false after the last one or on a failure (the full
+    // read then shows it). Throws CurrencyOverflow as the book's rows do.
+    bool next() {
+        if (!ok_) return false;
+        if (inAccount_) {
+            if (pos_ < sides_.size() || fetchNonEmpty()) return emitSide();
+            if (!ok_) return false;
+            inAccount_ = false;
+            ++account_;
+        }
+        for (; account_ < accounts_.size(); ++account_) {
+            month_ = 0;
+            offset_ = 0;
+            slice_ = kFirstSlice;
+            const bool any = fetchNonEmpty();
+            if (!ok_) return false;
+            const LedgerAccountRows& a = accounts_[account_];
+            if (!any && a.broughtForward.isZero()) continue;
+            static const Text broughtForwardDay{"00.01.01", false}, zero{"0", false};
+            static const std::string broughtForwardText("繰越残高");
+            static const Counter noCounter{"0", "", "", ""};
+            inAccount_ = true;
+            balance_ = a.broughtForward;
+            row_ = {&a, &broughtForwardDay, &zero, &zero.bytes, 0, &noCounter, &broughtForwardText,
+                    Currency(), Currency(), balance_};
+            return true;
+        }
+        return false;
+    }
+    const LedgerRow& row() const { return row_; }
+
+private:
+    struct Side {
+        Text printedDay, printedVoucher, lineNo;
+        std::string tekiyo;
+        const Counter* counter = nullptr;
+        Currency debit, credit;
+        int side = 0;
+    };
+
+    // Lines per slice: the first slice about a page, then twice the last.
+    static constexpr qint64 kFirstSlice = 64, kLargestSlice = 8192;
+
+    bool readMonths() {
+        const QString sql = QString::fromUtf8(kFirstRowsNextMonth);
+        platform::Statement first(*gcnKaikei, sql.arg(QStringLiteral(">="))),
+            later(*gcnKaikei, sql.arg(QStringLiteral(">")));
+        QString from = params_.value(2).toString();
+        for (platform::Statement* st = &first;; st = &later) {
+            st->bindAll({params_.value(0), from, params_.value(3)});
+            if (!st->next()) return st->error().ok();
+            from = QString::fromUtf8(textAt(*st, 0).bytes);
+            months_.push_back(from);
+            st->reset();
+        }
+    }
+
+    bool emitSide() {
+        const LedgerAccountRows& a = accounts_[account_];
+        const Side& s = sides_[pos_++];
+        balance_ += a.debitNormal ? s.debit - s.credit : s.credit - s.debit;
+        row_ = {&a, &s.printedDay, &s.printedVoucher, &s.lineNo.bytes, s.side, s.counter, &s.tekiyo,
+                s.debit, s.credit, balance_};
+        return true;
+    }
+
+    // The current account's next slice of lines that has sides; false when
+    // its months end (or on a failure: ok_ false).
+    bool fetchNonEmpty() {
+        sides_.clear();
+        pos_ = 0;
+        while (month_ < months_.size()) {
+            const qint64 lines = fetch(months_[month_]);
+            if (lines < 0) {
+                ok_ = false;
+                return false;
+            }
+            if (lines < slice_) {
+                ++month_;
+                offset_ = 0;
+                slice_ = kFirstSlice;
+            } else {
+                offset_ += lines;
+                slice_ = std::min(2 * slice_, kLargestSlice);
+            }
+            if (!sides_.empty()) return true;
+        }
+        return false;
+    }
+
+    // Reads a slice of the month's lines into sides_ (a line posting to the
+    // account on both sides gives the debit side first); the lines read, -1
+    // on a failure.
+    qint64 fetch(const QString& month) {
+        const std::string& ko = accounts_[account_].ko;
+        platform::Statement st(*gcnKaikei, QString::fromUtf8(kFirstRowsLines));
+        st.bindAll({params_.value(0), month, QString::fromStdString(ko), slice_, offset_});
+        qint64 lines = 0;
+        while (st.next()) {
+            ++lines;
+            for (int side = 0; side < 2; ++side) {
+                const int col = 5 + 4 * side;
+                const TextView account = viewAt(st, col);
+                if (account.null || account.bytes != ko) continue;
+                Side s;
+                s.printedDay = printedDay(viewAt(st, 0));
+                s.printedVoucher = textAt(st, 2);
+                s.lineNo = textAt(st, 3);
+                s.tekiyo = std::string(trimBlanks(viewAt(st, 4).bytes));
+                const Currency amount = Currency::fromRaw(st.cell(col + 1).integer);
+                (side == 0 ? s.debit : s.credit) = amount;
+                s.counter = counters_.find(viewAt(st, col + 2), viewAt(st, col + 3));
+                s.side = side;
+                sides_.push_back(std::move(s));
+            }
+        }
+        return st.error().ok() ? lines : -1;
+    }
+
+    platform::Params params_;
+    bool ok_ = false;
+    std::vector<LedgerAccountRows> accounts_;
+    TextMap<int> accountIndex_;
+    Counters counters_;
+    std::vector<QString> months_;
+    size_t account_ = 0, month_ = 0, pos_ = 0;
+    qint64 offset_ = 0, slice_ = kFirstSlice;  // in the current month
+    bool inAccount_ = false;
+    std::vector<Side> sides_;
+    Currency balance_;
+    LedgerRow row_{};
+};
+
+}  // namespace
+
+namespace {
+
 // ---------------------------------------------------------------- subsidiary ledger
 //
 // The subsidiary ledger. A side of a line whose own account is in the range
@@ -922,6 +1104,9 @@ static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
     return book && book->writeWorkTable();
 }
 
+// The reads of general ledgers so far.
+static quint64 ledgerReads = 0;
+
 // Books whose work table is still to be written, oldest first.
 static std::vector<GeneralLedgerBook*>& heldBooks() {
     static std::vector<GeneralLedgerBook*> books;
@@ -939,6 +1124,11 @@ void GeneralLedgerBook::holdWorkTable() {
         heldBooks().push_back(this);
 }
 
+bool GeneralLedgerBook::PrepareTotals(const LedgerRange& range) {
+    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    return RefuseOverflow([&] { return msum_main(range.firstYM, range.toYM, false); });
+}
+
 std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& range, bool subsidiaryTotals) {
     // The tables of books read before go first (each shows its own message).
     while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
@@ -951,6 +1141,7 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& ra
             return nullptr;
         }
         std::unique_ptr<GeneralLedgerBook> book(new GeneralLedgerBook);
+        book->readNumber_ = ++ledgerReads;
         if (!book->data_->read(selectionParams(range))) {
             ShowDbErrorNumber(gcnKaikei->lastError(), proc);
             return nullptr;
@@ -971,16 +1162,69 @@ bool GeneralLedgerBook::writeWorkTable() {
     return *written_;
 }
 
-struct GeneralLedgerBook::Rows::Cursor : LedgerRowCursor {
-    using LedgerRowCursor::LedgerRowCursor;
+// The rows come from the book read whole, or first from the indexed reads
+// of FirstRowsCursor (each row handed out kept, to be checked against the
+// book's when it takes over).
+struct GeneralLedgerBook::Rows::Cursor {
+    std::optional<LedgerRowCursor> book;
+    std::optional<FirstRowsCursor> first;
+    std::vector<std::vector<QByteArray>> handedOut;  // the first rows' cells, kind and bytes
+    quint64 readsBefore = 0;                          // ledgerReads when the first rows were made
+
+    bool next() { return book ? book->next() : first->next(); }
+    const LedgerRow& row() const { return book ? book->row() : first->row(); }
 };
 
-GeneralLedgerBook::Rows::Rows(const GeneralLedgerBook& book)
-    : cursor_(std::make_unique<Cursor>(book.data_->lines, book.data_->accounts)) {}
+GeneralLedgerBook::Rows::Rows(const GeneralLedgerBook& book) : cursor_(std::make_unique<Cursor>()) {
+    cursor_->book.emplace(book.data_->lines, book.data_->accounts);
+}
+
+GeneralLedgerBook::Rows::Rows(const LedgerRange& range) : cursor_(std::make_unique<Cursor>()) {
+    cursor_->first.emplace(selectionParams(range));
+    cursor_->readsBefore = ledgerReads;
+}
+
+bool GeneralLedgerBook::Rows::otherReadBefore(const GeneralLedgerBook& book) const {
+    return book.readNumber_ > cursor_->readsBefore + 1;
+}
+
 GeneralLedgerBook::Rows::~Rows() = default;
 
+// A cell as comparable bytes: its kind, then its text or its integer.
+static QByteArray cellKey(const platform::Statement::Cell& c) {
+    QByteArray key(1, char(int(c.kind)));
+    if (c.kind == platform::Statement::Kind::Integer)
+        key += QByteArray::number(c.integer);
+    else
+        key += QByteArray(c.bytes.data(), c.bytes.size());
+    return key;
+}
+
 bool GeneralLedgerBook::Rows::next() {
-    return cursor_->next();
+    if (!cursor_->next()) return false;
+    if (!cursor_->book) {
+        std::vector<QByteArray> cells;
+        for (int col = 0; col < kColumns; ++col) cells.push_back(cellKey(cell(col)));
+        cursor_->handedOut.push_back(std::move(cells));
+    }
+    return true;
+}
+
+bool GeneralLedgerBook::Rows::continueIn(const GeneralLedgerBook& book) {
+    if (cursor_->book) return false;
+    auto next = std::make_unique<Cursor>();
+    next->book.emplace(book.data_->lines, book.data_->accounts);
+    next->readsBefore = cursor_->readsBefore;
+    std::swap(cursor_, next);  // cell() reads the book's rows while checking
+    for (const std::vector<QByteArray>& cells : next->handedOut) {
+        bool same = cursor_->next();
+        for (int col = 0; same && col < kColumns; ++col) same = cellKey(cell(col)) == cells[size_t(col)];
+        if (!same) {
+            std::swap(cursor_, next);
+            return false;
+        }
+    }
+    return true;
 }
 
 platform::Statement::Cell GeneralLedgerBook::Rows::cell(int col) const {

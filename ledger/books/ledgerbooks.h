@@ -71,6 +71,10 @@ public:
     // plain box with "(PrintSokanjo)", or a running balance that cannot be
     // held (CurrencyOverflow's message).
     static std::unique_ptr<GeneralLedgerBook> Read(const LedgerRange& range, bool subsidiaryTotals = false);
+    // What Read does before reading: the tables of books held before
+    // written, the monthly totals brought up to date. False after the
+    // summation's message. Rows(range) needs it done.
+    static bool PrepareTotals(const LedgerRange& range);
     ~GeneralLedgerBook();
     GeneralLedgerBook(const GeneralLedgerBook&) = delete;
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
@@ -95,9 +99,29 @@ public:
     class Rows {
     public:
         explicit Rows(const GeneralLedgerBook& book);
+        // The book's first rows before it is read: each listed account's
+        // rows fetched a month at a time through the month-and-account
+        // indexes, only as far as they are asked for, so that a preview can
+        // cut its first page without waiting for the year. The monthly
+        // totals must be up to date (msum_main), as Read brings them. They
+        // end early on a database failure (the book's Read then says why).
+        explicit Rows(const LedgerRange& range);
         ~Rows();
         bool next();
         platform::Statement::Cell cell(int col) const;
+        // Rows made from a range: goes on with book's rows after the ones
+        // handed out so far, once the book's first rows are checked to be
+        // the same. False when they differ (the data changed in between):
+        // the rows stay as they were, and the caller starts again from the
+        // book. False too for rows already from a book.
+        bool continueIn(const GeneralLedgerBook& book);
+
+        // Rows made from a range: whether another general ledger was read
+        // after they were made and before book (its table, written, then
+        // belongs to a later build than book's).
+        bool otherReadBefore(const GeneralLedgerBook& book) const;
+
+        static constexpr int kColumns = 13;
 
     private:
         struct Cursor;
@@ -110,6 +134,7 @@ private:
     GeneralLedgerBook();
     std::unique_ptr<Data> data_;
     qint64 rows_ = 0;
+    quint64 readNumber_ = 0;  // of the reads of general ledgers, from 1
     std::optional<bool> written_;  // the refill's result, once done
 };
 

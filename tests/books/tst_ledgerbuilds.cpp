@@ -62,6 +62,34 @@ class TestLedgerBuilds : public QObject {
         return out;
     }
 
+    // Up to n rows (all: -1) as lines of their cells, "~" for NULL.
+    static QStringList take(GeneralLedgerBook::Rows& rows, int n = -1) {
+        QStringList out;
+        for (; n != 0 && rows.next(); --n) {
+            QStringList cells;
+            for (int col = 0; col < GeneralLedgerBook::Rows::kColumns; ++col) {
+                const platform::Statement::Cell c = rows.cell(col);
+                cells << (c.kind == platform::Statement::Kind::Null      ? QStringLiteral("~")
+                          : c.kind == platform::Statement::Kind::Integer ? QString::number(c.integer)
+                                                                         : QString::fromUtf8(c.bytes));
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // The book's rows as Read puts them in order, and as the indexed reads
+    // of the first rows give them.
+    static void compareFirstRowsWithBook(const LedgerRange& r) {
+        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(r);
+        QVERIFY(book);
+        GeneralLedgerBook::Rows whole(*book);
+        const QStringList expected = take(whole);
+        QCOMPARE(qint64(expected.size()), book->rowCount());
+        GeneralLedgerBook::Rows first(r);
+        QCOMPARE(take(first), expected);
+    }
+
     QStringList column(const QString& sql, const platform::Params& params = {}) {
         QStringList out;
         const auto rows = cn().query(sql, params);
@@ -176,6 +204,8 @@ private slots:
         QCOMPARE(general, column(QString::fromUtf8(ledgeroracle::kGeneralLedger), params));
         QCOMPARE(column(QStringLiteral("SELECT rowid FROM T_SKANMT_OUT ORDER BY KMCODE, rowid")),
                  column(QStringLiteral("SELECT rowid FROM T_SKANMT_OUT ORDER BY rowid")));
+        compareFirstRowsWithBook(r);
+        QCOMPARE(box.count(), 0);
 
         QVERIFY(cn().exec(QStringLiteral("CREATE TEMP TABLE ORACLE_SUB AS SELECT * FROM T_SKANSUBMT_OUT WHERE 0")));
         QVERIFY(cn().exec(QString::fromUtf8(ledgeroracle::kSubsidiarySelection) +
@@ -284,6 +314,92 @@ private slots:
                             .arg(co_->ko(QStringLiteral("101")))),
                  QStringList({"00.01.01 0 0 0 0", "10.05.09 3 001 1 -10", "10.05.10 2 001 0 10",
                               "10.05.10 10 001 0 40", "10.05.10 10 001 1 10", "10.05.10 10 002 0 50"}));
+        compareFirstRowsWithBook(range(QStringLiteral("2010/04"), QStringLiteral("2011/03")));
+    }
+
+    // The first rows read through the indexes before the book is read are
+    // the book's rows, in its order and with its running balances, for
+    // ranges whose first listed account has fewer rows in its first month
+    // than a page (725 moves in June and February only), has no line but a
+    // balance brought forward (313 after May), or starts in mid-year; and
+    // with a month of 101 far longer than the slices the first rows read it
+    // in (lines of one day spread over vouchers numbered out of order).
+    void firstRowsAreTheBooks_data() {
+        QTest::addColumn<QString>("fromYM");
+        QTest::addColumn<QString>("fromKm");
+        QTest::addColumn<QString>("toKm");
+        QTest::addColumn<bool>("busyMonth");
+        QTest::newRow("whole chart") << "2010/04" << "100" << "999" << false;
+        QTest::newRow("from a middle month") << "2010/09" << "100" << "999" << false;
+        QTest::newRow("few lines in the first month") << "2010/04" << "725" << "999" << false;
+        QTest::newRow("no line, brought forward") << "2010/09" << "313" << "999" << false;
+        QTest::newRow("nothing listed") << "2010/12" << "725" << "725" << false;
+        QTest::newRow("a busy month") << "2010/04" << "100" << "999" << true;
+    }
+    void firstRowsAreTheBooks() {
+        QFETCH(QString, fromYM);
+        QFETCH(QString, fromKm);
+        QFETCH(QString, toKm);
+        QFETCH(bool, busyMonth);
+        Year year(*co_);
+        QVERIFY(year.generate());
+        if (busyMonth) {
+            for (int i = 0; i < 700; ++i) {
+                JLine l;
+                l.day = QStringLiteral("2010/04/%1").arg(1 + i % 9, 2, 10, QLatin1Char('0'));
+                l.voucher = QStringLiteral("%1").arg(900 - i % 40, 5, 10, QLatin1Char('0'));
+                l.lineNo = QStringLiteral("%1").arg(100 + i, 3, 10, QLatin1Char('0'));
+                l.dr = co_->ko(i % 3 ? QStringLiteral("101") : QStringLiteral("511"));
+                l.cr = co_->ko(i % 3 ? QStringLiteral("511") : QStringLiteral("101"));
+                l.amount = 10 + i;
+                QVERIFY(cn().exec(QStringLiteral("INSERT OR IGNORE INTO T_SIWAKE VALUES ('51', ?, ?, ?, ?, '1', 0, 0, 0)"),
+                                  {l.voucher, l.voucher, l.day, l.day}));
+                QVERIFY(year.insert(l));
+            }
+            QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
+                                     QStringLiteral("2011/03")));
+        }
+        const LedgerRange r = range(fromYM, fromYM == "2010/12" ? fromYM : QStringLiteral("2011/03"), fromKm, toKm);
+        platform::ScriptedMsgBox box;
+        QVERIFY(GeneralLedgerBook::PrepareTotals(r));
+        compareFirstRowsWithBook(r);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // The book takes over after any number of first rows handed out and
+    // goes on with its own rows after them; once the data changed under the
+    // first rows it refuses, and the first rows go on as they were.
+    void firstRowsHandOverToTheBook() {
+        Year year(*co_);
+        QVERIFY(year.generate());
+        const LedgerRange r = range(QStringLiteral("2010/04"), QStringLiteral("2011/03"));
+        platform::ScriptedMsgBox box;
+        QVERIFY(GeneralLedgerBook::PrepareTotals(r));
+        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(r);
+        QVERIFY(book);
+        GeneralLedgerBook::Rows whole(*book);
+        const QStringList expected = take(whole);
+        QVERIFY(expected.size() > 40);
+        for (const int handedOut : {0, 1, 2, 37, int(expected.size())}) {
+            GeneralLedgerBook::Rows rows(r);
+            QStringList got = take(rows, handedOut);
+            QVERIFY(rows.continueIn(*book));
+            QVERIFY(!rows.continueIn(*book));  // rows of a book already
+            got += take(rows);
+            QCOMPARE(got, expected);
+        }
+
+        GeneralLedgerBook::Rows rows(r);
+        QStringList got = take(rows, 3);
+        // A line on the first day of the first listed account moves its rows.
+        QVERIFY(post("2010/04/01", "00000", "001", "101", "", "511", "", 70));
+        const std::unique_ptr<GeneralLedgerBook> changed = GeneralLedgerBook::Read(r);
+        QVERIFY(changed);
+        QVERIFY(!rows.continueIn(*changed));
+        got += take(rows);
+        QVERIFY(got.size() > 3);
+        QCOMPARE(got.mid(0, 3), expected.mid(0, 3));
+        QCOMPARE(box.count(), 0);
     }
 
     // A failing build leaves the previous rows and says so.

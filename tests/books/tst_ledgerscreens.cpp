@@ -213,6 +213,31 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // A line posted while the first page is on the screen, before the book
+    // is read: the book no longer begins with that page, so the preview
+    // closes and one laid out from the book as read opens in its place, its
+    // pages those of the work table the same build wrote.
+    void previewOfLinesChangedMeanwhile() {
+        platform::ScriptedMsgBox box;
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QPointer<platform::report::Preview> first = onlyPreview();
+        QVERIFY(first && !first->report().complete());
+        const QString firstPage = pageText(first->report(), 0);
+        QVERIFY(firstPage.contains(QStringLiteral("現金")));
+        QVERIFY(co_->post(QStringLiteral("2010/04/01"), QStringLiteral("101"), QStringLiteral("511"), 777));
+        QTRY_VERIFY(first.isNull());
+        QTRY_VERIFY(onlyPreview() && onlyPreview()->report().complete());
+        const platform::report::PagedReport& shown = onlyPreview()->report();
+        QVERIFY(pageText(shown, 0) != firstPage);
+        settle();
+        const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
+        QVERIFY(fromTable);
+        QCOMPARE(shown.pageCount(), fromTable->pageCount());
+        for (int page = 0; page < shown.pageCount(); ++page) QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
+        QCOMPARE(box.count(), 0);
+    }
+
     // Closing the preview before its book is whole ends the work: nothing
     // runs on, and the work table keeps the rows it had. A build of the
     // general ledger started before the preview's table is written writes
