@@ -9,6 +9,7 @@
 
 #include "kernel/dates.h"
 #include "kernel/globals.h"
+#include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/rowwriters.h"
@@ -171,6 +172,7 @@ struct Entry {
     int count = 0;  // FLPNO
     QString table;  // KEISIKI
     int cidColumn = -1;
+    std::vector<std::pair<int, QString>> keyColumns;  // the table's primary key: position, name
 };
 
 bool plainName(const QString& name) {
@@ -192,11 +194,13 @@ std::optional<std::vector<Entry>> readCatalogue() {
         if (!plainName(e.table) || !plainName(r.text("TEXTNAME")) || e.count < 1 || e.count > kMaxValues)
             return std::nullopt;
         const auto columns =
-            gcnKaikei->query(QStringLiteral("SELECT cid, name FROM pragma_table_info(?)"), {e.table});
+            gcnKaikei->query(QStringLiteral("SELECT cid, name, pk FROM pragma_table_info(?) ORDER BY pk"), {e.table});
         if (!columns) return std::nullopt;
-        for (const platform::Row& c : *columns)
+        for (const platform::Row& c : *columns) {
             if (c.text(1).compare(QStringLiteral("CID"), Qt::CaseInsensitive) == 0)
                 e.cidColumn = int(c.integer(0));
+            if (c.integer(2) > 0) e.keyColumns.push_back({int(c.integer(0)), c.text(1)});
+        }
         catalogue.push_back(e);
     }
     return catalogue;
@@ -241,6 +245,162 @@ std::optional<int> voucherIndex(const QString& code) {
     return n;
 }
 
+// An amount of the set in 1/10,000 yen (empty: 0). Only called on texts
+// that converted() took.
+qint64 rawAmount(const QString& text) {
+    return Currency::fromText(text.trimmed()).raw();
+}
+
+// The sum of amounts of the set times 100 / R, rounded half away from zero to
+// 1/10,000 yen as converted() rounds one amount.
+qint64 roundedTotal(__int128 raw, const QString& rateText) {
+    const long double rate = rateText.trimmed().toDouble();
+    return std::llroundl(static_cast<long double>(raw) * 100.0L / rate);
+}
+
+// Rounding each converted amount on its own lets a set that balanced in the
+// conversion set (a voucher's debits and credits, the openings of the debit
+// and the credit accounts, the sub-accounts of an account) drift apart by a
+// few 1/10,000 yen. Each side of such a set is therefore brought to its total
+// converted at once (the set's total × 100 / R, rounded once): the
+// difference from the sum of the rounded amounts goes to one line of the side,
+// the line with the largest converted amount (by absolute value), ties to the
+// lowest key (DENMENO within a voucher, KOCODE among the openings, HOKOCODE
+// among the sub-accounts). A voucher's set is its lines whose debit and
+// credit differ (the parts of a compound entry). Sides that balanced in the set then balance after
+// the conversion; a sub-account group whose set total equals its account's
+// opening is brought to the account's converted (and adjusted) opening.
+//
+// The first reading of the set collects the sides; finish() turns them into
+// the changes that the second reading applies to the lines as it writes them.
+class Residuals {
+public:
+    struct Side {
+        __int128 raw = 0;
+        __int128 rounded = 0;
+        qint64 line = 0;  // the line that takes the difference (0: none yet)
+        qint64 magnitude = -1;
+        QString key;
+        std::vector<int> positions;
+
+        void add(qint64 rawValue, qint64 roundedValue, qint64 lineNo, const QString& lineKey,
+                 std::vector<int> at) {
+            raw += rawValue;
+            rounded += roundedValue;
+            const qint64 m = roundedValue < 0 ? -roundedValue : roundedValue;
+            if (m > magnitude || (m == magnitude && lineKey < key)) {
+                magnitude = m;
+                key = lineKey;
+                line = lineNo;
+                positions = std::move(at);
+            }
+        }
+    };
+    struct Group {
+        QString rateText;
+        Side sides[2];
+    };
+    struct Opening {
+        qint64 raw = 0;
+        qint64 rounded = 0;
+        qint64 line = 0;
+    };
+
+    void clear() {
+        vouchers.clear();
+        openings.clear();
+        accounts.clear();
+        subAccounts.clear();
+        changes.clear();
+    }
+
+    // A converted journal line: its debit and its credit side. A line whose
+    // two sides are equal in the set stays balanced on its own (both sides
+    // round alike) and takes no difference.
+    void addJournalLine(int seq, qint64 line, const Record& raw, const Record& r, const QString& rateText) {
+        if (rawAmount(raw[14]) == rawAmount(raw[25])) return;
+        Group& g = vouchers[QStringLiteral("%1|").arg(seq) + r[0]];
+        g.rateText = rateText;
+        // The second amount field follows the amount when the set held them equal.
+        auto positions = [&](int amount, int second) {
+            std::vector<int> at{amount};
+            if (rawAmount(raw[second]) == rawAmount(raw[amount])) at.push_back(second);
+            return at;
+        };
+        g.sides[0].add(rawAmount(raw[14]), rawAmount(r[14]), line, r[1], positions(14, 13));
+        g.sides[1].add(rawAmount(raw[25]), rawAmount(r[25]), line, r[1], positions(25, 24));
+    }
+
+    // A converted opening balance of a chart or opening-balance file; side 0
+    // for a debit account, 1 for a credit account, -1 for an account outside
+    // the balance sheet's openings.
+    void addOpening(int seq, qint64 line, const QString& account, int side, qint64 rawValue, qint64 roundedValue,
+                    int pos, const QString& rateText) {
+        if (seq == 1 || seq == 12) accounts[QStringLiteral("%1|").arg(seq) + account] = {rawValue, roundedValue, line};
+        if (side < 0) return;
+        Group& g = openings[seq];
+        g.rateText = rateText;
+        g.sides[side].add(rawValue, roundedValue, line, account, {pos});
+    }
+
+    void addSubAccount(int seq, qint64 line, const QString& account, const QString& sub, qint64 rawValue,
+                       qint64 roundedValue, int pos, const QString& rateText) {
+        Group& g = subAccounts[QStringLiteral("%1|").arg(seq) + account];
+        g.rateText = rateText;
+        g.sides[0].add(rawValue, roundedValue, line, sub, {pos});
+    }
+
+    void finish() {
+        changes.clear();
+        QHash<QString, qint64> accountDelta;  // "seq|KOCODE" of the chart files
+        auto settle = [&](int seq, const Side& s, qint64 target) {
+            const qint64 delta = qint64(target - s.rounded);
+            if (delta == 0 || s.line == 0) return qint64(0);
+            for (const int pos : s.positions) changes[{seq, s.line}].push_back({pos, delta});
+            return delta;
+        };
+        for (auto it = vouchers.cbegin(); it != vouchers.cend(); ++it) {
+            const int seq = it.key().section(QLatin1Char('|'), 0, 0).toInt();
+            for (const Side& s : it->sides) settle(seq, s, roundedTotal(s.raw, it->rateText));
+        }
+        for (auto it = openings.cbegin(); it != openings.cend(); ++it) {
+            for (const Side& s : it->sides) {
+                const qint64 delta = settle(it.key(), s, roundedTotal(s.raw, it->rateText));
+                if (delta != 0) accountDelta[QStringLiteral("%1|").arg(it.key()) + s.key] = delta;
+            }
+        }
+        for (auto it = subAccounts.cbegin(); it != subAccounts.cend(); ++it) {
+            const int seq = it.key().section(QLatin1Char('|'), 0, 0).toInt();
+            const QString account = QStringLiteral("%1|").arg(seq == 9 ? 1 : 12) + it.key().section(QLatin1Char('|'), 1);
+            const Side& s = it->sides[0];
+            qint64 target = roundedTotal(s.raw, it->rateText);
+            const auto found = accounts.constFind(account);
+            if (found != accounts.cend() && found->raw == s.raw) target = found->rounded + accountDelta.value(account);
+            settle(seq, s, target);
+        }
+    }
+
+    // Applies the differences that fall on a line of file seq.
+    bool apply(int seq, qint64 line, Record& r) const {
+        const auto found = changes.constFind({seq, line});
+        if (found == changes.cend()) return true;
+        for (const auto& [pos, delta] : *found) {
+            const qint64 value = rawAmount(r[pos]);
+            qint64 sum = 0;
+            if (__builtin_add_overflow(value, delta, &sum)) return false;
+            r[pos] = Currency::fromRaw(sum).toText();
+        }
+        return true;
+    }
+
+private:
+    QHash<QString, Group> vouchers;  // "seq|DENCODE"
+    QHash<int, Group> openings;      // by file
+    QHash<QString, Opening> accounts;  // "seq|KOCODE" of files 1 and 12
+    QHash<QString, Group> subAccounts;  // "seq|KANKOCODE"
+    QHash<QPair<int, qint64>, std::vector<std::pair<int, qint64>>> changes;
+};
+
 // The set's lines decoded and converted one by one, as they are read: the
 // conversion of a line depends only on the lines before it in the set (the
 // company line's flag and period, the rates of the vouchers, the day before).
@@ -263,7 +423,10 @@ public:
         if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != gstrCID)
             return refuse(e, line, QStringLiteral("会社コードが現在の会社と違います。"));
         if (line == 1) previousDayzan.clear();  // a file's first line starts afresh
-        return prepareRecord(e, line, r);
+        if (!prepareRecord(e, line, r)) return false;
+        if (!collecting && !residuals.apply(e.seq, line, r))
+            return refuse(e, line, QStringLiteral("金額が扱える範囲を超えています。"));
+        return true;
     }
 
     QString problem;
@@ -289,6 +452,17 @@ private:
     QDate recordStart;                          // fiscal start of the company line loaded last
     std::array<QString, kRateEntries> rates{};  // R per voucher index (empty: none)
     QString previousDayzan;
+    // The first reading collects the balanced sets' sides, the second applies
+    // their differences.
+    Residuals residuals;
+    bool collecting = true;
+    // The openings that the balance sheet carries, by KOCODE: 0 a debit
+    // account, 1 a credit account (posting accounts of the balance sheet and
+    // the unappropriated profit, from the database's chart).
+    QHash<QString, int> openingSides;
+    int openingSide(const QString& account, const QString& inUse) const {
+        return inUse == QStringLiteral("Y") ? openingSides.value(account, -1) : -1;
+    }
 };
 
 bool Preparation::decode(const Entry& e, qint64 line, Record& r) {
@@ -343,7 +517,20 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             if (!rate) return false;
             const int amount = e.seq == 1 ? 17 : e.seq == 12 ? 18 : e.seq == 8 || e.seq == 19 ? 4 : 5;
             if (converting && *rate != 0) {
+                const QString raw = r[amount];
                 if (!convert(e, line, r, amount, openingRate)) return false;
+                if (collecting) {
+                    const qint64 rawValue = rawAmount(raw);
+                    const qint64 value = rawAmount(r[amount]);
+                    if (e.seq == 9 || e.seq == 20)
+                        residuals.addSubAccount(e.seq, line, r[1], r[2], rawValue, value, amount, openingRate);
+                    else {
+                        const int account = e.seq == 1 ? 0 : 1;
+                        const int inUse = e.seq == 1 ? 12 : e.seq == 12 ? 13 : 6;
+                        residuals.addOpening(e.seq, line, r[account], openingSide(r[account], r[inUse].trimmed()),
+                                             rawValue, value, amount, openingRate);
+                    }
+                }
             } else if (!converted(r[amount], QStringLiteral("100"))) {
                 return refuse(
                     e, line,
@@ -406,8 +593,10 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
                 return refuse(
                     e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[0])));
             if (converting && !rates[*index].isEmpty()) {
+                const Record raw = r;
                 for (const int pos : {12, 13, 14, 23, 24, 25})
                     if (!convert(e, line, r, pos, rates[*index])) return false;
+                if (collecting) residuals.addJournalLine(e.seq, line, raw, r, rates[*index]);
             }
             return true;
         }
@@ -469,6 +658,7 @@ std::optional<Record> firstLineOf(const QString& path, int count) {
 }
 
 void Preparation::restart() {
+    collecting = false;
     recordStart = QDate();
     rates.fill(QString());
     previousDayzan.clear();
@@ -482,6 +672,18 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
         kind = k;
         found = text;
     };
+    collecting = true;
+    residuals.clear();
+    openingSides.clear();
+    const auto chartRows = gcnKaikei->query(
+        QStringLiteral("SELECT KOCODE, TAIKBN FROM T_KANJO WHERE SYORIKBN = '0' AND (KOCODE < ? OR KOCODE = ?)"),
+        {QString::fromLatin1(chart::kBalanceSheetBound), QString::fromLatin1(chart::kUnappropriatedProfit)});
+    if (!chartRows) {
+        problem = kImportFailure;
+        return false;
+    }
+    for (const platform::Row& c : *chartRows)
+        openingSides.insert(c.text(0), c.text(1) == QStringLiteral("0") ? 0 : 1);
     // The company line and the opening rate are needed before the files that
     // come earlier in the catalogue.
     for (const Entry& e : catalogue) {
@@ -529,11 +731,16 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             if (lines != 1)
                 text += QStringLiteral("\r\n") + folder_ + e.file +
                         QStringLiteral(": 会社データが %1 件です(1 件のはずです)。").arg(lines);
+            else
+                text += QStringLiteral("\r\n") + folder_ + e.file +
+                        QStringLiteral(" 1行目: 会社コード「%1」は現在の会社(%2)ではありません。")
+                            .arg(valuecheck::Quote(firstCid), gstrCID);
             note(kForm, text);
             break;
         }
     }
     problem = found;
+    if (kind == kNone) residuals.finish();
     return kind == kNone;
 }
 
@@ -679,7 +886,18 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
                 ok = writer(row, e.table);
             }
             if (!ok) {
-                warn(tableFailure);
+                // A duplicated key is named with its file, line and values.
+                QString text = tableFailure;
+                if (gcnKaikei->lastError().isPrimaryKeyConflict() && !e.keyColumns.empty()) {
+                    QStringList key;
+                    for (const auto& [pos, name] : e.keyColumns)
+                        key << name + QLatin1Char('=') + valuecheck::Quote(pos < r.size() ? r[pos] : QString());
+                    text += QStringLiteral("\r\n") + folder + e.file +
+                            QStringLiteral(" %1行目: キー(%2)が重複しています。")
+                                .arg(reader.lineNo())
+                                .arg(key.join(QStringLiteral(", ")));
+                }
+                warn(text);
                 return fail();
             }
         }

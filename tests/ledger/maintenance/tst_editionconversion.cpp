@@ -283,6 +283,136 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT KIN5 FROM T_DAY_TORAN WHERE CID = '51'")), QStringLiteral("10"));
     }
 
+    // Amounts converted one by one round alike (1 yen at the set's rate 3 is
+    // 33.3333 yen, at 7 14.2857 yen), so balanced sets drift apart unless each
+    // side's difference from its total converted at once goes to one line: a
+    // set of 3,000 journal lines in 300 compound vouchers, openings and
+    // sub-accounts. Checked by plain SQL and arithmetic: every voucher and the
+    // openings balance, so debit = credit in every month; each account's
+    // opening equals its sub-accounts; each side's total is its set total
+    // converted at once; the difference sits on the stated line.
+    void roundingResidualsKeepTheBooksBalanced() {
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        for (const char* table : {"T_SI_MEISAI", "T_SIWAKE", "T_DAY_TORAN", "T_KISYUZAN", "T_HOJOKAMOKU"})
+            QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51'").arg(QLatin1String(table))));
+        QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0")));
+        auto codes = [](const QString& side) {
+            QStringList out;
+            const auto rows = gcnKaikei->query(
+                QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"
+                               " AND (TAIKBN = '0') = (? = 'D') ORDER BY KOCODE"),
+                {side});
+            for (const platform::Row& r : *rows) out << r.text(0);
+            return out;
+        };
+        const QStringList debit = codes(QStringLiteral("D")).mid(0, 4);
+        const QStringList credit = codes(QStringLiteral("C")).mid(0, 2);
+        QCOMPARE(debit.size(), 4);
+        QCOMPARE(credit.size(), 2);
+        // Openings in yen: the first debit account 3 (its three sub-accounts
+        // 1 each), three more 1 each; two credit accounts 3 each.
+        const std::vector<std::pair<QString, qint64>> openings = {{debit[0], 3}, {debit[1], 1}, {debit[2], 1},
+                                                                  {debit[3], 1}, {credit[0], 3}, {credit[1], 3}};
+        for (const auto& [code, yen] : openings) {
+            QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {yen * 10000, code}));
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_KISYUZAN VALUES ('51', ?, '', '', ?, 1, 'Y', '', 'N', '0', 20)"),
+                         {code, yen * 10000}));
+        }
+        for (const char* sub : {"01", "02", "03"})
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', ?, ?, ?, '', 10000)"),
+                         {debit[0], QString::fromLatin1(sub), QString::fromLatin1(sub)}));
+        // Each voucher: 7 yen on the debit of line 001, 1 yen on the credit
+        // of lines 002 to 008, and two plain lines of 2.5 yen on both sides.
+        const int vouchers = 300;
+        const QDate start(2003, 4, 1);
+        QVERIFY(exec(QStringLiteral("BEGIN")));
+        for (int v = 1; v <= vouchers; ++v) {
+            const QString code = QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0'));
+            const QString day = start.addDays(v - 1).toString(QStringLiteral("yyyy/MM/dd"));
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '0', 0, 0, 20)"),
+                         {code, day}));
+            for (int l = 1; l <= 10; ++l) {
+                const qint64 kr = l == 1 ? 70000 : l >= 9 ? 25000 : 0;
+                const qint64 ks = l == 1 ? 0 : l >= 9 ? 25000 : 10000;
+                QVERIFY(exec(QStringLiteral(
+                                 "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE, KRTKINNO,"
+                                 " KRKIN, KSKOCODE, KSTKINNO, KSKIN) VALUES (?, ?, '51', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {code, QStringLiteral("%1").arg(l, 3, 10, QLatin1Char('0')), day, day.left(7),
+                              kr ? debit[1] : QString(), kr, kr, ks ? credit[0] : QString(), ks, ks}));
+            }
+        }
+        QVERIFY(exec(QStringLiteral("COMMIT")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        // The Chinese edition's rates: 3 for the openings, 3 and 7 for the vouchers in turn.
+        auto rateOf = [](int v) { return v % 2 == 0 ? 3 : 7; };
+        QList<QStringList> set = readSet(folder_ + QStringLiteral("T_003.txt"));
+        QCOMPARE(set.size(), vouchers);
+        for (QStringList& line : set) line[8] = QString::number(rateOf(line[1].toInt()));
+        writeSet(folder_ + QStringLiteral("T_003.txt"), set);
+        setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("3"));
+
+        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        // An amount in 1/10,000 yen times 100 / R, rounded half up (all positive here).
+        auto convert = [](qint64 raw, qint64 r) { return (raw * 100 + r / 2) / r; };
+        auto value = [](const QString& sql, const QVariantList& params = {}) {
+            return gcnKaikei->scalar(sql, params).value_or(QVariant()).toLongLong();
+        };
+
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51'")), qint64(3000));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM (SELECT DENCODE FROM T_SI_MEISAI WHERE CID = '51'"
+                                      " GROUP BY DENCODE HAVING SUM(KRKIN) <> SUM(KSKIN))")),
+                 qint64(0));
+        for (int v : {1, 2, 299, 300}) {
+            const QString code = QStringLiteral("%1").arg(v, 5, 10, QLatin1Char('0'));
+            const qint64 r = rateOf(v);
+            const qint64 total = convert(70000, r), one = convert(10000, r);
+            QVERIFY(total != 7 * one);  // the roundings do not cancel
+            QCOMPARE(value(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '001'"), {code}),
+                     total);
+            // Lowest key among the equal largest credits takes the difference,
+            // its second amount field with it.
+            QCOMPARE(value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"), {code}),
+                     total - 6 * one);
+            QCOMPARE(value(QStringLiteral("SELECT KSTKINNO FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"), {code}),
+                     total - 6 * one);
+            QCOMPARE(value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '003'"), {code}),
+                     one);
+            // Plain lines keep both sides as converted.
+            QCOMPARE(value(QStringLiteral("SELECT KRKIN - KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '009'"),
+                           {code}),
+                     qint64(0));
+        }
+        // Openings: the debit side's difference on its largest account, then
+        // the sub-accounts brought to that account (lowest code).
+        const qint64 opened = convert(30000, 3) + 3 * convert(10000, 3);
+        QVERIFY(opened != convert(60000, 3));
+        QCOMPARE(value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}),
+                 convert(30000, 3) + convert(60000, 3) - opened);
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM T_KANJO K JOIN T_KISYUZAN Z ON Z.KOCODE = K.KOCODE"
+                                      " WHERE Z.CID = '51' AND Z.KISYUZAN <> K.KISYUZAN")),
+                 qint64(0));
+        const QString openingSide = QStringLiteral(
+            "SELECT SUM(CASE WHEN TAIKBN = '0' THEN KISYUZAN ELSE -KISYUZAN END) FROM T_KANJO"
+            " WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'");
+        QCOMPARE(value(openingSide), qint64(0));
+        QCOMPARE(value(QStringLiteral("SELECT SUM(KISYUZAN) FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ?"),
+                       {debit[0]}),
+                 value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}));
+        QCOMPARE(value(QStringLiteral("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND HOKOCODE = '01'")),
+                 value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}) -
+                     2 * convert(10000, 3));
+        // Debit = credit at the end of every month: the openings and every
+        // line up to the month.
+        for (int m = 0; m < 12; ++m) {
+            const QString ym = start.addMonths(m).toString(QStringLiteral("yyyy/MM"));
+            QCOMPARE(value(openingSide) + value(QStringLiteral("SELECT COALESCE(SUM(KRKIN - KSKIN), 0) FROM T_SI_MEISAI"
+                                                               " WHERE CID = '51' AND DATEYM <= ?"),
+                                                {ym}),
+                     qint64(0));
+        }
+    }
+
     void fiscalStartMidMonth() {
         QVERIFY(exec(
             QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', KISYU = '2003/04/15' WHERE CID = '51'")));
@@ -337,6 +467,8 @@ private slots:
                                       << "データが見つかりません" << refused;
         QTest::newRow("other company") << "T_002.txt" << 1 << 1 << "52"
                                        << "のものではありません" << refused;
+        QTest::newRow("other company, named where") << "T_002.txt" << 1 << 1 << "52"
+                                                    << "T_002.txt 1行目: 会社コード「52」" << refused;
         QTest::newRow("other company's line") << "T_010.txt" << 1 << 1 << "52"
                                               << "T_010.txt 1行目" << refused;
         QTest::newRow("code beyond the table") << "T_010.txt" << 1 << 3 << "9999"
@@ -361,6 +493,9 @@ private slots:
                                    << "T_005.txt 1行目" << refused;
         QTest::newRow("writer fails late") << "T_021.txt" << 1 << 1 << "51"
                                            << "BT_TEKIYO" << int(ConversionImport::Failed);
+        QTest::newRow("duplicated key named") << "T_021.txt" << 1 << 1 << "51"
+                                              << "T_021.txt 2行目: キー(CID=51, TEKINO=001)が重複しています。"
+                                              << int(ConversionImport::Failed);
         QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
                                                  << "T_007.txt" << refused;
         // A long value is quoted by its first 40 characters only.
@@ -386,7 +521,8 @@ private slots:
             QVERIFY(QFile::remove(path));
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
             ::alarm(60);  // an import that waits on the FIFO ends the test
-        } else if (QTest::currentDataTag() == QByteArray("writer fails late")) {
+        } else if (QTest::currentDataTag() == QByteArray("writer fails late") ||
+                   QTest::currentDataTag() == QByteArray("duplicated key named")) {
             QList<QStringList> lines = readSet(path);
             // Two description lines of one key: the second insert fails.
             lines << lines[0];
