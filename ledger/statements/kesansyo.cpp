@@ -51,12 +51,15 @@ struct PlTerm {
 const std::vector<PlTerm>& profitTerms() {
     static const std::vector<PlTerm> terms = [] {
         std::vector<PlTerm> t = {
-            // Sales with the other income: miscellaneous income, the
+            // Sales with the other income, as the form's line 1 takes it
+            // ("雑収入を含む"): miscellaneous income, interest, dividends,
+            // the unnamed non-operating income, purchase discounts, the
             // correction of earlier years' profit and reserves taken back.
             {1, 1,
              C::between(N::kSales, N::kCommissionIncome)
                  .orIn({N::kOtherSales, N::kSalesSlot518, N::kMiscIncome, N::kPriorPeriodGain,
-                        N::kReserveWithdrawal})},
+                        N::kReserveWithdrawal, N::kInterestReceived, N::kDividendsReceived,
+                        N::kNonOperatingIncomeSlot814, N::kPurchaseDiscounts})},
             {1, -1, C::between(N::kSalesDiscounts, N::kSalesDeductionSlot524)},
             {2, 1, C::is(N::kOpeningGoods)},
             // Purchases and the cost of manufactured goods: the labour,
@@ -84,9 +87,6 @@ const std::vector<PlTerm>& profitTerms() {
                         N::kDisposalLoss, N::kIncomeTaxes, N::kLegalReserve, N::kInterimDividend,
                         N::kOfficersBonuses})},
             {34, 1, C::is(N::kBadDebtReserveReversal)},
-            {35, 1,
-             C::in({N::kInterestReceived, N::kDividendsReceived, N::kNonOperatingIncomeSlot814,
-                    N::kPurchaseDiscounts})},
             {38, 1, C::is(N::kFamilyEmployeeSalaries)},
             {39, 1, C::is(N::kBadDebtProvision)},
             {40, 1, C::is(N::kReserveTransfers)},
@@ -374,7 +374,6 @@ bool ProfitAndLossRow(const AccountBalances& closing, const DeductionBoxes& boxe
                                                  {130, N::kFuel},
                                                  {131, N::kStatutoryWelfare},
                                                  {132, N::kMeetings},
-                                                 {133, N::kInterestReceived},
                                                  {135, N::kReserveTransfers},
                                                  {136, N::kRetirementProvision}};
     for (const auto& [slot, km] : names) {

@@ -90,6 +90,29 @@ QString workRowName(Statement statement, const QString& kanname, const QString& 
     return name;
 }
 
+// Within a whole build, a query without rows is no refusal: a month before
+// the year's first line, or a year with opening balances only, still has its
+// statement (the openings, the layout, zero results). The build counts the
+// rows here and refuses only a month that has none at all.
+qint64* rowsOfBuild = nullptr;
+
+class CountRowsOfBuild {
+public:
+    CountRowsOfBuild() { rowsOfBuild = &rows; }
+    ~CountRowsOfBuild() { rowsOfBuild = nullptr; }
+    CountRowsOfBuild(const CountRowsOfBuild&) = delete;
+    CountRowsOfBuild& operator=(const CountRowsOfBuild&) = delete;
+    // True when the build read a row; otherwise the message and false.
+    bool any() const {
+        if (rows > 0) return true;
+        showNoData();
+        return false;
+    }
+
+private:
+    qint64 rows = 0;
+};
+
 bool setDataToQuery1(Statement statement, const QString& table, const QString& fromCode,
                      const QString& toCode, const QString& kind, const QString& chosenYM) {
     const QString proc = QStringLiteral("set_data_to_query1");
@@ -108,7 +131,9 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
         showAccessError(proc);
         return false;
     }
+    if (rowsOfBuild) *rowsOfBuild += qint64(rows->size());
     if (rows->empty()) {
+        if (rowsOfBuild) return true;
         // A company without a profit brought forward still gets its statement.
         if (statement == Statement::ProfitAndLoss && fromCode == QLatin1String(chart::kProfitBroughtForward))
             return true;
@@ -284,13 +309,14 @@ static bool buildSonekiKeisan(const StatementMonth& month) {
     return inWorkTransaction([&] {
         using namespace sonekikeisan;
         using namespace chart;
+        CountRowsOfBuild read;
         return runStatements({QStringLiteral("DELETE FROM T_TOTAL_MEISAI")}) &&
                set_data_to_query1(kMeisai, kProfitAndLoss.first, kProfitAndLoss.last, zero, ym) &&
                set_data_to_query1(kMeisai, kProfitBroughtForward, kProfitBroughtForward, zero, ym) &&
                set_data_to_query2() && runStatements({QStringLiteral("DELETE FROM T_TOTAL1")}) &&
                set_data_to_query1(kTotal1, kProfitAndLossResults.first, kProfitAndLossResults.last, one,
                                   ym) &&
-               ksum_syukei(QStringLiteral("損益計算書")) && update_data() &&
+               read.any() && ksum_syukei(QStringLiteral("損益計算書")) && update_data() &&
                runStatements({
                    // The manufacturing lines feed line 245 only and belong to the
                    // manufacturing cost report.
@@ -338,13 +364,14 @@ static bool buildTaisyakuTaisyo(const StatementMonth& month) {
     return inWorkTransaction([&] {
         using namespace taisyakutaisyo;
         using namespace chart;
+        CountRowsOfBuild read;
         return runStatements({QStringLiteral("DELETE FROM T_TOTAL_MEISAI")}) &&
                set_data_to_query1(kMeisai, kBalanceSheet.first, kBalanceSheet.last, zero, ym) &&
                set_data_to_query1(kMeisai, kNetProfit, kNetProfit, one, ym) &&
                set_data_to_query1(kMeisai, kUnappropriatedProfit, kUnappropriatedProfit, one, ym) &&
                set_data_to_query2() && runStatements({QStringLiteral("DELETE FROM T_TOTAL1")}) &&
                set_data_to_query1(kTotal1, kBalanceSheet.first, kBalanceSheet.last, one, ym) &&
-               ksum_syukei(QStringLiteral("貸借対照表")) &&
+               read.any() && ksum_syukei(QStringLiteral("貸借対照表")) &&
                runStatements({
                    // The unappropriated profit and, below it, the profit of the
                    // period take the place of the profit brought forward, which

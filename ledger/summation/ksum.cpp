@@ -291,14 +291,17 @@ bool ksum_taisyakutaisyohyo() {
         return false;
     }
     platform::Connection& cn = *gcnKaikei;
-    // Without the profit rows there is nothing to carry into the totals.
+    // Without the profit rows (a month before the year's first line, a year
+    // of opening balances only) there is no profit to carry into the totals;
+    // the totals are made all the same.
     const auto found =
         cn.scalar(QStringLiteral("SELECT COUNT(*) FROM T_TOTAL_MEISAI WHERE KOCODE IN (?, ?)"),
                   {QString::fromLatin1(chart::kNetProfit), QString::fromLatin1(chart::kSundry)});
-    if (!found || found->toLongLong() == 0) {
+    if (!found) {
         showStepError(proc);
         return false;
     }
+    const bool profitRows = found->toLongLong() > 0;
     platform::Transaction tx(cn);
     if (!tx.started()) {
         showStepError(proc);
@@ -328,7 +331,7 @@ bool ksum_taisyakutaisyohyo() {
             }
         }
     }
-    const bool ok = cn.exec(
+    const bool ok = !profitRows || cn.exec(
         QStringLiteral(
             "UPDATE T_TOTAL1 SET MAEKURI = MAEKURI + s.M, KRTOTAL = KRTOTAL + s.KR, KSTOTAL = KSTOTAL + s.KS,"
             " ZAN = ZAN + s.Z"

@@ -158,15 +158,17 @@ private slots:
         QCOMPARE(boxes.k2.yen(), kYearProfit);
         QCOMPARE(slot(44), qint64(650000));
         QCOMPARE(slot(45), kYearProfit - 650000);
-        // Sales less the allowance; opening and closing stock; rent; wages.
-        QCOMPARE(slot(1), qint64(3600000 + 15000 + 20000 - 50000));
+        // Sales with the other income (受取利息 300) less the allowance;
+        // opening and closing stock; rent; wages.
+        QCOMPARE(slot(1), qint64(3600000 + 15000 + 20000 + 300 - 50000));
         QCOMPARE(slot(2), qint64(250000));
         QCOMPARE(slot(3), qint64(1500000 - 30000));
         QCOMPARE(slot(5), qint64(280000));
         QCOMPARE(slot(20), qint64(740000));
         QCOMPARE(slot(23), qint64(360000));
-        QCOMPARE(slot(35), qint64(300));
-        QCOMPARE(name(133), QStringLiteral("受取利息"));
+        // Line 1 holds 受取利息, so line 35 stays empty and unnamed.
+        QCOMPARE(slot(35), qint64(0));
+        QCOMPARE(name(133), QString());
         QCOMPARE(name(134), QString());
         QCOMPARE(slot(36), qint64(0));
         QCOMPARE(komoku(6), QStringLiteral("令和02年 3月10日"));
@@ -217,7 +219,7 @@ private slots:
         QCOMPARE(profit, kYearProfit + 4000 - 1500 - 700 - 300 - 200 + 1000 + 400 + 600);
         QCOMPARE(slot(43), profit - 4000 + 1500);
         QCOMPARE(slot(43), incomeFromJournal());
-        QCOMPARE(slot(1), qint64(3600000 + 15000 + 20000 - 50000 + 600));
+        QCOMPARE(slot(1), qint64(3600000 + 15000 + 20000 + 300 - 50000 + 600));
         QCOMPARE(slot(3), qint64(1500000 - 30000 - 1000));
         QCOMPARE(slot(40), qint64(0));
 
@@ -356,10 +358,11 @@ private slots:
         const auto lineWith = [](const QString& text, const QString& caption, const QString& amount) {
             return fixture::linesWith(text, {caption, amount}).size();
         };
-        QVERIFY(lineWith(psText, QStringLiteral("売上(収入)金額(雑収入を含む)"), QStringLiteral("3,585,000")) >= 1);
+        // Line 1 takes the other income (受取利息 300); line 35 has no name.
+        QVERIFY(lineWith(psText, QStringLiteral("売上(収入)金額(雑収入を含む)"), QStringLiteral("3,585,300")) >= 1);
         QVERIFY(lineWith(psText, QStringLiteral("特別控除前の所得"), QStringLiteral("707,300")) >= 1);
         QVERIFY(lineWith(psText, QStringLiteral("特別控除額"), QStringLiteral("650,000")) >= 1);
-        QVERIFY(lineWith(psText, QStringLiteral("受取利息"), QStringLiteral("300")) >= 1);
+        QVERIFY(!psText.contains(QStringLiteral("受取利息")));
         // "青" reads back as a radical that NFKC keeps; the lines are found without it.
         QVERIFY(!psText.contains(QStringLiteral("…")));
 

@@ -98,8 +98,9 @@ private slots:
         QCOMPARE(c.count(QStringLiteral("SELECT KOMOKU6 = '2010年 5月度' FROM T_PRINTKOMOKU")), qint64(1));
     }
 
-    // A month for which the summation left no profit rows, or no rows at all,
-    // gets the message and no statement.
+    // A month for which the summation left no profit rows still gets its
+    // statement (the accounts it has); a month without any row at all gets
+    // the message and no statement.
     void monthsWithoutRows_data() {
         QTest::addColumn<bool>("withAccounts");
         QTest::newRow("no 348 or 353 row") << true;
@@ -113,11 +114,59 @@ private slots:
             QVERIFY(co_->markSummedThrough(QStringLiteral("2010/05")));
         }
         platform::ScriptedMsgBox box;
-        QVERIFY(!BuildTaisyakuTaisyo(fixture::monthOf(QStringLiteral("2010/05"))));
+        QVERIFY2(BuildTaisyakuTaisyo(fixture::monthOf(QStringLiteral("2010/05"))) == withAccounts,
+                 qPrintable(box.count() ? box.last().text : QString()));
+        if (withAccounts) {
+            QCOMPARE(box.count(), 0);
+            QCOMPARE(amounts(co_->row(kMe, co_->ko("101"))), QStringLiteral("1000/40/10/1030"));
+            QCOMPARE(co_->count(QStringLiteral("SELECT COUNT(*) FROM T_PRINTKOMOKU")), qint64(1));
+            return;
+        }
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, QStringLiteral("該当データがありません。"));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(co_->count(QStringLiteral("SELECT COUNT(*) FROM T_PRINTKOMOKU")), qint64(0));
+    }
+
+    // A year with opening balances and no line yet, and a month before the
+    // year's first line: both statements are shown; the balance sheet
+    // carries the openings and balances (the assets less the allowance, by
+    // hand from the opening table, equal the claims).
+    void monthsWithOpeningsOnly_data() {
+        QTest::addColumn<bool>("withLaterLine");
+        QTest::newRow("openings only") << false;
+        QTest::newRow("before the first line") << true;
+    }
+    void monthsWithOpeningsOnly() {
+        QFETCH(bool, withLaterLine);
+        Company& c = *co_;
+        QVERIFY(c.postOpeningBalances());
+        if (withLaterLine) QVERIFY(c.post(QStringLiteral("2010/08/10"), QStringLiteral("101"), QStringLiteral("511"), 5000));
+        // By the account numbers: 1xx and 2xx assets (the allowance 199
+        // reducing them), 3xx liabilities and 4xx capital.
+        qint64 assets = 0, claims = 0;
+        for (const fixture::Opening& o : fixture::kOpening) {
+            const int km = QByteArray(o.km).toInt();
+            if (km == 199)
+                assets -= o.yen;
+            else if (km < 300)
+                assets += o.yen;
+            else
+                claims += o.yen;
+        }
+        QCOMPARE(assets, claims);
+        platform::ScriptedMsgBox box;
+        for (const QString& ym : {QStringLiteral("2010/04"), QStringLiteral("2010/07")}) {
+            QVERIFY2(BuildTaisyakuTaisyo(fixture::monthOf(ym)),
+                     qPrintable(ym + QLatin1Char(' ') + (box.count() ? box.last().text : QString())));
+            QCOMPARE(box.count(), 0);
+            QCOMPARE(c.row(kMe, c.ko("101")).zan, qint64(300000));
+            QCOMPARE(c.row(kT1, QStringLiteral("113")).zan, assets);
+            QCOMPARE(c.row(kT1, QStringLiteral("176")).zan, assets);
+            QVERIFY2(BuildSonekiKeisan(fixture::monthOf(ym)), qPrintable(ym));
+            QCOMPARE(box.count(), 0);
+            QCOMPARE(c.row(kT1, QStringLiteral("348")).zan, qint64(0));
+        }
     }
 
     // When the summation fails, the balance sheet adds its own box after the

@@ -236,15 +236,15 @@ private slots:
         check(QStringLiteral("T1:192=- T1:204=- T1:241=- ME:202=- ME:180=0/0/10/10"));
     }
 
-    void balanceSheetWithoutProfitRowsFails() {
+    // A month without profit rows (before the year's first line, or a year of
+    // openings only) has no profit to carry: the totals stand, the missing
+    // ones made at zero.
+    void balanceSheetWithoutProfitRows() {
         platform::ScriptedMsgBox box;
         fill(QStringLiteral("T1:174=1/1/1/1"));
-        QVERIFY(!ksum_syukei(QStringLiteral("貸借対照表")));
-        QCOMPARE(box.count(), 1);
-        QCOMPARE(box.last().text,
-                 QStringLiteral("マスタのアクセス中にエラーが発生した(ksum_taisyakutaisyohyo)。"));
-        QCOMPARE(box.last().title, gstrSoftName);
-        check(QStringLiteral("T1:174=1/1/1/1"));
+        QVERIFY(ksum_syukei(QStringLiteral("貸借対照表")));
+        QCOMPARE(box.count(), 0);
+        check(QStringLiteral("T1:174=1/1/1/1 T1:175=0/0/0/0 T1:176=0/0/0/0"));
     }
 
     // One step on its own: an unused plus list ("Dummy") with a minus list in
