@@ -1,6 +1,7 @@
 #include "platform/reportpaint.h"
 
 #include <QBuffer>
+#include <cmath>
 #include <QColor>
 #include <QFile>
 #include <QFont>
@@ -391,9 +392,25 @@ public:
 
     // One line of text in a box, vertically centred. A text too wide for its box
     // is condensed (down to 60 %) and only then cut with an ellipsis, so names
-    // stay readable in narrow columns.
-    void text(double x, double y, double w, double h, const QString& s, const QFont& f, Align a) {
+    // stay readable in narrow columns. A figure (an amount, a date, a count)
+    // is never cut: past the condensing its font shrinks, in steps of 5 %,
+    // until it fits, so that "-999,999,999,999.9999" prints whole in any
+    // amount column.
+    void text(double x, double y, double w, double h, const QString& s, const QFont& f, Align a,
+              bool shrinkable = true) {
         if (s.isEmpty() || w <= 0 || failed_) return;
+        if (shrinkable && isFigure(s)) {
+            const FontState& fs = state(f);
+            const double need = pdf_ ? width(fs, s) : fs.metrics.horizontalAdvance(s);
+            const double room = rect(x, y, w, h).width();
+            if (need * 0.6 > room && f.pointSizeF() > 0) {
+                const double step = std::max(0.05, std::floor(room / (need * 0.6) * 20.0) / 20.0);
+                QFont smaller = f;
+                smaller.setPointSizeF(f.pointSizeF() * step);
+                text(x, y, w, h, s, state(smaller).font, a, false);
+                return;
+            }
+        }
         const FontState& fs = use(f);
         if (p_ && penState_ != PenState::Text) {
             p_->setPen(Qt::black);
@@ -416,7 +433,9 @@ public:
                 p_->drawText(QPointF(left, baseline), s);
             return;
         }
-        const double k = std::max(0.6, r.width() / need);
+        // A figure left wider than its box by the rounding of the shrunk font
+        // is condensed further rather than cut.
+        const double k = isFigure(s) ? r.width() / need : std::max(0.6, r.width() / need);
         const QString shown = need * k > r.width() ? fm.elidedText(s, Qt::ElideRight, r.width() / k) : s;
         if (pdf_) {
             // Placed in the condensed box as the painter places it.
@@ -438,6 +457,21 @@ public:
     }
 
 private:
+    // Digits with their signs and separators only: amounts ("-1,234.5",
+    // "△300", "(12)"), dates ("2010/04/01"), times, counts and percentages.
+    static bool isFigure(const QString& s) {
+        bool digit = false;
+        for (const QChar c : s) {
+            if (c.isDigit() && c.unicode() < 0x80) {
+                digit = true;
+                continue;
+            }
+            if (QStringLiteral(",.-+/:()%△▲¥￥ ").contains(c)) continue;
+            return false;
+        }
+        return digit;
+    }
+
     struct FontState {
         QFont font;
         QFontMetricsF metrics;

@@ -111,6 +111,37 @@ private slots:
         }
         QVERIFY(text.contains(QStringLiteral("平成22年度")));
         QVERIFY(QString(text).remove(QLatin1Char(' ')).contains(QStringLiteral("-1/1-")));  // one page
+    }
+
+    // Every figure prints whole, the widest an amount box takes too: a March
+    // sale of 123,456,789.1234, a line of 999,999,999,999.9999 in every month
+    // and its total of -999,999,999,999.9999.
+    void widestFiguresPrintWhole() {
+        QVERIFY(BuildTukibetu(range("2010/10", "2011/09")));
+        const qint64 sale = 1234567891234;
+        const qint64 widest = 9999999999999999;
+        // The head keeps its amounts as the build wrote them.
+        const auto sample = cn().queryOne(QStringLiteral("SELECT KOMOKU14 FROM P_TUKISYUSI_HEAD"));
+        QVERIFY(sample && headRow(0)[0] != 0);
+        const bool rawForm = sample->text(0) == QString::number(headRow(0)[0]);
+        const auto stored = [&](qint64 raw) {
+            return rawForm ? QVariant(raw) : QVariant(Currency::fromRaw(raw).toText());
+        };
+        QVERIFY(cn().exec(QStringLiteral("UPDATE P_TUKISYUSI_HEAD SET KOMOKU19 = ?"), {stored(sale)}));
+        QCOMPARE(headRow(0)[5], sale);
+        QStringList months;
+        for (int i = 1; i <= 12; ++i) months << QStringLiteral("KIN%1 = ?1").arg(i);
+        QVERIFY(cn().exec(QStringLiteral("UPDATE P_TUKISYUSI SET %1, KIN13 = ?2 WHERE PRTIDNO = '01'")
+                              .arg(months.join(QStringLiteral(", "))),
+                          {widest, -widest}));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("tukisyusi.pdf"));
+        QVERIFY(WriteReportPdf(QStringLiteral("R_TUKISYUSI"), pdf));
+        const QString text = fixture::pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("123,456,789.1234")), qPrintable(text.left(2000)));
+        QCOMPARE(text.count(QStringLiteral("999,999,999,999.9999")), 13);
+        QCOMPARE(text.count(QStringLiteral("-999,999,999,999.9999")), 1);
+        QVERIFY(!text.contains(QStringLiteral("…")));
     }};
 
 QTEST_MAIN(TestTukisyusi)
