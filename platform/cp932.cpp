@@ -58,6 +58,29 @@ qsizetype firstLoneSurrogate(const QString& text) {
     return -1;
 }
 
+// glibc's converter drops the tag characters U+E0000 to U+E007F without an
+// error: written to CP932 they would vanish, so they count as characters
+// CP932 cannot hold. In UTF-16 they are the pairs DB40 DC00 to DB40 DC7F.
+bool isDroppedPair(QChar high, QChar low) {
+    return high.unicode() == 0xDB40 && low.unicode() >= 0xDC00 && low.unicode() <= 0xDC7F;
+}
+
+// Position of the first character that has no CP932 form though the converter
+// takes it (see isDroppedPair), or -1.
+qsizetype firstDroppedCharacter(const QString& text) {
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (isDroppedPair(p[i], p[i + 1])) return i;
+    }
+    return -1;
+}
+
+// The same in UTF-8: F3 A0 80 80 to F3 A0 81 BF.
+bool containsDroppedCharacter(QByteArrayView utf8) {
+    return utf8.contains(QByteArrayView("\xF3\xA0\x80")) || utf8.contains(QByteArrayView("\xF3\xA0\x81"));
+}
+
 // Code units of the character starting at pos: 2 for a surrogate pair, else 1.
 int charLength(const QString& text, int pos) {
     return text[pos].isHighSurrogate() && pos + 1 < text.size() && text[pos + 1].isLowSurrogate() ? 2 : 1;
@@ -80,6 +103,7 @@ std::optional<QByteArray> encodeChar(iconv_t cd, const QByteArray& utf8) {
 // it into "?" and hide it).
 std::optional<QByteArray> encodeAt(iconv_t cd, const QString& text, int pos, int len) {
     if (len == 1 && text[pos].isSurrogate()) return std::nullopt;
+    if (len == 2 && isDroppedPair(text[pos], text[pos + 1])) return std::nullopt;
     return encodeChar(cd, text.mid(pos, len).toUtf8());
 }
 
@@ -100,13 +124,15 @@ EncodeResult encode(const QString& text) {
     // A lone surrogate has no CP932 form, but Qt's UTF-8 conversion would
     // turn it into a replacement that hides it: the text before it is
     // converted alone, so an earlier offending character is named first.
-    const qsizetype lone = firstLoneSurrogate(text);
+    qsizetype lone = firstLoneSurrogate(text);
+    const qsizetype dropped = firstDroppedCharacter(text);
+    if (dropped >= 0 && (lone < 0 || dropped < lone)) lone = dropped;
     if (lone >= 0) {
         result = encode(text.left(lone));
         if (result.ok) {
             result.ok = false;
             result.badPosition = int(lone);
-            result.badCharacter = text.mid(lone, 1);
+            result.badCharacter = text.mid(lone, lone == dropped ? 2 : 1);
             result.bytes.clear();
         }
         return result;
@@ -134,7 +160,7 @@ EncodeResult encode(const QString& text) {
 
 bool appendFromUtf8(QByteArrayView utf8, QByteArray& out) {
     Iconv& cd = encoder();
-    if (!cd.valid()) return false;
+    if (!cd.valid() || containsDroppedCharacter(utf8)) return false;
     const qsizetype start = out.size();
     out.resize(start + utf8.size() + 16);  // CP932 never takes more bytes than UTF-8
     char* in = const_cast<char*>(utf8.data());

@@ -108,9 +108,15 @@ bool containsCharTurningAscii(QByteArrayView utf8) {
 }
 
 QString cp932Form(const QString& text) {
+    // Most texts hold no look-alike: they are returned without a copy.
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (p[i].unicode() < 0xA2 || !twinOf(p[i].unicode()))) ++i;
+    if (i == n) return text;
     QString out = text;
-    for (QChar& c : out) {
-        if (const auto t = twinOf(c.unicode())) c = QChar(*t);
+    for (; i < n; ++i) {
+        if (const auto t = twinOf(p[i].unicode())) out[i] = QChar(*t);
     }
     return out;
 }

@@ -70,7 +70,8 @@ std::optional<Currency> Currency::parse(QStringView text) {
         if (d >= 0) {
             whole = whole * 10 + d;
             sawDigit = true;
-            if (++digits > 15) return std::nullopt;  // beyond what 64 bits hold at 1/10,000
+            // Leading zeros add nothing ("0000000000000001" is 1).
+            if (whole != 0 && ++digits > 15) return std::nullopt;  // beyond what 64 bits hold at 1/10,000
         } else if ((c == u',' || c == QChar(0xFF0C)) && sawDigit) {
             continue;
         } else {
@@ -240,21 +241,33 @@ QString rateDecimalText(double rate) {
 }
 
 Currency Currency::timesRate(double rate) const {
-    // Multiply exactly by the rate's decimal text.
+    // Multiply exactly by the rate's decimal text: num / 10^k. The text has at
+    // most 17 significant digits, so num stays far inside 128 bits; a whole
+    // part beyond 30 digits gives a product that no amount holds. Only the
+    // denominator can grow past 128 bits (a rate such as 1e-300 writes
+    // hundreds of zeros after the point): beyond 10^37 the rate is below
+    // 10^-20 and the product below 1/10,000 yen / 2, which rounds to 0.
+    if (raw_ == 0) return Currency();
     const QString text = rateDecimalText(rate);
+    constexpr __int128 kNumLimit = static_cast<__int128>(1000000000000000000LL) * 1000000000000LL;  // 10^30
     __int128 num = 0;
-    __int128 den = 1;
+    int k = 0;
     bool negative = false;
     bool afterPoint = false;
     for (const QChar c : text) {
-        if (c == u'-') negative = true;
-        else if (c == u'.') afterPoint = true;
-        else if (c >= u'0' && c <= u'9') {
-            if (num > (static_cast<__int128>(1) << 100)) break;  // far beyond any real rate
+        if (c == u'-') {
+            negative = true;
+        } else if (c == u'.') {
+            afterPoint = true;
+        } else if (c >= u'0' && c <= u'9') {
+            if (num >= kNumLimit) throw CurrencyOverflow();
             num = num * 10 + (c.unicode() - u'0');
-            if (afterPoint) den *= 10;
+            if (afterPoint) ++k;
         }
     }
+    if (num == 0 || k > 37) return Currency();
+    __int128 den = 1;
+    for (int i = 0; i < k; ++i) den *= 10;
     if (negative) num = -num;
     __int128 product = 0;
     if (__builtin_mul_overflow(static_cast<__int128>(raw_), num, &product)) throw CurrencyOverflow();

@@ -57,7 +57,9 @@ QString halfWidthNumberText(const QString& text) {
 
 TypedNumber checkTypedNumber(const QString& text, const NumberFormat& format) {
     TypedNumber result;
-    const QString s = halfWidthNumberText(text.normalized(QString::NormalizationForm_KC)).trimmed();
+    // Only half- and full-width digits are digits: a compatibility form
+    // (² ① ⑫) would read as digits it does not show, so it is refused.
+    const QString s = halfWidthNumberText(text).trimmed();
     if (s.isEmpty()) {
         result.ok = true;
         return result;
@@ -69,7 +71,12 @@ TypedNumber checkTypedNumber(const QString& text, const NumberFormat& format) {
     QString whole = m.captured(2);
     QString fraction = m.captured(3);
     whole.remove(QLatin1Char(','));
-    if (!m.hasMatch() || (whole.isEmpty() && fraction.isEmpty()) || whole.size() > kMaxIntegerDigits) {
+    const bool noDigits = whole.isEmpty() && fraction.isEmpty();
+    // Leading zeros add nothing: "0000000000000001" is 1.
+    qsizetype zeros = 0;
+    while (zeros < whole.size() && whole.at(zeros) == QLatin1Char('0')) ++zeros;
+    whole.remove(0, zeros);
+    if (!m.hasMatch() || noDigits || whole.size() > kMaxIntegerDigits) {
         result.message = quoted + QStringLiteral("は数値として入力できません。");
         return result;
     }

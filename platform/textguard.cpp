@@ -43,13 +43,26 @@ QValidator::State TextGuard::validate(QString& input, int& pos) const {
     if (codeSetting_) return Acceptable;
     // The inserted part: what lies between the common start and the common end
     // of the text before and after the edit (a surrogate pair kept whole).
+    // The cursor stands at the end of what was typed or pasted, so the text
+    // after it is the unchanged end when it is the end of the text before:
+    // taken from the cursor, a paste that begins like the text after it ("de"
+    // pasted before "def") is found where it was put, not shifted past its
+    // look-alike start. Otherwise the longest common start and end.
     int prefix = 0;
-    const int shorter = int(std::min(before_.size(), input.size()));
-    while (prefix < shorter && before_.at(prefix) == input.at(prefix)) ++prefix;
     int suffix = 0;
-    while (suffix < shorter - prefix &&
-           before_.at(before_.size() - 1 - suffix) == input.at(input.size() - 1 - suffix)) {
-        ++suffix;
+    const int shorter = int(std::min(before_.size(), input.size()));
+    const qsizetype afterCursor = input.size() - pos;
+    if (pos >= 0 && pos <= input.size() && afterCursor <= before_.size() &&
+        QStringView(input).right(afterCursor) == QStringView(before_).right(afterCursor)) {
+        suffix = int(afterCursor);
+        const int limit = std::min(pos, int(before_.size()) - suffix);
+        while (prefix < limit && before_.at(prefix) == input.at(prefix)) ++prefix;
+    } else {
+        while (prefix < shorter && before_.at(prefix) == input.at(prefix)) ++prefix;
+        while (suffix < shorter - prefix &&
+               before_.at(before_.size() - 1 - suffix) == input.at(input.size() - 1 - suffix)) {
+            ++suffix;
+        }
     }
     if (prefix > 0 && input.at(prefix - 1).isHighSurrogate()) --prefix;
     if (suffix > 0 && input.at(input.size() - suffix).isLowSurrogate()) --suffix;

@@ -1,5 +1,7 @@
 #include "ledger/core/rowwriters.h"
 
+#include "platform/cp932rules.h"
+
 #include <QHash>
 #include <QStringEncoder>
 
@@ -123,10 +125,13 @@ std::optional<QVariant> toRate(const QString& text) {
 // rule (a non-number at a number position, an empty text at an "as is" one).
 std::optional<QVariant> valueFor(QChar rule, const QString& text) {
     switch (rule.toLatin1()) {
+        // Look-alikes that CP932 holds only as their twins (〜 as ～) are
+        // stored as the twins, whatever brought them in (a box, a file, a
+        // program), so that the backup gives the stored text back the same.
         case 't':
-            return QVariant(Trim(text));
+            return QVariant(platform::cp932Form(Trim(text)));
         case 'q':
-            return QVariant(text);
+            return QVariant(platform::cp932Form(text));
         case 'd':
             return QVariant(FormatDateString(text));
         case 'A':
@@ -220,11 +225,11 @@ platform::DbError bindRow(const Writer& w, const QStringList& values, platform::
         QByteArray& text = texts[size_t(i - 1)];
         switch (rule) {
             case 't':
-                text = Trim(values[i]).toUtf8();
+                text = platform::cp932Form(Trim(values[i])).toUtf8();
                 insert.bindUtf8(i, text);
                 continue;
             case 'q':
-                text = values[i].toUtf8();
+                text = platform::cp932Form(values[i]).toUtf8();
                 insert.bindUtf8(i, text);
                 continue;
             case 'd':

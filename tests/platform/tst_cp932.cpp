@@ -71,6 +71,13 @@ private slots:
         QTest::newRow("surrogate pair alone") << "𠮷" << "𠮷" << 0 << 2;
         QTest::newRow("surrogate pair inside") << "吉𠮷野家" << "𠮷" << 1 << 8;
         QTest::newRow("euro sign") << "100€" << "€" << 3 << 5;
+        // glibc's converter drops the tag characters without an error.
+        QTest::newRow("tag character U+E0041") << QStringLiteral("a\U000E0041b") << QStringLiteral("\U000E0041") << 1
+                                               << 4;
+        QTest::newRow("cancel tag U+E007F") << QStringLiteral("旗\U000E007F") << QStringLiteral("\U000E007F") << 1
+                                            << 4;
+        QTest::newRow("tag U+E0001 after another refused character")
+            << QStringLiteral("€\U000E0001") << QStringLiteral("€") << 0 << 4;
         QTest::newRow("lone surrogate")
             << QStringLiteral("a") + QChar(0xD842) + QStringLiteral("b") << QString(QChar(0xD842)) << 1 << 4;
     }
@@ -111,6 +118,17 @@ private slots:
             }
         }
         QCOMPARE(twins, 7);
+        // Beyond the basic plane: the tag characters, which the converter
+        // would drop, are refused like every character CP932 lacks, and a
+        // whole text holding one cannot be written.
+        for (char32_t cp : {char32_t(0xE0000), char32_t(0xE0001), char32_t(0xE0041), char32_t(0xE007F)}) {
+            const QString ch = QString::fromUcs4(&cp, 1);
+            QVERIFY(!platform::survivesCp932(ch));
+            QVERIFY(platform::refusedCharacter(QStringLiteral("a") + ch).has_value());
+            QByteArray out("x");
+            QVERIFY(!cp932::appendFromUtf8((QStringLiteral("日本") + ch).toUtf8(), out));
+            QCOMPARE(out, QByteArray("x"));
+        }
         QVERIFY(platform::refusedCharacter(QStringLiteral("𠮷")));
         QVERIFY(platform::refusedCharacter(QStringLiteral("\t")));
     }

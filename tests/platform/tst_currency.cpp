@@ -46,6 +46,11 @@ private slots:
         QTest::newRow("largest") << "922337203685477.5807" << R(std::numeric_limits<qint64>::max());
         QTest::newRow("past the largest") << "922337203685477.5808" << R();
         QTest::newRow("too many digits") << "10000000000000000" << R();
+        QTest::newRow("leading zeros add nothing") << "0000000000000001" << R(10000);
+        QTest::newRow("leading zeros before the largest") << "000922337203685477.5807"
+                                                          << R(std::numeric_limits<qint64>::max());
+        QTest::newRow("circled digit") << "①" << R();
+        QTest::newRow("superscript digit") << "1²" << R();
         QTest::newRow("letters") << "abc" << R();
         QTest::newRow("empty") << "" << R();
         QTest::newRow("blanks") << "   " << R();
@@ -183,6 +188,24 @@ private slots:
         QFETCH(float, rate);
         QFETCH(qint64, expected);
         QCOMPARE(raw(amount).timesRate(rate).raw(), expected);
+    }
+
+    // The rate's decimal text can run to hundreds of digits after the point
+    // (1e-300): the product stays exact without overflowing its 128-bit
+    // denominator, a rate below 10^-20 gives 0 (or its exact tie-free
+    // product), and a rate whose product no amount holds is an overflow.
+    void timesRateOfExtremeRates() {
+        const Currency largest = Currency::fromRaw(std::numeric_limits<qint64>::max());
+        QCOMPARE(largest.timesRate(1e-300), Currency());
+        QCOMPARE((-largest).timesRate(1e-38), Currency());
+        QCOMPARE(largest.timesRate(std::numeric_limits<double>::denorm_min()), Currency());
+        // 10^16 × 1.5e-12 = 15,000 (1.5 yen), exact.
+        QCOMPARE(Currency::fromRaw(10000000000000000).timesRate(1.5e-12), Currency::fromRaw(15000));
+        // 9,223,372,036,854,775,807 × 1e-19 = 0.92…: 1/10,000 yen.
+        QCOMPARE(largest.timesRate(1e-19), Currency::fromRaw(1));
+        QCOMPARE(Currency().timesRate(1e300), Currency());
+        QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, Currency::fromRaw(1).timesRate(1e300));
+        QVERIFY_THROWS_EXCEPTION(CurrencyOverflow, largest.timesRate(std::numeric_limits<double>::max()));
     }
 
     void roundedToYen_data() {

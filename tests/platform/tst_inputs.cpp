@@ -111,24 +111,31 @@ void TestInputs::textByteLimit_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("committed");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursor");  // where the text goes in; -1 the end
     // Limit 6 bytes: half-width characters count 1, full-width 2.
-    QTest::newRow("fits") << "ab" << QStringLiteral("日本") << QStringLiteral("ab日本");
+    QTest::newRow("fits") << "ab" << QStringLiteral("日本") << QStringLiteral("ab日本") << -1;
     QTest::newRow("cut at the end of the insert")
-        << "ab" << QStringLiteral("日本語") << QStringLiteral("ab日本");
+        << "ab" << QStringLiteral("日本語") << QStringLiteral("ab日本") << -1;
     QTest::newRow("half a character never fits")
-        << "abc" << QStringLiteral("日本") << QStringLiteral("abc日");
-    QTest::newRow("full box takes nothing") << "abcdef" << QStringLiteral("日") << "abcdef";
-    QTest::newRow("half-width kana count 1") << "" << QStringLiteral("ｱｲｳｴｵｶｷ") << QStringLiteral("ｱｲｳｴｵｶ");
+        << "abc" << QStringLiteral("日本") << QStringLiteral("abc日") << -1;
+    QTest::newRow("full box takes nothing") << "abcdef" << QStringLiteral("日") << "abcdef" << -1;
+    QTest::newRow("half-width kana count 1") << "" << QStringLiteral("ｱｲｳｴｵｶｷ") << QStringLiteral("ｱｲｳｴｵｶ") << -1;
+    // A paste that begins like the text after the cursor is cut where it
+    // was put, keeping its own start.
+    QTest::newRow("begins like the text after it") << "abcd" << "cdxy" << "abcdcd" << 2;
+    QTest::newRow("begins like the text after it, full-width")
+        << QStringLiteral("日本") << QStringLiteral("本語") << QStringLiteral("日本本") << 1;
 }
 
 void TestInputs::textByteLimit() {
     QFETCH(QString, start);
     QFETCH(QString, committed);
     QFETCH(QString, expected);
+    QFETCH(int, cursor);
     ImText box;
     box.setMaxBytes(6);
     box.setText(start);
-    box.setCursorPosition(int(start.size()));
+    box.setCursorPosition(cursor < 0 ? int(start.size()) : cursor);
     commit(&box, committed);
     QCOMPARE(box.text(), expected);
 }
@@ -387,6 +394,12 @@ void TestInputs::numberTypedTextReadWholeOrRefused_data() {
     QTest::newRow("grouping of four") << 0 << "1,5000" << refused;
     QTest::newRow("letters") << 0 << "12a5" << refused;
     QTest::newRow("beyond the range") << 0 << "1,000,000,000" << refused;
+    // Only half- and full-width digits are digits; leading zeros add nothing.
+    QTest::newRow("superscript two") << 0 << QStringLiteral("1²") << refused;
+    QTest::newRow("circled one") << 0 << QStringLiteral("①") << refused;
+    QTest::newRow("circled digits grouped") << 0 << QStringLiteral("⑫,③④⑤") << refused;
+    QTest::newRow("leading zeros") << 0 << "0000000000000001" << "1";
+    QTest::newRow("leading zeros, full-width") << 0 << QStringLiteral("０００１２") << "12";
     // Rate box: four decimals, 0 to 99,999.9999.
     QTest::newRow("rate") << 4 << "110.1234" << "110.1234";
     QTest::newRow("rate with trailing zeros") << 4 << "110.123400" << "110.1234";
