@@ -82,6 +82,33 @@ private slots:
         QVERIFY(!list.contains(QRegularExpression(QStringLiteral("\\bno\\s+no\\b"))));  // every font embedded
     }
 
+    // In columns far too narrow for them, the widest amounts still print
+    // whole (their font shrinks) and so do dates; a name is condensed and
+    // then cut.
+    void figuresPrintWholeInNarrowColumns() {
+        Document doc;
+        doc.name = QStringLiteral("R_TEST");
+        doc.title = QStringLiteral("試算表");
+        Table& t = doc.table;
+        t.columns = {{QStringLiteral("日付"), 0.6},
+                     {QStringLiteral("科目"), 0.6},
+                     {QStringLiteral("借方"), 0.7, Align::Right},
+                     {QStringLiteral("貸方"), 0.7, Align::Right},
+                     {QStringLiteral("摘要"), 20.0}};
+        const Currency widest = Currency::fromRaw(9999999999999999);
+        t.addRow(Row::detail({"2010/04/01", "長い勘定科目の名前です", widest, -widest, "x"}));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QString error;
+        QVERIFY2(writePdf(doc, pdf, &error), qPrintable(error));
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QStringLiteral("2010/04/01")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[^-]999,999,999,999\\.9999"))), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("-999,999,999,999.9999")), qPrintable(text));
+        // The ellipsis reads back as "..." after NFKC.
+        QVERIFY2(text.contains(QStringLiteral("...")) && !text.contains(QStringLiteral("名前です")), qPrintable(text));
+    }
+
     void pagesBreakByGroupAndRepeatHeadings_data() {
         QTest::addColumn<bool>("breakByGroup");
         QTest::addColumn<int>("rowsInFirstGroup");

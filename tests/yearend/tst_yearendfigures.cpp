@@ -49,18 +49,21 @@ private slots:
     void cleanup() { co_.reset(); }
 
     // Sales (511, 514 taken for the household, 813 sundry income) less the
-    // allowance (521): line 1 of the statement, figure 5 of the closed year.
+    // allowance (521): figure 5 of the closed year; line 1 of the tax-return
+    // statement holds them with the other income (811 受取利息 300), which
+    // the year-end figures keep apart.
     void netSalesAgree() {
         platform::ScriptedMsgBox boxes;
         QVERIFY(co_->postSampleYear());
         DeductionBoxes deduction;
         QVERIFY(BuildKesanPS(deduction, DeductionCase::Electronic));
-        const Currency line1 = value(QStringLiteral("SELECT KOMOKU1 FROM P_KESANSYO"));
-        QCOMPARE(line1, Currency::fromYen(1200000 + 2400000 + 20000 + 15000 - 50000));
+        const Currency netSales = Currency::fromYen(1200000 + 2400000 + 20000 + 15000 - 50000);
+        const Currency interest = Currency::fromYen(300);
+        QCOMPARE(value(QStringLiteral("SELECT KOMOKU1 FROM P_KESANSYO")), netSales + interest);
 
         const YearCloseResult r = CloseFiscalYear(0);
         QVERIFY2(r.ok, qPrintable(r.failedStep));
-        QCOMPARE(value(QStringLiteral("SELECT KOMOKU5 FROM T_KESANSYO WHERE CID = '51'")), line1);
+        QCOMPARE(value(QStringLiteral("SELECT KOMOKU5 FROM T_KESANSYO WHERE CID = '51'")), netSales);
     }
 
     // Two year-ends of a sole proprietor with drawings, contributions and a
