@@ -548,9 +548,11 @@ bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
     for (;;) {
         batch.clear();
         {
+            // Walked by row number ("+" keeps the company's index out, which
+            // would sort the whole journal again for every batch).
             platform::Statement st(
                 *gcnKaikei,
-                QStringLiteral("SELECT m.rowid, m.SIDAY FROM T_SI_MEISAI m WHERE m.rowid > ?1 AND m.CID = ?2"
+                QStringLiteral("SELECT m.rowid, m.SIDAY FROM T_SI_MEISAI m WHERE m.rowid > ?1 AND +m.CID = ?2"
                                " AND m.SIDAY BETWEEN ?3 AND ?4 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
                                " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
                                " ORDER BY m.rowid LIMIT ?5"));
