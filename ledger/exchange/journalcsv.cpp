@@ -1033,10 +1033,11 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // anything changed (the transaction is rolled back), and a refusal
     // anywhere in it takes precedence over a failure of the staging (after
     // which the file is still read to its end and checked).
-    // A larger page cache while the import runs (up to 128 MiB): the changed
-    // pages of the staging and journal tables then stay in memory until the
-    // commit instead of being spilled to the file along the way.
-    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-131072");
+    // A larger page cache while the import runs (up to 48 MiB): more of the
+    // changed pages of the staging and journal tables stay in memory until
+    // the commit. It also bounds the sorts of the index builds; kept this
+    // size so that the whole import stays well under 150 MB for any file.
+    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-49152");
     platform::Transaction tx(*gcnKaikei);
     auto failed = [&](bool showGeneral) {
         if (showGeneral) {
