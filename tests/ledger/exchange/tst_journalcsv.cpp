@@ -848,22 +848,34 @@ private slots:
         QCOMPARE(vouchers(), beforeVouchers);
     }
 
-    // A day of cash lines whose sum passes what an amount holds (999 lines of
-    // 999,999,999,999 into cash, from the bank): the carry ends with the
-    // program's message and nothing is stored.
+    // A day of 999 free lines of 999,999,999,999: between two bank accounts
+    // the cash does not move and the day is imported; into cash from the
+    // bank the carry's sum passes what an amount holds and ends with the
+    // program's message, nothing stored.
+    void carryPastTheRangeRefused_data() {
+        QTest::addColumn<QString>("debit");
+        QTest::newRow("between two bank accounts") << "122";
+        QTest::newRow("into cash") << "004";
+    }
     void carryPastTheRangeRefused() {
+        QFETCH(QString, debit);
         QTemporaryDir dir;
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         QVERIFY(gcnKaikei->exec(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
             "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) "
-            "SELECT '00001', printf('%03d', i), '51', '2003/04/01', '2003/04', '1', '004', 9999999999990000, '121',"
-            " 9999999999990000, '' FROM n")));
+            "SELECT '00001', printf('%03d', i), '51', '2003/04/01', '2003/04', '1', ?, 9999999999990000, '121',"
+            " 9999999999990000, '' FROM n"), {debit}));
         QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
         openCompany(QStringLiteral("受け側"));
         const QStringList before = dump();
         boxes.clear();
+        if (debit != u"004") {
+            QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+            QCOMPARE(vouchers(), QStringList{"2003/04/01 0 0"});
+            return;
+        }
         QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
