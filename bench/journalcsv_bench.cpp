@@ -6,6 +6,11 @@
 //   csv-import  the import of the pair written; floor: the line file through
 //               iconv into UTF-8 and the sqlite3 shell's .import of it in one
 //               transaction that first deletes the company's dated lines.
+//   csv-import-strays
+//               the same import into a year whose vouchers carry other codes
+//               than the file's lines, so that every line is moved into its
+//               day's vouchers; the same floor; wall and processor times and
+//               the whole process's peak resident size.
 // The floors work on a copy of the database made after the generation.
 //
 //   journalcsv_bench [N] [--repeat R]      (default: N = 100000, R = 3)
@@ -97,6 +102,28 @@ int main(int argc, char** argv) {
                                                                QStringLiteral(";\n.import --csv ") + floorUtf8 +
                                                                QStringLiteral(" T_SI_MEISAI\nCOMMIT;\n"));
                     }});
+    // A year whose lines lie outside their vouchers: the vouchers take other
+    // codes than the file's lines carry, so the settling moves every line
+    // into its day's vouchers. Wall and processor time beside the floor's,
+    // and the whole process's peak.
+    if (!cn->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = printf('%05d', CAST(DENCODE AS INTEGER) + 50000),"
+                                 " DENNO = printf('%05d', CAST(DENCODE AS INTEGER) + 50000) WHERE CID = ?"),
+                  {gstrCID})) {
+        std::fprintf(stderr, "cannot move the vouchers' codes\n");
+        return 1;
+    }
+    const QString floorCopy = dir.filePath(QStringLiteral("floor-strays.mdb"));
+    bench::compareWithCpu(
+        QStringLiteral("csv-import-strays"), n, repeat,
+        {{}, [&] { return ImportJournalCsv(out, QString()) == JournalCsvResult::Done; }},
+        {[&] { return bench::copyFile(floorDb, floorCopy); },
+         [&] {
+             return bench::shellCommand(QStringLiteral("iconv -f CP932 -t UTF-8 %1 > %2")
+                                            .arg(bench::shellQuote(lineFile), bench::shellQuote(floorUtf8))) &&
+                    bench::sqliteShell(floorCopy, QStringLiteral("BEGIN;\nDELETE FROM T_SI_MEISAI") + where +
+                                                      QStringLiteral(";\n.import --csv ") + floorUtf8 +
+                                                      QStringLiteral(" T_SI_MEISAI\nCOMMIT;\n"));
+         }});
     gcnKaikei = nullptr;
     return bench::printRatios() ? 0 : 1;
 }

@@ -135,6 +135,23 @@ void JournalCsvScreen::runImport() {
         MsgBox::show(gstrSoftName, QStringLiteral("データが見つかりませんので、取込処理を中止します。"), MsgIcon::Warning);
         return;
     }
+    // A month's import replaces the lines stored for that month, those typed
+    // after its export too: said with their number, and asked, first.
+    if (!label.isEmpty()) {
+        const std::optional<qint64> replaced = CountJournalCsvReplaced(label);
+        if (!replaced) {
+            MsgBox::show(gstrSoftName, QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStr_Click)。"),
+                         MsgIcon::Warning);
+            return;
+        }
+        if (*replaced > 0 &&
+            MsgBox::show(gstrSoftName,
+                         label + QStringLiteral("の登録済みの仕訳%1件は、取り込むデータの仕訳に置き換わります。\n"
+                                                "取込処理を開始してもよろしいですか?")
+                                     .arg(*replaced),
+                         MsgIcon::Question, MsgButtons::YesNo, 2) != platform::vbYes)
+            return;
+    }
     platform::Hourglass wait;
     busy(true);
     if (ImportJournalCsv(choice.folder, label) == JournalCsvResult::Done) SetNendoLabel(CurrentNendoLabel());

@@ -7,9 +7,11 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 #include <optional>
 #include <vector>
 
+#include "kernel/dates.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
@@ -306,16 +308,8 @@ std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const
 
 namespace {
 
-// The carried cash of a day's lines: what they debit to the cash account less
-// what they credit to it. Lines count for the day their voucher is dated.
-const QString kCashMovements = QStringLiteral(
-    "SELECT s.DENDAY, SUM(CASE WHEN m.KRKOCODE = ?1 THEN m.KRKIN ELSE 0 END)"
-    " - SUM(CASE WHEN m.KSKOCODE = ?1 THEN m.KSKIN ELSE 0 END) FROM T_SI_MEISAI m JOIN T_SIWAKE s"
-    " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2 AND s.DENDAY >= ?3"
-    " GROUP BY s.DENDAY");
-
-// The vouchers of the company and the codes its lines carry, kept in step
-// while the imported days get their vouchers.
+// The company's vouchers and the codes its lines carry, kept in step while
+// the imported days get their vouchers.
 class VoucherBook {
 public:
     bool load() {
@@ -328,27 +322,21 @@ public:
             const QString code = Trim(v.text(0));
             byDay_[Trim(v.text(1))].push_back(code);
             codes_.insert(code);
-            highest_ = std::max(highest_, number(code));
+            top_ = std::max(top_, number(code));
         }
-        for (const platform::Row& c : *carried) lineCodes_.insert(Trim(c.text(0)));
+        for (const platform::Row& c : *carried) {
+            const QString code = Trim(c.text(0));
+            lineCodes_.insert(code);
+            top_ = std::max(top_, number(code));
+        }
         return true;
     }
 
     bool hasDay(const QString& day) const { return byDay_.count(day) > 0; }
-    // The highest code number of the vouchers of the nearest earlier day (0
-    // when none) and the lowest of the nearest later day (INT_MAX when none):
-    // a new voucher of day between them keeps codes in the order of days.
-    std::pair<int, int> room(const QString& day) const {
-        int lo = 0;
-        int hi = std::numeric_limits<int>::max();
-        auto later = byDay_.upper_bound(day);
-        if (later != byDay_.end()) hi = number(later->second.front());
-        auto earlier = byDay_.lower_bound(day);
-        if (earlier != byDay_.begin()) lo = number(std::prev(earlier)->second.back());
-        return {lo, hi};
-    }
+    const std::vector<QString>& vouchersOf(const QString& day) const { return byDay_.at(day); }
+    QString lastDay() const { return byDay_.empty() ? QString() : byDay_.rbegin()->first; }
 
-    // Whether code may become the voucher of day: no voucher has it and no
+    // Whether code may become a voucher of day: no voucher has it and no
     // line of another day carries it.
     std::optional<bool> freeFor(const QString& code, const QString& day) const {
         if (number(code) <= 0 || codes_.count(code)) return false;
@@ -360,24 +348,43 @@ public:
         return other->toLongLong() == 0;
     }
 
-    // The lowest code above above that neither a voucher nor a line carries.
-    QString unusedAbove(int above) const {
-        for (int n = above + 1;; ++n) {
+    // A code above every code a voucher or a line carries.
+    QString unused() { return FormatDenCode(++top_); }
+
+    // The codes between which a new voucher of day keeps codes in the order
+    // of days: above those of the nearest earlier day with vouchers (0 when
+    // none), below those of the nearest later one (INT_MAX when none).
+    std::pair<int, int> room(const QString& day) const {
+        int lo = 0;
+        int hi = std::numeric_limits<int>::max();
+        auto later = byDay_.upper_bound(day);
+        if (later != byDay_.end()) hi = number(later->second.front());
+        auto earlier = byDay_.lower_bound(day);
+        if (earlier != byDay_.begin()) lo = number(std::prev(earlier)->second.back());
+        return {lo, hi};
+    }
+    bool fits(const QString& code, const QString& day) const {
+        const auto [lo, hi] = room(day);
+        const int n = number(code);
+        return n > lo && n < hi;
+    }
+    // The lowest code within the room of day that neither a voucher nor a
+    // line carries; empty when there is none.
+    QString fitting(const QString& day) const {
+        const auto [lo, hi] = room(day);
+        for (int n = lo + 1; n < hi && n <= 99999; ++n) {
             const QString code = FormatDenCode(n);
             if (!codes_.count(code) && !lineCodes_.count(code)) return code;
         }
-    }
-    QString unusedAboveAll() const {
-        int top = highest_;
-        for (const QString& c : lineCodes_) top = std::max(top, number(c));
-        return unusedAbove(top);
+        return QString();
     }
 
     void add(const QString& code, const QString& day) {
-        byDay_[day].push_back(code);
-        std::sort(byDay_[day].begin(), byDay_[day].end());
+        std::vector<QString>& codes = byDay_[day];
+        codes.push_back(code);
+        std::sort(codes.begin(), codes.end());
         codes_.insert(code);
-        highest_ = std::max(highest_, number(code));
+        top_ = std::max(top_, number(code));
     }
 
     static int number(const QString& code) {
@@ -391,7 +398,7 @@ private:
     std::map<QString, std::vector<QString>> byDay_;
     std::set<QString> codes_;
     std::set<QString> lineCodes_;
-    int highest_ = 0;
+    int top_ = 0;
 };
 
 // The cash after the latest voucher dated before day, and its rate; the
@@ -418,38 +425,182 @@ bool writeImportedDayVoucher(VoucherBook& book, const QString& code, const QStri
     return true;
 }
 
-// Moves the lines of the given days that sit in no voucher of their day into
-// that day's vouchers, numbered on from their highest line. The lines are
-// found in one pass over the journal (each voucher looked up by its key), as
-// a search per day would read the whole journal once a day.
-bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
+// How many lines of each day in [first, last] sit in no voucher of their
+// day, counted in one pass over the journal.
+std::optional<std::map<QString, qint64>> straysByDay(const QString& first, const QString& last) {
+    platform::Statement st(*gcnKaikei,
+                           QStringLiteral("SELECT m.SIDAY, COUNT(*) FROM T_SI_MEISAI m WHERE m.CID = ?1"
+                                          " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
+                                          " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
+                                          " GROUP BY m.SIDAY"));
+    st.bindAll({gstrCID, first, last});
+    std::map<QString, qint64> out;
+    while (st.next()) out[st.value(0).toString()] = st.value(1).toLongLong();
+    if (!st.error().ok()) return std::nullopt;
+    return out;
+}
+
+// The free line numbers of a day's vouchers: what DayLineNumbers still
+// hands out there (each voucher numbered on from its highest line).
+std::optional<qint64> roomOf(const std::vector<QString>& codes) {
+    qint64 room = 0;
+    for (const QString& code : codes) {
+        const auto highest = gcnKaikei->scalar(
+            QStringLiteral("SELECT IFNULL(MAX(DENMENO), '') FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
+            {gstrCID, code});
+        if (!highest) return std::nullopt;
+        bool ok = false;
+        const int n = highest->toString().toInt(&ok);
+        room += std::max(0, kMaxVoucherLines - (ok ? n : 0));
+    }
+    return room;
+}
+
+// Gives every day as many vouchers as its stray lines need beside the room
+// its vouchers have (a day of more than 999 lines spans several vouchers):
+// each further voucher takes a code the day's imported lines carry where it
+// is free, else a new one.
+bool addVouchersForHeavyDays(VoucherBook& book, const QStringList& days, const std::function<bool(const QString&, const QString&)>& create) {
     if (days.isEmpty()) return true;
-    const QSet<QString> wanted(days.begin(), days.end());
-    const auto [first, last] = std::minmax_element(days.begin(), days.end());
-    const auto strays = gcnKaikei->query(
-        QStringLiteral("SELECT m.SIDAY, m.DENCODE, m.DENMENO FROM T_SI_MEISAI m WHERE m.CID = ?1"
-                       " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
-                       " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
-                       " ORDER BY m.SIDAY, m.DENCODE, m.DENMENO"),
-        {gstrCID, *first, *last});
+    const auto strays = straysByDay(days.front(), days.back());
     if (!strays) return false;
-    for (const platform::Row& line : *strays) {
-        const QString day = line.text(0);
-        if (!wanted.contains(day)) continue;  // a day the import did not write
-        const std::optional<DayLineNumbers::Slot> slot = numbers.next(day);
-        if (!slot) return false;
-        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ?"
-                                            " WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"),
-                             {slot->denCode, slot->denMeNo, gstrCID, line.text(1), line.text(2)}))
+    for (const auto& [day, count] : *strays) {
+        if (!book.hasDay(day)) continue;
+        const std::optional<qint64> room = roomOf(book.vouchersOf(day));
+        if (!room) return false;
+        qint64 missing = count - *room;
+        if (missing <= 0) continue;
+        const auto fileCodes = gcnKaikei->query(
+            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ? ORDER BY DENCODE"),
+            {gstrCID, day});
+        if (!fileCodes) return false;
+        std::vector<QString> candidates;
+        for (const platform::Row& r : *fileCodes) candidates.push_back(Trim(r.text(0)));
+        size_t next = 0;
+        for (; missing > 0; missing -= kMaxVoucherLines) {
+            QString code;
+            while (code.isEmpty() && next < candidates.size()) {
+                const std::optional<bool> free = book.freeFor(candidates[next], day);
+                if (!free) return false;
+                if (*free) code = candidates[next];
+                ++next;
+            }
+            if (code.isEmpty()) code = book.unused();
+            if (!create(code, day)) return false;
+        }
+    }
+    return true;
+}
+
+// Puts the company's voucher codes into the order of their days (a day's
+// vouchers next to each other), as the daily entry and the imports number
+// on from the highest code, taken as the latest day. Only the vouchers from
+// the first one out of order on get new codes: the codes they held, given
+// out again in the order of days, their lines following them. Each code
+// passes through a mark ("~" before it) so that no two keys meet midway.
+bool putCodesInDayOrder() {
+    const auto rows = gcnKaikei->query(
+        QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {gstrCID});
+    if (!rows) return false;
+    std::vector<std::pair<QString, QString>> byCode;  // code, day
+    for (const platform::Row& r : *rows) byCode.emplace_back(r.text(0), r.text(1));
+    std::vector<std::pair<QString, QString>> byDay = byCode;
+    std::stable_sort(byDay.begin(), byDay.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    size_t from = 0;
+    while (from < byCode.size() && byCode[from].first == byDay[from].first) ++from;
+    if (from == byCode.size()) return true;
+    std::vector<std::pair<QString, QString>> renamed;  // old, new
+    for (size_t i = from; i < byCode.size(); ++i)
+        if (byDay[i].first != byCode[i].first) renamed.emplace_back(byDay[i].first, byCode[i].first);
+    const QString mark = QStringLiteral("~");
+    for (const auto& [oldCode, newCode] : renamed) {
+        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?1, DENNO = CASE WHEN DENNO = ?3 THEN ?4"
+                                            " ELSE DENNO END WHERE CID = ?2 AND DENCODE = ?3"),
+                             {mark + newCode, gstrCID, oldCode, newCode}) ||
+            !gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?1 WHERE CID = ?2 AND DENCODE = ?3"),
+                             {mark + newCode, gstrCID, oldCode}))
+            return false;
+    }
+    for (const char* table : {"T_SIWAKE", "T_SI_MEISAI"}) {
+        if (!gcnKaikei->exec(QStringLiteral("UPDATE %1 SET DENCODE = substr(DENCODE, 2) WHERE CID = ? AND DENCODE > ?")
+                                 .arg(QLatin1String(table)),
+                             {gstrCID, mark}))
             return false;
     }
     return true;
 }
 
-}  // namespace
+// Moves the lines of the given days that sit in no voucher of their day into
+// that day's vouchers, numbered on from their highest line. The journal is
+// walked once in row order, a batch of lines at a time (a move keeps a
+// line's row), so that memory stays small whatever the number of lines.
+bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
+    if (days.isEmpty()) return true;
+    const QSet<QString> wanted(days.begin(), days.end());
+    constexpr int kBatch = 4096;
+    struct Stray {
+        qint64 row;
+        QString day;
+    };
+    std::vector<Stray> batch;
+    batch.reserve(kBatch);
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        batch.clear();
+        {
+            // Walked by row number ("+" keeps the company's index out, which
+            // would sort the whole journal again for every batch).
+            platform::Statement st(
+                *gcnKaikei,
+                QStringLiteral("SELECT m.rowid, m.SIDAY FROM T_SI_MEISAI m WHERE m.rowid > ?1 AND +m.CID = ?2"
+                               " AND m.SIDAY BETWEEN ?3 AND ?4 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
+                               " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
+                               " ORDER BY m.rowid LIMIT ?5"));
+            st.bindAll({after, gstrCID, days.front(), days.back(), kBatch});
+            while (st.next()) batch.push_back({st.value(0).toLongLong(), st.value(1).toString()});
+            if (!st.error().ok()) return false;
+        }
+        if (batch.empty()) return true;
+        after = batch.back().row;
+        for (const Stray& line : batch) {
+            if (!wanted.contains(line.day)) continue;  // a day the import did not write
+            const std::optional<DayLineNumbers::Slot> slot = numbers.next(line.day);
+            if (!slot) return false;
+            if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ? WHERE rowid = ?"),
+                                 {slot->denCode, slot->denMeNo, line.row}))
+                return false;
+        }
+    }
+}
 
-bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
-    if (!gcnKaikei) return false;
+// What the lines of each voucher day from `from` on debit to the cash account
+// less what they credit to it, summed in checked arithmetic (an overflow
+// throws CurrencyOverflow). Lines count for the day their voucher is dated.
+std::optional<std::map<QString, Currency>> cashMovements(const QString& from) {
+    const QString cash = QString::fromLatin1(chart::kCash);
+    platform::Statement st(
+        *gcnKaikei,
+        QStringLiteral("SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM T_SI_MEISAI m JOIN T_SIWAKE s"
+                       " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
+                       " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3"));
+    st.bindAll({cash, gstrCID, from});
+    std::map<QString, Currency> out;
+    QString day;
+    Currency* sum = nullptr;
+    while (st.next()) {
+        const QString d = st.value(0).toString();
+        if (!sum || d != day) {
+            day = d;
+            sum = &out[day];
+        }
+        if (st.value(1).toString() == cash) *sum = *sum + Currency::fromRaw(st.cell(2).integer);
+        if (st.value(3).toString() == cash) *sum = *sum - Currency::fromRaw(st.cell(4).integer);
+    }
+    if (!st.error().ok()) return std::nullopt;
+    return out;
+}
+
+bool settleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
     VoucherBook book;
     if (!book.load()) return false;
     // The file's voucher code of each day: the lowest its lines carry, read
@@ -459,10 +610,6 @@ bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QSt
     if (!fileCodes) return false;
     std::map<QString, QString> fileCodeOf;
     for (const platform::Row& r : *fileCodes) fileCodeOf[r.text(0)] = Trim(r.text(1));
-    auto fileCode = [&fileCodeOf](const QString& day) -> std::optional<QString> {
-        const auto it = fileCodeOf.find(day);
-        return it == fileCodeOf.end() ? QString() : it->second;
-    };
     QString firstCreated;
     auto create = [&](const QString& code, const QString& day) {
         if (firstCreated.isEmpty() || day < firstCreated) firstCreated = day;
@@ -471,74 +618,123 @@ bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QSt
 
     // Each imported day without a voucher: the file's code where it is free
     // and keeps codes in the order of days, else the lowest unused code that
-    // does, else (no room left between its neighbours) the lowest unused one.
+    // does, else the file's code where it is free, else a new one (the codes
+    // are put in order below).
     for (const QString& day : days) {
         if (book.hasDay(day) || !dayOf(day).isValid()) continue;
-        const auto [lo, hi] = book.room(day);
-        const std::optional<QString> wanted = fileCode(day);
-        if (!wanted) return false;
-        const int w = VoucherBook::number(*wanted);
         QString code;
-        if (w > lo && w < hi) {
-            const std::optional<bool> free = book.freeFor(*wanted, day);
+        bool fileCodeFree = false;
+        const auto wanted = fileCodeOf.find(day);
+        if (wanted != fileCodeOf.end()) {
+            const std::optional<bool> free = book.freeFor(wanted->second, day);
             if (!free) return false;
-            if (*free) code = *wanted;
+            fileCodeFree = *free;
+            if (fileCodeFree && book.fits(wanted->second, day)) code = wanted->second;
         }
-        if (code.isEmpty()) {
-            code = book.unusedAbove(lo);
-            if (VoucherBook::number(code) >= hi) code = book.unusedAboveAll();
-        }
+        if (code.isEmpty()) code = book.fitting(day);
+        if (code.isEmpty()) code = fileCodeFree ? wanted->second : book.unused();
         if (!create(code, day)) return false;
     }
-    // The days from the fiscal start through the last imported day that have
-    // no voucher get one where a code fits between their neighbours', as
-    // every day of a company has its voucher.
+    // Every day from the fiscal start through the last imported day has its
+    // voucher, as every day of a company has one.
     const QDate end = days.isEmpty() ? QDate() : dayOf(days.back());
     for (QDate d = dayOf(kisyu); d.isValid() && end.isValid() && d <= end; d = d.addDays(1)) {
         const QString day = dayText(d);
         if (book.hasDay(day)) continue;
-        const auto [lo, hi] = book.room(day);
-        const QString code = book.unusedAbove(lo);
-        if (VoucherBook::number(code) < hi && !create(code, day)) return false;
+        QString code = book.fitting(day);
+        if (code.isEmpty()) code = book.unused();
+        if (!create(code, day)) return false;
     }
-    // Every imported day with a valid date has its voucher now.
     QStringList settled;
     for (const QString& day : days)
         if (book.hasDay(day)) settled << day;
+    if (!addVouchersForHeavyDays(book, settled, create)) return false;
+    if (!putCodesInDayOrder()) return false;
     DayLineNumbers numbers;
     if (!moveIntoTheirDays(settled, numbers)) return false;
 
-    // The cash carried from day to day, from the first day whose lines changed.
+    // The cash carried from voucher to voucher (the next voucher, whatever
+    // days lie between), from the first day whose lines changed.
     QString from = carryFrom;
     if (!days.isEmpty() && (from.isEmpty() || days.front() < from)) from = days.front();
     if (!firstCreated.isEmpty() && firstCreated < from) from = firstCreated;
-    const auto vouchers = gcnKaikei->query(
-        QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
-                       " ORDER BY DENDAY, DENCODE"),
-        {gstrCID, from});
-    const auto movements =
-        gcnKaikei->query(kCashMovements, {QString::fromLatin1(chart::kCash), gstrCID, from});
-    if (!vouchers || !movements) return false;
-    if (vouchers->empty()) return true;
-    std::map<QString, Currency> movement;
-    for (const platform::Row& m : *movements) movement[m.text(0)] = m.currency(1);
+    const auto movement = cashMovements(from);
+    if (!movement) return false;
     const auto start = gcnKaikei->queryOne(
         QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
                        " LIMIT 1"),
         {gstrCID, from});
-    if (!start) return false;
+    const auto vouchers = gcnKaikei->query(
+        QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
+                       " ORDER BY DENDAY, DENCODE"),
+        {gstrCID, from});
+    if (!start || !vouchers) return false;
+    if (vouchers->empty()) return true;
     Currency cash = start->size() ? start->currency(0) : vouchers->front().currency(1);
+    // The new balances are all computed before the first is written, so that
+    // an overflow leaves nothing half carried even without the rollback.
+    std::vector<std::tuple<QString, Currency, Currency>> changed;
     QString day;
     for (const platform::Row& v : *vouchers) {
-        if (v.text(0) == day) continue;  // a further voucher of the same day
+        if (v.text(0) == day) continue;  // a further voucher of the same day: written with the first
         day = v.text(0);
         const Currency before = cash;
-        cash = before + movement[day];
-        if (v.currency(1) == before && v.currency(2) == cash) continue;
-        if (!gcnKaikei->exec(
-                QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?, DAYZAN = ? WHERE CID = ? AND DENDAY = ?"),
-                {QVariant::fromValue(before), QVariant::fromValue(cash), gstrCID, day}))
+        const auto m = movement->find(day);
+        cash = before + (m == movement->end() ? Currency() : m->second);
+        changed.emplace_back(day, before, cash);
+    }
+    for (const auto& [d, before, after] : changed) {
+        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
+                                            " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)"),
+                             {QVariant::fromValue(before), QVariant::fromValue(after), gstrCID, d}))
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
+    if (!gcnKaikei) return false;
+    return settleImportedDays(kisyu, days, carryFrom);
+}
+
+std::optional<EntryDays> EntryDaysOf(const QString& kisyu, const QString& kimatu, const QString& siinlday) {
+    const QDate first = dayOf(FormatDateString(kisyu));
+    const QDate closing = dayOf(FormatDateString(kimatu));
+    if (!first.isValid() || !closing.isValid()) return std::nullopt;
+    QDate last = dayOf(FormatDateString(siinlday));
+    if (!last.isValid()) last = closing.addMonths(3);
+    return EntryDays{dayText(first), dayText(last)};
+}
+
+std::optional<EntryDays> CurrentEntryDays() {
+    if (!gcnKaikei) return std::nullopt;
+    const auto row = gcnKaikei->queryOne(QStringLiteral("SELECT KISYU, KIMATU, SIINLDAY FROM WK_COMPANY"));
+    if (!row || row->size() == 0) return std::nullopt;
+    return EntryDaysOf(row->text(0), row->text(1), row->text(2));
+}
+
+std::optional<LineRefusal> DatedLineRefusal(const QString& siDayText, const QString& dateYmText,
+                                            const EntryDays& days, const QString& month, bool undatedFits) {
+    const QString siDay = Trim(siDayText);
+    const QString dateYm = Trim(dateYmText);
+    if (siDay.isEmpty()) {
+        if (undatedFits) return std::nullopt;
+        return LineRefusal{QStringLiteral("SIDAY"), QStringLiteral("日付がありません。")};
+    }
+    const QString day = FormatDateString(siDay);
+    if (!dayOf(day).isValid())
+        return LineRefusal{QStringLiteral("SIDAY"), QStringLiteral("日付「%1」は正しい日付ではありません。").arg(siDay)};
+    if (dateYm != day.left(7))
+        return LineRefusal{QStringLiteral("DATEYM"),
+                           QStringLiteral("月「%1」が日付「%2」の月ではありません。").arg(dateYm, day)};
+    if (day < days.first || day > days.last)
+        return LineRefusal{QStringLiteral("SIDAY"),
+                           QStringLiteral("日付「%1」が伝票日付の入力範囲（%2～%3）を超えています。")
+                               .arg(day, days.first, days.last)};
+    if (!month.isEmpty() && day.left(7) != month)
+        return LineRefusal{QStringLiteral("SIDAY"),
+                           QStringLiteral("日付「%1」は取り込む月（%2）の日付ではありません。").arg(day, month)};
+    return std::nullopt;
 }

@@ -81,24 +81,56 @@ private:
 
 // After the journal CSV import has written the file's lines with the file's
 // voucher codes (the staging table T_SIMEISAI_FUKYU still holding them), gives
-// every imported day its own voucher and carries the cash, as the other
+// every imported day its own vouchers and carries the cash, as the other
 // imports leave their days:
-//   * every day from the company's last voucher (the fiscal start kisyu when
-//     it has none) through the last imported day gets a voucher, the
-//     company's first with the opening cash and rate, each with the cash
-//     before it; an imported day before or among the vouchers that has none
-//     gets one too. A new voucher takes the file's code of its day where no
-//     voucher and no line of another day carries it (and, after the last
-//     voucher, it keeps codes in the order of days), else the lowest code
-//     nothing carries; no pattern line is added, since the file holds the
-//     day's lines;
+//   * every day from the fiscal start kisyu through the last imported day has
+//     a voucher afterwards, whatever codes the file's lines carry: a new one
+//     holds the cash before it (the company's first the opening cash and
+//     rate) and takes the file's lowest code of its day where no voucher and
+//     no line of another day carries it, else a new code; no pattern line is
+//     added, since the file holds the day's lines;
+//   * a day whose lines outside its vouchers are more than its vouchers have
+//     room for (999 lines each) gets further vouchers, the codes its lines
+//     carry first, as the bank import spans a heavy day;
+//   * the codes are then put into the order of the days where they are not
+//     (ledger lines follow their voucher's new code), since the highest code
+//     is taken as the latest day;
 //   * a line of an imported day that sits in no voucher of its day moves into
-//     it, numbered on from its highest line (DayLineNumbers);
-//   * from the earlier of carryFrom and the first imported day on, every
-//     voucher's cash before the day is the cash after the day before, and
-//     its cash after the day that plus what the day's lines debit to the cash
-//     account less what they credit to it.
+//     them, numbered on from their highest line (DayLineNumbers); the lines
+//     are walked a batch at a time, so memory stays small for any file;
+//   * from the earlier of carryFrom and the first imported or created day on,
+//     each voucher's cash before the day is the cash after the voucher before
+//     it (whatever days lie between), and its cash after the day that plus
+//     what the day's lines debit to the cash account less what they credit to
+//     it, summed in checked arithmetic: a sum past what an amount holds throws
+//     CurrencyOverflow before any balance is written.
 // days: the imported days ("yyyy/mm/dd"), ascending. Runs inside the
 // import's transaction; false after a failure (a service's message, or none
 // for a failed statement: gcnKaikei->lastError() tells).
 bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom);
+
+// The days a dated journal line may carry: those the daily entry accepts,
+// from the fiscal start (KISYU) through the last day of the input range
+// (SIINLDAY; three months after KIMATU when the row holds none).
+struct EntryDays {
+    QString first;  // "yyyy/mm/dd"
+    QString last;
+};
+// The range of the company row in WK_COMPANY; nullopt when it cannot be read
+// or holds no real day.
+std::optional<EntryDays> CurrentEntryDays();
+// The range of a company row's KISYU, KIMATU and SIINLDAY as stored;
+// nullopt when KISYU or KIMATU is no real day.
+std::optional<EntryDays> EntryDaysOf(const QString& kisyu, const QString& kimatu, const QString& siinlday);
+
+// Why a journal line a reader takes is refused although each of its values
+// passes: its month DATEYM is not the month of its day SIDAY, its day lies
+// outside days, or (month given, "yyyy/mm") it belongs to another month than
+// the one the file holds. The column and the reason; nullopt when the line
+// fits. An undated line fits only when undatedFits.
+struct LineRefusal {
+    QString column;
+    QString reason;
+};
+std::optional<LineRefusal> DatedLineRefusal(const QString& siDay, const QString& dateYm, const EntryDays& days,
+                                            const QString& month, bool undatedFits);

@@ -154,6 +154,15 @@ std::optional<VoucherRange> GetMinMaxSiwakeDenCode() {
     return VoucherRange{row->text("MIN_DENCODE"), row->text("MAX_DENCODE")};
 }
 
+namespace {
+// Moves both balances of every voucher of cid dated day or later by shift.
+bool shiftFrom(const QString& cid, const QString& day, Currency shift) {
+    return gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = YDAYZAN + ?, DAYZAN = DAYZAN + ?"
+                                          " WHERE CID = ? AND DENDAY >= ?"),
+                           {QVariant::fromValue(shift), QVariant::fromValue(shift), cid, day});
+}
+}  // namespace
+
 bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode) {
     const auto fail = [] {
         showWarning(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(UpdateSiwakeZandaka)。"));
@@ -173,12 +182,22 @@ bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount
     if (!first) return fail();
     if (first->size() == 0) return true;  // no voucher to carry into
 
-    const Currency shift = mode == ZandakaMode::OpeningBalance ? amount - first->currency("YDAYZAN") : amount;
-    const bool ok =
-        gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = YDAYZAN + ?, DAYZAN = DAYZAN + ?"
-                                       " WHERE CID = ? AND DENDAY >= ?"),
-                        {QVariant::fromValue(shift), QVariant::fromValue(shift), cid, day});
-    return ok ? true : fail();
+    // The new balances in checked arithmetic before anything is written: a
+    // shift past what an amount holds would otherwise turn SQLite's integer
+    // sum into a real, which the table refuses half way.
+    try {
+        const Currency shift = mode == ZandakaMode::OpeningBalance ? amount - first->currency("YDAYZAN") : amount;
+        const std::optional<platform::Row> range = gcnKaikei->queryOne(
+            QStringLiteral("SELECT MIN(YDAYZAN), MAX(YDAYZAN), MIN(DAYZAN), MAX(DAYZAN) FROM T_SIWAKE"
+                           " WHERE CID = ? AND DENDAY >= ?"),
+            {cid, day});
+        if (!range || range->size() < 4) return fail();
+        for (int i = 0; i < 4; ++i) static_cast<void>(range->currency(i) + shift);
+        return shiftFrom(cid, day, shift) ? true : fail();
+    } catch (const CurrencyOverflow&) {
+        showWarning(CurrencyOverflow::message());
+        return false;
+    }
 }
 
 bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode) {

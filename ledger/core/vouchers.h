@@ -95,7 +95,10 @@ enum class ZandakaMode {
 // statement. When no voucher is dated on day (in OpeningBalance mode: on or
 // after day) nothing changes and the result is true. On a failure shows
 // "T_SIWAKEのアクセス中にエラーが発生しました(UpdateSiwakeZandaka)。" and returns false; the failed statement
-// changed nothing. The company is cid; the form without it works on gstrCID.
+// changed nothing. A balance that the shift would carry past what an amount
+// holds is found before anything is written: "金額の合計が扱える範囲を超えたため、
+// 処理を中止しました。" is shown and the result is false. The company is cid; the
+// form without it works on gstrCID.
 bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode);
 bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode = ZandakaMode::Shift);
 

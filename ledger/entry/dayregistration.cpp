@@ -371,15 +371,18 @@ bool update_yokujitu_zandaka(const QString& day) {
         warn(kNoVoucher);
         return false;
     }
-    const QString next = date.addDays(1).toString(QStringLiteral("yyyy/MM/dd"));
-    SiwakeData following;
-    const int nextFound = GetSiwakeData(QStringLiteral("DENDAY"), next, following);
-    if (nextFound < 0) {
+    // The next voucher, whatever days lie between: a day without a voucher
+    // never stops the carry.
+    const std::optional<platform::Row> following = gcnKaikei->queryOne(
+        QStringLiteral("SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY, DENCODE"
+                       " LIMIT 1"),
+        {gstrCID, day});
+    if (!following) {
         warn(proc);
         return false;
     }
-    if (nextFound == 0) return true;  // no later voucher to carry into
-    return UpdateSiwakeZandaka(next, shown.dayZan - following.yDayZan);
+    if (following->size() == 0) return true;  // no later voucher to carry into
+    return UpdateSiwakeZandaka(following->text(0), shown.dayZan - following->currency(1));
 }
 
 static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines);

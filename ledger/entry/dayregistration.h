@@ -132,8 +132,9 @@ std::optional<bool> DayHasLines(const QString& denCode);
 bool DeleteDay(const QString& denCode, const QString& day, Currency previousBalance);
 
 // Carries the closing balance of the voucher dated day into the following
-// vouchers: every voucher from the next calendar day on moves by the
-// difference between this day's DAYZAN and the next voucher's YDAYZAN. Also
+// vouchers: every voucher dated after day moves by the difference between
+// this day's DAYZAN and the YDAYZAN of the next voucher (the first dated
+// after day, so that a day without a voucher never stops the carry). Also
 // when day is today: later vouchers can exist. Runs inside the caller's
 // transaction; false after a message (also when the day has no voucher).
 bool update_yokujitu_zandaka(const QString& day);

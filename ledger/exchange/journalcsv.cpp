@@ -955,6 +955,20 @@ QString storedLineConflict(const QString& linePath) {
 
 }  // namespace
 
+std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel) {
+    QString ym;
+    if (!monthLabel.isEmpty()) {
+        ym = JournalCsvMonthOfLabel(monthLabel);
+        if (ym.isEmpty()) return std::nullopt;
+    }
+    if (!gcnKaikei) return std::nullopt;
+    platform::Params params;
+    const QString where = selection(ym, params);
+    const auto n = gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI") + where, params);
+    if (!n) return std::nullopt;
+    return n->toLongLong();
+}
+
 JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel) {
     QString ym;
     if (!monthLabel.isEmpty()) {
@@ -1019,10 +1033,11 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // anything changed (the transaction is rolled back), and a refusal
     // anywhere in it takes precedence over a failure of the staging (after
     // which the file is still read to its end and checked).
-    // A larger page cache while the import runs (up to 128 MiB): the changed
-    // pages of the staging and journal tables then stay in memory until the
-    // commit instead of being spilled to the file along the way.
-    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-131072");
+    // A larger page cache while the import runs (up to 48 MiB): more of the
+    // changed pages of the staging and journal tables stay in memory until
+    // the commit. It also bounds the sorts of the index builds; kept this
+    // size so that the whole import stays well under 150 MB for any file.
+    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-49152");
     platform::Transaction tx(*gcnKaikei);
     auto failed = [&](bool showGeneral) {
         if (showGeneral) {
@@ -1038,6 +1053,8 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
         return JournalCsvResult::Failed;
     };
     if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
+    const std::optional<EntryDays> entryDays = CurrentEntryDays();
+    if (!entryDays) return failed(true);
     qsizetype lineCount = 0;
     {
         CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
@@ -1077,6 +1094,16 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
                 recordRefusal = valuecheck::RefusalText(
                     QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"), fileName, r + 1,
                     value->column, value->reason);
+                continue;
+            }
+            // The line as the daily entry could have posted it: its month
+            // that of its day, its day within the input range, and in the
+            // chosen month when one month is imported.
+            if (const std::optional<LineRefusal> misplaced =
+                    DatedLineRefusal(v[3].toString(), v[4].toString(), *entryDays, ym, false)) {
+                recordRefusal = valuecheck::RefusalText(
+                    QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"), fileName, r + 1,
+                    misplaced->column, misplaced->reason);
                 continue;
             }
             if (!staging) continue;
@@ -1147,7 +1174,11 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     QStringList importedDays;
     for (const platform::Row& d : *days) importedDays << d.text(0);
     const QString carryFrom = ym.isEmpty() ? QStringLiteral("0") : ym + QStringLiteral("/01");
-    if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
+    try {
+        if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
+    } catch (const CurrencyOverflow&) {
+        return refused(CurrencyOverflow::message());
+    }
     if (!ResetCompanyData(gstrCID)) return failed(false);
     if (!tx.commit()) return failed(true);
     MsgBox::show(gstrSoftName, QStringLiteral("取込処理が正しく終了しました"), MsgIcon::Information);

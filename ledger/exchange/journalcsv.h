@@ -31,7 +31,12 @@
 // lines of the month (or of all months) by the file's lines in one
 // transaction, in which every imported day also gets its own voucher holding
 // its lines and the cash is carried (SettleImportedDays, ledger/core/dayvouchers.h). The company file's row is checked but never stored: WK_COMPANY
-// stays the company master's row.
+// stays the company master's row. Every line is held to what the daily entry
+// could have posted (DatedLineRefusal): its month that of its day, its day
+// within the company's input range and, for a one-month import, in that
+// month; a refusal names the file, the line and the column. A carry whose
+// sum passes what an amount holds ends with CurrencyOverflow::message() and
+// nothing stored.
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +80,10 @@ bool RecoverJournalCsvFolder(const QString& folder);
 // For tests that interrupt an export: hook is called with a description
 // before every change of the file system the export makes.
 void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook);
+
+// How many dated lines of gstrCID an import of monthLabel (empty = all
+// months) replaces; nullopt when they cannot be counted.
+std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel);
 
 // Reads the pair of gstrCID from folder and replaces the lines.
 JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel);

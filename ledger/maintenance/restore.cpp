@@ -12,6 +12,7 @@
 
 #include "kernel/dates.h"
 #include "kernel/globals.h"
+#include "ledger/core/dayvouchers.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/rowwriters.h"
@@ -264,6 +265,7 @@ Writer writerFor(int number) {
 struct Period {
     QString kisyu;
     QString kimatu;
+    std::optional<EntryDays> entryDays;  // the days the restored company's daily entry accepts
 };
 
 // True when text is a day of the calendar written yyyy/mm/dd.
@@ -297,7 +299,7 @@ bool writeRecords(const QString& cid, const std::vector<Record>& records, const 
             warn(tableFailure(table));
             return false;
         }
-        if (period) *period = {kisyu, kimatu};
+        if (period) *period = {kisyu, kimatu, EntryDaysOf(kisyu, kimatu, company("SIINLDAY"))};
         if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
             !gcnKaikei->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
                              {cid})) {
@@ -456,6 +458,16 @@ public:
                     continue;
                 }
             }
+            // A journal line as the daily entry could have posted it: its
+            // month that of its day and (this year's lines) its day within
+            // the restored company's input range.
+            if (writer == WriteSiMeisaiTable) {
+                if (const auto misplaced = misplacedLine(values)) {
+                    refuse(kRefusedValue, valuecheck::RefusalText(kDamagedBackup, path_, lineNo, misplaced->column,
+                                                                  misplaced->reason));
+                    continue;
+                }
+            }
             if (writing_ && writer) write(values, lineNo);
         }
         if (reader.refused()) {
@@ -525,6 +537,21 @@ private:
             writing_ = false;
             failure_ = [] {};
         }
+    }
+
+    // Why a journal line's day or month cannot stand (DatedLineRefusal);
+    // the previous year's lines (BT_SI_MEISAI) are held to their month only.
+    std::optional<LineRefusal> misplacedLine(const std::vector<QStringView>& values) const {
+        static const qsizetype day = WriterColumns(WriteSiMeisaiTable).indexOf(QStringLiteral("SIDAY"));
+        static const qsizetype month = WriterColumns(WriteSiMeisaiTable).indexOf(QStringLiteral("DATEYM"));
+        if (day < 0 || month < 0 || size_t(std::max(day, month)) >= values.size()) return std::nullopt;
+        EntryDays days{QStringLiteral("0000/00/00"), QStringLiteral("9999/99/99")};
+        if (e_.seq == 4) {
+            if (!period_ || !period_->entryDays) return std::nullopt;  // the company row is refused on its own
+            days = *period_->entryDays;
+        }
+        return DatedLineRefusal(values[size_t(day)].toString(), values[size_t(month)].toString(), days, QString(),
+                                true);
     }
 
     // The table's key columns, "CID, DENCODE, DENMENO".

@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QPushButton>
 #include <QtTest>
+#include <limits>
 
 #include "ledger/core/dayvouchers.h"
 #include "ledger/entry/dayregistration.h"
@@ -231,6 +232,39 @@ private slots:
         QVERIFY(registerDay(box));
         QCOMPARE(vouchers().mid(4, 2), QStringList({"00005 1 50000 51000", "00006 0 51000 51000"}));
         QCOMPARE(vouchers().last(), QStringLiteral("00010 0 51000 51000"));
+    }
+
+    // The carry goes to the next voucher whatever days lie between: days
+    // without a voucher (a set from elsewhere) do not stop it. A carry that
+    // would take a later balance past what an amount holds is refused with
+    // the program's message, nothing written.
+    void theCarryWalksToTheNextVoucher() {
+        auto& cn = book_->cn();
+        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(cn.exec("DELETE FROM T_SIWAKE WHERE CID = '01' AND DENDAY IN ('2000/01/02', '2000/01/03')"));
+        DayRegistration day;
+        day.denCode = QStringLiteral("00001");
+        day.day = QStringLiteral("2000/01/01");
+        FreeLine l = freeLine(QStringLiteral("101 現金"), QStringLiteral("121 普通預金"), 1000);
+        l.debitKocode = QStringLiteral("004");
+        l.creditKocode = QStringLiteral("012");
+        day.freeLines.push_back(l);
+        day.closingBalance = Currency::fromYen(51000);
+        ScriptedMsgBox box;
+        QVERIFY(RegisterDay(day));
+        QCOMPARE(vouchers().mid(0, 2), QStringList({"00001 1 50000 51000", "00004 0 51000 51000"}));
+        QCOMPARE(vouchers().last(), QStringLiteral("00010 0 51000 51000"));
+
+        const qint64 top = std::numeric_limits<qint64>::max() - 5000000;  // 500 yen below the top
+        QVERIFY(cn.exec("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?1 WHERE CID = '01' AND DENCODE = '00010'", {top}));
+        const QStringList before = book_->dayTables();
+        const QStringList vouchersBefore = vouchers();
+        day.freeLines[0].amount = Currency::fromYen(2000);
+        day.closingBalance = Currency::fromYen(52000);
+        QVERIFY(!RegisterDay(day));
+        QCOMPARE(box.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
+        QCOMPARE(book_->dayTables(), before);
+        QCOMPARE(vouchers(), vouchersBefore);
     }
 
     void aFailedStepRollsEverythingBack_data() {

@@ -102,9 +102,35 @@ private slots:
         chooser(true, dir.path(), 1);
         in.cmdStart->click();
         QCOMPARE(boxes.last().text, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        // A line typed after the export: the import says how many lines of
+        // the month it replaces and asks first; No keeps them.
+        JournalLine typed;
+        typed.denCode = QStringLiteral("00001");
+        typed.denMeNo = QStringLiteral("002");
+        typed.cid = gstrCID;
+        typed.siDay = QStringLiteral("2003/04/01");
+        typed.dateYm = QStringLiteral("2003/04");
+        typed.kr.kin = typed.ks.kin = Currency::fromYen(700);
+        {
+            platform::Transaction tx(*gcnKaikei);
+            QVERIFY(WriteSiMeisaiTable(typed, QStringLiteral("T_SI_MEISAI")));
+            QVERIFY(tx.commit());
+        }
         chooser(true, dir.path(), 2);
+        boxes.answer(platform::vbOK);  // the folder prompt
+        boxes.answer(platform::vbNo);
+        in.cmdStart->click();
+        const platform::MsgRequest question = boxes.last();
+        QCOMPARE(question.defaultButton, 2);
+        QCOMPARE(question.text, QStringLiteral("2003年 4月の登録済みの仕訳2件は、取り込むデータの仕訳に置き換わります。\n"
+                                               "取込処理を開始してもよろしいですか?"));
+        QCOMPARE(question.icon, platform::MsgIcon::Question);
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"))->toInt(), 2);
+        boxes.answer(platform::vbOK);
+        boxes.answer(platform::vbYes);
         in.cmdStart->click();
         QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"))->toInt(), 1);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"))->toInt(), 0);
     }
 

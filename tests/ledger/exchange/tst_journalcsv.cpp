@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "kernel/globals.h"
+#include "ledger/core/dayvouchers.h"
 #include "ledger/core/period.h"
 #include "ledger/core/records.h"
 #include "ledger/exchange/journalcsv.h"
@@ -84,6 +85,32 @@ QStringList journalIndexes() {
     return out;
 }
 
+// The vouchers of company 51 whose balances differ from a plain sum over
+// the journal: the opening cash plus what the lines dated before (YDAYZAN)
+// or up to (DAYZAN) the voucher's day debit less what they credit to cash.
+int wrongBalances(qint64 openingRaw) {
+    const QString moved = QStringLiteral(
+        "(SELECT IFNULL(SUM(CASE WHEN KRKOCODE = '004' THEN KRKIN ELSE 0 END)"
+        " - SUM(CASE WHEN KSKOCODE = '004' THEN KSKIN ELSE 0 END), 0) FROM T_SI_MEISAI m"
+        " WHERE m.CID = '51' AND IFNULL(m.SIDAY, '') <> '' AND m.SIDAY %1 s.DENDAY)");
+    return gcnKaikei
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE s WHERE s.CID = '51' AND (s.YDAYZAN <> ?1 + ") +
+                     moved.arg(QLatin1Char('<')) + QStringLiteral(" OR s.DAYZAN <> ?1 + ") +
+                     moved.arg(QStringLiteral("<=")) + QLatin1Char(')'),
+                 {openingRaw})
+        ->toInt();
+}
+
+// "day YDAYZAN DAYZAN" of company 51's vouchers (yen) in code order.
+QStringList vouchers(const QString& where = QString()) {
+    QStringList out;
+    const auto rows = gcnKaikei->query(
+        QStringLiteral("SELECT DENDAY, YDAYZAN / 10000, DAYZAN / 10000 FROM T_SIWAKE WHERE CID = '51' ") + where +
+        QStringLiteral(" ORDER BY DENCODE"));
+    for (const platform::Row& r : *rows) out << r.text(0) + QLatin1Char(' ') + r.text(1) + QLatin1Char(' ') + r.text(2);
+    return out;
+}
+
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -125,13 +152,14 @@ class TestJournalCsv : public QObject {
     }
 
     // April and May lines with awkward descriptions and amounts, one line
-    // without a day, and a line of another company.
+    // without a day, and a line of another company; voucher codes leave room
+    // for every day's voucher in the order of days, as the program's do.
     void addFixture() {
         addLines({makeLine("00001", "001", "2003/04/01", "1234.5678", QStringLiteral("売上, \"特価\"品")),
                   makeLine("00001", "002", "2003/04/01", "-320.5", QStringLiteral("読点、摘要，全角　ｶﾅ")),
-                  makeLine("00002", "001", "2003/04/30", "0", QString()),
-                  makeLine("00003", "001", "2003/05/02", "99999999.99", QStringLiteral("\"\"")),
-                  makeLine("00004", "001", QString(), "10", QStringLiteral("日付なし"))});
+                  makeLine("00030", "001", "2003/04/30", "0", QString()),
+                  makeLine("00032", "001", "2003/05/02", "99999999.99", QStringLiteral("\"\"")),
+                  makeLine("00099", "001", QString(), "10", QStringLiteral("日付なし"))});
         JournalLine other = makeLine("00001", "001", "2003/04/01", "5", QStringLiteral("他社"));
         other.cid = QStringLiteral("52");
         addLines({other});
@@ -161,7 +189,7 @@ private slots:
                                  "\"000\",\"1.5\",\"0\",\"1234.5678\",\"1234.5678\","));
 
         openCompany(QStringLiteral("受け側"));
-        addLines({makeLine("00004", "001", QString(), "10", QStringLiteral("日付なし"))});
+        addLines({makeLine("00099", "001", QString(), "10", QStringLiteral("日付なし"))});
         boxes.clear();
         QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
         QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
@@ -178,7 +206,8 @@ private slots:
     }
 
     // A journal of several written blocks (each day's lines in the day's own
-    // voucher, as the program keeps them) comes back from the pair exactly
+    // voucher, codes in the order of days with room for every day, as the
+    // program keeps them) comes back from the pair exactly
     // as it was, and exporting the imported lines gives the same bytes.
     void manyBlocksRoundTrip() {
         QTemporaryDir dir, again;
@@ -188,7 +217,7 @@ private slots:
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
             "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRTRITU, KRKIN, "
             "KSKOCODE, KSKIN, TEKIYO) "
-            "SELECT printf('%05d', 1 + (i % 9) * 28 + i % 28), printf('%03d', i / 252), '51', "
+            "SELECT printf('%05d', 1 + (i % 9) * 31 + i % 28), printf('%03d', i / 252), '51', "
             "printf('2003/%02d/%02d', 4 + i % 9, 1 + i % 28), printf('2003/%02d', 4 + i % 9), "
             "CASE WHEN i % 7 = 0 THEN NULL ELSE '1' END, printf('%03d', i % 40), (i % 5) * 0.25, "
             "i * 12345 - 600000, '004', i * 10000, "
@@ -432,9 +461,9 @@ private slots:
         QCOMPARE(boxes.last().text, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     }
 
-    // A month's pair imported as another month: its lines meet the stored
-    // lines of their own month. Refused naming the first such line, with
-    // nothing changed.
+    // A month's pair imported as another month: its lines lie outside the
+    // month imported. Refused naming the first such line, with nothing
+    // changed.
     void pairOfAnotherMonthRefused() {
         QTemporaryDir dir;
         ScriptedMsgBox boxes;
@@ -447,9 +476,8 @@ private slots:
         boxes.clear();
         QCOMPARE(ImportJournalCsv(dir.path(), kApril), JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
-        QVERIFY2(boxes.last().text.endsWith(QStringLiteral("Data51_2003年 4月.CSV 1行目 DENCODE, DENMENO: "
-                                                           "伝票コード「00003」行番号「001」の仕訳は、"
-                                                           "取り込む月の外にすでにあります。")),
+        QVERIFY2(boxes.last().text.endsWith(QStringLiteral("Data51_2003年 4月.CSV 1行目 SIDAY: "
+                                                           "日付「2003/05/02」は取り込む月（2003/04）の日付ではありません。")),
                  qPrintable(boxes.last().text));
         QCOMPARE(dump(), before);
     }
@@ -512,7 +540,7 @@ private slots:
             << QByteArray("\"1234.5678\",") << QByteArray("\"1,234\",") << QByteArray("\"0\",") << QByteArray("")
             << "3行目: 値の数が";
         QTest::newRow("not CP932 after a syntax fault")
-            << QByteArray("\"1234.5678\",") << QByteArray("") << QByteArray("\"00002\",") << QByteArray("\"\x81\x7f\",")
+            << QByteArray("\"1234.5678\",") << QByteArray("") << QByteArray("\"00030\",") << QByteArray("\"\x81\x7f\",")
             << "3行目: Shift-JIS(CP932)として読めない";
     }
     void faultsReportedByKind() {
@@ -576,9 +604,9 @@ private slots:
         const QString path = dir.filePath(file + QStringLiteral("51_00.CSV"));
         QByteArray bytes = readAll(path);
         if (QTest::currentDataTag() == QLatin1String("line of another company")) {
-            const qsizetype at = bytes.indexOf("\"00003\",\"001\",\"51\"");
+            const qsizetype at = bytes.indexOf("\"00032\",\"001\",\"51\"");
             QVERIFY(at > 0);
-            bytes.replace(at, 18, "\"00003\",\"001\",\"52\"");
+            bytes.replace(at, 18, "\"00032\",\"001\",\"52\"");
             message = QStringLiteral("他の会社（会社コード 52）");
         } else if (from == "<fifo>") {
             bytes.clear();
@@ -693,6 +721,168 @@ private slots:
     }
 
     // Records read per RFC 4180, independent of the files.
+    // A hand-made pair whose vouchers cover only the days with lines (a sale
+    // of 1,000 on 04/01, supplies of 300 on 04/05, cash opening at 10,000):
+    // every day through the last imported day gets its voucher, codes in the
+    // order of days, and the cash walks from voucher to voucher. A later
+    // change of the sale to 2,000 is carried to the year's end. Balances
+    // checked against a plain sum over the journal.
+    void handMadePairGetsEveryDayAndCarries() {
+        QTemporaryDir dir, changed;
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        JournalLine supplies = makeLine("00002", "001", "2003/04/05", "300", QStringLiteral("消耗品"));
+        std::swap(supplies.kr.kocode, supplies.ks.kocode);
+        std::swap(supplies.kr.aicode, supplies.ks.aicode);
+        addLines({makeLine("00001", "001", "2003/04/01", "1000", QStringLiteral("売上")), supplies});
+        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+
+        openCompany(QStringLiteral("受け側"));
+        const qint64 opening = Currency::fromYen(10000).raw();
+        QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")));
+        QVERIFY(gcnKaikei->exec(
+            QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KISYUZAN, RATE) VALUES ('51', '004', ?, 0)"), {opening}));
+        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QCOMPARE(vouchers(), QStringList({"2003/04/01 10000 11000", "2003/04/02 11000 11000", "2003/04/03 11000 11000",
+                                          "2003/04/04 11000 11000", "2003/04/05 11000 10700"}));
+        QCOMPARE(wrongBalances(opening), 0);
+
+        // The rest of the year, as the daily entry makes it; then April again
+        // with the sale changed.
+        QVERIFY(CreateDayVouchersThrough(QStringLiteral("2003/04/01"), QStringLiteral("2004/03/31")));
+        QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?1, KRTKINNO = ?1, KSKIN = ?1,"
+                                               " KSTKINNO = ?1 WHERE SIDAY = '2003/04/01'"),
+                                {qint64(Currency::fromYen(2000).raw())}));
+        QCOMPARE(ExportJournalCsv(changed.path(), kApril), JournalCsvResult::Done);
+        QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = 1, KSKIN = 1")));
+        QCOMPARE(ImportJournalCsv(changed.path(), kApril), JournalCsvResult::Done);
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(DISTINCT DENDAY) FROM T_SIWAKE WHERE CID = '51'"))->toInt(),
+                 366);
+        QCOMPARE(vouchers(QStringLiteral("AND DENDAY IN ('2003/04/05', '2004/03/31')")),
+                 QStringList({"2003/04/05 12000 11700", "2004/03/31 11700 11700"}));
+        QCOMPARE(wrongBalances(opening), 0);
+    }
+
+    // A bank statement's day of 1,200 lines spans two vouchers of that day.
+    // Its month, exported, then the company initialised and the month
+    // imported: the same lines in the same vouchers, and balances that a
+    // plain sum over the journal gives.
+    void heavyDayRoundTrips() {
+        QTemporaryDir dir;
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = '51'")));
+        QVERIFY(CreateDayVouchersThrough(QStringLiteral("2003/04/01"), QStringLiteral("2003/05/10")));
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT MAX(DENCODE) FROM T_SIWAKE"))->toString(), QStringLiteral("00040"));
+        QVERIFY(gcnKaikei->exec(QStringLiteral(
+            "INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, INDAY, KESSAN) VALUES ('51', '00041', '00041',"
+            " '2003/05/10', '2003/05/10', '0')")));
+        QVERIFY(CreateDayVouchersThrough(QStringLiteral("2003/04/01"), QStringLiteral("2003/05/31")));
+        QVERIFY(gcnKaikei->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) "
+            "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) "
+            "SELECT CASE WHEN i < 999 THEN '00040' ELSE '00041' END, printf('%03d', CASE WHEN i < 999 THEN i + 1"
+            " ELSE i - 998 END), '51', '2003/05/10', '2003/05', '1', '004', (i + 1) * 10000, '121', (i + 1) * 10000,"
+            " '入金 ' || i FROM n")));
+        addLines({makeLine("00051", "001", "2003/05/20", "7", QStringLiteral("後の日"))});
+        const QStringList may = dump(QStringLiteral("WHERE CID = '51' AND DATEYM = '2003/05'"));
+        QCOMPARE(may.size(), 1201);
+        QCOMPARE(ExportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+
+        openCompany(QStringLiteral("受け側"));
+        QCOMPARE(ImportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
+        QCOMPARE(dump(QStringLiteral("WHERE CID = '51' AND DATEYM = '2003/05'")), may);
+        QCOMPARE(vouchers(QStringLiteral("AND DENDAY = '2003/05/10'")).size(), 2);
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '51'"))->toInt(), 51);
+        QCOMPARE(wrongBalances(0), 0);
+        QCOMPARE(vouchers(QStringLiteral("AND DENDAY IN ('2003/05/10', '2003/05/20')")),
+                 QStringList({"2003/05/10 0 720600", "2003/05/10 0 720600", "2003/05/20 720600 720607"}));
+    }
+
+    // Lines that no daily entry could have posted, each alone in the line
+    // file of a 2003/04-2004/03 company (input range through 2004/06/30):
+    // refused naming the file, line and column, nothing stored; the range's
+    // last day is taken.
+    void misplacedLinesRefused_data() {
+        QTest::addColumn<QString>("month");  // the label imported, empty for all months
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("ym");
+        QTest::addColumn<QString>("column");  // empty: imported
+        QTest::newRow("month of another year") << QString() << "2003/04/10" << "2099/01" << "DATEYM";
+        QTest::newRow("far past the year") << QString() << "2099/12/31" << "2099/12" << "SIDAY";
+        QTest::newRow("before the fiscal start") << QString() << "2003/03/31" << "2003/03" << "SIDAY";
+        QTest::newRow("a June line in April's file") << kApril << "2003/06/10" << "2003/06" << "SIDAY";
+        QTest::newRow("April's month on a June day") << kApril << "2003/06/10" << "2003/04" << "DATEYM";
+        QTest::newRow("last day of the input range") << QString() << "2004/06/30" << "2004/06" << "";
+        QTest::newRow("day after the input range") << QString() << "2004/07/01" << "2004/07" << "SIDAY";
+    }
+    void misplacedLinesRefused() {
+        QFETCH(QString, month);
+        QFETCH(QString, day);
+        QFETCH(QString, ym);
+        QFETCH(QString, column);
+        QTemporaryDir dir;
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("会社"));
+        addLines({makeLine("00001", "001", "2003/04/10", "1500", QStringLiteral("売上"))});
+        QCOMPARE(ExportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+        const QString linePath = dir.filePath(JournalCsvLineFileName(QStringLiteral("51"), month));
+        QByteArray bytes = readAll(linePath);
+        QVERIFY(bytes.contains("\"2003/04/10\",\"2003/04\""));
+        bytes.replace("\"2003/04/10\",\"2003/04\"", QStringLiteral("\"%1\",\"%2\"").arg(day, ym).toLatin1());
+        writeAll(linePath, bytes);
+        const QStringList before = dump();
+        const QStringList beforeVouchers = vouchers();
+        boxes.clear();
+        if (column.isEmpty()) {
+            QCOMPARE(ImportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+            QCOMPARE(dump(QStringLiteral("WHERE SIDAY = '%1' AND DATEYM = '%2'").arg(day, ym)).size(), 1);
+            return;
+        }
+        QCOMPARE(ImportJournalCsv(dir.path(), month), JournalCsvResult::Failed);
+        QCOMPARE(boxes.count(), 1);
+        QVERIFY2(boxes.last().text.contains(QFileInfo(linePath).fileName() + QStringLiteral(" 1行目 ") + column + QLatin1Char(':')),
+                 qPrintable(boxes.last().text));
+        QCOMPARE(dump(), before);
+        QCOMPARE(vouchers(), beforeVouchers);
+    }
+
+    // A day of 999 free lines of 999,999,999,999: between two bank accounts
+    // the cash does not move and the day is imported; into cash from the
+    // bank the carry's sum passes what an amount holds and ends with the
+    // program's message, nothing stored.
+    void carryPastTheRangeRefused_data() {
+        QTest::addColumn<QString>("debit");
+        QTest::newRow("between two bank accounts") << "122";
+        QTest::newRow("into cash") << "004";
+    }
+    void carryPastTheRangeRefused() {
+        QFETCH(QString, debit);
+        QTemporaryDir dir;
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        QVERIFY(gcnKaikei->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+            "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) "
+            "SELECT '00001', printf('%03d', i), '51', '2003/04/01', '2003/04', '1', ?, 9999999999990000, '121',"
+            " 9999999999990000, '' FROM n"), {debit}));
+        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        openCompany(QStringLiteral("受け側"));
+        const QStringList before = dump();
+        boxes.clear();
+        if (debit != u"004") {
+            QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+            QCOMPARE(vouchers(), QStringList{"2003/04/01 0 0"});
+            return;
+        }
+        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
+        QCOMPARE(dump(), before);
+        QCOMPARE(vouchers(), QStringList());
+    }
+
     void reader_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("result");

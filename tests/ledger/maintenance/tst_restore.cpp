@@ -216,6 +216,46 @@ private slots:
         QCOMPARE(gstrNendo, QStringLiteral("第 12 期"));
     }
 
+    // A journal line no daily entry could have posted: its month not that of
+    // its day, or its day outside the restored company's input range
+    // (2003/04/01 to 2004/05/31). Refused naming the file, line and column,
+    // with nothing changed; the range's last day is taken.
+    void misplacedLineRefused_data() {
+        QTest::addColumn<QString>("dayAndMonth");
+        QTest::addColumn<QString>("column");  // empty: restored
+        QTest::newRow("month of another year") << "\"2003/04/01\",\"2099/01\"" << "DATEYM";
+        QTest::newRow("month of the next month") << "\"2003/04/01\",\"2003/05\"" << "DATEYM";
+        QTest::newRow("far past the year") << "\"2099/12/31\",\"2099/12\"" << "SIDAY";
+        QTest::newRow("before the fiscal start") << "\"2003/03/31\",\"2003/03\"" << "SIDAY";
+        QTest::newRow("after the input range") << "\"2004/06/01\",\"2004/06\"" << "SIDAY";
+        QTest::newRow("last day of the input range") << "\"2004/05/31\",\"2004/05\"" << "";
+    }
+    void misplacedLineRefused() {
+        QFETCH(QString, dayAndMonth);
+        QFETCH(QString, column);
+        QFile f(folder_ + QStringLiteral("T_004.txt"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray content = f.readAll();
+        const QByteArray stored = "\"2003/04/01\",\"2003/04\"";
+        QVERIFY(content.contains(stored));
+        content.replace(stored, dayAndMonth.toLatin1());
+        QVERIFY(f.resize(0));
+        f.write(content);
+        f.close();
+        QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51'")));
+        const QStringList before = dump();
+        ScriptedMsgBox box;
+        if (column.isEmpty()) {
+            QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
+            QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE SIDAY = '2004/05/31'")), 1);
+            return;
+        }
+        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
+        QCOMPARE(box.count(), 1);
+        QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt 1行目 ") + column), qPrintable(box.last().text));
+        QCOMPARE(dump(), before);
+    }
+
     // A journal large enough that its indexes are dropped and built again
     // around the replacement: restored whole with its indexes, and on a
     // refusal in a later table, met while it is written, rolled back with
