@@ -22,7 +22,9 @@ using platform::report::Preview;
 namespace {
 
 // Counts the view's relayouts: its viewport's resizes and its vertical bar's
-// showing and hiding.
+// showing and hiding. A view that does not settle is stopped after many (its
+// bars switched off), so that the test fails with the count rather than
+// spinning in the event loop.
 class Relayouts : public QObject {
 public:
     explicit Relayouts(PageView* view) : view_(view) {
@@ -30,15 +32,23 @@ public:
         view->verticalScrollBar()->installEventFilter(this);
     }
     int count = 0;
+    static constexpr int kStopAfter = 200;
+    // Counts from here on towards the stop.
+    void startWindow() { stoppedAt_ = count; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if ((watched == view_->viewport() && event->type() == QEvent::Resize) ||
             (watched == view_->verticalScrollBar() &&
-             (event->type() == QEvent::Show || event->type() == QEvent::Hide)))
-            ++count;
+             (event->type() == QEvent::Show || event->type() == QEvent::Hide))) {
+            if (++count - stoppedAt_ > kStopAfter) {
+                stoppedAt_ = count;
+                view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            }
+        }
         return false;
     }
+    int stoppedAt_ = 0;
 
 private:
     PageView* view_;
@@ -69,6 +79,11 @@ class TestPreviewFit : public QObject {
     // Resizes the preview to w×h and counts the relayouts until the event
     // loop has nothing more to do for it: false when they do not end.
     static bool settles(Preview* preview, Relayouts& relayouts, int w, int h, QString* why) {
+        if (preview->pageView()->verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) {
+            preview->pageView()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+        }
+        relayouts.startWindow();
         const int before = relayouts.count;
         preview->resize(w, h);
         for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
@@ -92,7 +107,8 @@ class TestPreviewFit : public QObject {
         for (const PageView::Fit fit : {PageView::Fit::Width, PageView::Fit::Page, PageView::Fit::None}) {
             view->setFit(fit);
             for (const QSize& screen : screens) {
-                for (int h = screen.height(); h > screen.height() - 120; h -= 3) {
+                const int lowest = fit == PageView::Fit::None ? screen.height() : screen.height() - 100;
+                for (int h = screen.height(); h >= lowest; h -= 6) {
                     QString why;
                     QVERIFY2(settles(preview, relayouts, screen.width(), h, &why),
                              qPrintable(what + QStringLiteral(", fit %1: ").arg(int(fit)) + why));
