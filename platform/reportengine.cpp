@@ -404,6 +404,7 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
     bar->addSeparator();
     status_ = new QLabel(bar);
     status_->setObjectName(QStringLiteral("previewStatus"));
+    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("ページ作成中... 00000")));
     bar->addWidget(status_);
     connect(view_, &PageView::currentPageChanged, this, &Preview::pageShown);
     view_->setFocus();
@@ -460,7 +461,7 @@ bool Preview::saveAsPdf(const QString& path, QString* error) {
 
 void Preview::printPages() {
     Hourglass busy;
-    setStatus(QStringLiteral("ページを作成中..."));
+    setStatus(QStringLiteral("ページ作成中..."));
     QPointer<Preview> alive(this);
     const bool complete = completeReport();
     if (!alive) return;
@@ -489,7 +490,7 @@ void Preview::askAndSaveAsPdf() {
     // The whole book before the file's name is asked for.
     {
         Hourglass busy;
-        setStatus(QStringLiteral("ページを作成中..."));
+        setStatus(QStringLiteral("ページ作成中..."));
         QPointer<Preview> alive(this);
         const bool complete = completeReport();
         if (!alive) return;

@@ -305,7 +305,7 @@ private:
         else if (!book_)
             preview_->setStatus(QStringLiteral("元帳を読み込み中..."));
         else if (!report_->complete())
-            preview_->setStatus(QStringLiteral("ページを作成中... %1 ページ").arg(report_->pageCount()));
+            preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
         else
             preview_->setStatus(QStringLiteral("元帳を書き込み中..."));
     }
