@@ -342,7 +342,13 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
                            closeOpen();
                            if (!screen.build(ctx)) return false;
                            // Without a queue: the PDF the print hands over.
-                           return queue.isEmpty() ? WriteReportPdf(report, pdf) : PrintAccessReport(report, kReportPrint);
+                           if (queue.isEmpty()) return WriteReportPdf(report, pdf);
+                           // The print command runs on beside the screens:
+                           // timed until it has queued the job.
+                           if (!PrintAccessReport(report, kReportPrint)) return false;
+                           while (platform::report::printJobsRunning() > 0)
+                               QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                           return true;
                        }});
 
     bool ok = true;

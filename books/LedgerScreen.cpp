@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <optional>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -120,6 +121,8 @@ LedgerScreen::LedgerScreen(LedgerScreenText text, QWidget* parent)
     layout->addWidget(Label1);
     layout->addWidget(Label4);
     layout->addLayout(ranges);
+    lblMessage = ProgressLabel(QString(), this);
+    layout->addWidget(lblMessage);
     layout->addLayout(buttons);
 
     setTabOrder(cmbTaisyoNenTuki1, cmbTaisyoNenTuki2);
@@ -212,13 +215,15 @@ bool LedgerScreen::build(const LedgerRange& r) {
 void LedgerScreen::print_data(int mode) {
     mblnDataHyoji = false;
     if (!check_range()) return;
-    platform::Hourglass busy;
+    std::optional<ShownWhileBusy> busy;
+    busy.emplace(lblMessage, text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                     : QStringLiteral("印刷中！！")));
     if (mode == kReportPreview && !text_.subsidiary) {
         // The general ledger's preview opens at its first page while the rest
-        // of the book is built.
+        // of the book is built (the preview says so, with the hourglass).
         const LedgerPreviewResult shown =
             PreviewGeneralLedger(range(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText());
-        busy.restore();
+        busy.reset();
         if (shown == LedgerPreviewResult::NoRows) showNoData();
         if (shown == LedgerPreviewResult::Shown) cmdDataHyoji->setEnabled(true);
         return;
@@ -227,18 +232,18 @@ void LedgerScreen::print_data(int mode) {
     const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
     const qint64 rows = LedgerWorkRowCount(table);
     if (rows < 0) {
-        busy.restore();
+        busy.reset();
         warn(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"));
         return;
     }
     if (rows == 0) {
-        busy.restore();
+        busy.reset();
         showNoData();
         return;
     }
     if (!WritePrintHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText())) return;
-    busy.restore();
     PrintAccessReport(text_.reportName, mode);
+    busy.reset();
     cmdDataHyoji->setEnabled(true);
 }
 

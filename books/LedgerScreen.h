@@ -43,6 +43,7 @@ public:
     LedgerRange range() const;
 
     QLabel* Label1 = nullptr;
+    QLabel* lblMessage = nullptr;  // the progress of 表示 and 印刷
     QLabel* Label4 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label7 = nullptr;

@@ -67,6 +67,8 @@ prtSiwakeNikki::prtSiwakeNikki(QWidget* parent) : platform::Form(parent) {
     layout->addWidget(Label1);
     layout->addWidget(Label4);
     layout->addLayout(range);
+    lblMessage = ProgressLabel(QString(), this);
+    layout->addWidget(lblMessage);
     layout->addLayout(buttons);
 
     setTabOrder(cmbTaisyoHizuke1, cmbTaisyoHizuke2);
@@ -134,10 +136,9 @@ bool prtSiwakeNikki::InputCheck(JournalRange& range) {
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
     JournalRange range;
     if (!InputCheck(range)) return;
-    platform::Hourglass busy;
-    const bool built = BuildSiwakeNikki(range);
-    busy.restore();
-    if (built) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), mode);
+    ShownWhileBusy busy(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                       : QStringLiteral("印刷中！！")));
+    if (BuildSiwakeNikki(range)) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), mode);
 }
 
 void prtSiwakeNikki::cmdHyouji_Click() {

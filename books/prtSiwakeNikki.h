@@ -29,6 +29,7 @@ public:
     static QString helpText();
 
     QLabel* Label1 = nullptr;
+    QLabel* lblMessage = nullptr;  // the progress of 表示 and 印刷
     QLabel* Label5 = nullptr;
     QLabel* Label4 = nullptr;
     QComboBox* cmbTaisyoHizuke1 = nullptr;

@@ -14,12 +14,14 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "platform/hourglass.h"
 #include "platform/msgbox.h"
 
 namespace platform::report {
@@ -45,13 +47,91 @@ QString queueFor(const QString& printerName) {
 
 // A PDF of the pages in a folder of its own that goes when printed.
 template <typename WritePdf>
-PrintResult printThroughPdf(const QString& title, const QString& printerName, WritePdf writePdf) {
+PrintResult printThroughPdf(const QString& title, const QString& printerName, const QString& messageTitle,
+                            QString* error, WritePdf writePdf) {
     if (queueFor(printerName).isEmpty()) return PrintResult::NoPrinter;
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    if (!dir.isValid() || !writePdf(pdf)) return PrintResult::Failed;
-    return printPdfFile(pdf, title, printerName);
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    if (!dir->isValid()) {
+        if (error) *error = dir->errorString();
+        return PrintResult::Failed;
+    }
+    if (!writePdf(pdf, error)) return PrintResult::Failed;
+    return printPdfFile(std::move(dir), pdf, title, printerName, messageTitle, error);
 }
+
+// A print command running: the job's file, the hourglass and a limit on
+// its time go with it.
+class PrintJob : public QObject {
+public:
+    PrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& messageTitle)
+        : QObject(qApp), folder_(std::move(folder)), messageTitle_(messageTitle) {
+        jobs().append(this);
+        lp_.setProcessChannelMode(QProcess::MergedChannels);
+        connect(&lp_, &QProcess::finished, this, [this] { ended(); });
+        connect(&lp_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart) ended();
+        });
+        limit_.setSingleShot(true);
+        limit_.setInterval(kPrintCommandLimit);
+        connect(&limit_, &QTimer::timeout, this, [this] {
+            timedOut_ = true;
+            lp_.kill();
+        });
+    }
+    ~PrintJob() override { jobs().removeAll(this); }
+
+    static QList<PrintJob*>& jobs() {
+        static QList<PrintJob*> list;
+        return list;
+    }
+
+    // False (and why) when the command cannot start.
+    bool start(const QStringList& arguments, QString* error) {
+        lp_.start(QStringLiteral("lp"), arguments);
+        if (!lp_.waitForStarted(10000)) {
+            if (error) *error = QStringLiteral("lp: ") + lp_.errorString();
+            startFailed_ = true;
+            return false;
+        }
+        limit_.start();
+        return true;
+    }
+
+    // Lets the command end before the program does (it reads the file).
+    void finishBeforeExit() {
+        if (lp_.state() != QProcess::NotRunning) lp_.waitForFinished(30000);
+    }
+
+private:
+    void ended() {
+        if (done_) return;
+        done_ = true;
+        limit_.stop();
+        busy_.restore();
+        if (!startFailed_) {
+            QString reason;
+            if (timedOut_) {
+                reason = QStringLiteral("印刷システムが%1秒以内に応答しませんでした。").arg(kPrintCommandLimit / 1000);
+            } else if (lp_.exitStatus() != QProcess::NormalExit || lp_.exitCode() != 0) {
+                reason = QString::fromLocal8Bit(lp_.readAll()).trimmed();
+                if (reason.isEmpty())
+                    reason = lp_.exitStatus() == QProcess::NormalExit
+                                 ? QStringLiteral("lp: 終了コード %1").arg(lp_.exitCode())
+                                 : QStringLiteral("lp: ") + lp_.errorString();
+            }
+            if (!reason.isEmpty()) MsgBox::show(messageTitle_, printFailedMessage(reason), MsgIcon::Warning);
+        }
+        deleteLater();
+    }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    QString messageTitle_;
+    QProcess lp_;
+    QTimer limit_;
+    Hourglass busy_;
+    bool done_ = false, timedOut_ = false, startFailed_ = false;
+};
 
 }  // namespace
 
@@ -63,29 +143,52 @@ QString noPrinterMessage() {
     return QStringLiteral("プリンタドライバがインストールされていません。\rプリンタドライバをインストールして下さい。");
 }
 
-PrintResult printPdfFile(const QString& pdfPath, const QString& title, const QString& printerName) {
-    const QString queue = queueFor(printerName);
-    if (queue.isEmpty()) return PrintResult::NoPrinter;
+QString printFailedMessage(const QString& reason) {
+    return QStringLiteral("印刷できませんでした。\n") + reason;
+}
+
+int printJobsRunning() {
+    return int(PrintJob::jobs().size());
+}
+
+PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
+                           const QString& queue, const QString& messageTitle, QString* error) {
+    // A job still running when the program ends is let finish first.
+    static const bool waitsAtExit = [] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            for (PrintJob* job : PrintJob::jobs()) job->finishBeforeExit();
+        });
+        return true;
+    }();
+    (void)waitsAtExit;
     // The print system's own command: it sends the file to the queue (which
-    // keeps its own copy) and returns once the job is queued.
-    QProcess lp;
-    lp.setProcessChannelMode(QProcess::MergedChannels);
-    lp.start(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-t"), title, QStringLiteral("--"),
-                                    pdfPath});
-    if (!lp.waitForFinished(300000) || lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0)
+    // keeps its own copy) and ends once the job is queued.
+    auto* job = new PrintJob(std::move(folder), messageTitle);
+    if (!job->start({QStringLiteral("-d"), queue, QStringLiteral("-t"), title, QStringLiteral("--"), pdfPath},
+                    error)) {
+        delete job;
         return PrintResult::Failed;
+    }
     return PrintResult::Printed;
 }
 
-PrintResult print(const PagedReport& report, const QString& printerName) {
-    const Document& head = report.head();
-    return printThroughPdf(head.title.isEmpty() ? head.name : head.title, printerName,
-                           [&report](const QString& pdf) { return report.writePdf(pdf); });
+PrintResult printPdfFile(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
+                         const QString& printerName, const QString& messageTitle, QString* error) {
+    const QString queue = queueFor(printerName);
+    if (queue.isEmpty()) return PrintResult::NoPrinter;
+    return submitPrintJob(std::move(folder), pdfPath, title, queue, messageTitle, error);
 }
 
-PrintResult print(const Document& doc, const QString& printerName) {
-    return printThroughPdf(doc.title.isEmpty() ? doc.name : doc.title, printerName,
-                           [&doc](const QString& pdf) { return writePdf(doc, pdf); });
+PrintResult print(const PagedReport& report, const QString& printerName, const QString& messageTitle,
+                  QString* error) {
+    const Document& head = report.head();
+    return printThroughPdf(head.title.isEmpty() ? head.name : head.title, printerName, messageTitle, error,
+                           [&report](const QString& pdf, QString* why) { return report.writePdf(pdf, why); });
+}
+
+PrintResult print(const Document& doc, const QString& printerName, const QString& messageTitle, QString* error) {
+    return printThroughPdf(doc.title.isEmpty() ? doc.name : doc.title, printerName, messageTitle, error,
+                           [&doc](const QString& pdf, QString* why) { return writePdf(doc, pdf, why); });
 }
 
 // ---------------------------------------------------------------- page view
@@ -120,8 +223,20 @@ void PageView::setDpi(int dpi) {
     viewport()->update();
 }
 
+QSize PageView::fitRoom() const {
+    // The viewport as it is without scroll bars, less the vertical bar's
+    // width: a fit that counted on the bar's presence would change the
+    // page's height, and with it whether the bar is needed, and so fit
+    // again without end (A4 landscape at 1024x768 shows and hides the bar
+    // forever). With its space always kept, the fit depends on the window's
+    // size alone; no horizontal bar is needed, the page being no wider
+    // than the room.
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return maximumViewportSize() - QSize(bar + 2 * kGap, 2 * kGap);
+}
+
 void PageView::fitToView() {
-    const QSize room = viewport()->size() - QSize(2 * kGap, 2 * kGap);
+    const QSize room = fitRoom();
     if (room.width() <= 0 || room.height() <= 0) return;
     const double byWidth = room.width() * 25.4 / pageMm_.width();
     const double byHeight = room.height() * 25.4 / pageMm_.height();
@@ -254,7 +369,8 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
     action("actionSaveAsPdf", QStringLiteral("PDFで保存"), QStringLiteral("表示中のレポートをPDFファイルに保存します。"),
            &Preview::askAndSaveAsPdf);
     bar->addSeparator();
-    action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] { view_->showPage(0); });
+    action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] { view_->showPage(0); })
+        ->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
     action("actionPreviousPage", QStringLiteral("<"), QStringLiteral("前のページ"),
            [this] { view_->showPage(view_->currentPage() - 1); });
     pageBox_ = new QSpinBox(bar);
@@ -271,14 +387,25 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
            [this] { view_->showPage(view_->currentPage() + 1); });
     action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"), [this] {
         if (completeReport()) view_->showPage(report_->pageCount() - 1);
-    });
+    })->setShortcuts({QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_End)});
     bar->addSeparator();
     action("fitWidthAction", QStringLiteral("幅に合わせる"), QStringLiteral("ページの幅を画面に合わせます。"),
            [this] { view_->setFit(PageView::Fit::Width); });
     action("fitPageAction", QStringLiteral("ページ全体"), QStringLiteral("ページ全体を画面に表示します。"),
            [this] { view_->setFit(PageView::Fit::Page); });
-    action("zoomInAction", QStringLiteral("拡大"), QStringLiteral("拡大します。"), [this] { view_->zoom(1); });
-    action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"), [this] { view_->zoom(-1); });
+    // Ctrl with + (with or without Shift, and on the keypad) and with -.
+    action("zoomInAction", QStringLiteral("拡大"), QStringLiteral("拡大します。"), [this] { view_->zoom(1); })
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+                        QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)});
+    action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"), [this] { view_->zoom(-1); })
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                        QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus)});
+    bar->addSeparator();
+    status_ = new QLabel(bar);
+    status_->setObjectName(QStringLiteral("previewStatus"));
+    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("ページ作成中... 00000")));
+    bar->addWidget(status_);
     connect(view_, &PageView::currentPageChanged, this, &Preview::pageShown);
     view_->setFocus();
 }
@@ -309,6 +436,16 @@ bool Preview::completeReport() {
     return done && alive && report_->complete();
 }
 
+void Preview::setStatus(const QString& text) {
+    if (status_->text() == text) return;
+    status_->setText(text);
+    if (status_->isVisible()) status_->repaint();
+}
+
+QString Preview::status() const {
+    return status_->text();
+}
+
 void Preview::pageShown(int page) {
     const QSignalBlocker quiet(pageBox_);
     pageBox_->setValue(page + 1);
@@ -323,14 +460,43 @@ bool Preview::saveAsPdf(const QString& path, QString* error) {
 }
 
 void Preview::printPages() {
-    if (!completeReport()) return;
-    if (print(*report_, options_.printerName) != PrintResult::Printed)
+    Hourglass busy;
+    setStatus(QStringLiteral("ページ作成中..."));
+    QPointer<Preview> alive(this);
+    const bool complete = completeReport();
+    if (!alive) return;
+    if (!complete) {
+        setStatus(QString());
+        return;
+    }
+    setStatus(QStringLiteral("印刷データを作成中..."));
+    QString error;
+    const PrintResult result = print(*report_, options_.printerName, options_.messageTitle, &error);
+    setStatus(QString());
+    busy.restore();
+    switch (result) {
+    case PrintResult::Printed:
+        break;
+    case PrintResult::NoPrinter:
         MsgBox::show(options_.messageTitle, noPrinterMessage());
+        break;
+    case PrintResult::Failed:
+        MsgBox::show(options_.messageTitle, printFailedMessage(error), MsgIcon::Warning);
+        break;
+    }
 }
 
 void Preview::askAndSaveAsPdf() {
     // The whole book before the file's name is asked for.
-    if (!completeReport()) return;
+    {
+        Hourglass busy;
+        setStatus(QStringLiteral("ページ作成中..."));
+        QPointer<Preview> alive(this);
+        const bool complete = completeReport();
+        if (!alive) return;
+        setStatus(QString());
+        if (!complete) return;
+    }
     const Document& head = report_->head();
     const QString suggested = (head.title.isEmpty() ? head.name : head.title) + QStringLiteral(".pdf");
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDFで保存"), suggested,
@@ -340,7 +506,12 @@ void Preview::askAndSaveAsPdf() {
         path += QStringLiteral(".pdf");
     }
     QString error;
-    if (!saveAsPdf(path, &error)) {
+    Hourglass busy;
+    setStatus(QStringLiteral("PDFファイルを保存中..."));
+    const bool saved = saveAsPdf(path, &error);
+    setStatus(QString());
+    busy.restore();
+    if (!saved) {
         MsgBox::show(options_.messageTitle,
                      QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + error,
                      MsgIcon::Warning);

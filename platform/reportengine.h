@@ -2,7 +2,8 @@
 // The report engine's printing and preview: hands a report, laid out into its
 // pages (reportpaint.h, PagedReport), to a printer or a print preview.
 //
-//   print(report, printerName)     straight to a printer, no dialog
+//   print(report, printerName)     straight to a printer, no dialog, without
+//                                  waiting for the print system
 //   showPreview(report, options)   a non-modal, maximised preview window with a
 //                                  print button and "PDFで保存"
 //
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -33,21 +35,42 @@ namespace platform::report {
 QStringList printerNames();
 
 enum class PrintResult {
+    // Handed to the print system: its command runs on while the screens go
+    // on, and should it refuse the job, a message says so with its reason.
     Printed,
     NoPrinter,  // the system has no printer at all
-    Failed,     // the pages or the queue could not be written to
+    Failed,     // the pages could not be written, or the print command could not start
 };
 
 // The message shown when a report cannot be handed to a printer.
 QString noPrinterMessage();
+// The message shown when the print system refuses a job, with its reason.
+QString printFailedMessage(const QString& reason);
 
 // Hands a PDF file to a printer's queue under the job title: the named printer
-// when the system has it, otherwise the system's default printer.
-PrintResult printPdfFile(const QString& pdfPath, const QString& title, const QString& printerName = QString());
+// when the system has it, otherwise the system's default printer. It does not
+// wait: the print system's command (`lp`) runs while the screens go on, with
+// the hourglass standing until the job is queued; folder (the file's own
+// temporary folder) goes when the command ends. When the command fails, or
+// has not ended after kPrintCommandLimit ms, printFailedMessage with the
+// print system's own reason is shown (title messageTitle). Failed when the
+// command cannot be started (*error says why).
+constexpr int kPrintCommandLimit = 300000;
+PrintResult printPdfFile(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
+                         const QString& printerName = QString(), const QString& messageTitle = QString(),
+                         QString* error = nullptr);
+// What printPdfFile does once the queue is known: the job goes to that queue
+// as it is named.
+PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
+                           const QString& queue, const QString& messageTitle, QString* error = nullptr);
+// Print commands still running.
+int printJobsRunning();
 
 // Prints the pages without a dialog, as printPdfFile does.
-PrintResult print(const PagedReport& report, const QString& printerName = QString());
-PrintResult print(const Document& doc, const QString& printerName = QString());
+PrintResult print(const PagedReport& report, const QString& printerName = QString(),
+                  const QString& messageTitle = QString(), QString* error = nullptr);
+PrintResult print(const Document& doc, const QString& printerName = QString(),
+                  const QString& messageTitle = QString(), QString* error = nullptr);
 
 struct PreviewOptions {
     // The printer the preview's print button prints to (empty: system default).
@@ -95,6 +118,8 @@ private:
     int pageStride() const { return pagePixels().height() + kGap; }
     void setDpi(int dpi);
     void fitToView();
+    // The room a fitted page gets.
+    QSize fitRoom() const;
     void updateScrollBars();
     const QImage& pageImage(int page);
     // Tells currentPageChanged when the page at the top changed.
@@ -139,6 +164,11 @@ public:
     void pagesAdded();
     // Brings the report to its end (true when it is complete).
     bool completeReport();
+    // The line at the toolbar's end that says what the preview is doing
+    // (empty: nothing); painted at once, so that it shows before work that
+    // holds the event loop.
+    void setStatus(const QString& text);
+    QString status() const;
 
 private slots:
     void askAndSaveAsPdf();
@@ -151,6 +181,7 @@ private:
     PageView* view_ = nullptr;
     QSpinBox* pageBox_ = nullptr;
     QLabel* pageCount_ = nullptr;
+    QLabel* status_ = nullptr;
     std::function<bool()> completer_;
 };
 

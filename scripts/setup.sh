@@ -13,7 +13,7 @@ PACKAGES=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc
   fonts-ipaexfont poppler-utils locales qt6-translations-l10n libcairo2-dev libfreetype-dev libdeflate-dev
   cups printer-driver-cups-pdf
-  ibus ibus-mozc xvfb xdotool dbus-x11 procps python3 strace
+  ibus ibus-mozc xvfb xdotool dbus-x11 procps python3 strace openbox x11-utils
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "kernel/globals.h"
 #include "kernel/values.h"
@@ -44,18 +45,32 @@ void SetCurrentPrinterName(const QString& printerName) {
 
 bool PrintReport(const QString& reportName, const QString& printerName) {
     const QString printer = printerName.isEmpty() ? CurrentPrinterName() : printerName;
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    if (!dir.isValid()) {
-        sayNoPrinter();
+    platform::Hourglass busy;
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    if (!dir->isValid()) {
+        busy.restore();
+        say(platform::report::printFailedMessage(dir->errorString()), platform::MsgIcon::Warning);
         return false;
     }
     QString title;
     if (!WriteReportPdf(reportName, pdf, &title)) return false;
-    if (platform::report::printPdfFile(pdf, title.isEmpty() ? Trim(reportName) : title, printer) ==
-        platform::report::PrintResult::Printed)
+    // The print system takes the file from here without the screens waiting
+    // for it; its refusal comes as a message of its own later.
+    QString error;
+    switch (platform::report::printPdfFile(std::move(dir), pdf, title.isEmpty() ? Trim(reportName) : title,
+                                           printer, gstrSoftName, &error)) {
+    case platform::report::PrintResult::Printed:
         return true;
-    sayNoPrinter();
+    case platform::report::PrintResult::NoPrinter:
+        busy.restore();
+        sayNoPrinter();
+        return false;
+    case platform::report::PrintResult::Failed:
+        break;
+    }
+    busy.restore();
+    say(platform::report::printFailedMessage(error), platform::MsgIcon::Warning);
     return false;
 }
 
@@ -78,6 +93,7 @@ bool PrintAccessReport(const QString& reportName, int mode) {
     }
     if (mode == kReportPrint) return PrintReport(reportName);
 
+    platform::Hourglass busy;
     std::shared_ptr<const platform::report::PagedReport> report = PageReport(reportName);
     if (!report) return false;
     platform::report::PreviewOptions options;
@@ -133,6 +149,9 @@ public:
         setParent(preview);
         preview->setCompleter([this] { return finishNow(); });
         if (finished()) return;
+        // The hourglass and the preview's status stand until the book is whole.
+        busy_.emplace();
+        showStatus();
         connect(&timer_, &QTimer::timeout, this, [this] { step(); });
         const auto go = [this] {
             if (!timer_.isActive() && !finished() && !failed_) timer_.start(0);
@@ -145,14 +164,23 @@ public:
     bool finished() const { return report_->complete() && tableWritten_; }
 
 private:
-    // One turn: the book first, then the work table, then a slice of rows.
+    // One turn: a part of the book's read, then the work table, then a
+    // slice of rows.
     void step() {
         const bool ok = run([&] {
-            if (!book_) return readBook();
-            if (!tableWritten_) return writeTable();
+            if (!book_) return readPart().value_or(true);
+            if (!tableWritten_) {
+                // The work table is written on a thread of its own while the
+                // pages are cut here; where none starts, in this turn.
+                if (!writing_ && !book_->startWritingWorkTable()) return writeTable();
+                writing_ = true;
+                if (book_->writingDone()) return writeTable();
+            }
             more(kSlice);
             return true;
         });
+        // Only the table left: its end is looked for now and then.
+        if (ok && report_->complete() && !tableWritten_) timer_.setInterval(10);
         afterTurn(ok);
     }
 
@@ -169,11 +197,24 @@ private:
         return ok;
     }
 
-    // Reads the book whole and lays the rest out from it; false after Read's
-    // message. Throws Changed when it does not begin with the rows laid out.
+    // Reads the book whole and lays the rest out from it; false after the
+    // read's message. Throws Changed when it does not begin with the rows
+    // laid out.
     bool readBook() {
-        std::shared_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(range_);
-        if (!book) return false;
+        for (;;) {
+            if (const std::optional<bool> read = readPart()) return *read;
+        }
+    }
+
+    // Reads a part of the book (GeneralLedgerBook::Reader): nullopt while
+    // more is to be read, else what readBook gives.
+    std::optional<bool> readPart() {
+        if (!reader_) reader_ = std::make_unique<GeneralLedgerBook::Reader>(range_);
+        const GeneralLedgerBook::Reader::Step step = reader_->step();
+        if (step == GeneralLedgerBook::Reader::Step::More) return std::nullopt;
+        std::shared_ptr<GeneralLedgerBook> book = reader_->take();
+        reader_.reset();
+        if (step == GeneralLedgerBook::Reader::Step::Failed || !book) return false;
         if (!layout_->continueIn(*book)) {
             book_ = std::move(book);
             throw Changed{};
@@ -189,8 +230,11 @@ private:
         return true;
     }
 
+    // Writes the work table, or waits for its writing thread (its message
+    // shown here when it failed).
     bool writeTable() {
         tableWritten_ = true;
+        writing_ = false;
         return book_->writeWorkTable();
     }
 
@@ -240,22 +284,43 @@ private:
         if (!ok) {
             // Never a part of the book as if it were the whole.
             timer_.stop();
+            busy_.reset();
             if (preview_) preview_->close();
             return;
         }
         if (finished()) timer_.stop();
         if (preview_) preview_->pagesAdded();
-        if (finished()) book_.reset();  // the rows are in the pages and the table
+        if (finished()) {
+            book_.reset();  // the rows are in the pages and the table
+            busy_.reset();
+        }
+        showStatus();
+    }
+
+    // What the preview is doing, in its toolbar.
+    void showStatus() {
+        if (!preview_) return;
+        if (finished())
+            preview_->setStatus(QString());
+        else if (!book_)
+            preview_->setStatus(QStringLiteral("元帳を読み込み中..."));
+        else if (!report_->complete())
+            preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
+        else
+            preview_->setStatus(QStringLiteral("元帳を書き込み中..."));
     }
 
     LedgerRange range_;
+    std::unique_ptr<GeneralLedgerBook::Reader> reader_;
     std::shared_ptr<GeneralLedgerBook> book_;
     std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout_;
     std::shared_ptr<platform::report::PagedReport> report_;
     QPointer<platform::report::Preview> preview_;
     std::function<void(std::shared_ptr<GeneralLedgerBook>)> restart_;
     QTimer timer_;
+    std::optional<platform::Hourglass> busy_;
     bool tableWritten_ = false;
+    bool writing_ = false;  // on the book's writing thread
     bool failed_ = false;
 };
 

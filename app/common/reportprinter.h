@@ -11,7 +11,10 @@
 //                            "パス、ファイル名の確認、使用可能なファイルかを確認して下さい。"
 //   no printer (mode 1)      "プリンタドライバがインストールされていません。" CR
 //                            "プリンタドライバをインストールして下さい。"
-// Each of them ends the call with false.
+//   print command failed     "印刷できませんでした。" LF the print system's reason
+//                            (exclamation icon; shown when the command ends,
+//                            after the call has returned true)
+// Each of the others ends the call with false.
 
 #include <QString>
 
@@ -29,7 +32,8 @@ constexpr int kReportPrint = 1;
 
 // Mode 0: opens a non-modal, maximised print preview of the report (with a
 // print button and "PDFで保存") and returns true. Mode 1: prints the report to
-// the current printer without a dialog; true when it was handed to the printer.
+// the current printer without a dialog; true when it was handed to the print
+// system, whose command then runs on while the screens go on.
 // Neither holds the whole report: the preview cuts it into pages kept page by
 // page (PageReport) and draws those in view, printing writes the PDF while
 // the rows are read (WriteReportPdf) and hands the file to the printer.
@@ -45,12 +49,14 @@ bool PrintReport(const QString& reportName, const QString& printerName = QString
 // (T_PRINTKOMOKU items 6 and 7: fromLabel, toLabel), and the preview opened
 // as soon as its first page is cut from the book's first rows, read through
 // the month-and-account indexes (GeneralLedgerBook::Rows(range)). The rest
-// follows through the event loop: the ledger is read whole and put in order,
-// and goes on after the rows already laid out once it is seen to begin with
-// them (when the lines changed in between, the preview closes and one laid
-// out from the ledger as read opens in its place); T_SKANMT_OUT is refilled
-// with the rows (in one transaction), then the remaining pages are cut a
-// slice at a time while the preview can be used; until then its page
+// follows through the event loop, the hourglass and the preview's status
+// standing until it ends: the ledger is read a block of lines per turn
+// (GeneralLedgerBook::Reader) and put in order, and goes on after the rows
+// already laid out once it is seen to begin with them (when the lines
+// changed in between, the preview closes and one laid out from the ledger
+// as read opens in its place); T_SKANMT_OUT is refilled with the rows (in
+// one transaction, on a thread of its own) while the remaining pages are
+// cut a slice at a time and the preview can be used; until then its page
 // footers and page counter leave the total out. Printing, "PDFで保存" and
 // the last page in that preview finish the book first; closing the preview
 // stops the work; a new build of the general ledger writes the pending work

@@ -6,7 +6,10 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+
+#include "platform/hourglass.h"
 
 // Keeps a widget's room in its layout while it is hidden.
 inline void KeepRoomWhenHidden(QWidget* w) {
@@ -45,6 +48,27 @@ inline QLabel* ProgressLabel(const QString& text, QWidget* parent) {
     label->hide();
     return label;
 }
+
+// The progress label shown with the text for the length of a scope,
+// painted at once (the work that follows holds the event loop), with the
+// hourglass; hidden again at its end, also when the screen went meanwhile.
+class ShownWhileBusy {
+public:
+    ShownWhileBusy(QLabel* label, const QString& text) : label_(label) {
+        label->setText(text);
+        label->show();
+        if (QWidget* window = label->window(); window && window->isVisible()) window->repaint();
+    }
+    ~ShownWhileBusy() {
+        if (label_) label_->hide();
+    }
+    ShownWhileBusy(const ShownWhileBusy&) = delete;
+    ShownWhileBusy& operator=(const ShownWhileBusy&) = delete;
+
+private:
+    QPointer<QLabel> label_;
+    platform::Hourglass busy_;
+};
 
 // A read-only list of one end of a range (months or vouchers).
 inline QComboBox* RangeEndList(QWidget* parent, const char* name, const QString& accessibleName) {

@@ -3,6 +3,7 @@
 #include "ledger/summation/sumguard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 #include "ledger/core/period.h"
 #include "ledger/summation/msum.h"
 #include "platform/connection.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -90,6 +92,28 @@ QString ledgerLinesSql(const platform::Params& params) {
     const bool pass = inMonths && highest && inMonths->toLongLong() * 3 >= highest->toLongLong();
     return QString::fromUtf8(kLedgerLines).arg(pass ? QStringLiteral("NOT INDEXED") : QString());
 }
+
+// The same lines a part at a time (GeneralLedgerBook::Reader): a block of
+// the table's rowids (?5 to ?6) in one pass, or one month (?5) through the
+// month index.
+const char* const kLedgerLinesBlock = R"SQL(
+SELECT DENCODE, SIDAY, DENMENO, TEKIYO, KRKOCODE, KRKIN + KRTKIN, KRAICODE, KRAIHOCODE,
+       KSKOCODE, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE
+FROM T_SI_MEISAI NOT INDEXED
+WHERE rowid BETWEEN ?5 AND ?6 AND CID = ?1 AND DATEYM BETWEEN ?3 AND ?4
+)SQL";
+const char* const kLedgerLinesMonth = R"SQL(
+SELECT DENCODE, SIDAY, DENMENO, TEKIYO, KRKOCODE, KRKIN + KRTKIN, KRAICODE, KRAIHOCODE,
+       KSKOCODE, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE
+FROM T_SI_MEISAI
+WHERE CID = ?1 AND DATEYM = ?5 AND DATEYM BETWEEN ?3 AND ?4
+)SQL";
+// The first month of the range from ?2 on (%1 ">=") or after it (%1 ">"):
+// ?1 company, ?3 the range's last month.
+const char* const kLedgerNextMonth = R"SQL(
+SELECT DATEYM FROM T_SI_MEISAI WHERE CID = ?1 AND DATEYM %1 ?2 AND DATEYM <= ?3
+ORDER BY DATEYM LIMIT 1
+)SQL";
 
 // What a row shows of its counter: every account, and the company's
 // sub-accounts.
@@ -348,10 +372,19 @@ bool readLineHead(const platform::Statement& st, Lines& lines, Line& l) {
     return true;
 }
 
+bool readLedgerLinesOf(platform::Statement& st, const TextMap<int>& accountIndex, Counters& counters,
+                       LedgerLines& out);
+
 bool readLedgerLines(const platform::Params& params, const TextMap<int>& accountIndex,
                      Counters& counters, LedgerLines& out) {
     platform::Statement st(*gcnKaikei, ledgerLinesSql(params));
     st.bindAll(params.mid(0, 4));  // the account range is tested while reading
+    return readLedgerLinesOf(st, accountIndex, counters, out);
+}
+
+// The lines a statement of the kLedgerLines columns gives.
+bool readLedgerLinesOf(platform::Statement& st, const TextMap<int>& accountIndex, Counters& counters,
+                       LedgerLines& out) {
     const auto indexOf = [&](int col) {
         const platform::Statement::Cell c = st.cell(col);
         if (c.kind != platform::Statement::Kind::Text) return -1;
@@ -429,9 +462,10 @@ class BatchInsert {
 public:
     using Bind = void (*)(platform::Statement&, int base, const Row&);
 
-    // into: the table and its column list; columns: their number.
-    BatchInsert(const QString& into, int columns, Bind bind)
-        : into_(into), columns_(columns), bind_(bind), many_(*gcnKaikei, insert(kRows)) {}
+    // into: the table and its column list; columns: their number; through
+    // cn (the program's connection when none is given).
+    BatchInsert(const QString& into, int columns, Bind bind, platform::Connection* cn = nullptr)
+        : into_(into), columns_(columns), bind_(bind), cn_(cn ? *cn : *gcnKaikei), many_(cn_, insert(kRows)) {}
 
     bool add(const Row& row) {
         pending_[count_++] = row;
@@ -441,7 +475,7 @@ public:
     }
     bool finish() {
         const int n = std::exchange(count_, 0);
-        platform::Statement one(*gcnKaikei, insert(1));
+        platform::Statement one(cn_, insert(1));
         for (int i = 0; i < n; ++i) {
             pending_[0] = pending_[i];
             if (!run(one, 1)) return false;
@@ -471,6 +505,7 @@ private:
     QString into_;
     int columns_;
     Bind bind_;
+    platform::Connection& cn_;
     platform::Statement many_;
     Row pending_[kRows] = {};
     int count_ = 0;
@@ -547,12 +582,13 @@ private:
     LedgerRow row_{};
 };
 
-// Writes the rows into T_SKANMT_OUT.
-bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts) {
+// Writes the rows into T_SKANMT_OUT (through cn, else the program's connection).
+bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts,
+                     platform::Connection* cn = nullptr) {
     BatchInsert<LedgerRow> writer(
         QStringLiteral("T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE, KMNAME,"
                        " AICODE, AIHOCODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN)"),
-        15, &bindLedgerRow);
+        15, &bindLedgerRow, cn);
     for (LedgerRowCursor rows(in, accounts); rows.next();)
         if (!writer.add(rows.row())) return false;
     return writer.finish();
@@ -1113,6 +1149,15 @@ static std::vector<GeneralLedgerBook*>& heldBooks() {
     return books;
 }
 
+// The refill of a book's table on a thread of its own, through a
+// connection of its own; its outcome is taken on the calling thread.
+struct GeneralLedgerBook::Writer {
+    std::atomic<bool> done{false};
+    bool ok = false;
+    platform::DbError error;
+    std::optional<platform::threads::Thread> thread;
+};
+
 GeneralLedgerBook::GeneralLedgerBook() : data_(std::make_unique<Data>()) {}
 
 GeneralLedgerBook::~GeneralLedgerBook() {
@@ -1153,8 +1198,163 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& ra
     });
 }
 
+GeneralLedgerBook::Reader::Reader(const LedgerRange& range) : range_(range) {}
+
+GeneralLedgerBook::Reader::~Reader() = default;
+
+// The data's state: the database's version as other connections changed it,
+// and this connection's changes so far. Null when it cannot be read.
+static std::optional<std::pair<qint64, qint64>> dataState() {
+    const auto version = gcnKaikei->scalar(QStringLiteral("PRAGMA data_version"));
+    const auto changes = gcnKaikei->scalar(QStringLiteral("SELECT total_changes()"));
+    if (!version || !changes) return std::nullopt;
+    return std::make_pair(version->toLongLong(), changes->toLongLong());
+}
+
+bool GeneralLedgerBook::Reader::start() {
+    // As Read: the tables of books read before go first.
+    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    params_ = selectionParams(range_);
+    book_.reset(new GeneralLedgerBook);
+    book_->readNumber_ = ++ledgerReads;
+    Data& d = *book_->data_;
+    const auto state = dataState();
+    if (!state || !readLedgerAccounts(params_, d.accounts, d.accountIndex) || !d.counters.read(params_.value(0).toString()) ||
+        !readLedgerVouchers(params_.value(0).toString(), d.lines))
+        return false;
+    dataVersion_ = state->first;
+    changes_ = state->second;
+    // The same choice of path as the read in one go (ledgerLinesSql).
+    pass_ = ledgerLinesSql(params_).contains(QStringLiteral("NOT INDEXED"));
+    if (pass_) {
+        const auto highest = gcnKaikei->scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
+        if (!highest) return false;
+        highest_ = highest->toLongLong();
+        next_ = 1;
+        return true;
+    }
+    const QString sql = QString::fromUtf8(kLedgerNextMonth);
+    platform::Statement first(*gcnKaikei, sql.arg(QStringLiteral(">="))), later(*gcnKaikei, sql.arg(QStringLiteral(">")));
+    QString from = params_.value(2).toString();
+    for (platform::Statement* st = &first;; st = &later) {
+        st->bindAll({params_.value(0), from, params_.value(3)});
+        if (!st->next()) return st->error().ok();
+        from = st->cell(0).kind == platform::Statement::Kind::Null
+                   ? QString()
+                   : QString::fromUtf8(st->cell(0).bytes.data(), st->cell(0).bytes.size());
+        months_.push_back(from);
+        st->reset();
+    }
+}
+
+// Puts the lines in order and carries every balance once (one that cannot
+// be held throws CurrencyOverflow); the lines are read again whole first
+// when the data changed since the first step.
+bool GeneralLedgerBook::Reader::finish() {
+    const auto state = dataState();
+    if (!state) return false;
+    if (state->first != dataVersion_ || state->second != changes_) {
+        readAgain_ = true;
+        // The totals too, as Read brings them (the summation says why it fails).
+        if (!msum_main(range_.firstYM, range_.toYM, false)) {
+            messageShown_ = true;
+            return false;
+        }
+        const quint64 number = book_->readNumber_;
+        book_.reset(new GeneralLedgerBook);
+        book_->readNumber_ = number;
+        if (!book_->data_->read(params_)) return false;
+    } else {
+        sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
+    }
+    for (Rows rows(*book_); rows.next();) ++book_->rows_;
+    return true;
+}
+
+GeneralLedgerBook::Reader::Step GeneralLedgerBook::Reader::step() {
+    if (stage_ == 2) return book_ ? Step::Done : Step::Failed;
+    // A database failure is said as Read says it; an amount out of range
+    // has its message from RefuseOverflow (and gives Failed).
+    const auto failed = [this] {
+        if (!messageShown_)
+            ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{1, 1, QString()},
+                          QStringLiteral("PrintSokanjo"));
+        return Step::Failed;
+    };
+    const Step result = RefuseOverflow([&]() -> Step {
+        if (stage_ == 0) {
+            stage_ = 1;
+            if (!gcnKaikei) return failed();
+            return start() ? Step::More : failed();
+        }
+        Data& d = *book_->data_;
+        if (pass_ && next_ <= highest_) {
+            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesBlock));
+            st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), next_,
+                        next_ + kBlock - 1});
+            next_ += kBlock;
+            return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
+        }
+        if (!pass_ && !months_.empty()) {
+            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesMonth));
+            st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), months_.front()});
+            months_.erase(months_.begin());
+            return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
+        }
+        return finish() ? Step::Done : failed();
+    });
+    if (result == Step::More) return result;
+    stage_ = 2;
+    if (result == Step::Failed) book_.reset();
+    return result;
+}
+
+std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Reader::take() {
+    return std::move(book_);
+}
+
+bool GeneralLedgerBook::startWritingWorkTable() {
+    if (written_ || writer_ || !gcnKaikei) return false;
+    auto writer = std::make_unique<Writer>();
+    Writer* w = writer.get();
+    const QString path = gcnKaikei->path();
+    const Data* data = data_.get();
+    writer->thread.emplace([w, path, data] {
+        platform::DbError error;
+        std::unique_ptr<platform::Connection> cn = platform::Connection::open(path, &error);
+        bool ok = false;
+        if (cn) {
+            platform::Transaction tx(*cn);
+            ok = tx.started() && cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
+                 writeLedgerRows(data->lines, data->accounts, cn.get()) && tx.commit();
+            if (!ok) {
+                error = cn->lastError();
+                tx.rollback();
+            }
+        }
+        w->ok = ok;
+        w->error = error;
+        w->done.store(true, std::memory_order_release);
+    });
+    if (!writer->thread->started()) return false;
+    writer_ = std::move(writer);
+    return true;
+}
+
+bool GeneralLedgerBook::writingDone() const {
+    return written_.has_value() || (writer_ && writer_->done.load(std::memory_order_acquire));
+}
+
 bool GeneralLedgerBook::writeWorkTable() {
     std::erase(heldBooks(), this);
+    if (writer_) {
+        // The refill on its thread: its outcome, once, with the message of
+        // the refill here.
+        writer_->thread->join();
+        written_ = writer_->ok;
+        if (!writer_->ok) ShowDbErrorNumber(writer_->error, QStringLiteral("PrintSokanjo"));
+        writer_.reset();
+    }
     if (!written_)
         written_ = refill(
             QStringLiteral("T_SKANMT_OUT"), [] { return true; },

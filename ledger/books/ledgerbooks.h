@@ -77,6 +77,49 @@ public:
     static bool PrepareTotals(const LedgerRange& range);
     ~GeneralLedgerBook();
     GeneralLedgerBook(const GeneralLedgerBook&) = delete;
+
+    // What Read does, in steps: each step reads a bounded part of the
+    // range's lines (a block of the table's rows, or one month through the
+    // month index), and no statement or transaction stays open between
+    // steps, so that a caller can let its event loop run in between. The
+    // data of the connection is watched across the steps: when it changed
+    // meanwhile (this connection's changes or another's), the last step
+    // reads the lines again in one go, so the book is always the lines of
+    // one moment. The monthly totals must be up to date (PrepareTotals).
+    class Reader {
+    public:
+        explicit Reader(const LedgerRange& range);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+
+        enum class Step { Failed, More, Done };
+        // One step. Failed after Read's messages (the plain box with
+        // "(PrintSokanjo)", or CurrencyOverflow's message). Done: take()
+        // gives the book.
+        Step step();
+        std::unique_ptr<GeneralLedgerBook> take();
+        // Whether the last read was done again whole (the data changed
+        // between the steps).
+        bool readAgain() const { return readAgain_; }
+
+        // Rows of the table per step (a block of rowids).
+        static constexpr qint64 kBlock = 20000;
+
+    private:
+        bool start();
+        bool finish();
+        LedgerRange range_;
+        platform::Params params_;
+        std::unique_ptr<GeneralLedgerBook> book_;
+        int stage_ = 0;  // 0 not started, 1 lines, 2 done or failed
+        bool pass_ = false;
+        qint64 next_ = 0, highest_ = 0;  // the next block's first rowid; the last rowid
+        std::vector<QString> months_;    // through the month index: the months left
+        qint64 dataVersion_ = 0, changes_ = 0;
+        bool readAgain_ = false;
+        bool messageShown_ = false;
+    };
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
 
     // Rows the work table gets (0: the range has nothing to show).
@@ -91,6 +134,14 @@ public:
     // written in the order the books were read. A book that goes before
     // its refill leaves the table as it was.
     void holdWorkTable();
+    // Starts the refill that writeWorkTable does on a thread of its own,
+    // through a connection of its own to the same file, while the caller
+    // goes on (the book is only read meanwhile). writeWorkTable then waits
+    // for it and gives its result (with its message); writingDone() says
+    // whether it has ended. False when it cannot start (a thread refused,
+    // no connection, the table written already): writeWorkTable writes it.
+    bool startWritingWorkTable();
+    bool writingDone() const;
 
     // The rows in the book's order, one at a time, each cell as T_SKANMT_OUT
     // gives it back: the columns KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE,
@@ -130,12 +181,15 @@ public:
 
 private:
     friend class Rows;
+    friend class Reader;
     struct Data;
     GeneralLedgerBook();
     std::unique_ptr<Data> data_;
     qint64 rows_ = 0;
     quint64 readNumber_ = 0;  // of the reads of general ledgers, from 1
     std::optional<bool> written_;  // the refill's result, once done
+    struct Writer;
+    std::unique_ptr<Writer> writer_;  // last: joined before the data goes
 };
 
 // Refills T_SKANSUBMT_OUT for the same range, after bringing the monthly

@@ -279,10 +279,12 @@ private slots:
         s->cmdHyouji->click();
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview);
-        QVERIFY(gcnKaikei->exec(QStringLiteral("CREATE TEMP TRIGGER no_rows BEFORE INSERT ON T_SKANMT_OUT"
+        // In the file, not a temporary one: the table is written through a
+        // connection of its own.
+        QVERIFY(gcnKaikei->exec(QStringLiteral("CREATE TRIGGER no_rows BEFORE INSERT ON T_SKANMT_OUT"
                                                " BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
         QTRY_VERIFY(preview.isNull());
-        QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TRIGGER temp.no_rows")));
+        QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TRIGGER no_rows")));
         QCOMPARE(box.count(), 1);
         QVERIFY(box.last().text.contains(QStringLiteral("disk full")));
         QVERIFY(box.last().text.endsWith(QStringLiteral("(PrintSokanjo)")));

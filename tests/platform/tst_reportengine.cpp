@@ -1,10 +1,13 @@
 // The report engine's printing and preview: printing without a printer, and a
-// preview that opens at the top and keeps its snapshot. (Its drawing and PDF
+// preview that opens at the top and keeps its snapshot, and a print job handed
+// to the print system without waiting for it. (Its drawing and PDF
 // output: tst_reportpaint.)
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QPrinterInfo>
@@ -13,6 +16,7 @@
 #include <QtTest>
 
 #include "platform/connection.h"
+#include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "reportfixture.h"
 #include "support/testenv.h"
@@ -30,6 +34,95 @@ private slots:
         if (!QPrinterInfo::availablePrinters().isEmpty()) QSKIP("this machine has a printer");
         QCOMPARE(print(ledgerDocument()), PrintResult::NoPrinter);
         QCOMPARE(print(ledgerDocument(), QStringLiteral("存在しないプリンタ")), PrintResult::NoPrinter);
+    }
+
+    // A job goes to the print system's command (`lp`, here a stand-in of
+    // the test's own first on PATH, which waits for the test's word) and the
+    // call returns at once: the hourglass stands and the event loop answers
+    // while the command runs; when it ends, its refusal is shown with its
+    // own reason, the hourglass goes and so does the job's file.
+    void printJobRunsWithoutBlocking_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("queued") << 0 << QStringLiteral("request id is Q-1 (1 file(s))") << QString();
+        QTest::newRow("refused") << 1 << QStringLiteral("lp: The printer or class does not exist.")
+                                 << printFailedMessage(QStringLiteral("lp: The printer or class does not exist."));
+        QTest::newRow("refused without a word")
+            << 2 << QString() << printFailedMessage(QStringLiteral("lp: 終了コード 2"));
+    }
+    void printJobRunsWithoutBlocking() {
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QString, message);
+        QTemporaryDir bin;
+        const QString go = bin.filePath(QStringLiteral("go")), args = bin.filePath(QStringLiteral("args"));
+        {
+            QFile lp(bin.filePath(QStringLiteral("lp")));
+            QVERIFY(lp.open(QIODevice::WriteOnly));
+            lp.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                    "[ -n '%3' ] && echo '%3' >&2\nexit %4\n")
+                         .arg(args, go, output)
+                         .arg(exitCode)
+                         .toUtf8());
+            lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+        platform::ScriptedMsgBox box;
+
+        auto folder = std::make_unique<QTemporaryDir>();
+        const QString folderPath = folder->path(), pdf = folder->filePath(QStringLiteral("report.pdf"));
+        QVERIFY(writePdf(ledgerDocument(), pdf));
+        QString error;
+        QCOMPARE(submitPrintJob(std::move(folder), pdf, QStringLiteral("総勘定元帳"), QStringLiteral("NoSuchQueue"),
+                                QStringLiteral("Ralvek"), &error),
+                 PrintResult::Printed);
+        qputenv("PATH", path);
+        QCOMPARE(printJobsRunning(), 1);
+        QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        // The screens go on: a posted event is answered while lp waits.
+        bool answered = false;
+        QTimer::singleShot(0, [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QTRY_VERIFY(QFile::exists(args));
+        QCOMPARE(printJobsRunning(), 1);
+        QVERIFY(QFileInfo::exists(pdf));
+        QCOMPARE(box.count(), 0);
+
+        QFile(go).open(QIODevice::WriteOnly);
+        QTRY_COMPARE(printJobsRunning(), 0);
+        QTRY_VERIFY(!QFileInfo::exists(folderPath));
+        QVERIFY(!QApplication::overrideCursor());
+        if (message.isEmpty()) {
+            QCOMPARE(box.count(), 0);
+        } else {
+            QCOMPARE(box.count(), 1);
+            QCOMPARE(box.last().text, message);
+            QCOMPARE(box.last().title, QStringLiteral("Ralvek"));
+        }
+        QFile a(args);
+        QVERIFY(a.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(a.readAll()),
+                 QStringLiteral("-d|NoSuchQueue|-t|総勘定元帳|--|") + pdf + QStringLiteral("|"));
+    }
+
+    // A print command that cannot start is said at once, with its reason.
+    void printCommandMissing() {
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir empty;
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        auto folder = std::make_unique<QTemporaryDir>();
+        const QString folderPath = folder->path();
+        QString error;
+        const PrintResult result = submitPrintJob(std::move(folder), folderPath + QStringLiteral("/report.pdf"),
+                                                  QStringLiteral("t"), QStringLiteral("q"), QString(), &error);
+        qputenv("PATH", path);
+        QCOMPARE(result, PrintResult::Failed);
+        QVERIFY2(error.startsWith(QStringLiteral("lp: ")) && error.size() > 4, qPrintable(error));
+        QCOMPARE(printJobsRunning(), 0);
+        QVERIFY(!QFileInfo::exists(folderPath));
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     // The preview opens on the top of the first page (where its title and

@@ -1,0 +1,197 @@
+// The general ledger's preview of a generated year goes on answering while
+// the rest of its book is read, written and cut into pages: after its first
+// page, an event posted at any moment is answered after one turn of that work,
+// never after the whole of it; the hourglass and the preview's status stand
+// until the work ends and go with it; and the work table then holds what a
+// build of the same range writes, also when the lines changed while the book
+// was read.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/common/companylist.h"
+#include "app/common/reportprinter.h"
+#include "app/startup.h"
+#include "bench/gen_company_year.h"
+#include "books/prtSoukanjoMotocho.h"
+#include "kernel/globals.h"
+#include "ledger/books/ledgerbooks.h"
+#include "platform/msgbox.h"
+#include "platform/reportengine.h"
+#include "support/currentcompany.h"
+#include "support/testenv.h"
+
+namespace {
+
+// Enough lines for the rest of the book to take many turns; few enough for
+// a test.
+constexpr int kLines = 120000;
+
+class OneCompany : public CompanyList {
+public:
+    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
+    void addCompany(const QString&, const QString&) override {}
+    void renameCurrentCompany(const QString&) override {}
+    void removeCurrentCompany() override {}
+    int companyCount() const override { return 1; }
+};
+
+// Answers the events posted to it.
+class Probe : public QObject {
+public:
+    bool answered = false;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        answered = true;
+        return true;
+    }
+};
+
+// The work table's rows in order, as one text.
+QString workTable() {
+    const auto rows = gcnKaikei->query(QStringLiteral(
+        "SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, AICODE, TEKIYO, KRKIN, KSKIN, ZAN FROM T_SKANMT_OUT"
+        " ORDER BY rowid"));
+    if (!rows) return QStringLiteral("(unreadable)");
+    QString all;
+    for (const platform::Row& r : *rows) {
+        for (int c = 0; c < 10; ++c) all += r.text(c) + QLatin1Char('|');
+        all += QLatin1Char('\n');
+    }
+    return all;
+}
+
+}  // namespace
+
+class TestLedgerPreviewAnswers : public QObject {
+    Q_OBJECT
+
+    OneCompany companies_;
+    std::unique_ptr<testenv::ShippedDb> db_;
+
+    struct Run {
+        int answers = 0;          // probes answered during the work
+        qint64 longestWait = 0;   // ms, the longest a probe waited
+        qint64 whole = 0;         // ms, the work after the first page
+        bool hourglassThroughout = true, statusThroughout = true;
+    };
+
+    // Presses 表示 on the general ledger's screen, then posts a probe after
+    // each answer until the preview's work has ended; during turn `change`
+    // (of those while the book is read), change() is run.
+    static Run previewAndProbe(platform::report::Preview*& preview, int changeAt = -1,
+                               const std::function<void()>& change = {}) {
+        QWidget menu;
+        menu.show();
+        QPointer<prtSoukanjoMotocho> screen = new prtSoukanjoMotocho;
+        screen->showFrom(&menu);
+        QCoreApplication::processEvents();
+        screen->cmdHyouji->click();
+        Run run;
+        const auto previews = platform::report::Preview::openPreviews();
+        if (previews.size() != 1) return run;
+        preview = previews.first();
+        Probe probe;
+        QElapsedTimer whole, wait;
+        whole.start();
+        int reading = 0;
+        const auto working = [&] { return preview && !preview->status().isEmpty(); };
+        while (working()) {
+            const QCursor* cursor = QApplication::overrideCursor();
+            if (!cursor || cursor->shape() != Qt::WaitCursor) run.hourglassThroughout = false;
+            if (preview->status().startsWith(QStringLiteral("元帳を読み込み中")) && reading++ == changeAt && change)
+                change();
+            probe.answered = false;
+            wait.start();
+            QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+            while (!probe.answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            run.longestWait = std::max(run.longestWait, wait.elapsed());
+            ++run.answers;
+        }
+        run.whole = whole.elapsed();
+        if (!preview) run.statusThroughout = false;
+        delete screen;
+        return run;
+    }
+
+private slots:
+    void initTestCase() {
+        testenv::isolate();
+        PrepareProgram();
+        SetTheCompanyList(&companies_);
+        db_ = testenv::ShippedDb::open();
+        QVERIFY(db_);
+        bench::CompanyYearOptions options;
+        options.lines = kLines;
+        QVERIFY(bench::generateCompanyYear(db_->connection(), options));
+        QVERIFY(testenv::MakeCompanyCurrent(options.cid));
+    }
+
+    void cleanupTestCase() {
+        SetTheCompanyList(nullptr);
+    }
+
+    void cleanup() {
+        for (platform::report::Preview* p : platform::report::Preview::openPreviews()) delete p;
+        QCoreApplication::processEvents();
+    }
+
+    void answersWhileTheBookIsRead() {
+        platform::ScriptedMsgBox box;
+        platform::report::Preview* preview = nullptr;
+        const Run run = previewAndProbe(preview);
+        QVERIFY2(preview, qPrintable(box.count() ? box.last().text : QStringLiteral("no preview")));
+        QCOMPARE(box.count(), 0);
+        qInfo("%d answers in %lld ms, the longest wait %lld ms", run.answers, qint64(run.whole), run.longestWait);
+        // Many turns, none of them a large part of the whole: reading the
+        // book, writing its table or cutting its pages in one turn would be
+        // half of it or more.
+        QVERIFY2(run.answers >= 10, qPrintable(QString::number(run.answers)));
+        QVERIFY2(run.longestWait * 4 < run.whole,
+                 qPrintable(QStringLiteral("waited %1 of %2 ms").arg(run.longestWait).arg(run.whole)));
+        QVERIFY(run.hourglassThroughout);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(preview->report().complete());
+        QVERIFY(preview->status().isEmpty());
+
+        // The table written on its own thread is the one a build writes.
+        const QString shown = workTable();
+        QVERIFY(shown.count(QLatin1Char('\n')) > kLines);
+        QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
+                              QStringLiteral("000"), QStringLiteral("999")}));
+        QCOMPARE(workTable(), shown);
+    }
+
+    // A line changed while the book is read: the book is read again as it
+    // is then, and its table is the one a build writes afterwards.
+    void linesChangedWhileRead() {
+        platform::ScriptedMsgBox box;
+        platform::report::Preview* preview = nullptr;
+        const auto change = [] {
+            QVERIFY(gcnKaikei->exec(QStringLiteral(
+                "UPDATE T_SI_MEISAI SET KRKIN = KRKIN + 10000, KSKIN = KSKIN + 10000"
+                " WHERE rowid = (SELECT MAX(rowid) FROM T_SI_MEISAI)")));
+        };
+        const Run run = previewAndProbe(preview, 1, change);
+        QVERIFY(preview);
+        QCOMPARE(box.count(), 0);
+        QVERIFY(run.hourglassThroughout);
+        const QString shown = workTable();
+        QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
+                              QStringLiteral("000"), QStringLiteral("999")}));
+        QCOMPARE(workTable(), shown);
+    }
+};
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TestLedgerPreviewAnswers test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_ledgerpreviewanswers.moc"
