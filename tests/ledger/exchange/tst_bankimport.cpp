@@ -157,7 +157,10 @@ private slots:
             << "銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\ns.csv 3行目: 日付「2011/04/31」は日付として読めません。"
             << "014";
         QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + head.toUtf8()
-                               << "処理可能なデータが見つかりませんので、取込処理が中止します。" << "014";
+                               << "処理可能なデータが見つかりませんので、取込処理が中止します。\r\ns.csv: "
+                                  "UTF-8で書かれたファイルは取り込めません。Shift-JIS（CSV）またはUTF-16（テキスト）で"
+                                  "保存したファイルを選択して下さい。"
+                               << "014";
         // Nothing to post is said plainly, never reported as success.
         QTest::newRow("every line outside the range")
             << sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n2011/03/31,500,,01ガソリン,0\r\n2012/07/01,1,,x,0\r\n"))

@@ -165,11 +165,17 @@ private slots:
                                         << "(get_Chr34_data)。\r\nf.csv 3行目:";
         QTest::newRow("not Shift-JIS") << sjis(head) + QByteArray("2010/01/06,1,,\x82\x20,1\r\n") << refused
                                        << "(read_file)。\r\nf.csv 3行目:";
-        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + head.toUtf8() << unknown << "";
-        QTest::newRow("UTF-8 without a mark") << head.toUtf8() << unknown << "";
-        QTest::newRow("no header") << sjis("2010/01/05,1,,x,1\r\n") << unknown << "";
+        // Not recognised: the message names the file and why.
+        const QString noData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。\r\nf.csv: ");
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + head.toUtf8() << unknown
+                                             << noData + "UTF-8で書かれたファイルは取り込めません。";
+        QTest::newRow("UTF-8 without a mark") << head.toUtf8() << unknown
+                                              << noData + "UTF-8で書かれたファイルは取り込めません。";
+        QTest::newRow("no header") << sjis("2010/01/05,1,,x,1\r\n") << unknown
+                                   << noData + "取り込める銀行の明細の見出し行が見つかりません";
         QTest::newRow("utf-16 header with a leading blank")
-            << utf16(" 取引日\t照会番号\t摘要\r\n2010/01/05\t1\tx\t1\t\r\n") << unknown << "";
+            << utf16(" 取引日\t照会番号\t摘要\r\n2010/01/05\t1\tx\t1\t\r\n") << unknown
+            << noData + "新生銀行の明細の見出し行";
         QTest::newRow("utf-16 cut in a character") << utf16("取引日\t照会番号\r\n").append('x') << unknown
                                                    << "(check_cvs_data)。\r\nf.csv: ";
     }
