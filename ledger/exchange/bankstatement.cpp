@@ -398,6 +398,13 @@ struct BankStatementReader::State {
     // Converts the split line into a statement line.
     Next convert(const QStringList& fields, StatementLine& s, QString* message) {
         const auto refuseLine = [&](const QString& what) { return refuse(what, kImportError, message); };
+        // An amount is named by its column too.
+        const auto refuseAmount = [&](int column, const QString& name, const QString& what) {
+            if (message)
+                *message = valuecheck::RefusalText(kImportError, fileName, lineNo,
+                                                   QStringLiteral("%1(%2列目)").arg(name).arg(column), what);
+            return Next::Refused;
+        };
         const Columns c = columnsOf(layout);
         s = StatementLine();
         s.fileLine = int(lineNo);
@@ -435,7 +442,7 @@ struct BankStatementReader::State {
         if (layout == kEBank) {
             const QString signedAmount = field(fields, 2);
             const std::optional<Currency> value = ReadStatementAmount(signedAmount, &reason);
-            if (!value) return refuseLine(reason);
+            if (!value) return refuseAmount(2, QStringLiteral("入出金額"), reason);
             s.amount = value->toText();
             (value->raw() < 0 ? s.withdrawal : s.deposit) = signedAmount;
         } else {
@@ -445,7 +452,9 @@ struct BankStatementReader::State {
             const QString& amountText = out ? s.withdrawal : s.deposit;
             if (!out && Trim(amountText).isEmpty()) return refuseLine(QStringLiteral("出金額も入金額もありません。"));
             const std::optional<Currency> value = ReadStatementAmount(amountText, &reason);
-            if (!value) return refuseLine(reason);
+            if (!value)
+                return refuseAmount(out ? c.withdrawal : c.deposit, out ? QStringLiteral("出金額") : QStringLiteral("入金額"),
+                                    reason);
             s.amount = (out ? QStringLiteral("-") : QString()) + absText(*value);
         }
         return Next::Line;
