@@ -192,15 +192,33 @@ std::optional<Currency> ReadStatementAmount(const QString& text, QString* reason
         else if (u == 0x3000) c = u' ';
     }
     s = s.trimmed();
-    const QString notANumber = QStringLiteral("金額「%1」は数値ではありません。").arg(valuecheck::Quote(text));
-    static const QRegularExpression shape(
-        QStringLiteral("^([-+]?)([0-9]{1,3}(?:,[0-9]{3})+|[0-9]*)(?:\\.([0-9]+))?$"));
-    const QRegularExpressionMatch m = shape.match(s);
-    if (!m.hasMatch()) return refuse(notANumber);
-    QString whole = m.captured(2);
-    QString fraction = m.captured(3);
-    whole.remove(u',');
-    if (whole.isEmpty() && fraction.isEmpty()) return refuse(notANumber);
+    const auto notANumber = [&] { return QStringLiteral("金額「%1」は数値ではありません。").arg(valuecheck::Quote(text)); };
+    // [sign] (digits | 1-3 digits (, 3 digits)+) [. digits]
+    qsizetype pos = 0;
+    QString sign;
+    if (pos < s.size() && (s[pos] == u'-' || s[pos] == u'+')) sign = s[pos++];
+    const auto isDigit = [&](qsizetype i) { return i < s.size() && s[i] >= u'0' && s[i] <= u'9'; };
+    QString whole;
+    qsizetype run = 0;
+    while (isDigit(pos)) whole += s[pos++], ++run;
+    if (pos < s.size() && s[pos] == u',') {
+        if (run < 1 || run > 3) return refuse(notANumber());
+        while (pos < s.size() && s[pos] == u',') {
+            ++pos;
+            for (int k = 0; k < 3; ++k, ++pos) {
+                if (!isDigit(pos)) return refuse(notANumber());
+                whole += s[pos];
+            }
+            if (isDigit(pos)) return refuse(notANumber());
+        }
+    }
+    QString fraction;
+    if (pos < s.size() && s[pos] == u'.') {
+        ++pos;
+        while (isDigit(pos)) fraction += s[pos++];
+        if (fraction.isEmpty()) return refuse(notANumber());
+    }
+    if (pos != s.size() || (whole.isEmpty() && fraction.isEmpty())) return refuse(notANumber());
     for (qsizetype i = 4; i < fraction.size(); ++i)
         if (fraction[i] != u'0') return refuse(QStringLiteral("金額「%1」の小数は4桁までです。").arg(valuecheck::Quote(text)));
     fraction.truncate(4);
@@ -209,9 +227,9 @@ std::optional<Currency> ReadStatementAmount(const QString& text, QString* reason
     const Currency beyond = Currency::fromRaw(INT64_MAX);
     if (whole.size() > 15) return refuse(valuecheck::CheckAmountValue(beyond, text));
     const std::optional<Currency> value =
-        Currency::parse(m.captured(1) + (whole.isEmpty() ? QStringLiteral("0") : whole) +
+        Currency::parse(sign + (whole.isEmpty() ? QStringLiteral("0") : whole) +
                         (fraction.isEmpty() ? QString() : u'.' + fraction));
-    if (!value) return refuse(notANumber);
+    if (!value) return refuse(notANumber());
     if (const QString why = valuecheck::CheckAmountValue(*value, text); !why.isEmpty()) return refuse(why);
     return value;
 }

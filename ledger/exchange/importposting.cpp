@@ -11,6 +11,8 @@
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/records.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -183,21 +185,16 @@ bool write_Siwake_Meisai(ImportLine& line) {
     return write_Siwake_Meisai(line, numbers);
 }
 
-bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
-    const QString account = Trim(line.account);
-    if (account.isEmpty()) return true;
-    const QString day = Trim(line.date);
-    const std::optional<DayLineNumbers::Slot> slot = numbers.next(day);
-    if (!slot) return false;
-    line.voucherCode = slot->denCode;
+namespace {
 
+// The journal line of an import line (its account not empty) in the voucher
+// slot given; nullopt when the amount is no number.
+std::optional<JournalLine> journalLineOf(const ImportLine& line, const DayLineNumbers::Slot& slot) {
     const std::optional<Currency> parsed = Currency::parse(line.amount);
-    if (!parsed) {
-        showWriteError();
-        return false;
-    }
+    if (!parsed) return std::nullopt;
     const Currency amount = parsed->raw() < 0 ? -*parsed : *parsed;
-
+    const QString account = Trim(line.account);
+    const QString day = Trim(line.date);
     const QString counter = Trim(line.counter);
     const bool accountOnDebit = Trim(line.direction) == u"0";
     const QString debit = accountOnDebit ? account : counter;
@@ -206,8 +203,8 @@ bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
     const QString creditSub = Trim(accountOnDebit ? line.counterSub : line.accountSub);
 
     JournalLine j;
-    j.denCode = slot->denCode;
-    j.denMeNo = slot->denMeNo;
+    j.denCode = slot.denCode;
+    j.denMeNo = slot.denMeNo;
     j.cid = gstrCID;
     j.siDay = day;
     j.dateYm = day.left(7);
@@ -219,7 +216,23 @@ bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
     j.ks.hokocode = creditSub;
     j.ks.aihocode = debitSub;
     j.tekiyo = Trim(line.description);
-    return WriteSiMeisaiTable(j, QStringLiteral("T_SI_MEISAI"));
+    return j;
+}
+
+}  // namespace
+
+bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
+    const QString account = Trim(line.account);
+    if (account.isEmpty()) return true;
+    const std::optional<DayLineNumbers::Slot> slot = numbers.next(Trim(line.date));
+    if (!slot) return false;
+    line.voucherCode = slot->denCode;
+    const std::optional<JournalLine> j = journalLineOf(line, *slot);
+    if (!j) {
+        showWriteError();
+        return false;
+    }
+    return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
 }
 
 bool update_yokujitu_zandaka(ImportLine& line) {
@@ -239,7 +252,17 @@ bool update_yokujitu_zandaka(ImportLine& line) {
 }
 
 struct ImportPoster::State {
-    explicit State(const QString& kisyu) : run(kisyu) {}
+    explicit State(const QString& kisyu)
+        : inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {}
+    // The journal lines go through one compiled statement: their values are
+    // the program's own (codes, a day that has its voucher) but for the
+    // description and the amount, which write() checks as the writer would.
+    bool write(ImportLine& line);
+    CheckedRowInserter inserter;
+    std::vector<QString> texts;
+    std::vector<QStringView> views;
+    // The last day found to be a real day.
+    QString validDay;
     // The days' vouchers and last line numbers, kept for the whole import.
     DayLineNumbers numbers;
     // The day vouchers created on the way, and the last day that has its
@@ -255,6 +278,39 @@ struct ImportPoster::State {
     std::map<QString, PendingCash> pending;
 };
 
+bool ImportPoster::State::write(ImportLine& line) {
+    if (Trim(line.account).isEmpty()) return true;
+    const std::optional<DayLineNumbers::Slot> slot = numbers.next(Trim(line.date));
+    if (!slot) return false;
+    line.voucherCode = slot->denCode;
+    const std::optional<JournalLine> j = journalLineOf(line, *slot);
+    const QString refusal = !j ? QStringLiteral("x")
+                               : valuecheck::CheckText(j->tekiyo) + valuecheck::CheckAmountValue(j->kr.kin, line.amount);
+    if (!refusal.isEmpty()) {
+        // What the writer would refuse goes its way, with its message.
+        if (j) return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
+        showWriteError();
+        return false;
+    }
+    const WriterRow row = SiMeisaiRow(*j);
+    const int count = row.count();
+    texts.resize(size_t(count));
+    views.resize(size_t(count));
+    for (int i = 1; i <= count; ++i) {
+        QString& text = texts[size_t(i - 1)];
+        const WriterRow::Value& v = row.value(i);
+        if (const QString* t = std::get_if<QString>(&v)) text = *t;
+        else if (const Currency* c = std::get_if<Currency>(&v)) text = c->toText();
+        else if (const qint64* n = std::get_if<qint64>(&v)) text = QString::number(*n);
+        else if (const double* r = std::get_if<double>(&v)) text = rateDecimalText(*r);
+        else text.clear();
+        views[size_t(i - 1)] = text;
+    }
+    if (inserter.insert(views.data())) return true;
+    inserter.reportFailure();
+    return false;
+}
+
 ImportPoster::ImportPoster(const QString& kisyu) : d_(std::make_unique<State>(kisyu)) {}
 ImportPoster::~ImportPoster() = default;
 
@@ -265,13 +321,15 @@ bool ImportPoster::post(ImportLine& line) {
         return false;
     };
     const QString day = Trim(line.date);
-    const bool validDay = QDate::fromString(day, kDayFormat).isValid();
+    // (Lines come mostly in the order of days: the same day is checked once.)
+    const bool validDay = day == d_->validDay || QDate::fromString(day, kDayFormat).isValid();
+    if (validDay) d_->validDay = day;
     if (!validDay || d_->coveredThrough.isEmpty() || day > d_->coveredThrough) {
         if (!d_->run.through(day)) return fail();
         for (const DayVoucherRun::Created& c : d_->run.created()) d_->numbers.addNewDay(c.day, c.code, c.lines);
         d_->coveredThrough = std::max(day, d_->run.lastDay());
     }
-    if (!write_Siwake_Meisai(line, d_->numbers)) {
+    if (!d_->write(line)) {
         // The one failure without a message: no voucher has the line's date.
         noVoucher_ = d_->numbers.failure() == DayLineNumbers::Failure::NoVoucher;
         return fail();
