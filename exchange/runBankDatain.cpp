@@ -146,8 +146,13 @@ void runBankDatain::cmdStr_Click() {
         platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
         box->setFocus();
     };
-    if (mBankAccount.isEmpty() && cmbBank->count() > 0)
-        return ask(QStringLiteral("取込先の普通預金を選択して下さい。"), cmbBank);
+    if (cmbBank->count() == 0) {
+        // No ordinary-deposit account in use: nothing to post against.
+        platform::MsgBox::show(gstrSoftName, QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"),
+                               platform::MsgIcon::Warning);
+        return;
+    }
+    if (mBankAccount.isEmpty()) return ask(QStringLiteral("取込先の普通預金を選択して下さい。"), cmbBank);
     if (cmbHojo->count() > 0 && bankSubAccount().isEmpty())
         return ask(QStringLiteral("取込先の補助科目を選択して下さい。"), cmbHojo);
     platform::MsgBox::show(gstrSoftName,

@@ -184,6 +184,25 @@ private slots:
         QCOMPARE(screen.bankSubAccount(), QString());
     }
 
+    // No ordinary-deposit account in use: said at once, no chooser shown.
+    void noBankAccountToPostAgainst() {
+        platform::FixedClock clock(QDate(2003, 4, 1));
+        ScriptedMsgBox boxes;
+        QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE IN ('012', '013', '014')")));
+        runBankDatain screen;
+        screen.show();
+        QCOMPARE(screen.cmbBank->count(), 0);
+        int shown = 0;
+        SetFolderChooser([&](QWidget*, const FileListPattern&) {
+            ++shown;
+            return FolderChoice{};
+        });
+        screen.cmdStr->click();
+        QCOMPARE(shown, 0);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"));
+    }
+
     // The start button does nothing while its import runs: a second start
     // from inside the open chooser (a click, the key, an assistive tool)
     // neither opens another chooser nor imports the file twice.
