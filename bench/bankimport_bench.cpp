@@ -14,8 +14,10 @@
 // transaction on a fresh copy; without day vouchers, one INSERT ... SELECT
 // first makes a voucher for every day through the statement's last. The
 // floor leaves out the day vouchers' cash balances and the new days'
-// scheduled lines. After the runs the statement's journal lines of both
-// (count, amounts, amounts by account, descriptions) and the number of
+// scheduled lines. Both write the bank side's sub-account (the bank
+// account's first, where it has them). After the runs the statement's
+// journal lines of both (count, amounts, amounts by account, descriptions,
+// amounts with a sub-account) and the number of
 // vouchers are compared: the benchmark fails when they differ. The lines of
 // the ratio lines are the company-year's; each gives wall and processor
 // time and the process's peak.
