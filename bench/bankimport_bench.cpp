@@ -22,7 +22,9 @@
 // the ratio lines are the company-year's; each gives wall and processor
 // time and the process's peak.
 //
-//   bankimport_bench [S] [--lines N] [--repeat R]   (default: S = 10000, N = 100000, R = 3)
+//   bankimport_bench [S] [--lines N] [--repeat R] [--case bank-import|bank-import-new-days]
+//   (default: S = 10000, N = 100000, R = 3, both cases; one case alone for
+//   counting instructions with valgrind --tool=callgrind)
 //
 // With --statement-mb M it measures memory instead: a statement of M MB
 // (written to disk a line at a time; descriptions of 100 full-width
@@ -258,10 +260,13 @@ int main(int argc, char** argv) {
     int companyLines = 100000;
     int repeat = 3;
     int statementMegabytes = 0;
+    QString onlyCase;
     bool linesGiven = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--statement-mb") && i + 1 < args.size())
+        if (args[i] == QStringLiteral("--case") && i + 1 < args.size())
+            onlyCase = args[++i];
+        else if (args[i] == QStringLiteral("--statement-mb") && i + 1 < args.size())
             statementMegabytes = std::max(1, args[++i].toInt());
         else if (args[i] == QStringLiteral("--repeat") && i + 1 < args.size())
             repeat = std::max(1, args[++i].toInt());
@@ -341,6 +346,7 @@ int main(int argc, char** argv) {
     for (const bool withoutDays : {false, true}) {
         const QString operation =
             withoutDays ? QStringLiteral("bank-import-new-days") : QStringLiteral("bank-import");
+        if (!onlyCase.isEmpty() && onlyCase != operation) continue;
         bench::compareWithCpu(operation, companyLines, repeat, {[&] { return fresh(withoutDays); }, import},
                               {[&] {
                                    if (!bench::copyFile(base, floorDb)) return false;
