@@ -14,13 +14,27 @@
 // transaction on a fresh copy; without day vouchers, one INSERT ... SELECT
 // first makes a voucher for every day through the statement's last. The
 // floor leaves out the day vouchers' cash balances and the new days'
-// scheduled lines. After the runs the statement's journal lines of both
-// (count, amounts, amounts by account, descriptions) and the number of
+// scheduled lines. Both write the bank side's sub-account (the bank
+// account's first, where it has them). After the runs the statement's
+// journal lines of both (count, amounts, amounts by account, descriptions,
+// amounts with a sub-account) and the number of
 // vouchers are compared: the benchmark fails when they differ. The lines of
 // the ratio lines are the company-year's; each gives wall and processor
 // time and the process's peak.
 //
-//   bankimport_bench [S] [--lines N] [--repeat R]   (default: S = 10000, N = 100000, R = 3)
+//   bankimport_bench [S] [--lines N] [--repeat R] [--case bank-import|bank-import-new-days]
+//   (default: S = 10000, N = 100000, R = 3, both cases; one case alone for
+//   counting instructions with valgrind --tool=callgrind)
+//
+// With --statement-mb M it measures memory instead: a statement of M MB
+// (written to disk a line at a time; descriptions of 100 full-width
+// characters, so about 230 bytes a line) imported once into the company of a
+// company-year of N lines (default 10,000 here) with its days removed, so
+// that every day is created and takes as many vouchers as its lines need;
+// then the line
+//   memory bank-import-statement <MB> <statement lines> <wall s> <cpu s> <peak MB>
+// with the whole process's resident peak (VmHWM, the generation included);
+// it fails when the peak is 150 MB or more.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -65,9 +79,77 @@ QByteArray statement(int lines, const QDate& first, int days) {
     return platform::cp932::encode(text).bytes;
 }
 
+// Writes a statement of at least megabytes MB, lines with long descriptions
+// spread over the days, a piece at a time; the number of statement lines.
+long long writeLargeStatement(const QString& path, int megabytes, const QDate& first, int days) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return -1;
+    const qint64 target = qint64(megabytes) << 20;
+    const QStringList heads{QStringLiteral("01"), QStringLiteral("05"), QStringLiteral("30"), QString()};
+    QString tail;
+    for (int i = 0; i < 100; ++i) tail += QChar(u'あ' + i % 80);
+    const long long perDay = target / 230 / days + 1;
+    f.write(platform::cp932::encode(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n")).bytes);
+    long long lines = 0;
+    QString piece;
+    while (f.size() < target) {
+        piece.clear();
+        for (int k = 0; k < 1000; ++k, ++lines) {
+            const QDate day = first.addDays(std::min<long long>(lines / perDay, days - 1));
+            const bool deposit = lines % 4 == 3;
+            const QString amount = QString::number(100 + lines % 9000);
+            piece += day.toString(QStringLiteral("yyyy/MM/dd")) + u',' + (deposit ? QString() : amount) + u',' +
+                     (deposit ? amount : QString()) + u',' + heads[lines % 4] + tail + QStringLiteral(",0\r\n");
+        }
+        if (f.write(platform::cp932::encode(piece).bytes) < 0) return -1;
+    }
+    return lines;
+}
+
+// The memory case: one import of a large statement; see the header.
+int measureMemory(int megabytes, const QString& dir, const QString& base, const bench::CompanyYearOptions& options,
+                  int days) {
+    const QString file = dir + QStringLiteral("/large.csv");
+    const long long lines = writeLargeStatement(file, megabytes, options.firstDay, days);
+    if (lines <= 0) return 1;
+    auto cn = platform::Connection::open(base);
+    if (!cn) return 1;
+    gcnKaikei = cn.get();
+    // Into a company without day vouchers: a day takes as many vouchers as
+    // its lines need only while it is the last day, as each is here in turn.
+    if (!cn->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID}) ||
+        !cn->exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ?"), {gstrCID}))
+        return 1;
+    const QString first = options.firstDay.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString last = options.firstDay.addDays(days - 1).toString(QStringLiteral("yyyy/MM/dd"));
+    const double cpu0 = bench::cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const QString sub = cn->scalar(QStringLiteral("SELECT COALESCE(MIN(HOKOCODE), '') FROM T_HOJOKAMOKU"
+                                                  " WHERE CID = ? AND KANKOCODE = '012'"),
+                                   {gstrCID})
+                            .value_or(QVariant())
+                            .toString();
+    const bool ok = ImportBankStatement(file, QStringLiteral("012"), sub, first, last) == BankImportResult::Done;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = bench::cpuSeconds() - cpu0;
+    const auto posted = cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND SISYU = '1'"
+                                                  " AND length(TEKIYO) >= 100"),
+                                   {gstrCID});
+    gcnKaikei = nullptr;
+    cn.reset();
+    const double peak = bench::residentPeakKilobytes() / 1024.0;
+    const bool whole = ok && posted && posted->toLongLong() == lines;
+    std::printf("memory bank-import-statement %d %lld %.3f %.3f %.1f%s\n", megabytes, lines, wall, cpu, peak,
+                whole && peak < 150 ? "" : " FAILED");
+    if (!whole)
+        std::fprintf(stderr, "FAILED: %lld statement lines, %lld posted\n", lines,
+                     posted ? posted->toLongLong() : -1LL);
+    return whole && peak < 150 ? 0 : 1;
+}
+
 // The floor: the statement into a staging table, then the journal lines
 // (and, without day vouchers, the vouchers) by INSERT ... SELECT; ?1 is the
-// company, ?2 and ?3 the range, ?4 the bank account.
+// company, ?2 and ?3 the range, ?4 the bank account, ?5 its sub-account.
 bool floorImport(const QString& dbFile, const QString& file, const QStringList& values, bool withoutDays) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return false;
@@ -141,8 +223,10 @@ bool floorImport(const QString& dbFile, const QString& file, const QStringList& 
                    " P AS (SELECT L.*, CASE WHEN OUT THEN ACC ELSE ?4 END AS DR, CASE WHEN OUT THEN ?4 ELSE ACC END AS CR,"
                    " COALESCE((SELECT CAST(MAX(M.DENMENO) AS INTEGER) FROM T_SI_MEISAI M WHERE M.CID = ?1"
                    " AND M.DENCODE = L.CODE), 0) + ROW_NUMBER() OVER (PARTITION BY L.CODE ORDER BY L.N) AS NO FROM L)"
-                   " SELECT CODE, printf('%03d', NO), ?1, DAY, substr(DAY, 1, 7), '1', DR, '', '00', '5', '000',"
-                   " AMT, AMT, CR, '', CR, '', '00', '5', '000', AMT, AMT, DR, '', '', TEXT, '' FROM P")
+                   " SELECT CODE, printf('%03d', NO), ?1, DAY, substr(DAY, 1, 7), '1', DR,"
+                   " CASE WHEN DR = ?4 THEN ?5 ELSE '' END, '00', '5', '000', AMT, AMT, CR,"
+                   " CASE WHEN CR = ?4 THEN ?5 ELSE '' END, CR, CASE WHEN CR = ?4 THEN ?5 ELSE '' END, '00', '5', '000',"
+                   " AMT, AMT, DR, CASE WHEN DR = ?4 THEN ?5 ELSE '' END, '', TEXT, '' FROM P")
                    .arg(QLatin1String(chart::kMiscExpenses), QLatin1String(chart::kSales)),
                values) &&
            db.run(QStringLiteral("COMMIT"));
@@ -153,7 +237,9 @@ QStringList resultOf(const QString& file, const QString& cid) {
     bench::PlainDb db(file);
     return db.row(QStringLiteral("SELECT (SELECT COUNT(*) || ' ' || SUM(KRKIN) || ' ' || SUM(KSKIN) || ' '"
                                  " || SUM(KRKIN * CAST(KRKOCODE AS INTEGER)) || ' ' || SUM(KSKIN * CAST(KSKOCODE AS"
-                                 " INTEGER)) || ' ' || SUM(length(TEKIYO)) || ' ' || COUNT(DISTINCT SIDAY)"
+                                 " INTEGER)) || ' ' || SUM(length(TEKIYO)) || ' ' || COUNT(DISTINCT SIDAY) || ' '"
+                                 " || TOTAL(CASE WHEN KRHOKOCODE <> '' THEN KRKIN END) || ' '"
+                                 " || TOTAL(CASE WHEN KSHOKOCODE <> '' THEN KSKIN END)"
                                  " FROM T_SI_MEISAI WHERE CID = ?1 AND SISYU = '1'),"
                                  " (SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?1)"),
                   {cid});
@@ -173,12 +259,19 @@ int main(int argc, char** argv) {
     int statementLines = 10000;
     int companyLines = 100000;
     int repeat = 3;
+    int statementMegabytes = 0;
+    QString onlyCase;
+    bool linesGiven = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QStringLiteral("--repeat") && i + 1 < args.size())
+        if (args[i] == QStringLiteral("--case") && i + 1 < args.size())
+            onlyCase = args[++i];
+        else if (args[i] == QStringLiteral("--statement-mb") && i + 1 < args.size())
+            statementMegabytes = std::max(1, args[++i].toInt());
+        else if (args[i] == QStringLiteral("--repeat") && i + 1 < args.size())
             repeat = std::max(1, args[++i].toInt());
         else if (args[i] == QStringLiteral("--lines") && i + 1 < args.size())
-            companyLines = std::max(1, args[++i].toInt());
+            companyLines = std::max(1, args[++i].toInt()), linesGiven = true;
         else if (args[i].toInt() > 0)
             statementLines = args[i].toInt();
     }
@@ -191,6 +284,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QFile(base).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (statementMegabytes > 0 && !linesGiven) companyLines = 10000;
     bench::CompanyYearOptions options;
     options.lines = companyLines;
     gstrCID = options.cid;
@@ -211,6 +305,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (statementMegabytes > 0) return measureMemory(statementMegabytes, dir.path(), base, options, year->days);
     const QString file = dir.filePath(QStringLiteral("statement.csv"));
     {
         QFile f(file);
@@ -220,6 +315,15 @@ int main(int argc, char** argv) {
     const QString first = options.firstDay.toString(QStringLiteral("yyyy/MM/dd"));
     const QString last = options.firstDay.addDays(year->days - 1).toString(QStringLiteral("yyyy/MM/dd"));
 
+    // The bank account's first sub-account, where it has them.
+    QString bankSub;
+    {
+        bench::PlainDb plain(base);
+        bankSub = plain.row(QStringLiteral("SELECT COALESCE(MIN(HOKOCODE), '') FROM T_HOJOKAMOKU"
+                                           " WHERE CID = ?1 AND KANKOCODE = '012'"),
+                            {gstrCID})
+                      .value(0);
+    }
     const QString db = dir.filePath(QStringLiteral("run.mdb"));
     const QString floorDb = dir.filePath(QStringLiteral("floor.mdb"));
     std::unique_ptr<platform::Connection> cn;
@@ -236,12 +340,13 @@ int main(int argc, char** argv) {
         return cn && (!withoutDays || removeDays(*cn));
     };
     const auto import = [&] {
-        return ImportBankStatement(file, QStringLiteral("012"), first, last) == BankImportResult::Done;
+        return ImportBankStatement(file, QStringLiteral("012"), bankSub, first, last) == BankImportResult::Done;
     };
-    const QStringList values{gstrCID, first, last, QStringLiteral("012")};
+    const QStringList values{gstrCID, first, last, QStringLiteral("012"), bankSub};
     for (const bool withoutDays : {false, true}) {
         const QString operation =
             withoutDays ? QStringLiteral("bank-import-new-days") : QStringLiteral("bank-import");
+        if (!onlyCase.isEmpty() && onlyCase != operation) continue;
         bench::compareWithCpu(operation, companyLines, repeat, {[&] { return fresh(withoutDays); }, import},
                               {[&] {
                                    if (!bench::copyFile(base, floorDb)) return false;

@@ -19,6 +19,9 @@ namespace {
 
 const QString kCaption = QStringLiteral("銀行データ取込処理");
 
+// The statement files: the comma layouts' CSV and the tab layout's UTF-16 text.
+FileListPattern bankFilePattern() { return {QStringLiteral("*.csv;*.txt"), QStringLiteral("*.csv;*.txt")}; }
+
 }  // namespace
 
 runBankDatain::runBankDatain(QWidget* parent) : platform::Form(parent) {
@@ -38,6 +41,13 @@ runBankDatain::runBankDatain(QWidget* parent) : platform::Form(parent) {
     cmbBank->setEditable(false);
     cmbBank->setMinimumContentsLength(12);
     lbl4->setBuddy(cmbBank);
+    lbl5 = new QLabel(QStringLiteral("補助科目選択"), this);
+    cmbHojo = new QComboBox(this);
+    cmbHojo->setObjectName(QStringLiteral("cmbHojo"));
+    cmbHojo->setEditable(false);
+    cmbHojo->setMinimumContentsLength(12);
+    cmbHojo->setEnabled(false);
+    lbl5->setBuddy(cmbHojo);
     lblMessage = ProgressLabel(QStringLiteral("ネットバンクデータ取込処理中！！"), this);
     cmdStr = NamedButton(this, "cmdStr", QStringLiteral("取込開始(S)"),
                          QStringLiteral("ネットバンクデータの取り込みを開始します。"));
@@ -46,6 +56,8 @@ runBankDatain::runBankDatain(QWidget* parent) : platform::Form(parent) {
     auto* bank = new QHBoxLayout;
     bank->addWidget(lbl4);
     bank->addWidget(cmbBank, 1);
+    bank->addWidget(lbl5);
+    bank->addWidget(cmbHojo, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdStr);
@@ -58,10 +70,13 @@ runBankDatain::runBankDatain(QWidget* parent) : platform::Form(parent) {
     layout->addLayout(bank);
     layout->addWidget(lblMessage);
     layout->addLayout(buttons);
-    setTabOrder(cmbBank, cmdStr);
+    setTabOrder(cmbBank, cmbHojo);
+    setTabOrder(cmbHojo, cmdStr);
     setTabOrder(cmdStr, cmdBack);
 
     connect(cmbBank, &QComboBox::activated, this, &runBankDatain::cmbBank_Click);
+    // A choice made by the keys alone (no list shown) counts as well.
+    connect(cmbBank, &QComboBox::currentIndexChanged, this, &runBankDatain::cmbBank_Click);
     connect(cmdStr, &QPushButton::clicked, this, &runBankDatain::cmdStr_Click);
     connect(cmdBack, &QPushButton::clicked, this, &runBankDatain::cmdBack_Click);
     setLetterKey(QLatin1Char('S'), [this] { cmdStr_Click(); });
@@ -80,33 +95,78 @@ void runBankDatain::Form_Load() {
         return;
     }
     cmbBank->clear();
-    for (const BankAccount& a : *accounts) {
-        cmbBank->addItem(a.name, a.kocode.toInt());
-        // Without a choice the import posts against the last account listed.
-        mBankAccount = a.kocode;
-    }
+    for (const BankAccount& a : *accounts) cmbBank->addItem(a.name, a.kocode.toInt());
+    // The import never picks an account the user did not see chosen: a
+    // single account is shown chosen, among several the user chooses.
+    mBankAccount.clear();
     cmbBank->setCurrentIndex(-1);
+    if (accounts->size() == 1) {
+        cmbBank->setCurrentIndex(0);
+        cmbBank_Click(0);
+    }
+    listSubAccounts();
     setLoaded(true);
 }
 
 void runBankDatain::cmbBank_Click(int index) {
     if (index < 0) return;
     const int code = cmbBank->itemData(index).toInt();
-    if (code != mBankAccount.toInt()) mBankAccount = QString::number(code).rightJustified(3, u'0');
+    if (code != mBankAccount.toInt() || mBankAccount.isEmpty()) {
+        mBankAccount = QString::number(code).rightJustified(3, u'0');
+        listSubAccounts();
+    }
+}
+
+void runBankDatain::listSubAccounts() {
+    cmbHojo->clear();
+    std::optional<std::vector<BankSubAccount>> subs;
+    if (!mBankAccount.isEmpty()) subs = BankSubAccounts(mBankAccount);
+    if (subs)
+        for (const BankSubAccount& s : *subs) cmbHojo->addItem(s.hocode + u' ' + s.name, s.hokocode);
+    cmbHojo->setCurrentIndex(cmbHojo->count() == 1 ? 0 : -1);
+    cmbHojo->setEnabled(cmbHojo->count() > 0);
+}
+
+QString runBankDatain::bankSubAccount() const {
+    return cmbHojo->currentIndex() >= 0 ? cmbHojo->currentData().toString() : QString();
 }
 
 void runBankDatain::cmdStr_Click() {
+    // The chooser and the messages run event loops of their own, in which the
+    // button (or its key, or an assistive tool) can start this again: the
+    // import that is running is the only one.
+    if (mImporting) return;
+    mImporting = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{mImporting};
+
+    const auto ask = [this](const QString& text, QComboBox* box) {
+        platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
+        box->setFocus();
+    };
+    if (cmbBank->count() == 0) {
+        // No ordinary-deposit account in use: nothing to post against.
+        platform::MsgBox::show(gstrSoftName, QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"),
+                               platform::MsgIcon::Warning);
+        return;
+    }
+    if (mBankAccount.isEmpty()) return ask(QStringLiteral("取込先の普通預金を選択して下さい。"), cmbBank);
+    if (cmbHojo->count() > 0 && bankSubAccount().isEmpty())
+        return ask(QStringLiteral("取込先の補助科目を選択して下さい。"), cmbHojo);
     platform::MsgBox::show(gstrSoftName,
                            QStringLiteral("取込しようとするデータが入っているドライブとフォルダを選択して下さい。"),
                            platform::MsgIcon::Warning);
-    const FolderChoice choice = ChooseFolder(this, CsvFilePattern());
+    const FolderChoice choice = ChooseFolder(this, bankFilePattern());
     if (!choice.ok) return;
     BankImportResult result;
     {
         platform::Hourglass wait;
         lblMessage->show();
         repaint();
-        result = ImportBankStatement(choice.folder + choice.selectedFile, mBankAccount, mFirstDay, mLastDay);
+        result = ImportBankStatement(choice.folder + choice.selectedFile, mBankAccount, bankSubAccount(), mFirstDay,
+                                     mLastDay);
         lblMessage->hide();
         repaint();
     }

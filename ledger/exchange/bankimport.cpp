@@ -1,6 +1,7 @@
 #include "ledger/exchange/bankimport.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <array>
 
 #include "kernel/dberror.h"
@@ -55,8 +56,27 @@ QString narrow(const QString& text) {
     return out;
 }
 
-BankImportResult postLines(std::vector<ImportLine>& lines, const std::vector<int>& fileLines, const QString& path,
-                           const QString& first, const QString& earliest, const QString& latest);
+void warn(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); }
+
+// The accounts of the company that have sub-accounts; nullopt when they
+// cannot be read.
+std::optional<QSet<QString>> accountsWithSubAccounts() {
+    const auto rows = gcnKaikei->query(
+        QStringLiteral("SELECT DISTINCT KANKOCODE FROM T_HOJOKAMOKU WHERE CID = ?"), {gstrCID});
+    if (!rows) return std::nullopt;
+    QSet<QString> codes;
+    for (const platform::Row& r : *rows) codes.insert(r.text(0));
+    return codes;
+}
+
+QString accountName(const QString& kocode) {
+    const auto v = gcnKaikei->scalar(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+    const QString name = v && !v->isNull() ? v->toString() : QString();
+    return name.isEmpty() ? kocode : name;
+}
+
+BankImportResult postStatement(BankStatementReader& reader, const QString& bankAccount, const QString& bankSub,
+                               const QSet<QString>& withSubs, const QString& first, const QString& last);
 
 }  // namespace
 
@@ -73,6 +93,17 @@ std::optional<std::vector<BankAccount>> BankAccounts() {
     return accounts;
 }
 
+std::optional<std::vector<BankSubAccount>> BankSubAccounts(const QString& kocode) {
+    if (!gcnKaikei) return std::nullopt;
+    const auto rows = gcnKaikei->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU"
+                                                      " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE, HOKOCODE"),
+                                       {gstrCID, kocode});
+    if (!rows) return std::nullopt;
+    std::vector<BankSubAccount> subs;
+    for (const platform::Row& r : *rows) subs.push_back({r.text(0), r.text(1), r.text(2)});
+    return subs;
+}
+
 bool ReadBankImportRange(QString& first, QString& last) {
     if (!gcnKaikei) return false;
     const PeriodRead period = CurrentPeriod();
@@ -85,8 +116,12 @@ bool ReadBankImportRange(QString& first, QString& last) {
 
 void get_kamoku_code(QString& description, const QString& withdrawal, const QString& deposit,
                      const QString& bankAccount, ImportLine& line) {
-    const QString trimmed = Trim(narrow(description));
-    const QString code = trimmed.left(2);
+    // The code stands after whatever blanks open the description (half- or
+    // full-width); it is taken off together with them, so that neither a
+    // blank nor a digit of the code is left at the head of the text.
+    qsizetype start = 0;
+    while (start < description.size() && description[start].isSpace()) ++start;
+    const QString code = narrow(description.mid(start, 2));
     const bool out = !Trim(withdrawal).isEmpty();
     const bool in = !out && !Trim(deposit).isEmpty();
     line.counter = bankAccount;
@@ -121,28 +156,30 @@ void get_kamoku_code(QString& description, const QString& withdrawal, const QStr
             }
         }
     }
-    // The code leaves the description; blanks before it go with it, so that
-    // no character of the text after the code is lost.
-    if (listed) description = LTrim(description).mid(2);
+    if (listed) description = description.mid(start + 2);
 }
 
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& first,
                                      const QString& last) {
-    const auto warn = [](const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); };
-    const auto noData = [&] {
-        warn(QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。"));
-        return BankImportResult::NoData;
-    };
-    if (Trim(QFileInfo(path).fileName()).isEmpty()) return noData();
+    return ImportBankStatement(path, bankAccount, QString(), first, last);
+}
 
-    BankStatement statement;
+BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
+                                     const QString& first, const QString& last) {
+    const QString noData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。");
+    if (Trim(QFileInfo(path).fileName()).isEmpty()) {
+        warn(noData + QStringLiteral("\r\n取り込むファイルが選択されていません。"));
+        return BankImportResult::NoData;
+    }
+
+    BankStatementReader reader;
     QString message;
-    switch (ReadBankStatementFile(path, statement, &message)) {
+    switch (reader.open(path, &message)) {
         case StatementRead::Read:
             break;
         case StatementRead::NotRecognised:
-            if (!message.isEmpty()) warn(message);
-            return noData();
+            warn(message.isEmpty() ? noData : message);
+            return BankImportResult::NoData;
         case StatementRead::Refused:
             warn(message);
             return BankImportResult::Failed;
@@ -151,40 +188,30 @@ BankImportResult ImportBankStatement(const QString& path, const QString& bankAcc
         warn(QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"));
         return BankImportResult::Failed;
     }
-
-    std::vector<ImportLine> lines;
-    std::vector<int> fileLines;
-    lines.reserve(statement.lines.size());
-    QString earliest, latest;
-    for (StatementLine& s : statement.lines) {
-        if (s.date < first || s.date > last) continue;
-        ImportLine line;
-        line.date = s.date;
-        line.amount = s.amount;
-        get_kamoku_code(s.description, s.withdrawal, s.deposit, bankAccount, line);
-        line.description = s.description;
-        if (line.account == kCash || line.counter == kCash) {
-            const Currency amount = Currency::fromText(s.amount);
-            const Currency absolute = amount.raw() < 0 ? -amount : amount;
-            line.cashChange = line.direction == u"0" ? absolute : -absolute;
-        }
-        const QString month = s.date.left(7);
-        if (earliest.isEmpty() || month < earliest) earliest = month;
-        if (latest.isEmpty() || month > latest) latest = month;
-        lines.push_back(std::move(line));
-        fileLines.push_back(s.fileLine);
-    }
-
-    // A statement with no line in the range posts nothing: said plainly,
-    // never reported as a successful import.
-    if (lines.empty()) {
-        warn(QStringLiteral("取込期間(%1～%2)の明細がありませんので、仕訳は1件も取り込まれませんでした。")
-                 .arg(first, last));
-        return BankImportResult::NoData;
-    }
     if (!gcnKaikei) return BankImportResult::Failed;
+    const std::optional<QSet<QString>> withSubs = accountsWithSubAccounts();
+    if (!withSubs) {
+        ShowDbAccessError(QStringLiteral("cmdStr_Click"));
+        return BankImportResult::Failed;
+    }
+    QString sub;
+    if (withSubs->contains(bankAccount)) {
+        const std::optional<std::vector<BankSubAccount>> subs = BankSubAccounts(bankAccount);
+        if (!subs) {
+            ShowDbAccessError(QStringLiteral("cmdStr_Click"));
+            return BankImportResult::Failed;
+        }
+        for (const BankSubAccount& s : *subs)
+            if (s.hokocode == Trim(bankSub)) sub = s.hokocode;
+        if (sub.isEmpty()) {
+            warn(QStringLiteral("普通預金「%1」には補助科目がありますので、取込先の補助科目を選択して下さい。"
+                                "取込処理を中止します。")
+                     .arg(accountName(bankAccount)));
+            return BankImportResult::Failed;
+        }
+    }
     try {
-        return postLines(lines, fileLines, path, first, earliest, latest);
+        return postStatement(reader, bankAccount, sub, *withSubs, first, last);
     } catch (const CurrencyOverflow&) {
         // The transaction has rolled back with the unwinding.
         warn(kImportError + QStringLiteral("\r\n") + CurrencyOverflow::message());
@@ -194,26 +221,73 @@ BankImportResult ImportBankStatement(const QString& path, const QString& bankAcc
 
 namespace {
 
-BankImportResult postLines(std::vector<ImportLine>& lines, const std::vector<int>& fileLines, const QString& path,
-                           const QString& first, const QString& earliest, const QString& latest) {
-    const auto warn = [](const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); };
+BankImportResult postStatement(BankStatementReader& reader, const QString& bankAccount, const QString& bankSub,
+                               const QSet<QString>& withSubs, const QString& first, const QString& last) {
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) {
         ShowDbAccessError(QStringLiteral("cmdStr_Click"));
         return BankImportResult::Failed;
     }
-    int failed = -1;
-    bool noVoucher = false;
-    if (!PostImportLines(lines, first, &failed, &noVoucher)) {
-        if (noVoucher && failed >= 0)
-            warn(kImportError + QStringLiteral("\r\n%1 %2行目: %3の仕訳伝票がありません。")
-                                    .arg(QFileInfo(path).fileName())
-                                    .arg(fileLines[size_t(failed)])
-                                    .arg(lines[size_t(failed)].date));
+    ImportPoster poster(first);
+    QString earliest, latest;
+    StatementLine s;
+    QString message;
+    for (;;) {
+        const BankStatementReader::Next next = reader.next(s, &message);
+        if (next == BankStatementReader::Next::End) break;
+        if (next == BankStatementReader::Next::Refused) {
+            warn(message);
+            return BankImportResult::Failed;
+        }
+        if (s.date < first || s.date > last) continue;
+        ImportLine line;
+        line.date = s.date;
+        line.amount = s.amount;
+        get_kamoku_code(s.description, s.withdrawal, s.deposit, bankAccount, line);
+        line.description = s.description;
+        if (!line.account.isEmpty() && line.account != bankAccount && withSubs.contains(line.account)) {
+            warn(kImportError + QStringLiteral("\r\n%1 %2行目: 勘定科目「%3」には補助科目がありますので、"
+                                               "補助科目を指定できない銀行データからは取り込めません。")
+                                    .arg(reader.fileName())
+                                    .arg(s.fileLine)
+                                    .arg(accountName(line.account)));
+            return BankImportResult::Failed;
+        }
+        if (!line.counter.isEmpty()) line.counterSub = bankSub;
+        if (line.account == bankAccount) line.accountSub = bankSub;
+        if (line.account == kCash || line.counter == kCash) {
+            const Currency amount = Currency::fromText(s.amount);
+            const Currency absolute = amount.raw() < 0 ? -amount : amount;
+            line.cashChange = line.direction == u"0" ? absolute : -absolute;
+        }
+        if (!poster.post(line)) {
+            if (poster.noVoucher())
+                warn(kImportError + QStringLiteral("\r\n%1 %2行目: %3の仕訳伝票がありません。")
+                                        .arg(reader.fileName())
+                                        .arg(s.fileLine)
+                                        .arg(line.date));
+            return BankImportResult::Failed;
+        }
+        const QString month = s.date.left(7);
+        if (earliest.isEmpty() || month < earliest) earliest = month;
+        if (latest.isEmpty() || month > latest) latest = month;
+    }
+
+    // A statement with no line in the range posts nothing: said plainly,
+    // never reported as a successful import.
+    if (poster.count() == 0) {
+        warn(QStringLiteral("取込期間(%1～%2)の明細がありませんので、仕訳は1件も取り込まれませんでした。")
+                 .arg(first, last));
+        return BankImportResult::NoData;
+    }
+    if (!poster.finish()) {
+        if (poster.failedIndex() >= 0)
+            warn(kImportError + QStringLiteral("\r\n%1: 現金の残高を翌日へ繰り越す仕訳伝票がありません。")
+                                    .arg(reader.fileName()));
         return BankImportResult::Failed;
     }
-    if (!lines.empty() && (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), earliest, latest) ||
-                           !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), earliest, latest)))
+    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), earliest, latest) ||
+        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), earliest, latest))
         return BankImportResult::Failed;
     if (!tx.commit()) {
         ShowDbAccessError(QStringLiteral("cmdStr_Click"));
@@ -221,7 +295,7 @@ BankImportResult postLines(std::vector<ImportLine>& lines, const std::vector<int
     }
     MsgBox::show(gstrSoftName,
                  QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
-                     .arg(lines.size()),
+                     .arg(poster.count()),
                  MsgIcon::Information);
     return BankImportResult::Done;
 }

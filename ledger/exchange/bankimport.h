@@ -23,6 +23,17 @@ struct BankAccount {
 // in KMCODE order; nullopt when the chart cannot be read.
 std::optional<std::vector<BankAccount>> BankAccounts();
 
+// A sub-account of a bank account.
+struct BankSubAccount {
+    QString hokocode;  // HOKOCODE, "01".."09"
+    QString hocode;    // the user's code
+    QString name;      // HONAME
+};
+
+// The current company's sub-accounts of the account kocode, by the user's
+// code; empty when it has none; nullopt when they cannot be read.
+std::optional<std::vector<BankSubAccount>> BankSubAccounts(const QString& kocode);
+
 // KISYU and SIINLDAY of WK_COMPANY: the range of days the import posts.
 // False when they cannot be read.
 bool ReadBankImportRange(QString& first, QString& last);
@@ -49,9 +60,18 @@ enum class BankImportResult {
     Failed,  // a message has been shown; nothing written
 };
 
-// Imports the statement file at path against bankAccount. Lines dated before
-// first or after last (the range of ReadBankImportRange) are skipped; first
-// is also the fiscal start the voucher creation needs. Every message is
-// shown here.
+// Imports the statement file at path against bankAccount and its
+// sub-account bankSub (HOKOCODE). The file is read a line at a time and each
+// line posted as it is read, inside the one transaction, so that a statement
+// of any size takes the same memory. Lines dated before first or after last
+// (the range of ReadBankImportRange) are skipped; first is also the fiscal
+// start the voucher creation needs. Refused before anything is written: no
+// bank account; a bank account with sub-accounts without one of them chosen.
+// A line whose account (by its code) has sub-accounts is refused, since no
+// sub-account was chosen for it: every account stays equal to the sum of its
+// sub-accounts. Every message is shown here.
+BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
+                                     const QString& first, const QString& last);
+// The same for a bank account without sub-accounts.
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& first,
                                      const QString& last);

@@ -1,5 +1,6 @@
 #include "ledger/exchange/bankstatement.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -157,33 +158,274 @@ std::optional<QString> eraDate(const QString& text, QString* reason) {
     if (western.isEmpty()) return std::nullopt;
     return western;
 }
-// Reads an amount; nullopt when it is no number.
-std::optional<Currency> number(const QString& text) { return Currency::parse(text); }
-
 QString absText(Currency c) { return (c.raw() < 0 ? -c : c).toText(); }
 
-class Reader {
-public:
-    Reader(const QString& fileName, BankStatement& out, QString* message)
-        : fileName_(fileName), out_(out), message_(message) {}
+const QString kNoData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。");
+const QString kCheckError = QStringLiteral("ファイルのアクセス中にエラーが発生しました(check_cvs_data)。");
+const QString kReadError = QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。");
+const QString kImportError = QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。");
+const QString kUtf8Reason = QStringLiteral(
+    "UTF-8で書かれたファイルは取り込めません。Shift-JIS（CSV）またはUTF-16（テキスト）で保存したファイルを選択して下さい。");
+const QString kNoHeaderReason =
+    QStringLiteral("取り込める銀行の明細の見出し行が見つかりません（対応していない形式のファイルです）。");
 
-    StatementRead refuse(int lineNo, const QString& what, const QString& operation) {
-        say(operation + QStringLiteral("\r\n%1 %2行目: %3").arg(fileName_).arg(lineNo).arg(what));
+// The longest line read: a statement line of 20 fields, in UTF-16 at most.
+constexpr qint64 kMaxLine = 2 * valuecheck::MaxRecordBytes(kMaxFields);
+// The piece of the file read at a time.
+constexpr qint64 kChunk = 1 << 16;
+
+}  // namespace
+
+std::optional<Currency> ReadStatementAmount(const QString& text, QString* reason) {
+    const auto refuse = [&](const QString& why) -> std::optional<Currency> {
+        if (reason) *reason = why;
+        return std::nullopt;
+    };
+    QString s = text;
+    for (QChar& c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19) c = QChar(char16_t(u - 0xFF10 + u'0'));
+        else if (u == 0xFF0C) c = u',';
+        else if (u == 0xFF0E) c = u'.';
+        else if (u == 0xFF0D || u == 0x2212) c = u'-';
+        else if (u == 0xFF0B) c = u'+';
+        else if (u == 0x3000) c = u' ';
+    }
+    s = s.trimmed();
+    const auto notANumber = [&] { return QStringLiteral("金額「%1」は数値ではありません。").arg(valuecheck::Quote(text)); };
+    // [sign] (digits | 1-3 digits (, 3 digits)+) [. digits]
+    qsizetype pos = 0;
+    QString sign;
+    if (pos < s.size() && (s[pos] == u'-' || s[pos] == u'+')) sign = s[pos++];
+    const auto isDigit = [&](qsizetype i) { return i < s.size() && s[i] >= u'0' && s[i] <= u'9'; };
+    QString whole;
+    qsizetype run = 0;
+    while (isDigit(pos)) whole += s[pos++], ++run;
+    if (pos < s.size() && s[pos] == u',') {
+        if (run < 1 || run > 3) return refuse(notANumber());
+        while (pos < s.size() && s[pos] == u',') {
+            ++pos;
+            for (int k = 0; k < 3; ++k, ++pos) {
+                if (!isDigit(pos)) return refuse(notANumber());
+                whole += s[pos];
+            }
+            if (isDigit(pos)) return refuse(notANumber());
+        }
+    }
+    QString fraction;
+    if (pos < s.size() && s[pos] == u'.') {
+        ++pos;
+        while (isDigit(pos)) fraction += s[pos++];
+        if (fraction.isEmpty()) return refuse(notANumber());
+    }
+    if (pos != s.size() || (whole.isEmpty() && fraction.isEmpty())) return refuse(notANumber());
+    for (qsizetype i = 4; i < fraction.size(); ++i)
+        if (fraction[i] != u'0') return refuse(QStringLiteral("金額「%1」の小数は4桁までです。").arg(valuecheck::Quote(text)));
+    fraction.truncate(4);
+    // Leading zeros are read as zeros; what is left is held to the range.
+    while (whole.size() > 1 && whole.front() == u'0') whole.remove(0, 1);
+    const Currency beyond = Currency::fromRaw(INT64_MAX);
+    if (whole.size() > 15) return refuse(valuecheck::CheckAmountValue(beyond, text));
+    const std::optional<Currency> value =
+        Currency::parse(sign + (whole.isEmpty() ? QStringLiteral("0") : whole) +
+                        (fraction.isEmpty() ? QString() : u'.' + fraction));
+    if (!value) return refuse(notANumber());
+    if (const QString why = valuecheck::CheckAmountValue(*value, text); !why.isEmpty()) return refuse(why);
+    return value;
+}
+
+struct BankStatementReader::State {
+    using Next = BankStatementReader::Next;
+    QString fileName;
+    QString layout = UnrecognisedLayoutName();
+    std::unique_ptr<QIODevice> device;
+    bool utf16 = false;
+    bool atEnd = false;
+    qint64 lineNo = 0;
+    // CP932: the bytes read and not yet taken as lines, from bytePos on.
+    QByteArray bytes;
+    qsizetype bytePos = 0;
+    // UTF-16: the text decoded and not yet taken as lines, from textPos on.
+    std::optional<QStringDecoder> decoder;
+    QString pending;
+    qsizetype textPos = 0;
+    platform::cp932::Decoder cp932;
+    QString text;  // the current line's text
+    QStringList fields;
+
+    enum class Raw { Line, End, TooLong, Failed };
+
+    // Reads the next piece of the file; false at its end or on an error.
+    bool fill(QByteArray& into, qsizetype& pos, bool& failed) {
+        failed = false;
+        if (atEnd) return false;
+        into.remove(0, pos);
+        pos = 0;
+        const qsizetype at = into.size();
+        into.resize(at + kChunk);
+        const qint64 got = device->read(into.data() + at, kChunk);
+        into.resize(at + std::max<qint64>(got, 0));
+        if (got < 0) failed = true;
+        if (got <= 0) atEnd = true;
+        return got > 0;
+    }
+
+    // Takes the next line of a CP932 file (CR LF, LF or CR ends it); the view
+    // stays valid until the next call.
+    Raw nextBytes(QByteArrayView& line) {
+        for (;;) {
+            const char* begin = bytes.constData() + bytePos;
+            const qsizetype left = bytes.size() - bytePos;
+            qsizetype i = 0;
+            while (i < left && begin[i] != '\n' && begin[i] != '\r') ++i;
+            if (i > kMaxLine) return Raw::TooLong;
+            if (i < left) {
+                // A CR at the end of what was read may be followed by an LF.
+                if (begin[i] == '\r' && i + 1 == left && !atEnd) {
+                    bool failed = false;
+                    fill(bytes, bytePos, failed);
+                    if (failed) return Raw::Failed;
+                    continue;
+                }
+                line = QByteArrayView(begin, i);
+                const bool crlf = begin[i] == '\r' && i + 1 < left && begin[i + 1] == '\n';
+                bytePos += i + (crlf ? 2 : 1);
+                ++lineNo;
+                return Raw::Line;
+            }
+            if (atEnd) {
+                if (left == 0) return Raw::End;
+                line = QByteArrayView(begin, left);
+                bytePos = bytes.size();
+                ++lineNo;
+                return Raw::Line;
+            }
+            bool failed = false;
+            fill(bytes, bytePos, failed);
+            if (failed) return Raw::Failed;
+        }
+    }
+
+    // Takes the next line of a UTF-16 file into text.
+    Raw nextText() {
+        for (;;) {
+            const QChar* begin = pending.constData() + textPos;
+            const qsizetype left = pending.size() - textPos;
+            qsizetype i = 0;
+            while (i < left && begin[i] != u'\n' && begin[i] != u'\r') ++i;
+            if (2 * i > kMaxLine) return Raw::TooLong;
+            if (i < left || atEnd) {
+                if (i == left && left == 0) return Raw::End;
+                if (i < left && begin[i] == u'\r' && i + 1 == left && !atEnd) {
+                    if (!decodeMore()) return Raw::Failed;
+                    continue;
+                }
+                text = QString(begin, i);
+                const bool crlf = i < left && begin[i] == u'\r' && i + 1 < left && begin[i + 1] == u'\n';
+                textPos += std::min(left, i + (crlf ? 2 : 1));
+                ++lineNo;
+                return Raw::Line;
+            }
+            if (!decodeMore()) return Raw::Failed;
+        }
+    }
+    bool decodeMore() {
+        QByteArray piece;
+        qsizetype none = 0;
+        bool failed = false;
+        fill(piece, none, failed);
+        if (failed) return false;
+        pending.remove(0, textPos);
+        textPos = 0;
+        pending += decoder->decode(piece);
+        return !decoder->hasError();
+    }
+
+    // Recognises the layout: the lines up to the header are read.
+    StatementRead recognise(qint64 size, QString* message) {
+        char head[3] = {};
+        const qint64 got = device->peek(head, 3);
+        const QString charset = BankFileCharset(QByteArray(head, int(std::max<qint64>(got, 0))));
+        const auto notRecognised = [&](const QString& reason) {
+            if (message) *message = valuecheck::RefusalText(kNoData, fileName, 0, QString(), reason);
+            return StatementRead::NotRecognised;
+        };
+        if (charset == u"UTF-8")
+            return notRecognised(kUtf8Reason);
+        if (charset.startsWith(u"Unicode")) {
+            // An odd byte count means a character was cut off.
+            if (size % 2 != 0) {
+                if (message) *message = kCheckError + QStringLiteral("\r\n%1: UTF-16の文字として読めません。").arg(fileName);
+                return StatementRead::NotRecognised;
+            }
+            utf16 = true;
+            device->skip(2);
+            decoder.emplace(charset == u"Unicode Big Endian" ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+            for (;;) {
+                const Raw r = nextText();
+                if (r == Raw::End) break;
+                if (r == Raw::Failed) {
+                    if (message)
+                        *message = kCheckError + QStringLiteral("\r\n%1 %2行目: UTF-16の文字として読めません。")
+                                                     .arg(fileName)
+                                                     .arg(lineNo + 1);
+                    return StatementRead::NotRecognised;
+                }
+                if (r == Raw::TooLong) return tooLong();
+                if (text.left(7) == QStringView(kShinseiHeader)) {
+                    layout = kShinsei;
+                    return StatementRead::Read;
+                }
+            }
+            return notRecognised(QStringLiteral("新生銀行の明細の見出し行（取引日、照会番号…）が見つかりません。"));
+        }
+        for (;;) {
+            QByteArrayView raw;
+            const Raw r = nextBytes(raw);
+            if (r == Raw::End) break;
+            if (r == Raw::Failed) return notRecognised(QStringLiteral("ファイルを読み込めません。"));
+            if (r == Raw::TooLong) return tooLong();
+            if (cp932.decode(raw, text)) {
+                const QString key = Trim(text).left(7);
+                for (const Header& h : kHeaders) {
+                    if (key == QStringView(h.key)) {
+                        layout = *h.layout;
+                        return StatementRead::Read;
+                    }
+                }
+            }
+            // A header written in UTF-8 without its mark: said as such.
+            const QString key = Trim(QString::fromUtf8(raw)).left(7);
+            for (const Header& h : kHeaders)
+                if (key == QStringView(h.key)) return notRecognised(kUtf8Reason);
+        }
+        return notRecognised(kNoHeaderReason);
+    }
+
+    StatementRead tooLong() {
+        lastMessage = valuecheck::RefusalText(kReadError, fileName, lineNo + 1, QString(),
+                                              valuecheck::LineTooLongReason(kMaxLine));
         return StatementRead::Refused;
     }
-    StatementRead refuseLine(int lineNo, const QString& what) {
-        return refuse(lineNo, what, QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。"));
-    }
-    void say(const QString& text) {
-        if (message_) *message_ = text;
-    }
+    QString lastMessage;
 
-    // Converts one split line into a statement line; Refused after a message.
-    StatementRead convert(int lineNo, const QStringList& fields) {
-        const QString& layout = out_.layout;
+    Next refuse(const QString& what, const QString& operation, QString* message) {
+        if (message) *message = operation + QStringLiteral("\r\n%1 %2行目: %3").arg(fileName).arg(lineNo).arg(what);
+        return Next::Refused;
+    }
+    // Converts the split line into a statement line.
+    Next convert(const QStringList& fields, StatementLine& s, QString* message) {
+        const auto refuseLine = [&](const QString& what) { return refuse(what, kImportError, message); };
+        // An amount is named by its column too.
+        const auto refuseAmount = [&](int column, const QString& name, const QString& what) {
+            if (message)
+                *message = valuecheck::RefusalText(kImportError, fileName, lineNo,
+                                                   QStringLiteral("%1(%2列目)").arg(name).arg(column), what);
+            return Next::Refused;
+        };
         const Columns c = columnsOf(layout);
-        StatementLine s;
-        s.fileLine = lineNo;
+        s = StatementLine();
+        s.fileLine = int(lineNo);
         s.description = field(fields, c.description);
 
         const QString f1 = field(fields, 1);
@@ -203,119 +445,148 @@ public:
             date = westernDate(f1);
         }
         if (!date) {
-            const QString shown = layout == kJapanNet
-                                      ? f1 + u'/' + field(fields, 2) + u'/' + field(fields, 3)
-                                      : f1;
-            if (!dateReason.isEmpty()) return refuseLine(lineNo, dateReason);
-            return refuseLine(lineNo, QStringLiteral("日付「%1」は日付として読めません。").arg(valuecheck::Quote(shown)));
+            const QString shown =
+                layout == kJapanNet ? f1 + u'/' + field(fields, 2) + u'/' + field(fields, 3) : f1;
+            if (!dateReason.isEmpty()) return refuseLine(dateReason);
+            return refuseLine(QStringLiteral("日付「%1」は日付として読めません。").arg(valuecheck::Quote(shown)));
         }
         // The description is stored as the journal line's: held to the rules
         // of typed text.
         if (const QString reason = valuecheck::CheckText(s.description); !reason.isEmpty())
-            return refuseLine(lineNo, QStringLiteral("摘要") + reason);
+            return refuseLine(QStringLiteral("摘要") + reason);
         s.date = *date;
 
+        QString reason;
         if (layout == kEBank) {
             const QString signedAmount = field(fields, 2);
-            const std::optional<Currency> value = number(signedAmount);
-            if (!value)
-                return refuseLine(lineNo, QStringLiteral("金額「%1」は数値ではありません。").arg(valuecheck::Quote(signedAmount)));
-            s.amount = signedAmount;
+            const std::optional<Currency> value = ReadStatementAmount(signedAmount, &reason);
+            if (!value) return refuseAmount(2, QStringLiteral("入出金額"), reason);
+            s.amount = value->toText();
             (value->raw() < 0 ? s.withdrawal : s.deposit) = signedAmount;
         } else {
             s.withdrawal = field(fields, c.withdrawal);
             s.deposit = field(fields, c.deposit);
             const bool out = !Trim(s.withdrawal).isEmpty();
-            const QString& text = out ? s.withdrawal : s.deposit;
-            if (!out && Trim(text).isEmpty())
-                return refuseLine(lineNo, QStringLiteral("出金額も入金額もありません。"));
-            const std::optional<Currency> value = number(text);
+            const QString& amountText = out ? s.withdrawal : s.deposit;
+            if (!out && Trim(amountText).isEmpty()) return refuseLine(QStringLiteral("出金額も入金額もありません。"));
+            const std::optional<Currency> value = ReadStatementAmount(amountText, &reason);
             if (!value)
-                return refuseLine(lineNo, QStringLiteral("金額「%1」は数値ではありません。").arg(valuecheck::Quote(text)));
+                return refuseAmount(out ? c.withdrawal : c.deposit, out ? QStringLiteral("出金額") : QStringLiteral("入金額"),
+                                    reason);
             s.amount = (out ? QStringLiteral("-") : QString()) + absText(*value);
         }
-        if (const QString reason = valuecheck::CheckAmountValue(number(s.amount).value_or(Currency()), s.amount);
-            !reason.isEmpty())
-            return refuseLine(lineNo, reason);
-        out_.lines.push_back(std::move(s));
-        return StatementRead::Read;
+        return Next::Line;
     }
 
-    StatementRead readUtf16(const QByteArray& bytes, bool bigEndian) {
-        QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
-                               QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(bytes.mid(2));
-        // An odd byte count means a character was cut off.
-        if (decoder.hasError() || bytes.size() % 2 != 0) {
-            say(QStringLiteral("ファイルのアクセス中にエラーが発生しました(check_cvs_data)。\r\n%1: UTF-16の文字として読めません。")
-                    .arg(fileName_));
-            return StatementRead::NotRecognised;
-        }
-        const QStringList lines = text.split(u'\n');
-        int lineNo = 0;
-        bool header = false;
-        for (QString line : lines) {
-            ++lineNo;
-            if (line.endsWith(u'\r')) line.chop(1);
-            if (!header) {
-                if (line.left(7) == QStringView(kShinseiHeader)) {
-                    header = true;
-                    out_.layout = kShinsei;
+    Next next(StatementLine& line, QString* message) {
+        for (;;) {
+            if (utf16) {
+                const Raw r = nextText();
+                if (r == Raw::End) return Next::End;
+                if (r == Raw::TooLong) {
+                    tooLong();
+                    if (message) *message = lastMessage;
+                    return Next::Refused;
                 }
-                continue;
+                if (r == Raw::Failed)
+                    return refuse(QStringLiteral("UTF-16の文字として読めません。"),
+                                  QStringLiteral("CSVデータの読み込み中にエラーが発生しました(get_Unicode_data)。"), message);
+                if (Trim(text).isEmpty()) continue;
+                fields = text.split(u'\t').mid(0, kMaxFields);
+                return convert(fields, line, message);
             }
-            if (Trim(line).isEmpty()) continue;
-            const QStringList fields = line.split(u'\t').mid(0, kMaxFields);
-            if (convert(lineNo, fields) != StatementRead::Read) return StatementRead::Refused;
-        }
-        return header ? StatementRead::Read : StatementRead::NotRecognised;
-    }
-
-    StatementRead readCp932(const QByteArray& bytes) {
-        platform::cp932::Decoder decoder;
-        QString text;  // the line's text, its storage kept from line to line
-        QStringList fields;
-        int lineNo = 0;
-        bool header = false;
-        for (qsizetype start = 0; start <= bytes.size();) {
-            ++lineNo;
-            const qsizetype newline = bytes.indexOf('\n', start);
-            const qsizetype end = newline < 0 ? bytes.size() : newline;
-            QByteArrayView raw(bytes.constData() + start, end - start);
-            start = end + 1;
-            if (raw.endsWith('\r')) raw.chop(1);
-            const bool readable = decoder.decode(raw, text);
-            if (!header) {
-                if (!readable) continue;
-                const QString key = Trim(text).left(7);
-                for (const Header& h : kHeaders) {
-                    if (key == QStringView(h.key)) {
-                        out_.layout = *h.layout;
-                        header = true;
-                        break;
-                    }
-                }
-                continue;
+            QByteArrayView raw;
+            const Raw r = nextBytes(raw);
+            if (r == Raw::End) return Next::End;
+            if (r == Raw::TooLong) {
+                tooLong();
+                if (message) *message = lastMessage;
+                return Next::Refused;
             }
-            if (!readable)
-                return refuse(lineNo, QStringLiteral("Shift-JISの文字として読めないバイトがあります。"),
-                              QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。"));
+            if (r == Raw::Failed) return refuse(QStringLiteral("ファイルを読み込めません。"), kReadError, message);
+            if (!cp932.decode(raw, text))
+                return refuse(QStringLiteral("Shift-JISの文字として読めないバイトがあります。"), kReadError, message);
             if (Trim(text).isEmpty()) continue;
             if (!SplitStatementCsvLine(text, fields))
-                return refuse(lineNo, QStringLiteral("引用符で始まる値が閉じられていません。"),
-                              QStringLiteral("CSVデータの読み込み中にエラーが発生しました(get_Chr34_data)。"));
+                return refuse(QStringLiteral("引用符で始まる値が閉じられていません。"),
+                              QStringLiteral("CSVデータの読み込み中にエラーが発生しました(get_Chr34_data)。"), message);
             // The end line of this layout: what follows it is not read.
-            if (out_.layout == kResona && field(fields, 1).isEmpty()) break;
-            if (convert(lineNo, fields) != StatementRead::Read) return StatementRead::Refused;
+            if (layout == kResona && field(fields, 1).isEmpty()) return Next::End;
+            return convert(fields, line, message);
         }
-        return header ? StatementRead::Read : StatementRead::NotRecognised;
     }
-
-private:
-    QString fileName_;
-    BankStatement& out_;
-    QString* message_;
 };
+
+BankStatementReader::BankStatementReader() : d_(std::make_unique<State>()) {}
+BankStatementReader::~BankStatementReader() = default;
+
+QString BankStatementReader::layout() const { return d_->layout; }
+QString BankStatementReader::fileName() const { return d_->fileName; }
+
+StatementRead BankStatementReader::open(const QString& path, QString* message) {
+    if (message) message->clear();
+    d_ = std::make_unique<State>();
+    d_->fileName = QFileInfo(path).fileName();
+    auto file = std::make_unique<QFile>();
+    switch (platform::OpenRegularFile(path, *file)) {
+        case platform::RegularOpen::Opened:
+            break;
+        case platform::RegularOpen::NotRegular:
+            if (message)
+                *message = valuecheck::RefusalText(kReadError, path, 0, QString(), platform::NotRegularFileReason());
+            return StatementRead::Refused;
+        default:
+            if (message)
+                *message = valuecheck::RefusalText(kNoData, path, 0, QString(),
+                                                   QStringLiteral("ファイルを開けません（%1）。").arg(file->errorString()));
+            return StatementRead::NotRecognised;
+    }
+    const qint64 size = file->size();
+    d_->device = std::move(file);
+    const StatementRead r = d_->recognise(size, message);
+    if (r == StatementRead::Refused && message) *message = d_->lastMessage;
+    if (r != StatementRead::Read) d_->layout = UnrecognisedLayoutName();
+    return r;
+}
+
+StatementRead BankStatementReader::openBytes(const QByteArray& bytes, const QString& fileName, QString* message) {
+    if (message) message->clear();
+    d_ = std::make_unique<State>();
+    d_->fileName = fileName;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    d_->device = std::move(buffer);
+    const StatementRead r = d_->recognise(bytes.size(), message);
+    if (r == StatementRead::Refused && message) *message = d_->lastMessage;
+    if (r != StatementRead::Read) d_->layout = UnrecognisedLayoutName();
+    return r;
+}
+
+BankStatementReader::Next BankStatementReader::next(StatementLine& line, QString* message) {
+    return d_->next(line, message);
+}
+
+namespace {
+
+StatementRead readAll(BankStatementReader& reader, StatementRead opened, BankStatement& out, QString* message) {
+    out = BankStatement();
+    out.layout = reader.layout();
+    if (opened != StatementRead::Read) return opened;
+    for (;;) {
+        StatementLine line;
+        switch (reader.next(line, message)) {
+            case BankStatementReader::Next::Line:
+                out.lines.push_back(std::move(line));
+                break;
+            case BankStatementReader::Next::End:
+                return StatementRead::Read;
+            case BankStatementReader::Next::Refused:
+                out.lines.clear();
+                return StatementRead::Refused;
+        }
+    }
+}
 
 }  // namespace
 
@@ -342,52 +613,13 @@ bool SplitStatementCsvLine(const QString& line, QStringList& fields) {
 
 StatementRead ReadBankStatementBytes(const QByteArray& bytes, const QString& fileName, BankStatement& out,
                                      QString* message) {
-    out = BankStatement();
-    out.layout = UnrecognisedLayoutName();
-    if (message) message->clear();
-    Reader reader(fileName, out, message);
-    const QString charset = BankFileCharset(bytes.left(3));
-    StatementRead result;
-    if (charset == u"UTF-8")
-        result = StatementRead::NotRecognised;
-    else if (charset.startsWith(u"Unicode"))
-        result = reader.readUtf16(bytes, charset == u"Unicode Big Endian");
-    else
-        result = reader.readCp932(bytes);
-    if (result != StatementRead::Read) {
-        if (result == StatementRead::NotRecognised) out.layout = UnrecognisedLayoutName();
-        out.lines.clear();
-    }
-    return result;
+    BankStatementReader reader;
+    const StatementRead opened = reader.openBytes(bytes, fileName, message);
+    return readAll(reader, opened, out, message);
 }
 
 StatementRead ReadBankStatementFile(const QString& path, BankStatement& out, QString* message) {
-    // A line longer than any statement line (20 fields, in UTF-16 at most)
-    // is refused as soon as it is seen, without reading it whole.
-    constexpr qint64 kMaxLine = 2 * valuecheck::MaxRecordBytes(kMaxFields);
-    QByteArray bytes;
-    qint64 longLine = 0;
-    const valuecheck::BoundedRead read = valuecheck::ReadFileBounded(path, kMaxLine, bytes, &longLine);
-    if (read != valuecheck::BoundedRead::Read) {
-        out = BankStatement();
-        out.layout = UnrecognisedLayoutName();
-        if (read == valuecheck::BoundedRead::LineTooLong) {
-            if (message)
-                *message = valuecheck::RefusalText(QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。"),
-                                                   QFileInfo(path).fileName(), longLine, QString(),
-                                                   valuecheck::LineTooLongReason(kMaxLine));
-            return StatementRead::Refused;
-        }
-        if (read == valuecheck::BoundedRead::NotRegular) {
-            if (message)
-                *message = valuecheck::RefusalText(
-                    QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。"), path, 0,
-                    QString(), platform::NotRegularFileReason());
-            return StatementRead::Refused;
-        }
-        if (message)
-            *message = QStringLiteral("ファイルのアクセス中にエラーが発生しました(check_cvs_data)。\r\n%1").arg(path);
-        return StatementRead::NotRecognised;
-    }
-    return ReadBankStatementBytes(bytes, QFileInfo(path).fileName(), out, message);
+    BankStatementReader reader;
+    const StatementRead opened = reader.open(path, message);
+    return readAll(reader, opened, out, message);
 }

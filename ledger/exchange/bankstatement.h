@@ -27,18 +27,25 @@
 // quote, commas inside belong to the field); any other field runs to the next
 // comma, quotes inside it staying as they are. Only the first 20 fields count.
 //
-// A statement is read whole before anything is posted: a line that cannot be
-// read (not CP932, an unclosed quote, longer than any statement line), a date
-// that is no real day (an era date of a year its era never reached), an
-// amount that is no number or beyond what the amount boxes accept, a
-// description the value check refuses (ledger/core/valuecheck.h), or a line with
-// neither a withdrawal nor a deposit
-// refuses the whole file with a message naming the file and its line.
+// Line ends may be CR LF, LF or CR alone. The file is read a piece at a
+// time (BankStatementReader), so that a statement of any size takes the same
+// memory; the import posts each line as it is read, inside its transaction.
+// A line that cannot be read (not CP932 or UTF-16, an unclosed quote, longer
+// than any statement line), a date that is no real day (an era date of a year
+// its era never reached), an amount that is no number (read as the number
+// boxes read typed amounts: see ReadStatementAmount) or beyond what the
+// amount boxes accept, a description the value check refuses
+// (ledger/core/valuecheck.h), or a line with neither a withdrawal nor a
+// deposit refuses the whole file with a message naming the file and its line.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/currency.h"
 
 // The layout name of a file that is not recognised.
 QString UnrecognisedLayoutName();
@@ -71,9 +78,51 @@ QString BankFileCharset(const QByteArray& head);
 // quoted field is not closed.
 bool SplitStatementCsvLine(const QString& line, QStringList& fields);
 
-// Reads the statement in bytes; fileName names the file in messages. On
-// NotRecognised and Refused, message (when given) receives what to tell the
-// user (empty when there is nothing to add to "no usable data").
+// An amount of a statement, read by the rule of the amount boxes: blanks
+// around it ignored, full-width digits, signs, comma and point read as their
+// half-width forms (no other character counts as a digit), an optional sign,
+// the digits plain or grouped by commas in threes ("1,500"), an optional
+// point with at most four decimals (further zeros pass). "12,34", "1,2,3,4",
+// "1.00005" and "1e3" are no amount. nullopt with reason set (quoting text)
+// when the text is no amount or beyond the amount boxes' range.
+std::optional<Currency> ReadStatementAmount(const QString& text, QString* reason = nullptr);
+
+// Reads a statement file one line at a time. open() recognises the layout
+// and stops after the header line; next() gives the statement lines in file
+// order. The memory it takes does not grow with the file.
+class BankStatementReader {
+public:
+    BankStatementReader();
+    ~BankStatementReader();
+    BankStatementReader(const BankStatementReader&) = delete;
+    BankStatementReader& operator=(const BankStatementReader&) = delete;
+
+    // Read: a layout was recognised. NotRecognised: UTF-8, no known header,
+    // a file that cannot be opened (message: what to tell the user, naming
+    // the file and the reason). Refused: the file cannot be read as a
+    // statement (a line too long, not a regular file), message said so.
+    StatementRead open(const QString& path, QString* message);
+    // The same for a statement in memory; fileName names it in messages.
+    StatementRead openBytes(const QByteArray& bytes, const QString& fileName, QString* message);
+
+    // The layout recognised by open().
+    QString layout() const;
+    // The file's name as messages give it.
+    QString fileName() const;
+
+    enum class Next { Line, End, Refused };
+    // The next statement line (Line), the end of the statement (End), or a
+    // line that refuses the file (Refused, message set).
+    Next next(StatementLine& line, QString* message);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+// Reads the whole statement in bytes into out (tests, small files);
+// fileName names the file in messages. On NotRecognised and Refused, message
+// (when given) receives what to tell the user.
 StatementRead ReadBankStatementBytes(const QByteArray& bytes, const QString& fileName, BankStatement& out,
                                      QString* message = nullptr);
 // The same for a file.

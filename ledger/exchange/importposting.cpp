@@ -4,12 +4,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <map>
 
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/records.h"
+#include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -36,18 +39,19 @@ JournalSide side(const QString& kocode, const QString& aicode, Currency amount) 
     return s;
 }
 
-// A posted line whose cash change is still to be applied.
+// The cash changes of one day's posted lines, still to be applied.
 struct PendingCash {
-    size_t index;     // the line's index in the import
-    QString voucher;  // the voucher that received the line
-    QString day;      // the line's date
-    Currency change;
+    size_t index;     // the index of the day's first such line in the import
+    QString day;      // the lines' date
+    Currency change;  // their changes summed
 };
 
-// Applies the cash changes of pending lines as the per-line steps would: in
-// the order of the lines, each raises DAYZAN of its day's vouchers (and marks
-// them registered), then update_yokujitu_zandaka carries the day's closing
-// balance into every later day. The vouchers from the earliest such day on
+// Applies the cash changes of pending days as the per-line steps would: each
+// line raises DAYZAN of its day's vouchers (and marks them registered), then
+// update_yokujitu_zandaka carries the day's closing balance into every later
+// day. Each carry closes the gap between a day and the next one by moving
+// every later voucher, so the end state does not depend on the lines' order:
+// the changes of a day are applied summed, the days in order. The vouchers from the earliest such day on
 // are read once, the steps are followed on that copy, and the changed
 // vouchers are written back in one statement. False (failedIndex set) where
 // update_yokujitu_zandaka would have failed: no voucher on the next day, or
@@ -118,18 +122,26 @@ bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
     const auto dOf = [&](size_t k) { return vouchers[k].d + carried.at(k) + raised.at(k); };
     size_t carriedFrom = vouchers.size();  // the first voucher a carry changed
 
+    // A day whose next day has no voucher fails as its first line would.
+    std::optional<size_t> failing;
+    for (const PendingCash& p : pending) {
+        if (p.day == last.denDay) continue;
+        const size_t begin = dayBegin(p.day), end = dayEnd(p.day);
+        const QString next = QDate::fromString(p.day, kDayFormat).addDays(1).toString(kDayFormat);
+        const size_t following = dayBegin(next);
+        if (begin == end || following == vouchers.size() || vouchers[following].day != next)
+            failing = std::min(failing.value_or(p.index), p.index);
+    }
+    if (failing) return fail(*failing);
     for (const PendingCash& p : pending) {
         // Every voucher of the day carries the day's balances.
         const size_t begin = dayBegin(p.day), end = dayEnd(p.day);
-        if (begin < end) {
-            raised.add(begin, p.change);
-            raised.add(end, -p.change);
-            for (size_t k = begin; k < end; ++k) vouchers[k].registered = true;
-        }
+        raised.add(begin, p.change);
+        raised.add(end, -p.change);
+        for (size_t k = begin; k < end; ++k) vouchers[k].registered = true;
         if (p.day == last.denDay) continue;  // no later day
         const QString next = QDate::fromString(p.day, kDayFormat).addDays(1).toString(kDayFormat);
         const size_t following = dayBegin(next);
-        if (begin == end || following == vouchers.size() || vouchers[following].day != next) return fail(p.index);
         const Currency shift = dOf(begin) - yOf(following);
         if (shift.isZero()) continue;
         carried.add(following, shift);
@@ -173,37 +185,54 @@ bool write_Siwake_Meisai(ImportLine& line) {
     return write_Siwake_Meisai(line, numbers);
 }
 
-bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
-    const QString account = Trim(line.account);
-    if (account.isEmpty()) return true;
-    const QString day = Trim(line.date);
-    const std::optional<DayLineNumbers::Slot> slot = numbers.next(day);
-    if (!slot) return false;
-    line.voucherCode = slot->denCode;
+namespace {
 
+// The journal line of an import line (its account not empty) in the voucher
+// slot given; nullopt when the amount is no number.
+std::optional<JournalLine> journalLineOf(const ImportLine& line, const DayLineNumbers::Slot& slot) {
     const std::optional<Currency> parsed = Currency::parse(line.amount);
-    if (!parsed) {
-        showWriteError();
-        return false;
-    }
+    if (!parsed) return std::nullopt;
     const Currency amount = parsed->raw() < 0 ? -*parsed : *parsed;
-
+    const QString account = Trim(line.account);
+    const QString day = Trim(line.date);
     const QString counter = Trim(line.counter);
     const bool accountOnDebit = Trim(line.direction) == u"0";
     const QString debit = accountOnDebit ? account : counter;
     const QString credit = accountOnDebit ? counter : account;
+    const QString debitSub = Trim(accountOnDebit ? line.accountSub : line.counterSub);
+    const QString creditSub = Trim(accountOnDebit ? line.counterSub : line.accountSub);
 
     JournalLine j;
-    j.denCode = slot->denCode;
-    j.denMeNo = slot->denMeNo;
+    j.denCode = slot.denCode;
+    j.denMeNo = slot.denMeNo;
     j.cid = gstrCID;
     j.siDay = day;
     j.dateYm = day.left(7);
     j.sisyu = QStringLiteral("1");
     j.kr = side(debit, credit, amount);
+    j.kr.hokocode = debitSub;
+    j.kr.aihocode = creditSub;
     j.ks = side(credit, debit, amount);
+    j.ks.hokocode = creditSub;
+    j.ks.aihocode = debitSub;
     j.tekiyo = Trim(line.description);
-    return WriteSiMeisaiTable(j, QStringLiteral("T_SI_MEISAI"));
+    return j;
+}
+
+}  // namespace
+
+bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
+    const QString account = Trim(line.account);
+    if (account.isEmpty()) return true;
+    const std::optional<DayLineNumbers::Slot> slot = numbers.next(Trim(line.date));
+    if (!slot) return false;
+    line.voucherCode = slot->denCode;
+    const std::optional<JournalLine> j = journalLineOf(line, *slot);
+    if (!j) {
+        showWriteError();
+        return false;
+    }
+    return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
 }
 
 bool update_yokujitu_zandaka(ImportLine& line) {
@@ -222,44 +251,123 @@ bool update_yokujitu_zandaka(ImportLine& line) {
     return UpdateSiwakeZandaka(next, today.dayZan - following.yDayZan);
 }
 
+struct ImportPoster::State {
+    explicit State(const QString& kisyu)
+        : inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {}
+    // The journal lines go through one compiled statement: their values are
+    // the program's own (codes, a day that has its voucher) but for the
+    // description and the amount, which write() checks as the writer would.
+    bool write(ImportLine& line);
+    CheckedRowInserter inserter;
+    std::vector<QString> texts;
+    std::vector<QStringView> views;
+    // The last day found to be a real day.
+    QString validDay;
+    // The days' vouchers and last line numbers, kept for the whole import.
+    DayLineNumbers numbers;
+    // The day vouchers created on the way, and the last day that has its
+    // voucher already: creating vouchers through it again would add none.
+    DayVoucherRun run;
+    QString coveredThrough;
+    // Cash changes wait until the end, summed by day; applying them together
+    // gives the same balances as applying each at once. A day voucher created
+    // meanwhile copies the last day's balance without the changes still
+    // waiting: each change's carry into every later day
+    // (update_yokujitu_zandaka) brings it level, as it does the days that were
+    // there before.
+    std::map<QString, PendingCash> pending;
+};
+
+bool ImportPoster::State::write(ImportLine& line) {
+    if (Trim(line.account).isEmpty()) return true;
+    const std::optional<DayLineNumbers::Slot> slot = numbers.next(Trim(line.date));
+    if (!slot) return false;
+    line.voucherCode = slot->denCode;
+    const std::optional<JournalLine> j = journalLineOf(line, *slot);
+    const QString refusal = !j ? QStringLiteral("x")
+                               : valuecheck::CheckText(j->tekiyo) + valuecheck::CheckAmountValue(j->kr.kin, line.amount);
+    if (!refusal.isEmpty()) {
+        // What the writer would refuse goes its way, with its message.
+        if (j) return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
+        showWriteError();
+        return false;
+    }
+    const WriterRow row = SiMeisaiRow(*j);
+    const int count = row.count();
+    texts.resize(size_t(count));
+    views.resize(size_t(count));
+    for (int i = 1; i <= count; ++i) {
+        QString& text = texts[size_t(i - 1)];
+        const WriterRow::Value& v = row.value(i);
+        if (const QString* t = std::get_if<QString>(&v)) text = *t;
+        else if (const Currency* c = std::get_if<Currency>(&v)) text = c->toText();
+        else if (const qint64* n = std::get_if<qint64>(&v)) text = QString::number(*n);
+        else if (const double* r = std::get_if<double>(&v)) text = rateDecimalText(*r);
+        else text.clear();
+        views[size_t(i - 1)] = text;
+    }
+    if (inserter.insert(views.data())) return true;
+    inserter.reportFailure();
+    return false;
+}
+
+ImportPoster::ImportPoster(const QString& kisyu) : d_(std::make_unique<State>(kisyu)) {}
+ImportPoster::~ImportPoster() = default;
+
+bool ImportPoster::post(ImportLine& line) {
+    const size_t index = count_++;
+    const auto fail = [&] {
+        failed_ = int(index);
+        return false;
+    };
+    const QString day = Trim(line.date);
+    // (Lines come mostly in the order of days: the same day is checked once.)
+    const bool validDay = day == d_->validDay || QDate::fromString(day, kDayFormat).isValid();
+    if (validDay) d_->validDay = day;
+    if (!validDay || d_->coveredThrough.isEmpty() || day > d_->coveredThrough) {
+        if (!d_->run.through(day)) return fail();
+        for (const DayVoucherRun::Created& c : d_->run.created()) d_->numbers.addNewDay(c.day, c.code, c.lines);
+        d_->coveredThrough = std::max(day, d_->run.lastDay());
+    }
+    if (!d_->write(line)) {
+        // The one failure without a message: no voucher has the line's date.
+        noVoucher_ = d_->numbers.failure() == DayLineNumbers::Failure::NoVoucher;
+        return fail();
+    }
+    if (!line.cashChange.isZero()) {
+        auto [it, added] = d_->pending.try_emplace(day, PendingCash{index, day, Currency()});
+        it->second.change = it->second.change + line.cashChange;
+    }
+    return true;
+}
+
+bool ImportPoster::finish() {
+    std::vector<PendingCash> days;
+    days.reserve(d_->pending.size());
+    for (auto& [day, p] : d_->pending) days.push_back(std::move(p));
+    d_->pending.clear();
+    int failed = -1;
+    if (!applyCash(days, &failed)) {
+        failed_ = failed;
+        return false;
+    }
+    return true;
+}
+
 bool PostImportLines(std::vector<ImportLine>& lines, const QString& kisyu, int* failedIndex, bool* noVoucher) {
     if (failedIndex) *failedIndex = -1;
     if (noVoucher) *noVoucher = false;
     if (!gcnKaikei) return false;
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) return false;
-    const auto fail = [&](size_t index) {
-        if (failedIndex && *failedIndex < 0) *failedIndex = int(index);
+    ImportPoster poster(kisyu);
+    const auto failed = [&] {
+        if (failedIndex) *failedIndex = poster.failedIndex();
+        if (noVoucher) *noVoucher = poster.noVoucher();
         return false;
     };
-    // Cash changes wait until the end; applying them together gives the same
-    // balances as applying each at once. A day voucher created meanwhile
-    // copies the last day's balance without the changes still waiting: each
-    // change's carry into every later day (update_yokujitu_zandaka) brings
-    // it level, as it does the days that were there before.
-    std::vector<PendingCash> pending;
-    // The days' vouchers and last line numbers, kept for the whole import.
-    DayLineNumbers numbers;
-    // The day vouchers created on the way, and the last day that has its
-    // voucher already: creating vouchers through it again would add none.
-    DayVoucherRun run(kisyu);
-    QString coveredThrough;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ImportLine& line = lines[i];
-        const QString day = Trim(line.date);
-        const bool validDay = QDate::fromString(day, kDayFormat).isValid();
-        if (!validDay || coveredThrough.isEmpty() || day > coveredThrough) {
-            if (!run.through(day)) return fail(i);
-            for (const DayVoucherRun::Created& c : run.created()) numbers.addNewDay(c.day, c.code, c.lines);
-            coveredThrough = std::max(day, run.lastDay());
-        }
-        if (!write_Siwake_Meisai(line, numbers)) {
-            // The one failure without a message: no voucher has the line's date.
-            if (noVoucher) *noVoucher = numbers.failure() == DayLineNumbers::Failure::NoVoucher;
-            return fail(i);
-        }
-        if (!line.cashChange.isZero()) pending.push_back({i, line.voucherCode, day, line.cashChange});
-    }
-    if (!applyCash(pending, failedIndex)) return false;
+    for (ImportLine& line : lines)
+        if (!poster.post(line)) return failed();
+    if (!poster.finish()) return failed();
     return tx.commit();
 }

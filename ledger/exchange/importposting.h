@@ -6,6 +6,7 @@
 // balance and every later day's balances follow.
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "ledger/core/vouchers.h"
@@ -17,6 +18,8 @@ struct ImportLine {
     QString amount;       // decimal text; its absolute value is posted
     QString account;      // KOCODE of the account; empty: the line is not posted
     QString counter;      // KOCODE of the account on the other side
+    QString accountSub;   // HOKOCODE of the account's sub-account, or empty
+    QString counterSub;   // HOKOCODE of the counter account's sub-account, or empty
     QString direction;    // "0": account on the debit side; else on the credit side
     QString voucherCode;  // output: DENCODE of the voucher that received the line
     Currency cashChange;  // the change of the day's closing cash balance (0: none)
@@ -52,5 +55,36 @@ bool update_yokujitu_zandaka(ImportLine& line);
 // '1'). noVoucher (when given) becomes true when the line failed because no
 // voucher has its date: the one failure that shows no message, so that the
 // caller can name the line.
+//
+// ImportPoster does the same a line at a time, for an import that reads its
+// lines as it posts them: what it keeps does not grow with the lines (the
+// cash changes are summed by day). The caller holds the transaction.
+class ImportPoster {
+public:
+    explicit ImportPoster(const QString& kisyu);
+    ~ImportPoster();
+    ImportPoster(const ImportPoster&) = delete;
+    ImportPoster& operator=(const ImportPoster&) = delete;
+
+    // Posts the line (its cash change waits for finish()). False on a
+    // failure: failedIndex() is then its number among the posted lines (from
+    // 0) and noVoucher() tells the failure that shows no message.
+    bool post(ImportLine& line);
+    // Applies the cash changes. False on a failure (failedIndex() names the
+    // first line of the failing day, or -1).
+    bool finish();
+    int failedIndex() const { return failed_; }
+    bool noVoucher() const { return noVoucher_; }
+    // Lines posted so far.
+    size_t count() const { return count_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+    int failed_ = -1;
+    bool noVoucher_ = false;
+    size_t count_ = 0;
+};
+
 bool PostImportLines(std::vector<ImportLine>& lines, const QString& kisyu, int* failedIndex = nullptr,
                      bool* noVoucher = nullptr);

@@ -61,7 +61,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         gstrCID = QStringLiteral("51");
-        for (const char* t : {"T_SI_MEISAI", "T_SIWAKE", "T_COMP_MAIN", "T_SI_PATTERN"})
+        for (const char* t : {"T_SI_MEISAI", "T_SIWAKE", "T_COMP_MAIN", "T_SI_PATTERN", "T_HOJOKAMOKU"})
             QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM ") + QLatin1String(t)));
         QVERIFY(gcnKaikei->exec(
             QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU, SIINLDAY) "
@@ -107,31 +107,133 @@ private slots:
         QCOMPARE(screen.cmbBank->count(), 3);
         QCOMPARE(screen.cmbBank->itemText(0), QStringLiteral("普通預金"));
         QCOMPARE(screen.cmbBank->currentIndex(), -1);
-        // Without a choice: the last account listed.
-        QCOMPARE(screen.bankAccount(), QStringLiteral("014"));
         QVERIFY(screen.lblMessage->isHidden());
+        QVERIFY(!screen.cmbHojo->isEnabled());
 
-        // A cancelled chooser ends after its prompt; no file chosen is no data.
-        chooser(false, QString());
+        // Without a choice among several accounts the import asks for one
+        // and opens no chooser.
+        int shown = 0;
+        FileListPattern offered;
+        SetFolderChooser([&](QWidget*, const FileListPattern& pattern) {
+            ++shown;
+            offered = pattern;
+            return FolderChoice{};
+        });
+        QCOMPARE(screen.bankAccount(), QString());
         screen.cmdStr->click();
         QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, QStringLiteral("取込しようとするデータが入っているドライブとフォルダを選択して下さい。"));
-        chooser(true, QString());
-        screen.cmdStr->click();
-        QCOMPARE(boxes.last().text, QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。"));
-        QCOMPARE(rows("SELECT COUNT(*) FROM T_SIWAKE"), QStringList({"0"}));
+        QCOMPARE(boxes.last().text, QStringLiteral("取込先の普通預金を選択して下さい。"));
+        QCOMPARE(shown, 0);
 
         screen.cmbBank->setCurrentIndex(0);
         emit screen.cmbBank->activated(0);
         QCOMPARE(screen.bankAccount(), QStringLiteral("012"));
+        // A cancelled chooser ends after its prompt; the chooser offers the
+        // CSV layouts and the UTF-16 text layout alike.
+        boxes.clear();
+        screen.cmdStr->click();
+        QCOMPARE(shown, 1);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("取込しようとするデータが入っているドライブとフォルダを選択して下さい。"));
+        QCOMPARE(offered.patterns.split(u';'), QStringList({"*.csv", "*.txt"}));
+        // No file chosen is no data, said so.
+        chooser(true, QString());
+        screen.cmdStr->click();
+        QVERIFY(boxes.last().text.startsWith(QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。\r\n")));
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SIWAKE"), QStringList({"0"}));
+
         boxes.clear();
         chooser(true, QStringLiteral("bank.csv"));
-        QTest::keyClick(&screen, Qt::Key_S);
+        // The key as the focused control receives it.
+        QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_S);
         QCOMPARE(boxes.count(), 2);
         QCOMPARE(boxes.last().text, QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n2件の明細を仕訳として取り込みました。"));
         QCOMPARE(rows("SELECT SIDAY, KRKOCODE, KSKOCODE, TEKIYO FROM T_SI_MEISAI WHERE SISYU = '1' ORDER BY SIDAY"),
                  QStringList({"2003/04/02|282|012|ガソリン", "2003/04/03|012|180|振込"}));
         QVERIFY(screen.lblMessage->isHidden());
+    }
+
+    // An account with sub-accounts: the import asks for one, then posts the
+    // bank side to it.
+    void postsToTheChosenSubAccount() {
+        platform::FixedClock clock(QDate(2003, 4, 1));
+        ScriptedMsgBox boxes;
+        QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '013', '01', '1', 'A銀行', 0),"
+                                               " ('51', '013', '02', '2', 'B銀行', 0)")));
+        runBankDatain screen;
+        screen.show();
+        screen.cmbBank->setCurrentIndex(1);
+        QCOMPARE(screen.bankAccount(), QStringLiteral("013"));
+        QVERIFY(screen.cmbHojo->isEnabled());
+        QCOMPARE(screen.cmbHojo->count(), 2);
+        QCOMPARE(screen.cmbHojo->currentIndex(), -1);
+        chooser(true, QStringLiteral("bank.csv"));
+        screen.cmdStr->click();
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("取込先の補助科目を選択して下さい。"));
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SI_MEISAI"), QStringList({"0"}));
+        screen.cmbHojo->setCurrentIndex(1);
+        screen.cmdStr->click();
+        QCOMPARE(boxes.count(), 3);
+        QCOMPARE(rows("SELECT KRKOCODE, KRHOKOCODE, KSKOCODE, KSHOKOCODE FROM T_SI_MEISAI WHERE SISYU = '1'"
+                      " ORDER BY SIDAY"),
+                 QStringList({"282||013|02", "013|02|180|"}));
+        // Another account without sub-accounts leaves the list empty.
+        screen.cmbBank->setCurrentIndex(0);
+        QVERIFY(!screen.cmbHojo->isEnabled());
+        QCOMPARE(screen.bankSubAccount(), QString());
+    }
+
+    // No ordinary-deposit account in use: said at once, no chooser shown.
+    void noBankAccountToPostAgainst() {
+        platform::FixedClock clock(QDate(2003, 4, 1));
+        ScriptedMsgBox boxes;
+        QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE IN ('012', '013', '014')")));
+        runBankDatain screen;
+        screen.show();
+        QCOMPARE(screen.cmbBank->count(), 0);
+        int shown = 0;
+        SetFolderChooser([&](QWidget*, const FileListPattern&) {
+            ++shown;
+            return FolderChoice{};
+        });
+        screen.cmdStr->click();
+        QCOMPARE(shown, 0);
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"));
+    }
+
+    // The start button does nothing while its import runs: a second start
+    // from inside the open chooser (a click, the key, an assistive tool)
+    // neither opens another chooser nor imports the file twice.
+    void aRunningImportIsNotStartedAgain() {
+        platform::FixedClock clock(QDate(2003, 4, 1));
+        ScriptedMsgBox boxes;
+        runBankDatain screen;
+        screen.show();
+        screen.cmbBank->setCurrentIndex(0);
+        int shown = 0;
+        SetFolderChooser([&](QWidget*, const FileListPattern&) {
+            if (++shown == 1) {
+                screen.cmdStr->click();
+                QTest::keyClick(screen.focusWidget() ? screen.focusWidget() : &screen, Qt::Key_S);
+            }
+            FolderChoice c;
+            c.ok = true;
+            c.folder = dir_.path() + QLatin1Char('/');
+            c.selectedFile = QStringLiteral("bank.csv");
+            return c;
+        });
+        screen.cmdStr->click();
+        QCOMPARE(shown, 1);
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SI_MEISAI WHERE SISYU = '1'"), QStringList({"2"}));
+        // Once it has ended, the button starts the next import.
+        SetFolderChooser([&](QWidget*, const FileListPattern&) {
+            ++shown;
+            return FolderChoice{};
+        });
+        screen.cmdStr->click();
+        QCOMPARE(shown, 2);
     }
 };
 

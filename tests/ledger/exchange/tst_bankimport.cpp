@@ -95,6 +95,10 @@ private slots:
         QTest::newRow("withdrawal tested first") << "振込" << "1" << "1" << "283|014|0|振込";
         // The code goes with the blanks before it; the text after it stays whole.
         QTest::newRow("blanks before the code") << "  01 駐車場" << "1" << "" << "282|014|0| 駐車場";
+        // A full-width blank before the code goes with it as a half-width one does.
+        QTest::newRow("full-width blank before the code") << "　01 交際費" << "1" << "" << "282|014|0| 交際費";
+        QTest::newRow("full-width blank and code") << "　　０１交際費" << "1" << "" << "282|014|0|交際費";
+        QTest::newRow("one digit is no code") << "　1 交際費" << "1" << "" << "283|014|0|　1 交際費";
     }
     void classifiesByDescriptionCode() {
         QFETCH(QString, description);
@@ -157,7 +161,10 @@ private slots:
             << "銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\ns.csv 3行目: 日付「2011/04/31」は日付として読めません。"
             << "014";
         QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF") + head.toUtf8()
-                               << "処理可能なデータが見つかりませんので、取込処理が中止します。" << "014";
+                               << "処理可能なデータが見つかりませんので、取込処理が中止します。\r\ns.csv: "
+                                  "UTF-8で書かれたファイルは取り込めません。Shift-JIS（CSV）またはUTF-16（テキスト）で"
+                                  "保存したファイルを選択して下さい。"
+                               << "014";
         // Nothing to post is said plainly, never reported as success.
         QTest::newRow("every line outside the range")
             << sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n2011/03/31,500,,01ガソリン,0\r\n2012/07/01,1,,x,0\r\n"))
@@ -205,6 +212,89 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("s.csv 3行目")), qPrintable(text.left(300)));
         QVERIFY2(text.size() < 400, qPrintable(text.left(300)));
         QCOMPARE(everything(), before);
+    }
+
+    // The readers' fuzzing findings, posted as a typed entry would be or
+    // refused whole with the file, line and column named.
+    void fuzzingFindings_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("result");  // the posted line, or the refusal's text after the heading
+        QTest::newRow("12,34") << "2011/04/02,\"12,34\",,x,0" << "s.csv 2行目 出金額(2列目): 金額「12,34」は数値ではありません。";
+        QTest::newRow("1,2,3,4") << "2011/04/02,,\"1,2,3,4\",x,0" << "s.csv 2行目 入金額(3列目): 金額「1,2,3,4」は数値ではありません。";
+        QTest::newRow("1.00005") << "2011/04/02,1.00005,,x,0" << "s.csv 2行目 出金額(2列目): 金額「1.00005」の小数は4桁までです。";
+        QTest::newRow("circled digits") << "2011/04/02,\"⑫,③④⑤\",,x,0" << "s.csv 2行目 出金額(2列目): 金額「⑫,③④⑤」は数値ではありません。";
+        QTest::newRow("grouped in threes") << "2011/04/02,\"1,234\",,x,0" << "283|014|12340000|x";
+        QTest::newRow("full-width blank before the code") << "2011/04/02,500,,　01 交際費,0" << "282|014|5000000|交際費";
+        QTest::newRow("blank, full-width code") << "2011/04/02,500,,　０１交際費,0" << "282|014|5000000|交際費";
+    }
+    void fuzzingFindings() {
+        QFETCH(QString, line);
+        QFETCH(QString, result);
+        platform::ScriptedMsgBox boxes;
+        platform::FixedClock clock(QDate(2011, 4, 2));
+        const QStringList before = everything();
+        const BankImportResult r = ImportBankStatement(
+            write("s.csv", sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n") + line + "\r\n")), "014",
+            "2011/04/01", "2012/06/30");
+        QCOMPARE(boxes.count(), 1);
+        if (result.startsWith(u"s.csv")) {
+            QCOMPARE(r, BankImportResult::Failed);
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\n") + result);
+            QCOMPARE(everything(), before);
+        } else {
+            QCOMPARE(r, BankImportResult::Done);
+            QCOMPARE(rows("SELECT KRKOCODE, KSKOCODE, KRKIN, TEKIYO FROM T_SI_MEISAI WHERE SISYU = '1'"),
+                     QStringList{result});
+        }
+    }
+
+    // A bank account with sub-accounts: the import goes on only with one of
+    // them chosen and posts the bank side to it; an account the codes choose
+    // that has sub-accounts refuses the file. Every account stays equal to
+    // the sum of its sub-accounts.
+    void keepsAccountsEqualToTheirSubAccounts() {
+        platform::ScriptedMsgBox boxes;
+        platform::FixedClock clock(QDate(2011, 4, 2));
+        QVERIFY(cn_->exec("DELETE FROM T_HOJOKAMOKU"));
+        QVERIFY(cn_->exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', '014', '01', '1', 'A銀行', 0),"
+                          " ('51', '014', '02', '2', 'B銀行', 0), ('52', '282', '01', '1', '他社', 0)"));
+        const QString path = write("s.csv", sjis("日付,引出金額,預入金額,摘要,残高\r\n"
+                                                 "2011/04/01,500,,01ガソリン,0\r\n"
+                                                 "2011/04/02,,300,振込,0\r\n"
+                                                 "2011/04/02,1000,,30引出,0\r\n"));
+        const QStringList before = everything();
+        for (const QString& sub : {QString(), QStringLiteral("07")}) {
+            QCOMPARE(ImportBankStatement(path, "014", sub, "2011/04/01", "2012/06/30"), BankImportResult::Failed);
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("普通預金「普通預金３」には補助科目がありますので、取込先の補助科目を選択して下さい。"
+                                    "取込処理を中止します。"));
+            QCOMPARE(everything(), before);
+        }
+        QCOMPARE(ImportBankStatement(path, "014", "02", "2011/04/01", "2012/06/30"), BankImportResult::Done);
+        QCOMPARE(rows("SELECT KRKOCODE, KRHOKOCODE, KRAIHOCODE, KSKOCODE, KSHOKOCODE, KSAIHOCODE FROM T_SI_MEISAI"
+                      " WHERE SISYU = '1' ORDER BY SIDAY, DENMENO"),
+                 QStringList({"282||02|014|02|", "014|02||180||02", "004||02|014|02|"}));
+        // Each account with sub-accounts: its lines' sum equals the sum of
+        // its lines that name a sub-account.
+        QCOMPARE(rows("SELECT H.KANKOCODE,"
+                      " (SELECT TOTAL(KRKIN) FROM T_SI_MEISAI WHERE CID = '51' AND KRKOCODE = H.KANKOCODE)"
+                      " - (SELECT TOTAL(KSKIN) FROM T_SI_MEISAI WHERE CID = '51' AND KSKOCODE = H.KANKOCODE),"
+                      " (SELECT TOTAL(KRKIN) FROM T_SI_MEISAI WHERE CID = '51' AND KRKOCODE = H.KANKOCODE"
+                      "   AND KRHOKOCODE IN (SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = H.KANKOCODE))"
+                      " - (SELECT TOTAL(KSKIN) FROM T_SI_MEISAI WHERE CID = '51' AND KSKOCODE = H.KANKOCODE"
+                      "   AND KSHOKOCODE IN (SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = H.KANKOCODE))"
+                      " FROM (SELECT DISTINCT KANKOCODE FROM T_HOJOKAMOKU WHERE CID = '51') H"),
+                 QStringList({"014|-12000000|-12000000"}));
+
+        // 282 with sub-accounts of this company: the line that would post it is refused.
+        QVERIFY(cn_->exec("UPDATE T_HOJOKAMOKU SET CID = '51' WHERE KANKOCODE = '282'"));
+        const QStringList posted = everything();
+        QCOMPARE(ImportBankStatement(path, "014", "01", "2011/04/01", "2012/06/30"), BankImportResult::Failed);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\ns.csv 2行目: "
+                                "勘定科目「自動車関係費」には補助科目がありますので、補助科目を指定できない銀行データからは取り込めません。"));
+        QCOMPARE(everything(), posted);
     }
 
     // An era date is a day of its era: a year the era never reached or a day

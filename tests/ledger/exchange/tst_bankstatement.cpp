@@ -158,18 +158,31 @@ private slots:
             << sjis("年月日（和暦）,a,b,c,d\r\nX22.1.5,1,,x,1\r\n") << refused
             << "f.csv 2行目: 日付「X22.1.5」は日付として読めません。";
         QTest::newRow("amount no number") << sjis(head + "2010/01/06,abc,,x,1\r\n") << refused
-                                          << "f.csv 3行目: 金額「abc」は数値ではありません。";
+                                          << "f.csv 3行目 出金額(2列目): 金額「abc」は数値ではありません。";
+        // Amounts as the number boxes read them, never regrouped or rounded.
+        QTest::newRow("commas not in threes") << sjis(head + "2010/01/06,\"12,34\",,x,1\r\n") << refused
+                                              << "f.csv 3行目 出金額(2列目): 金額「12,34」は数値ではありません。";
+        QTest::newRow("a comma after each digit") << sjis(head + "2010/01/06,,\"1,2,3,4\",x,1\r\n") << refused
+                                                  << "f.csv 3行目 入金額(3列目): 金額「1,2,3,4」は数値ではありません。";
+        QTest::newRow("a fifth decimal") << sjis(head + "2010/01/06,1.00005,,x,1\r\n") << refused
+                                         << "f.csv 3行目 出金額(2列目): 金額「1.00005」の小数は4桁までです。";
         QTest::newRow("neither amount") << sjis(head + "\r\n2010/01/06, ,,x,1\r\n") << refused
                                         << "f.csv 4行目: 出金額も入金額もありません。";
         QTest::newRow("unclosed quote") << sjis(head + "\"2010/01/06,1,,x,1\r\n") << refused
                                         << "(get_Chr34_data)。\r\nf.csv 3行目:";
         QTest::newRow("not Shift-JIS") << sjis(head) + QByteArray("2010/01/06,1,,\x82\x20,1\r\n") << refused
                                        << "(read_file)。\r\nf.csv 3行目:";
-        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + head.toUtf8() << unknown << "";
-        QTest::newRow("UTF-8 without a mark") << head.toUtf8() << unknown << "";
-        QTest::newRow("no header") << sjis("2010/01/05,1,,x,1\r\n") << unknown << "";
+        // Not recognised: the message names the file and why.
+        const QString noData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。\r\nf.csv: ");
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + head.toUtf8() << unknown
+                                             << noData + "UTF-8で書かれたファイルは取り込めません。";
+        QTest::newRow("UTF-8 without a mark") << head.toUtf8() << unknown
+                                              << noData + "UTF-8で書かれたファイルは取り込めません。";
+        QTest::newRow("no header") << sjis("2010/01/05,1,,x,1\r\n") << unknown
+                                   << noData + "取り込める銀行の明細の見出し行が見つかりません";
         QTest::newRow("utf-16 header with a leading blank")
-            << utf16(" 取引日\t照会番号\t摘要\r\n2010/01/05\t1\tx\t1\t\r\n") << unknown << "";
+            << utf16(" 取引日\t照会番号\t摘要\r\n2010/01/05\t1\tx\t1\t\r\n") << unknown
+            << noData + "新生銀行の明細の見出し行";
         QTest::newRow("utf-16 cut in a character") << utf16("取引日\t照会番号\r\n").append('x') << unknown
                                                    << "(check_cvs_data)。\r\nf.csv: ";
     }
@@ -219,6 +232,85 @@ private slots:
             QVERIFY2(said.contains(path) && said.contains(QStringLiteral("通常のファイルではありません")),
                      qPrintable(said));
         }
+    }
+
+    // What the amount boxes take as an amount, and only that: the table of
+    // the inputs that once slipped through, and the forms a statement writes.
+    void readsAmountsAsTheNumberBoxes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");  // empty: refused
+        QTest::newRow("plain") << "1500" << "1500";
+        QTest::newRow("grouped") << "1,500" << "1500";
+        QTest::newRow("full-width") << "１，５００" << "1500";
+        QTest::newRow("blanks around") << " 1500　" << "1500";
+        QTest::newRow("signed, decimals") << "-1,234,567.5" << "-1234567.5";
+        QTest::newRow("plus") << "+5" << "5";
+        QTest::newRow("zeros past the fourth decimal") << "1.000000" << "1";
+        QTest::newRow("leading zeros") << "0000000000000001" << "1";
+        QTest::newRow("the largest") << "999,999,999,999" << "999999999999";
+        QTest::newRow("12,34") << "12,34" << "";
+        QTest::newRow("1,2,3,4") << "1,2,3,4" << "";
+        QTest::newRow("1.00005") << "1.00005" << "";
+        QTest::newRow("exponent") << "1e3" << "";
+        QTest::newRow("circled digits") << "⑫,③④⑤" << "";
+        QTest::newRow("superscript") << "²" << "";
+        QTest::newRow("two signs") << "--5" << "";
+        QTest::newRow("a sign alone") << "-" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("beyond the boxes' range") << "1,000,000,000,000" << "";
+        QTest::newRow("far beyond") << "99999999999999999999999" << "";
+    }
+    void readsAmountsAsTheNumberBoxes() {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QString reason;
+        const std::optional<Currency> read = ReadStatementAmount(text, &reason);
+        if (value.isEmpty()) {
+            QVERIFY2(!read, qPrintable(read ? read->toText() : QString()));
+            QVERIFY(reason.contains(QStringLiteral("「") + text.left(40)));
+        } else {
+            QVERIFY2(read, qPrintable(reason));
+            QCOMPARE(read->toText(), value);
+        }
+    }
+
+    // Lines end in CR LF, LF or CR alone, in both encodings; a CR LF cut
+    // between two pieces of the reading is one line end.
+    void readsEveryLineEnd_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("lines");
+        const QString mufj = QStringLiteral("日付,引出金額,預入金額,摘要,残高");
+        QTest::newRow("CR alone") << sjis(mufj + "\r2010/01/05,1,,a,1\r2010/01/06,,2,b,1\r")
+                                  << QStringList{"2|2010/01/05|a|-1|1|", "3|2010/01/06|b|2||2"};
+        QTest::newRow("mixed") << sjis(mufj + "\n2010/01/05,1,,a,1\r\n\r2010/01/06,,2,b,1")
+                               << QStringList{"2|2010/01/05|a|-1|1|", "4|2010/01/06|b|2||2"};
+        QTest::newRow("UTF-16, CR alone")
+            << utf16(QStringLiteral("取引日\t照会番号\t摘要\t出\t入\r2010/01/05\t1\tx\t1\t\r"))
+            << QStringList{"2|2010/01/05|x|-1|1|"};
+        // The first CR LF falls on the end of the first 64 KiB read.
+        QString padded = mufj + "\r\n";
+        QByteArray bytes = sjis(padded);
+        const QByteArray filler = sjis(QStringLiteral("2010/01/05,1,,") + QString(60, u'x') + ",1\r\n");
+        int lines = 1;
+        while (bytes.size() + filler.size() < 65536) {
+            bytes += filler;
+            ++lines;
+        }
+        const QByteArray last = sjis(QStringLiteral("2010/01/06,,2,"));
+        bytes += last + QByteArray(65536 - 1 - bytes.size() - last.size() - 2, 'y') + ",1\r\n2010/01/07,,3,z,1\r\n";
+        QCOMPARE(bytes.mid(65535, 2), QByteArray("\r\n"));
+        QTest::newRow("CR LF across two pieces")
+            << bytes << QStringList{QStringLiteral("%1|2010/01/07|z|3||3").arg(lines + 2)};
+    }
+    void readsEveryLineEnd() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, lines);
+        BankStatement s;
+        QString said;
+        QCOMPARE(ReadBankStatementBytes(bytes, "f.csv", s, &said), StatementRead::Read);
+        QStringList got = linesOf(s);
+        if (QString(QTest::currentDataTag()).contains(u"pieces")) got = got.mid(got.size() - 1);
+        QCOMPARE(got, lines);
     }
 
     void charsetFromTheFirstBytes() {
