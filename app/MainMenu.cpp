@@ -265,7 +265,8 @@ int MainMenu::startUp() {
         cmdEnd->setText(QStringLiteral("Ralvekを終了"));
     }
 
-    switch (OpenDatabaseThroughDataSource(mDatabaseLock)) {
+    QString openRefusal;
+    switch (OpenDatabaseThroughDataSource(mDatabaseLock, &openRefusal)) {
         case DatabaseOpen::Opened:
             break;
         case DatabaseOpen::InUse:
@@ -274,7 +275,8 @@ int MainMenu::startUp() {
             return endStartUp(StartEnded);
         case DatabaseOpen::Failed:
             warn(QStringLiteral("DB Openエラー"),
-                 QStringLiteral("データベースのオープン中にエラーが発生したので、") + kStartFailure);
+                 QStringLiteral("データベースのオープン中にエラーが発生したので、") + kStartFailure +
+                     (openRefusal.isEmpty() ? QString() : QStringLiteral("\n\n") + openRefusal));
             return endStartUp(StartEnded);
     }
 
