@@ -29,12 +29,14 @@
 #include "ledger/core/company.h"
 #include "ledger/core/period.h"
 #include "ledger/core/vouchers.h"
+#include "ledger/exchange/journalcsv.h"
 #include "ledger/maintenance/compaction.h"
 #include "ledger/maintenance/dbupgrade.h"
 #include "ledger/maintenance/textbackup.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
+#include "platform/publishedfile.h"
 #include "setup/InpKaisyaJoho.h"
 
 namespace {
@@ -254,6 +256,17 @@ int MainMenu::startUp() {
     // A backup that a crash interrupted is finished or undone before anything
     // reads the backup folders.
     RecoverInterruptedBackups();
+    const QStringList unfinished = UnfinishedBackupRecoveries();
+    if (!unfinished.isEmpty()) {
+        // The folder keeps its previous set; the new one waits for the next start.
+        warn(gstrSoftName, QStringLiteral("中断されたバックアップを完了できませんでした。"
+                                          "以前のバックアップはそのまま残っています。\n") +
+                               unfinished.join(QLatin1Char('\n')));
+    }
+    // What a killed save or export left in the user's folders (hidden part
+    // files of a PDF, an unfinished journal CSV pair) is cleaned.
+    platform::SetPublishRecordFolder(dataFolder);
+    platform::CleanInterruptedPublishes(CleanJournalCsvPublish);
 
     if (IsAutoAccountingEdition()) {
         lblSoftName->setText(QStringLiteral("自動会計ソフト「Pennox」"));
@@ -265,7 +278,8 @@ int MainMenu::startUp() {
         cmdEnd->setText(QStringLiteral("Ralvekを終了"));
     }
 
-    switch (OpenDatabaseThroughDataSource(mDatabaseLock)) {
+    QString openRefusal;
+    switch (OpenDatabaseThroughDataSource(mDatabaseLock, &openRefusal)) {
         case DatabaseOpen::Opened:
             break;
         case DatabaseOpen::InUse:
@@ -274,7 +288,8 @@ int MainMenu::startUp() {
             return endStartUp(StartEnded);
         case DatabaseOpen::Failed:
             warn(QStringLiteral("DB Openエラー"),
-                 QStringLiteral("データベースのオープン中にエラーが発生したので、") + kStartFailure);
+                 QStringLiteral("データベースのオープン中にエラーが発生したので、") + kStartFailure +
+                     (openRefusal.isEmpty() ? QString() : QStringLiteral("\n\n") + openRefusal));
             return endStartUp(StartEnded);
     }
 

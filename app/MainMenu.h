@@ -5,12 +5,12 @@
 // the data source, the company list and the current company. Closing it ends
 // the program.
 
-#include <QLockFile>
 #include <QPointer>
 #include <QUrl>
 #include <memory>
 
 #include "app/common/companylist.h"
+#include "app/startup.h"
 #include "platform/form.h"
 
 class QComboBox;
@@ -119,8 +119,8 @@ private:
     QString mstrCompanyName;
     bool mStartRan = false;
     bool mProvidesSettingsMenu = false;
-    std::unique_ptr<QLockFile> mInstanceLock;
+    std::unique_ptr<InstanceLockFile> mInstanceLock;
     // The lock beside the database that gcnKaikei works on.
-    std::unique_ptr<QLockFile> mDatabaseLock;
+    std::unique_ptr<InstanceLockFile> mDatabaseLock;
     QPointer<frmOpenscr> mOpenscr;
 };

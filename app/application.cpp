@@ -14,8 +14,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
+        qCritical("an exception left an event handler: %s", e.what());
         EndFailedAction(&e, depth);
     } catch (...) {
+        qCritical("an exception of no known type left an event handler");
         EndFailedAction(nullptr, depth);
     }
     return false;
@@ -35,4 +37,14 @@ void EndFailedAction(const std::exception* failure, int depth) {
         if (failure) text += QStringLiteral("\r\n") + QString::fromLocal8Bit(failure->what());
     }
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
+}
+
+void EndFailedAction(std::exception_ptr failure, int depth) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        EndFailedAction(&e, depth);
+    } catch (...) {
+        EndFailedAction(nullptr, depth);
+    }
 }

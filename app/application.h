@@ -1,12 +1,11 @@
 #pragma once
-// The program's application object. Every screen action (a click, a key, a
-// slot run by a signal, a timer) starts from an event that notify() hands
-// out, so notify() is the one guard at the top of every action: an exception
-// that leaves an action (a sum beyond what an amount holds, a failure no
-// screen expected) is turned into a message, the transaction left open on the
-// program's connection is rolled back, and the program goes on with what is
-// stored. The functions a screen calls give their own messages; this guard is
-// for whatever gets past them.
+// The program's application object. Screen actions end their own failures:
+// every slot a screen connects runs through platform::runAction, whose guard
+// (installed by PrepareProgram: EndFailedAction) rolls back what the action
+// left open on the program's connection and shows the message, inside the
+// slot's frame. notify() is the last resort for an exception that still gets
+// out of an event handler (one no screen connected): it logs it, ends the
+// action the same way, and the program goes on with what is stored.
 
 #include <QApplication>
 #include <exception>
@@ -21,3 +20,5 @@ public:
 // back the transaction levels opened on gcnKaikei beyond depth and shows the
 // message.
 void EndFailedAction(const std::exception* failure, int depth = 0);
+// The same for a caught exception of any type (the screen actions' guard).
+void EndFailedAction(std::exception_ptr failure, int depth);

@@ -4,7 +4,6 @@
 // registration of the data source and the opening of the connection through
 // it. The main menu's load strings them together (MainMenu::startUp()).
 
-#include <QLockFile>
 #include <QString>
 #include <memory>
 
@@ -34,9 +33,34 @@ QString get_data_folder();
 
 // The single-instance lock in the data folder.
 enum class InstanceLock { Taken, HeldByOther, Failed };
-// Takes the lock (a stale lock of a program that crashed is taken over).
-// With Taken, *lock holds it until it is destroyed.
-InstanceLock AcquireInstanceLock(const QString& dataFolder, std::unique_ptr<QLockFile>& lock);
+
+// A lock file held through the operating system (an exclusive flock on the
+// open file) for as long as this object lives: the system lets it go when
+// the process ends, however it ends, so a file that a crash, a kill or a
+// power cut left behind (empty, half-written, naming a process long gone)
+// never blocks a later start. What the file holds (process id, host,
+// program) is only informative; it is rewritten by each new holder and
+// never read to decide anything. The file itself stays when the lock goes:
+// removing it would let a second process lock a new file of the same name
+// while a third still waits on the old one.
+class InstanceLockFile {
+public:
+    // Takes the lock on path (the file made when missing). With Taken, *lock
+    // holds it; with HeldByOther another process holds it (the file is left
+    // as it is); Failed when no lock file can be opened there.
+    static InstanceLock acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock);
+    ~InstanceLockFile();
+    InstanceLockFile(const InstanceLockFile&) = delete;
+    InstanceLockFile& operator=(const InstanceLockFile&) = delete;
+
+private:
+    explicit InstanceLockFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// Takes the lock "Kaikei.lock" in the data folder. With Taken, *lock holds it
+// until it is destroyed.
+InstanceLock AcquireInstanceLock(const QString& dataFolder, std::unique_ptr<InstanceLockFile>& lock);
 
 // Registers the data source for the database in the data folder. silent:
 // the entry is written without asking. Otherwise the registration dialog
@@ -48,7 +72,7 @@ bool register_data_source(bool silent);
 // The lock beside a database file ("<file>.lock"), held while a program
 // works on that database: two programs with different data folders may reach
 // one database through one data-source registry.
-InstanceLock AcquireDatabaseLock(const QString& databaseFile, std::unique_ptr<QLockFile>& lock);
+InstanceLock AcquireDatabaseLock(const QString& databaseFile, std::unique_ptr<InstanceLockFile>& lock);
 
 enum class DatabaseOpen { Opened, InUse, Failed };
 // Opens gcnKaikei through the data source: as registered; after a failure,
@@ -57,4 +81,8 @@ enum class DatabaseOpen { Opened, InUse, Failed };
 // database file the data source names is taken into *lock; a database whose
 // lock another running program holds is not opened (InUse). Failed when every
 // attempt failed or the dialog was cancelled.
-DatabaseOpen OpenDatabaseThroughDataSource(std::unique_ptr<QLockFile>& lock);
+// A database file that cannot be worked on (empty, or not writable by this
+// user) is never opened, so nothing is written into it; with Failed,
+// *reason (when given) says why the last attempt's file was refused, or is
+// empty.
+DatabaseOpen OpenDatabaseThroughDataSource(std::unique_ptr<InstanceLockFile>& lock, QString* reason = nullptr);

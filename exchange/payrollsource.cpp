@@ -150,6 +150,10 @@ std::optional<PayrollSums> PayrollSource::sums(const QString& cid, const QString
     // leniently and could overflow inside the driver.
     QStringList columns;
     for (const AmountColumn& c : kAmountColumns) columns << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
+    // quote() ends a text at its first NUL character ("1\0" would read as 1):
+    // where each amount's stored bytes hold one is asked for alongside.
+    for (const AmountColumn& c : kAmountColumns)
+        columns << QStringLiteral("instr(CAST(%1 AS BLOB), X'00')").arg(QLatin1String(c.name));
     q.prepare(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
               QStringLiteral(" FROM MEISAI WHERE CID = ? AND SIKYUBI = ? AND SIKYUKBN = ?"));
     q.addBindValue(cid);
@@ -174,6 +178,9 @@ std::optional<PayrollSums> PayrollSource::sums(const QString& cid, const QString
         for (int i = 0; i < count; ++i) {
             const AmountColumn& c = kAmountColumns[i];
             QString reason;
+            if (q.value(count + i).toLongLong() > 0)
+                return refuse(line, QLatin1String(c.name),
+                              QStringLiteral("金額の列にNUL文字(U+0000)を含む値があります。"));
             const std::optional<Currency> value = yenOf(q.value(i), reason);
             if (!value) return refuse(line, QLatin1String(c.name), reason);
             // Each value is within the boxes' range, so one step stays within

@@ -232,4 +232,35 @@ bool Form::pressLetter(QChar letter) {
     return false;
 }
 
+namespace {
+ActionGuard& actionGuard() {
+    static ActionGuard guard;
+    return guard;
+}
+}  // namespace
+
+void setActionGuard(ActionGuard guard) { actionGuard() = std::move(guard); }
+
+void runAction(const std::function<void()>& action) noexcept {
+    const ActionGuard& guard = actionGuard();
+    // Levels open before this action belong to one further out (waiting in a
+    // message box's event loop): they are its to close.
+    int depth = 0;
+    try {
+        if (guard.depth) depth = guard.depth();
+        action();
+        return;
+    } catch (...) {
+        try {
+            if (guard.end) {
+                guard.end(std::current_exception(), depth);
+                return;
+            }
+            qCritical("a screen action ended with an exception");
+        } catch (...) {
+            qCritical("a screen action ended with an exception, and so did its ending");
+        }
+    }
+}
+
 }  // namespace platform

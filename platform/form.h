@@ -47,9 +47,63 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 #include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace platform {
+
+// Screen actions
+//   Every slot a screen connects with connect() (the Form's own, which hides
+//   QObject::connect in every screen) runs as one action through runAction():
+//   an exception that leaves the slot ends the action there, inside the
+//   slot's own frame, and never travels through Qt's event handling. The
+//   program installs what ending an action means (setActionGuard: roll back
+//   what the action left open on its connection, show the message).
+
+// The program's handling of a failed action: depth() is read before the
+// action starts (how many transaction levels are open), end(failure, depth)
+// is called with the exception that left it.
+struct ActionGuard {
+    std::function<int()> depth;
+    std::function<void(std::exception_ptr, int)> end;
+};
+void setActionGuard(ActionGuard guard);
+
+// Runs action; an exception that leaves it is handed to the installed guard
+// (without one it is logged) and goes no further.
+void runAction(const std::function<void()>& action) noexcept;
+
+namespace detail {
+template <typename F, typename Tuple, std::size_t... I>
+constexpr bool invocableWith(std::index_sequence<I...>) {
+    return std::is_invocable_v<F&, std::tuple_element_t<I, Tuple>...>;
+}
+// Calls f with the longest leading part of the signal's arguments it takes
+// (a slot may take fewer arguments than its signal carries).
+template <std::size_t N, typename F, typename Tuple>
+void callLeading(F& f, Tuple& args) {
+    if constexpr (invocableWith<F, Tuple>(std::make_index_sequence<N>{})) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            std::invoke(f, std::get<I>(args)...);
+        }(std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the slot takes none of the signal's arguments");
+        callLeading<N - 1>(f, args);
+    }
+}
+template <typename F>
+auto guarded(F f) {
+    return [f = std::move(f)](auto&&... args) mutable {
+        runAction([&] {
+            auto all = std::forward_as_tuple(args...);
+            callLeading<sizeof...(args)>(f, all);
+        });
+    };
+}
+}  // namespace detail
 
 class Form : public QWidget {
     Q_OBJECT
@@ -92,6 +146,27 @@ public:
     bool enterMovesOn() const { return enterMovesOn_; }
 
 protected:
+    // QObject::connect with the slot run as one guarded action (runAction).
+    template <typename Sender, typename Signal, typename Receiver, typename Slot>
+    static QMetaObject::Connection connect(const Sender* sender, Signal signal, const Receiver* receiver, Slot slot,
+                                           Qt::ConnectionType type = Qt::AutoConnection) {
+        if constexpr (std::is_member_function_pointer_v<Slot>) {
+            auto* target = const_cast<Receiver*>(receiver);
+            return QObject::connect(
+                sender, signal, receiver,
+                detail::guarded([target, slot](auto&&... args) -> decltype(std::invoke(slot, target, args...)) {
+                    return std::invoke(slot, target, args...);
+                }),
+                type);
+        } else {
+            return QObject::connect(sender, signal, receiver, detail::guarded(std::move(slot)), type);
+        }
+    }
+    template <typename Sender, typename Signal, typename Functor>
+    static QMetaObject::Connection connect(const Sender* sender, Signal signal, Functor slot) {
+        return QObject::connect(sender, signal, sender, detail::guarded(std::move(slot)));
+    }
+
     virtual void Form_Load() { setLoaded(true); }
     virtual void Form_Activate() {}
     virtual void Form_Unload(bool& cancel) { Q_UNUSED(cancel); }

@@ -742,7 +742,14 @@ void PdfFile::write(const char* data, size_t size) {
 }
 
 void PdfFile::handOver() {
-    if (ok_ && out_.write(gathered_.data(), qint64(gathered_.size())) != qint64(gathered_.size())) ok_ = false;
+    // A short write is tried again for the rest: the device reports the
+    // system's reason (a full disk) only for a write that wrote nothing.
+    qint64 done = 0;
+    while (ok_ && done < qint64(gathered_.size())) {
+        const qint64 n = out_.write(gathered_.data() + done, qint64(gathered_.size()) - done);
+        if (n <= 0) ok_ = false;
+        else done += n;
+    }
     gathered_.clear();  // keeps its room
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -42,7 +44,78 @@ bool syncFolder(const QString& folder) {
     return ok;
 }
 
+QString& recordFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString recordsOf(const QString& folder) {
+    return folder + QStringLiteral("/.publishing");
+}
+
+// A part file of a PublishedFile, never anything else: a regular file (or a
+// link) whose name is hidden and ends in ".ralvek-part".
+bool isPartFile(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.startsWith(u'.') && name.endsWith(QLatin1String(".ralvek-part"));
+}
+
 }  // namespace
+
+void SetPublishRecordFolder(const QString& folder) { recordFolder() = folder; }
+
+PublishRecord::PublishRecord(const QString& kind, const QString& path) {
+    if (recordFolder().isEmpty()) return;
+    const QString records = recordsOf(recordFolder());
+    if (::mkdir(native(records).constData(), 0700) != 0 && errno != EEXIST) return;
+    static std::atomic<unsigned> serial{0};
+    const QString name = records + QStringLiteral("/%1-%2").arg(::getpid()).arg(serial++);
+    const int fd = ::open(native(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const QByteArray text = kind.toUtf8() + '\n' + path.toUtf8() + '\n';
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !syncFolder(records)) {
+        ::unlink(native(name).constData());
+        return;
+    }
+    record_ = name;
+}
+
+PublishRecord::~PublishRecord() {
+    if (!record_.isEmpty()) ::unlink(native(record_).constData());
+}
+
+bool CleanInterruptedPublishes(const std::function<bool(const QString&, const QString&)>& clean) {
+    if (recordFolder().isEmpty()) return true;
+    const QString records = recordsOf(recordFolder());
+    QDir dir(records);
+    if (!dir.exists()) return true;
+    bool ok = true;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = dir.filePath(entry);
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ok = false;
+            continue;
+        }
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        file.close();
+        const QString kind = QString::fromUtf8(lines.value(0));
+        const QString path = QString::fromUtf8(lines.value(1));
+        bool cleaned = true;
+        if (kind == kPublishPartRecord) {
+            cleaned = path.isEmpty() || !isPartFile(path) || removeEntry(path);
+            if (cleaned && !path.isEmpty()) syncFolder(QFileInfo(path).absolutePath());
+        } else if (clean && !kind.isEmpty()) {
+            cleaned = clean(kind, path);
+        }
+        // A record cut short by a kill while it was written names nothing.
+        if (cleaned) ::unlink(native(name).constData());
+        ok = cleaned && ok;
+    }
+    return ok;
+}
 
 void SetPublishStepHook(std::function<void(const QString&)> hook) {
     stepHook() = std::move(hook);
@@ -65,6 +138,8 @@ bool PublishedFile::fail(const QString& what) {
 
 bool PublishedFile::open() {
     error_.clear();
+    // Recorded before the part file's name can exist (here or in commit()).
+    if (!record_) record_ = std::make_unique<PublishRecord>(kPublishPartRecord, partial_);
     if (QFileInfo(path_).fileName().isEmpty()) {
         errno = EISDIR;
         return fail(path_);
@@ -125,6 +200,7 @@ bool PublishedFile::commit() {
     named_ = false;
     step(QStringLiteral("sync ") + folder_);
     if (!syncFolder(folder_)) return fail(folder_);
+    record_.reset();
     return true;
 }
 
@@ -132,6 +208,7 @@ void PublishedFile::cancel() {
     if (file_.isOpen()) file_.close();
     if (named_) removeEntry(partial_);
     named_ = false;
+    record_.reset();
 }
 
 }  // namespace platform

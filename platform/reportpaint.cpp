@@ -1114,7 +1114,15 @@ bool commitOwnPdf(PublishedFile& file, const OwnPdf& out, QString* error) {
         if (error) *error = out.drawingFailure;
         return false;
     }
-    if (!out.written || !file.commit()) {
+    if (!out.written) {
+        // The system's reason for a refused write (a full disk, a file size
+        // limit) is the device's; the file is given up.
+        const QString why = file.device().errorString();
+        file.cancel();
+        if (error) *error = why;
+        return false;
+    }
+    if (!file.commit()) {
         if (error) *error = file.errorString();
         return false;
     }

@@ -13,6 +13,7 @@
 #include "ledger/core/period.h"
 #include "ledger/yearend/previousyear.h"
 #include "ledger/yearend/yearclose.h"
+#include "platform/currency.h"
 #include "platform/hourglass.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
@@ -197,6 +198,11 @@ void runNenjiUpdate::cmdJikkou_Click() {
     // The screen shows what is stored, whether the update went through or
     // was rolled back.
     form_init();
+    if (!result.ok && result.failedStep == QLatin1String("overflow")) {
+        // A sum past what an amount holds: nothing was changed.
+        MsgBox::show(gstrSoftName, CurrencyOverflow::message(), MsgIcon::Warning);
+        return;
+    }
     if (!result.ok) {
         MsgBox::show(gstrSoftName,
                      QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n（") +

@@ -27,6 +27,7 @@
 #include "platform/cp932.h"
 #include "platform/csv.h"
 #include "platform/msgbox.h"
+#include "platform/publishedfile.h"
 #include "platform/regularfile.h"
 
 using platform::MsgBox;
@@ -441,6 +442,11 @@ bool RecoverJournalCsvFolder(const QString& folder) {
     return ok;
 }
 
+bool CleanJournalCsvPublish(const QString& kind, const QString& path) {
+    return kind != kJournalCsvPublishRecord || path.isEmpty() || !QFileInfo(path).isDir() ||
+           RecoverJournalCsvFolder(path);
+}
+
 void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook) { exportStepHook() = std::move(hook); }
 
 // The month an export covers: "" for every month, otherwise the "yyyy/mm" of
@@ -499,6 +505,9 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
         warn(kExportFailure + QStringLiteral("\r\n") + base);
         return JournalCsvResult::Failed;
     }
+    // Should the export be killed, the next start carries the folder's pair
+    // through or removes its parts (RecoverJournalCsvFolder).
+    const platform::PublishRecord publishing(kJournalCsvPublishRecord, base);
     NewFile lineFile;
     bool fileFailed = false;
     bool converted = true;

@@ -71,11 +71,23 @@ JournalCsvResult CheckJournalCsvExport(const QString& monthLabel);
 // Writes the pair of gstrCID into folder; monthLabel empty = all months.
 JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel);
 
+// The kind of the publish record (platform::PublishRecord) of an export in
+// progress; its path is the folder, for RecoverJournalCsvFolder at the next
+// start.
+inline const QString kJournalCsvPublishRecord = QStringLiteral("journal-csv");
+
 // Carries a pair that an export into folder left between its renames through
 // to its end and removes the unfinished files an interrupted export left
-// there (the export and the import call it first). False when something
-// could not be renamed or removed.
+// there (the export and the import call it first, the start-up for a folder
+// an export was killed in). False when something could not be renamed or
+// removed.
 bool RecoverJournalCsvFolder(const QString& folder);
+
+// The start-up's cleaning of a publish record (platform::
+// CleanInterruptedPublishes): a journal CSV export's folder is recovered
+// (RecoverJournalCsvFolder; a folder gone needs nothing); records of other
+// kinds need nothing here. True when the record may go.
+bool CleanJournalCsvPublish(const QString& kind, const QString& path);
 
 // For tests that interrupt an export: hook is called with a description
 // before every change of the file system the export makes.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
@@ -35,6 +36,22 @@ void warn(const QString& text) { platform::MsgBox::show(gstrSoftName, text, plat
 
 const QString kCompactFailure = QStringLiteral("DBの圧縮中にエラーが発生しました(CompactDB)。");
 const QString kRenameFailure = QStringLiteral("ファイル名の変更中にエラーが発生しました(RenameFile)。");
+const QString kWriterBusy = QStringLiteral(
+    "他のプログラムがデータベースに書き込み中のため、DBの最適化を中止しました。\n"
+    "書き込みが終わってから、もう一度実行して下さい。");
+
+// The database's write lock, held by a connection of its own from before the
+// copy until the copy has replaced the file: no other connection (another
+// program on the registered data source included) can commit in between, so
+// no commit lands in the file that is about to be replaced. The program's
+// own connection still reads the file for the copy under a shared lock.
+// Null when another connection is writing (it does not let go within the
+// connection's busy wait).
+std::unique_ptr<platform::Connection> takeWriteLock(const QString& file) {
+    auto guard = platform::Connection::open(file);
+    if (!guard || !guard->begin()) return nullptr;
+    return guard;
+}
 
 bool syncPath(const QString& path, bool folder) {
     const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
@@ -141,6 +158,11 @@ bool CompactKaikeiDatabase() {
     }
     const QString file = gcnKaikei->path();
     const QString copy = copyPathOf(file);
+    std::unique_ptr<platform::Connection> writeLock = takeWriteLock(file);
+    if (!writeLock) {
+        warn(kWriterBusy);
+        return false;
+    }
     // A copy (and its journal) that a killed compaction left behind is
     // removed; a folder standing at the copy's name is left alone and fails
     // the compaction.
@@ -176,18 +198,27 @@ bool CompactKaikeiDatabase() {
     }
 
     CloseKaikeiConnection();
-    // The replaced file is held open across the rename, so that its blocks
-    // are freed when this descriptor is closed on a helper thread rather
-    // than inside the rename: on a large file the freeing takes tens of
-    // milliseconds, and nothing needs to wait for it. No connection of the
-    // program is open on the replaced file any longer, so closing this
-    // descriptor releases no lock of theirs.
-    const int replaced = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
     const bool renamed = (!stepHook() || stepHook()(QStringLiteral("rename"))) &&
                          std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
-    if (replaced >= 0) closingThread().run([replaced](int) { ::close(replaced); });
-    if (renamed) syncPath(QFileInfo(file).absolutePath(), true);
-    else RemoveCompactionLeftovers(file);
+    // The write lock is let go only now. After a rename it is on the
+    // replaced file, which it also holds open: it is closed on a helper
+    // thread, so that the replaced file's blocks are freed there rather than
+    // here (on a large file that takes tens of milliseconds, and nothing
+    // needs to wait for it). A connection of another program that still has
+    // the replaced file open is refused its next write by the engine (the
+    // file has moved) rather than writing into it.
+    if (renamed) {
+        std::shared_ptr<platform::Connection> held(writeLock.release());
+        closingThread().run([held](int) mutable {
+            if (held->inTransaction()) (void)held->rollback();
+            held.reset();
+        });
+        syncPath(QFileInfo(file).absolutePath(), true);
+    } else {
+        (void)writeLock->rollback();
+        writeLock.reset();
+        RemoveCompactionLeftovers(file);
+    }
 
     platform::DbError error;
     if (renamed) step(QStringLiteral("reopen"));

@@ -454,13 +454,45 @@ QStringList otherCaseNamed(const QString& folder, const QString& name) {
     return found;
 }
 
+// The first of names that a file of the set cannot be renamed over in
+// folder (a folder stands at that name; a file, a link or a FIFO gives way),
+// as a path; the empty text when every name can take its file.
+QString blockedName(const QString& folder, const QStringList& names) {
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        struct stat st {};
+        if (::lstat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
+    }
+    return QString();
+}
+
+// Why a set cannot go into its folder: the folder standing at path.
+QString blockedText(const QString& path) {
+    return QStringLiteral("「%1」にはフォルダがあるため、バックアップファイルを置き換えられません。")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+// Chosen folders whose interrupted set could not be carried through at the
+// last recovery, with the reason.
+QStringList& unfinishedRecoveries() {
+    static QStringList list;
+    return list;
+}
+
 // Carries a ready set in a chosen folder through to its end: each file
 // renamed over the folder's file of its name (files of the same name in
-// another letter case removed), then the empty ready folder removed.
-bool finishChosen(const QString& folder) {
+// another letter case removed), then the empty ready folder removed. When a
+// name of the set cannot take its file, nothing is renamed: the folder keeps
+// its previous set whole and the ready set waits (*blocked names the path).
+bool finishChosen(const QString& folder, QString* blocked = nullptr) {
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
     bool ok = true;
     const QStringList names = QDir(ready).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QString in = blockedName(folder, names);
+    if (!in.isEmpty()) {
+        if (blocked) *blocked = in;
+        return false;
+    }
     for (const QString& name : names) {
         ok = renamePath(ready + QLatin1Char('/') + name, folder + QLatin1Char('/') + name) && ok;
         for (const QString& other : otherCaseNamed(folder, name)) ok = removeTree(other) && ok;
@@ -470,9 +502,9 @@ bool finishChosen(const QString& folder) {
     return ok;
 }
 
-bool recoverChosenFolder(const QString& folder) {
+bool recoverChosenFolder(const QString& folder, QString* blocked = nullptr) {
     bool ok = removeTree(folder + QLatin1Char('/') + kChosenPart);
-    if (isDir(folder + QLatin1Char('/') + kChosenReady)) ok = finishChosen(folder) && ok;
+    if (isDir(folder + QLatin1Char('/') + kChosenReady)) ok = finishChosen(folder, blocked) && ok;
     return ok;
 }
 
@@ -538,7 +570,9 @@ bool recoverRememberedChosen() {
             ok = false;
             continue;
         }
-        if (!folder.isEmpty() && !recoverChosenFolder(folder)) {
+        QString blocked;
+        if (!folder.isEmpty() && !recoverChosenFolder(folder, &blocked)) {
+            unfinishedRecoveries() << (blocked.isEmpty() ? QDir::toNativeSeparators(folder) : blockedText(blocked));
             ok = false;
             continue;
         }
@@ -553,7 +587,25 @@ bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow
                            const BackupStatus& status, const SetRowChange* change = nullptr) {
     const QString part = folder + QLatin1Char('/') + kChosenPart;
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
-    if (!recoverChosenFolder(folder) || !rememberChosen(folder)) {
+    QString blocked;
+    if (!recoverChosenFolder(folder, &blocked)) {
+        platform::MsgBox::show(gstrSoftName,
+                               blocked.isEmpty() ? failureText() : failureText() + QStringLiteral("\r\n") + blockedText(blocked),
+                               platform::MsgIcon::Warning);
+        return false;
+    }
+    // Every name of the set is checked before anything is written: a name
+    // that cannot take its file refuses the whole set, and the folder keeps
+    // its previous one.
+    QStringList names;
+    for (const CatalogueRow& row : rows) names << row.fileName;
+    blocked = blockedName(folder, names);
+    if (!blocked.isEmpty()) {
+        platform::MsgBox::show(gstrSoftName, failureText() + QStringLiteral("\r\n") + blockedText(blocked),
+                               platform::MsgIcon::Warning);
+        return false;
+    }
+    if (!rememberChosen(folder)) {
         showFailure();
         return false;
     }
@@ -715,7 +767,10 @@ QString YearEndWorkFolder(const QString& companyName) {
 
 bool RecoverBackupFolder(const QString& folder) { return recoverChosenFolder(withoutSlash(folder)); }
 
+QStringList UnfinishedBackupRecoveries() { return unfinishedRecoveries(); }
+
 bool RecoverInterruptedBackups() {
+    unfinishedRecoveries().clear();
     if (gstrDataPath.isEmpty()) return true;
     bool ok = recoverRememberedChosen();
     const QString root = withSlash(gstrDataPath) + kSwapRoot;

@@ -150,6 +150,12 @@ QString YearEndWorkFolder(const QString& companyName);
 // True when no leftover of a backup remains.
 bool RecoverInterruptedBackups();
 
+// What the last RecoverInterruptedBackups() could not carry through, one text
+// per chosen folder (the thing standing in the way, or the folder): each such
+// folder keeps its previous set whole, its new set waits, and it stays
+// remembered for the next start. Empty when nothing was left.
+QStringList UnfinishedBackupRecoveries();
+
 // Carries an interrupted backup into a chosen folder through to its end. True
 // when no leftover of a backup remains there.
 bool RecoverBackupFolder(const QString& folder);

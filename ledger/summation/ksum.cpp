@@ -5,6 +5,7 @@
 #include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/rowwriters.h"
+#include "ledger/summation/sumguard.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -14,6 +15,8 @@ const QString kTotal1 = QStringLiteral("T_TOTAL1");
 const QString kDummy = QStringLiteral("Dummy");
 
 void showStepError(const QString& proc) {
+    // A sum past what an amount holds ends the roll-up with its own message.
+    if (gcnKaikei) ThrowIfSumOverflow(*gcnKaikei);
     platform::MsgBox::show(gstrSoftName,
                            QStringLiteral("マスタのアクセス中にエラーが発生した(%1)。").arg(proc),
                            platform::MsgIcon::Warning);

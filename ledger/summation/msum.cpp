@@ -10,6 +10,7 @@
 #include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
+#include "ledger/summation/sumguard.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
@@ -35,6 +36,8 @@ platform::Connection& db() {
 }
 
 void warn(const QString& text) {
+    // A sum past what an amount holds ends the build with its own message.
+    if (gcnKaikei) ThrowIfSumOverflow(*gcnKaikei);
     MsgBox::show(gstrSoftName, text, MsgIcon::Warning);
 }
 
@@ -44,6 +47,7 @@ void warnTable(const QString& table, const QString& proc) {
 }
 
 void failMain() {
+    if (gcnKaikei) ThrowIfSumOverflow(*gcnKaikei);
     MsgBox::show(gstrSoftName, kMainFailed, MsgIcon::None);
 }
 

@@ -8,8 +8,18 @@
 
 #include "platform/currency.h"
 
+namespace platform {
+class Connection;
+}
+
 // Shows CurrencyOverflow::message() as a warning.
 void ShowSumOverflow();
+
+// Throws CurrencyOverflow when the last failure of cn was the engine's
+// integer overflow (a SUM() of amounts past what 64 bits hold): a summation
+// calls it on its failure paths before its own access message, so that the
+// build ends with the overflow message rather than a database error.
+void ThrowIfSumOverflow(const platform::Connection& cn);
 
 template <typename Build>
 auto RefuseOverflow(Build&& build) -> decltype(build()) {

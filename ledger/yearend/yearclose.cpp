@@ -113,24 +113,31 @@ QString conditionOf(const FigureSum& s) {
 
 bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString& month) {
     if (!gcnKaikei) return false;
-    // Every sum in one pass over the month's totals.
-    QStringList sums;
-    for (const FigureSum& s : kFigureSums)
-        sums << QStringLiteral(
-                    "COALESCE(SUM(CASE WHEN (%1) THEN CASE WHEN K.TAIKBN = '0' THEN M.KRRUI - M.KSRUI"
-                    " ELSE M.KSRUI - M.KRRUI END ELSE 0 END), 0)")
-                    .arg(conditionOf(s));
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT %1 FROM T_TUKIKAN M JOIN T_KANJO K ON K.KOCODE = M.KANKOCODE"
-                       " WHERE M.CID = ? AND M.DATEYM = ?")
-            .arg(sums.join(QStringLiteral(", "))),
-        {cid, month});
-    if (!row || row->size() != static_cast<int>(std::size(kFigureSums))) return false;
-    YearEndFigures& f = figures;
-    for (int i = 0; i < row->size(); ++i) {
-        const Currency sum = row->currency(i);
-        f[kFigureSums[i].figure] += kFigureSums[i].sign > 0 ? sum : -sum;
+    // The month's totals of every account a figure takes, read as they are
+    // stored and summed here in the amounts' checked arithmetic: a figure
+    // past what an amount holds ends the close with CurrencyOverflow, never
+    // with the engine's overflow error or a wrapped or inexact sum.
+    QStringList parts;
+    for (size_t i = 0; i < std::size(kFigureSums); ++i)
+        parts << QStringLiteral(
+                     "SELECT %1, K.TAIKBN, M.KRRUI, M.KSRUI FROM T_TUKIKAN M JOIN T_KANJO K"
+                     " ON K.KOCODE = M.KANKOCODE WHERE M.CID = ?1 AND M.DATEYM = ?2 AND (%2)")
+                     .arg(i)
+                     .arg(conditionOf(kFigureSums[i]));
+    platform::Statement read(*gcnKaikei, parts.join(QStringLiteral(" UNION ALL ")));
+    if (!read.isValid()) return false;
+    read.bindAll({cid, month});
+    std::vector<Currency> sums(std::size(kFigureSums));
+    while (read.next()) {
+        const int i = read.value(0).toInt();
+        if (i < 0 || size_t(i) >= sums.size()) return false;
+        const Currency debit = Currency::fromVariant(read.value(2));
+        const Currency credit = Currency::fromVariant(read.value(3));
+        sums[size_t(i)] += read.value(1).toString() == QLatin1String("0") ? debit - credit : credit - debit;
     }
+    if (!read.error().ok()) return false;
+    YearEndFigures& f = figures;
+    for (size_t i = 0; i < sums.size(); ++i) f[kFigureSums[i].figure] += kFigureSums[i].sign > 0 ? sums[i] : -sums[i];
     f[F::NetSales] = f[F::Sales] - f[F::SalesDeductions];
     f[F::GrossAmount] = f[F::NetSales] - f[F::Unset6] - f[F::IncomeTaxes] - f[F::Unset9] - f[F::Unset10] +
                         f[F::Unset11] + f[F::Unset12] + f[F::Unset13];

@@ -9,6 +9,8 @@
 // "--run-program" it starts as the program does and ends when its standard
 // input closes.
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QtTest>
 #include <cstdio>
 #include <functional>
@@ -364,21 +368,104 @@ private slots:
         QCOMPARE(platform::DataSources::find(KAIKEI_DSN)->dbq, database);
     }
 
-    // The lock left by a program that crashed does not stop the next start.
-    void staleLockTakenOver() {
+    // Whatever a program that ended left in the lock file (nothing, garbage,
+    // the id of a process long gone) does not stop the next start: only a
+    // running holder does.
+    void leftLockFileTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        qint64 deadPid = 999999;
+        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(deadPid))) ++deadPid;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x00\xff\x01not a lock\n\n");
+        QTest::newRow("dead process") << QByteArray::number(deadPid) + "\nralvek\n" +
+                                              QSysInfo::machineHostName().toUtf8() + "\n";
+        // A running process of this host (this test): the file alone is no lock.
+        QTest::newRow("living process, no lock") << QByteArray::number(QCoreApplication::applicationPid()) +
+                                                         "\nralvek\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    }
+    void leftLockFileTakenOver() {
+        QFETCH(QByteArray, content);
         QVERIFY(QDir().mkpath(dataFolder()));
         QVERIFY(QFile::copy(testenv::shippedDatabase(), dbFile()));
         QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner));
-        // A process id that names no running process.
-        qint64 deadPid = 999999;
-        while (QFileInfo::exists(QStringLiteral("/proc/%1").arg(deadPid))) ++deadPid;
-        QFile lock(QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock")));
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(deadPid) + "\nralvek\n" + QSysInfo::machineHostName().toUtf8() + "\n");
-        lock.close();
+        for (const QString& name : {QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock")), dbFile() + ".lock"}) {
+            QFile lock(name);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(content);
+        }
         ScriptedMsgBox box;
         QCOMPARE(startRun(), int(MainMenu::StartOk));
         QCOMPARE(box.count(), 0);
+    }
+
+    // The first instance killed while it writes its lock file (at its
+    // truncation or its write): the file stays behind empty, and the next
+    // start takes it over.
+    void killedWhileWritingTheLock_data() {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("truncation") << "ftruncate";
+        QTest::newRow("write") << "pwrite64";
+    }
+    void killedWhileWritingTheLock() {
+        QFETCH(QString, call);
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) QSKIP("strace is not installed");
+        QVERIFY(QDir().mkpath(dataFolder()));
+        QVERIFY(QFile::copy(testenv::shippedDatabase(), dbFile()));
+        QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner));
+        QProcess first;
+        first.start(QStringLiteral("strace"),
+                    {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                     QStringLiteral("-e"), QStringLiteral("trace=%1").arg(call), QStringLiteral("-e"),
+                     QStringLiteral("inject=%1:signal=SIGKILL:when=1").arg(call),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("--hold-instance-lock"), dataFolder()});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(first.waitForFinished(30000));
+        QVERIFY2(!first.readAllStandardOutput().contains("locked"), "the first instance was not killed");
+        const QString lockFile = QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        QVERIFY(QFileInfo::exists(lockFile));
+        ScriptedMsgBox box;
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        QCOMPARE(box.count(), 0);
+        // The new holder says who it is.
+        QFile lock(lockFile);
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        QCOMPARE(lock.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+    }
+
+    // A database file that cannot be worked on (empty; not writable: as the
+    // superuser, made immutable) ends the start with a message that says why,
+    // and nothing is written into it.
+    void unusableDatabaseFileRefused_data() {
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << true << "が空(0バイト)です。";
+        QTest::newRow("read-only") << false << "に書き込む権限がありません(";
+    }
+    void unusableDatabaseFileRefused() {
+        QFETCH(bool, empty);
+        QFETCH(QString, reason);
+        QVERIFY(QDir().mkpath(dataFolder()));
+        if (empty) {
+            QFile file(dbFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QFile::copy(testenv::shippedDatabase(), dbFile()));
+            QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner));
+        }
+        const bool immutable = !empty && ::geteuid() == 0;
+        if (immutable && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), dbFile()}) != 0)
+            QSKIP("the superuser cannot make the file immutable here");
+        const QByteArray before = fileHash(dbFile());
+        ScriptedMsgBox box;
+        DialogAnswerer dialogs([](DataSourceDialog* d) { d->reject(); });
+        const int state = startRun();
+        if (immutable) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), dbFile()});
+        QCOMPARE(state, int(MainMenu::StartEnded));
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().title, QStringLiteral("DB Openエラー"));
+        QVERIFY2(box.last().text.contains(reason), qPrintable(box.last().text));
+        QCOMPARE(fileHash(dbFile()), before);
+        QVERIFY(gcnKaikei == nullptr);
     }
 
     // A data folder made by an earlier version: its database (format 1, an
@@ -530,7 +617,7 @@ private:
 // and holds it until its input closes.
 static int holdInstanceLock(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<InstanceLockFile> lock;
     if (AcquireInstanceLock(QString::fromLocal8Bit(argv[2]), lock) != InstanceLock::Taken) return 2;
     std::printf("locked\n");
     std::fflush(stdout);

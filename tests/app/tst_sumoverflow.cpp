@@ -19,10 +19,13 @@
 #include "app/startup.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/tukisyusi.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/printwork.h"
 #include "ledger/statements/kesansyo.h"
+#include "ledger/statements/monthlystatements.h"
 #include "ledger/yearend/yearclose.h"
+#include "platform/form.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "reports/reportregistry.h"
@@ -155,22 +158,90 @@ void yearClose() {
     sayBoxes(boxes);
 }
 
-// A screen action that throws out of its slot: the guard of the application
-// object shows the message, rolls back what the action left open, and the
-// program goes on to the next action.
-void actionGuard() {
+// One day of 999 free lines of the largest amount between two bank
+// accounts (006 / 007): the day and each line are within range, the
+// accounts' monthly sums are not. Every book and statement that sums the
+// month, and the year-end, ends with the overflow message and writes
+// nothing.
+void bankDay() {
+    fixture::Company co;
+    if (!co.open() || !addTopLines(co.cn(), 999, QStringLiteral("006"), QStringLiteral("007"))) return;
+    const auto state = [&co] {
+        const auto r = co.cn().queryOne(QStringLiteral(
+            "SELECT (SELECT KISYU || ' ' || KIMATU FROM T_COMP_MAIN WHERE CID = ?1),"
+            " (SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?1), (SELECT COUNT(*) FROM T_TUKIKAN WHERE CID = ?1)"),
+            {fixture::kCid});
+        return r ? r->text(0) + QLatin1Char(' ') + r->text(1) + QLatin1Char(' ') + r->text(2) : QStringLiteral("?");
+    };
+    const QString before = state();
+    const LedgerRange range{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("100"),
+                            QStringLiteral("999")};
+    const StatementMonth month = fixture::monthOf(QStringLiteral("2010/04"));
+    const std::vector<std::pair<QString, std::function<bool()>>> builds{
+        {QStringLiteral("general ledger"), [&] { return PrintSokanjo(range); }},
+        {QStringLiteral("subsidiary ledger"), [&] { return PrintMotokanjo(range); }},
+        {QStringLiteral("profit and loss"), [&] { return BuildSonekiKeisan(month); }},
+        {QStringLiteral("balance sheet"), [&] { return BuildTaisyakuTaisyo(month); }},
+        {QStringLiteral("tax-return statement"),
+         [&] {
+             DeductionBoxes deduction;
+             return BuildKesanPS(deduction, DeductionCase::Electronic);
+         }},
+        {QStringLiteral("monthly table"),
+         [&] { return BuildTukibetu({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03")}); }},
+        {QStringLiteral("ledger preview"), [&] { return GeneralLedgerBook::Read(range, false) != nullptr; }},
+        {QStringLiteral("year-end"),
+         [&] {
+             const YearCloseResult closed = CloseFiscalYear(0.0);
+             if (!closed.ok) say(QStringLiteral("year-end step: ") + closed.failedStep);
+             return closed.ok;
+         }},
+    };
+    for (const auto& [name, build] : builds) {
+        ScriptedMsgBox boxes;
+        const bool built = build();
+        QStringList texts;
+        for (const auto& box : boxes.shown()) texts << QString(box.text).replace(u'\n', u' ');
+        say(QStringLiteral("%1: %2 %3").arg(name, flag(built), texts.join(QStringLiteral(" | "))));
+    }
+    say(QStringLiteral("unchanged: %1").arg(flag(state() == before)));
+}
+
+// A screen whose one button runs the action a case gives it, connected as
+// every screen connects its buttons.
+class ActionScreen : public platform::Form {
+public:
+    ActionScreen() {
+        button->setText(QStringLiteral("実行"));
+        connect(button, &QPushButton::clicked, this, &ActionScreen::button_Click);
+    }
+    void button_Click() { action(); }
+    QPushButton* button = new QPushButton(this);
+    std::function<void()> action;
+};
+
+// A screen action that throws out of its slot: the action ends in its own
+// frame (screen) or, for a slot no screen connected, at the application
+// object's last resort (bare); either way the message is shown, what the
+// action left open rolled back, and the program goes on to the next action.
+void actionGuard(bool screen) {
     fixture::Company co;
     if (!co.open()) return;
     ScriptedMsgBox boxes;
-    QPushButton button;
+    ActionScreen form;
+    QPushButton bare;
     std::function<void()> failure;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
+    const auto action = [&] {
         if (!gcnKaikei->begin()) return;
         (void)gcnKaikei->exec(QStringLiteral("UPDATE T_COMP_MAIN SET COMPANY = 'changed' WHERE CID = ?"),
                               {fixture::kCid});
         failure();
-    });
-    button.show();
+    };
+    form.action = action;
+    QObject::connect(&bare, &QPushButton::clicked, action);
+    QPushButton* button = screen ? form.button : &bare;
+    if (screen) form.show();
+    else bare.show();
     const std::map<QString, std::function<void()>> failures{
         {QStringLiteral("overflow"),
          [] { (void)(Currency::fromYen(kTopYen) * std::int64_t(kTopYen)); }},
@@ -178,7 +249,7 @@ void actionGuard() {
     };
     for (const auto& [name, f] : failures) {
         failure = f;
-        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
         const auto name_ = co.cn().queryOne(QStringLiteral("SELECT COMPANY FROM T_COMP_MAIN WHERE CID = ?"),
                                             {fixture::kCid});
         say(QStringLiteral("%1: depth %2, company %3")
@@ -195,7 +266,9 @@ const std::map<QString, void (*)()>& childCases() {
         {QStringLiteral("general-ledger"), &generalLedgerTotal},
         {QStringLiteral("tax-return"), &taxReturnSales},
         {QStringLiteral("year-close"), &yearClose},
-        {QStringLiteral("action-guard"), &actionGuard},
+        {QStringLiteral("action-guard"), [] { actionGuard(true); }},
+        {QStringLiteral("last-resort"), [] { actionGuard(false); }},
+        {QStringLiteral("bank-day"), &bankDay},
     };
     return cases;
 }
@@ -242,7 +315,7 @@ private slots:
         QTest::newRow("tax-return statement") << "tax-return" << QStringList{"built: false", overflow, "alive"};
         QTest::newRow("year close")
             << "year-close"
-            << QStringList{"closed: false 決算書データの作成", "unchanged: true", "alive"};
+            << QStringList{"closed: false 金額の合計が扱える範囲を超えました", "unchanged: true", "alive"};
     }
     void reachedSumsEndInAMessage() {
         QFETCH(QString, child);
@@ -250,16 +323,36 @@ private slots:
         QCOMPARE(runInChild(child), expected);
     }
 
+    void bankDayEndsEverySumInTheMessage() {
+        const QString overflow = QStringLiteral(" ") + CurrencyOverflow::message();
+        QStringList expected;
+        for (const char* name : {"general ledger", "subsidiary ledger", "profit and loss", "balance sheet",
+                                 "tax-return statement", "monthly table", "ledger preview"})
+            expected << QString::fromLatin1(name) + QStringLiteral(": false") + overflow;
+        expected << QStringLiteral("year-end step: overflow") << QStringLiteral("year-end: false ")
+                 << QStringLiteral("unchanged: true") << QStringLiteral("alive");
+        QCOMPARE(runInChild(QStringLiteral("bank-day")), expected);
+    }
+
+    void aThrowingActionIsRolledBackAndReported_data() {
+        QTest::addColumn<QString>("child");
+        QTest::newRow("screen action") << "action-guard";
+        QTest::newRow("slot of no screen") << "last-resort";
+    }
     void aThrowingActionIsRolledBackAndReported() {
-        // The exception leaves through Qt's own frames on its way to the
-        // guard, and they free nothing as it passes (the click's event keeps
-        // a few bytes): under the address sanitizer, memory faults still end
-        // the child, leaks of that last-resort path do not.
+        QFETCH(QString, child);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-        const QStringList lines = runInChild(QStringLiteral("action-guard"), env);
+        if (child == QLatin1String("last-resort")) {
+            // There the exception leaves through Qt's own frames on its way to
+            // the application object, and they free nothing as it passes (the
+            // click's event keeps a few bytes): under the address sanitizer,
+            // memory faults still end the child, leaks of that last-resort
+            // path do not. A screen's action ends inside its slot.
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+        }
+        const QStringList lines = runInChild(child, env);
         QCOMPARE(lines.mid(0, 2), QStringList({QStringLiteral("other: depth 0, company ") + fixture::kCompanyName,
                                                QStringLiteral("overflow: depth 0, company ") + fixture::kCompanyName}));
         QCOMPARE(lines.size(), 5);

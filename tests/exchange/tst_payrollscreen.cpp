@@ -273,6 +273,7 @@ private slots:
         row("full-width digits", QStringLiteral("KIHONKYU"), QStringLiteral("１２３"));
         row("blob", QStringLiteral("KIHONKYU"), QByteArray("12"));
         row("NaN", QStringLiteral("KIHONKYU"), QStringLiteral("NaN"));
+        row("NUL after a digit", QStringLiteral("KIHONKYU"), QString(QStringLiteral("1") + QChar(u'\0')));
         row("trailing letters", QStringLiteral("FOODTEATE"), QStringLiteral("12abc"));
         row("blank around", QStringLiteral("FOODTEATE"), QStringLiteral(" 12"));
         row("hexadecimal", QStringLiteral("FOODTEATE"), QStringLiteral("0x10"));

@@ -9,7 +9,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <new>
 
@@ -47,6 +52,19 @@ int writeInChild(const QString& path, bool threads, int failingPage, bool saved)
     const bool messaged = error.contains(QStringLiteral("ページを描けませんでした"));
     std::fprintf(stderr, "written %d, error: %s\n", int(ok), qPrintable(error));
     return ok == saved && (ok || messaged) ? 0 : 3;
+}
+
+// The child's part of the refused write: the process may write files of 16 KiB
+// at most (the system refuses a longer write, as a full disk does). The PDF
+// fails with the system's reason. Exit code 0 when it does.
+int writeRefusedInChild(const QString& path) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16 * 1024, 16 * 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+    QString error;
+    const bool ok = writePdf(longDocument(), path, &error);
+    std::fprintf(stderr, "written %d, error: %s\n", int(ok), qPrintable(error));
+    return !ok && error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))) ? 0 : 3;
 }
 
 }  // namespace
@@ -88,6 +106,20 @@ private slots:
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), saved ? 1 : 0);
     }
+
+    // A write the system refuses (a full disk, a size limit) fails the PDF
+    // with the system's reason, and leaves nothing behind.
+    void refusedWriteNamesTheSystemsReason() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--refused"), pdf});
+        QVERIFY(child.waitForFinished(120000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, "the child was ended by a signal");
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
 };
 
 int main(int argc, char** argv) {
@@ -95,6 +127,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.size() == 6 && args[1] == QStringLiteral("--child"))
         return writeInChild(args[2], args[3].toInt() != 0, args[4].toInt(), args[5].toInt() != 0);
+    if (args.size() == 3 && args[1] == QStringLiteral("--refused")) return writeRefusedInChild(args[2]);
     TestPdfFailures test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

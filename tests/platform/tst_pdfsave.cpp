@@ -31,6 +31,13 @@ const char* const kChildPath = "RALVEK_PDFSAVE_PATH";    // where the child save
 const char* const kChildTitle = "RALVEK_PDFSAVE_TITLE";  // the document's title
 const char* const kChildSteps = "RALVEK_PDFSAVE_STEPS";  // the child lists its steps there
 const char* const kChildKill = "RALVEK_PDFSAVE_KILL";    // the child dies before this step
+const char* const kChildRecords = "RALVEK_PDFSAVE_RECORDS";  // the child's publish record folder
+
+// The folder the children record their saves in (a data folder's stand-in).
+QString recordFolder() {
+    static QTemporaryDir records;
+    return records.path();
+}
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -62,6 +69,7 @@ int runSave(const QString& path, const QString& title, const QString& steps = QS
     env.insert(QString::fromLatin1(kChildTitle), title);
     if (!steps.isEmpty()) env.insert(QString::fromLatin1(kChildSteps), steps);
     if (kill >= 0) env.insert(QString::fromLatin1(kChildKill), QString::number(kill));
+    env.insert(QString::fromLatin1(kChildRecords), recordFolder());
     // The child's own temporary folders (a killed child leaves them) inside one of ours.
     static QTemporaryDir childTemp;
     env.insert(QStringLiteral("TMPDIR"), childTemp.path());
@@ -93,6 +101,7 @@ private slots:
         const int kill =
             qEnvironmentVariableIsSet(kChildKill) ? qEnvironmentVariableIntValue(kChildKill) : -1;
         int step = 0;
+        platform::SetPublishRecordFolder(QString::fromLocal8Bit(qgetenv(kChildRecords)));
         platform::SetPublishStepHook([&](const QString& what) {
             if (step++ == kill) ::_exit(0);
             if (!steps.isEmpty()) {
@@ -164,6 +173,12 @@ private slots:
             for (const QString& entry : entriesOf(dir.path()))
                 QVERIFY2(entry == u"book.pdf" || entry == u".book.pdf.ralvek-part",
                          qPrintable(at + u' ' + entry));
+            // The next start cleans what the save left, from its record.
+            platform::SetPublishRecordFolder(recordFolder());
+            QVERIFY2(platform::CleanInterruptedPublishes({}), qPrintable(at));
+            platform::SetPublishRecordFolder(QString());
+            QVERIFY2(entriesOf(dir.path()) == QStringList{QStringLiteral("book.pdf")}, qPrintable(at));
+            QCOMPARE(entriesOf(recordFolder() + QStringLiteral("/.publishing")), QStringList());
 
             QCOMPARE(runSave(pdf, QStringLiteral("新帳")), 0);
             QCOMPARE(hashOf(pdf), newHash);

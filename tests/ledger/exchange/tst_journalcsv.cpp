@@ -28,6 +28,7 @@
 #include "ledger/exchange/journalcsv.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "platform/publishedfile.h"
 #include "support/hostilevalues.h"
 #include "support/testenv.h"
 
@@ -284,8 +285,10 @@ private slots:
             if (earlierPair)
                 for (const QString& name : oldPair.keys())
                     QVERIFY(QFile::copy(oldDir.filePath(name), target.filePath(name)));
+            QTemporaryDir records;  // the data folder's stand-in
             const pid_t child = ::fork();
             if (child == 0) {
+                platform::SetPublishRecordFolder(records.path());
                 int step = 0;
                 SetJournalCsvExportStepHook([&](const QString&) {
                     if (step++ == kill) ::_exit(0);
@@ -297,9 +300,12 @@ private slots:
             QCOMPARE(::waitpid(child, &wstatus, 0), child);
             QVERIFY(WIFEXITED(wstatus));
 
-            // What a reader of the folder finds once it has finished or
-            // removed what the kill left (hidden files counted too).
-            QVERIFY2(RecoverJournalCsvFolder(target.path()), qPrintable(at));
+            // What the folder holds once the next start has cleaned what the
+            // kill left, from the export's record (hidden files counted too).
+            platform::SetPublishRecordFolder(records.path());
+            QVERIFY2(platform::CleanInterruptedPublishes(CleanJournalCsvPublish), qPrintable(at));
+            platform::SetPublishRecordFolder(QString());
+            QVERIFY2(QDir(records.filePath(QStringLiteral(".publishing"))).isEmpty(), qPrintable(at));
             const QMap<QString, QByteArray> before = earlierPair ? oldPair : QMap<QString, QByteArray>();
             const auto found = pairIn(target.path());
             QVERIFY2(found == before || found == newPair, qPrintable(at));

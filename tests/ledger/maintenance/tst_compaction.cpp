@@ -246,6 +246,53 @@ private slots:
         QCOMPARE(tekiyoCount(), 10);
     }
 
+    // Another program on the same file writes: one that holds the write lock
+    // with a pending insert makes the compaction refuse, named, and commits
+    // its row afterwards; one that tries to write while the compaction runs
+    // is kept out until the copy has replaced the file, and its commit then
+    // either fails or lands in the file the program works on, never in the
+    // replaced one.
+    void anotherWriterIsNeverLost_data() {
+        QTest::addColumn<bool>("writerFirst");
+        QTest::newRow("writer holds the lock before") << true;
+        QTest::newRow("writer comes during the compaction") << false;
+    }
+    void anotherWriterIsNeverLost() {
+        QFETCH(bool, writerFirst);
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(file_).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
+        const char* insert = "INSERT INTO T_TEKIYO VALUES ('51', 'W', 'other program')";
+        ScriptedMsgBox box;
+        if (writerFirst) {
+            QCOMPARE(run("BEGIN IMMEDIATE"), SQLITE_OK);
+            QCOMPARE(run(insert), SQLITE_OK);
+            const QByteArray before = hashOf(file_);
+            QVERIFY(!CompactKaikeiDatabase());
+            QCOMPARE(box.count(), 1);
+            QVERIFY(box.last().text.startsWith(QStringLiteral("他のプログラムがデータベースに書き込み中のため")));
+            QCOMPARE(hashOf(file_), before);
+            QCOMPARE(leftovers(), QStringList());
+            QCOMPARE(run("COMMIT"), SQLITE_OK);
+            QCOMPARE(tekiyoCount(), 11);
+        } else {
+            int refused = -1;
+            SetCompactionStepHook([&](const QString& step) {
+                if (step == QStringLiteral("rename")) refused = run("BEGIN IMMEDIATE");
+                return true;
+            });
+            QVERIFY(CompactKaikeiDatabase());
+            QCOMPARE(box.count(), 0);
+            QCOMPARE(refused, SQLITE_BUSY);
+            const bool committed =
+                run("BEGIN IMMEDIATE") == SQLITE_OK && run(insert) == SQLITE_OK && run("COMMIT") == SQLITE_OK;
+            if (!committed) run("ROLLBACK");
+            QCOMPARE(tekiyoCount(), committed ? 11 : 10);
+        }
+        sqlite3_close(other);
+    }
+
     // The copy is written with the connection's syncs off; should they not
     // come back on, the connection is opened afresh, so that no later commit
     // of the session runs without syncs.

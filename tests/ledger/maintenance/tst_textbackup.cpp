@@ -425,6 +425,85 @@ private slots:
         QVERIFY(!QDir(data.filePath(QStringLiteral(".ralvek-chosen"))).exists());
     }
 
+    // A folder standing at one file's name in the chosen folder refuses the
+    // whole set before anything is written, named; the folder keeps its
+    // previous set and no work of the backup is left or remembered.
+    void folderAtAFileNameRefusesTheSet() {
+        ScriptedMsgBox box;
+        QTemporaryDir data, target;
+        gstrDataPath = data.path() + QLatin1Char('/');
+        auto backUp = [&] {
+            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); });
+        };
+        QCOMPARE(backUp(), BackupResult::Written);
+        const QString blocked = target.filePath(QStringLiteral("T_005.txt"));
+        QVERIFY(QFile::remove(blocked) && QDir().mkdir(blocked));
+        const auto before = hashes(target.path());
+        QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更' WHERE CID = '51'")));
+        QCOMPARE(backUp(), BackupResult::Failed);
+        QVERIFY2(box.last().text.startsWith(kFailure) && box.last().text.contains(blocked),
+                 qPrintable(box.last().text));
+        QCOMPARE(hashes(target.path()), before);
+        QVERIFY(QFileInfo(blocked).isDir());
+        QCOMPARE(QDir(target.path()).entryList({QStringLiteral(".ralvek-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        QVERIFY(!QDir(data.filePath(QStringLiteral(".ralvek-chosen"))).exists());
+    }
+
+    // A set killed once it was ready, before its first file was renamed into
+    // place, and a folder then standing at one of its names: the start says
+    // so, keeps the previous set whole and the folder remembered; once the
+    // folder is gone the next start carries the new set through.
+    void recoveryThatCannotFinishSaysSo() {
+        ScriptedMsgBox box;
+        QTemporaryDir data, target;
+        gstrDataPath = data.path() + QLatin1Char('/');
+        const QString folder = target.path();
+        auto backUp = [&] {
+            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(folder); });
+        };
+        QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '新' WHERE CID = '51'")));
+        QCOMPARE(backUp(), BackupResult::Written);
+        const auto newSet = hashes(folder);
+        QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '旧' WHERE CID = '51'")));
+        QStringList steps;
+        SetBackupStepHook([&](const QString& step) { steps << step; });
+        QCOMPARE(backUp(), BackupResult::Written);
+        SetBackupStepHook({});
+        int kill = -1;
+        for (int i = 0; i < steps.size() && kill < 0; ++i)
+            if (steps[i].startsWith(QStringLiteral("rename")) && steps[i].contains(QStringLiteral(".ralvek-backup-ready/")))
+                kill = i;
+        QVERIFY2(kill > 0, qPrintable(steps.join('\n')));
+        QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '新' WHERE CID = '51'")));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int step = 0;
+            SetBackupStepHook([&](const QString&) {
+                if (step++ == kill) ::_exit(0);
+            });
+            backUp();
+            ::_exit(3);
+        }
+        int wstatus = 0;
+        QCOMPARE(::waitpid(child, &wstatus, 0), child);
+        QVERIFY(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+        const QString blocked = target.filePath(QStringLiteral("T_003.txt"));
+        QVERIFY(QFile::remove(blocked) && QDir().mkdir(blocked));
+        const auto oldSet = hashes(folder);
+
+        QVERIFY(!RecoverInterruptedBackups());
+        QCOMPARE(UnfinishedBackupRecoveries().size(), 1);
+        QVERIFY2(UnfinishedBackupRecoveries().first().contains(blocked), qPrintable(UnfinishedBackupRecoveries().first()));
+        QCOMPARE(hashes(folder), oldSet);
+        QVERIFY(QDir(data.filePath(QStringLiteral(".ralvek-chosen"))).exists());
+
+        QVERIFY(QDir().rmdir(blocked));
+        QVERIFY(RecoverInterruptedBackups());
+        QCOMPARE(UnfinishedBackupRecoveries(), QStringList());
+        QCOMPARE(hashes(folder), newSet);
+    }
+
     // Two companies of one name keep their automatic backups apart; the
     // folder name follows the rule of the company folders.
     void companiesOfOneName() {
