@@ -16,7 +16,9 @@
 #include "kernel/kaikeidb.h"
 #include "platform/accessiblecombo.h"
 #include "platform/choicelists.h"
+#include "platform/msgbox.h"
 #include "platform/msgboxdialog.h"
+#include "platform/typeahead.h"
 #include "reports/prepareengine.h"
 
 namespace {
@@ -42,8 +44,11 @@ bool copyDatabase(const QString& source, const QString& target) {
 
 void PrepareProgram() {
     platform::InstallMessageDialog();
+    // One title for every message box: the program's name of its edition.
+    platform::MsgBox::setProgramTitle([] { return gstrSoftName; });
     platform::KeepChoiceListsOutOfInputMethod();
     platform::NameComboBoxesByTheirLabels();
+    platform::SearchListsAsTyped();
     // The program's windows come and go (a screen hides its opener); the run
     // ends when the main menu is unloaded, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);

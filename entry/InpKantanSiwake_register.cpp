@@ -65,6 +65,7 @@ bool InpKantanSiwake::check_siwake_meisai_data3() {
 }
 
 void InpKantanSiwake::cmdTouroku_Click() {
+    if (!commitOpenEdits()) return;
     if (!check_syori_nen()) {
         txtSyoriNen->setFocus();
         return;
@@ -87,7 +88,10 @@ void InpKantanSiwake::cmdTouroku_Click() {
     for (const auto& [place, line] : mLoadedFreeLines) {
         day.shownFreeLines.push_back(LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)});
     }
-    day.closingBalance = txtHonjituZandaka->valueOrZero();
+    // A day registered without a change keeps its stored cash balance, so that
+    // nothing moves the later days' cash (the computed balance may differ
+    // from it by rounding done elsewhere, such as a conversion at a rate).
+    day.closingBalance = check_spread_change() ? txtHonjituZandaka->valueOrZero() : mvoucher.dayZan;
     // A hidden rate box writes the stored rate back unchanged.
     day.rate = mblnRateShown ? rateValue(txtRate->valueOrZero()) : mvoucher.rate;
     bool registered = false;
@@ -112,6 +116,7 @@ void InpKantanSiwake::cmdTouroku_Click() {
 }
 
 void InpKantanSiwake::cmdDelete_Click() {
+    if (!commitOpenEdits()) return;
     if (!checkShownDay()) return;
     const std::optional<bool> hasLines = DayHasLines(mstrDenpyo[0]);
     if (!hasLines) return;

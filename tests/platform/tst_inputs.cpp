@@ -111,26 +111,35 @@ void TestInputs::textByteLimit_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("committed");
     QTest::addColumn<QString>("expected");
-    // Limit 6 bytes: half-width characters count 1, full-width 2.
+    // Limit 6 bytes: half-width characters count 1, full-width 2. What does
+    // not fit is refused whole, never cut, with a message naming the limit.
     QTest::newRow("fits") << "ab" << QStringLiteral("日本") << QStringLiteral("ab日本");
-    QTest::newRow("cut at the end of the insert")
-        << "ab" << QStringLiteral("日本語") << QStringLiteral("ab日本");
-    QTest::newRow("half a character never fits")
-        << "abc" << QStringLiteral("日本") << QStringLiteral("abc日");
+    QTest::newRow("refused whole, never cut") << "ab" << QStringLiteral("日本語") << QStringLiteral("ab");
+    QTest::newRow("half a character never fits") << "abc" << QStringLiteral("日本") << QStringLiteral("abc");
     QTest::newRow("full box takes nothing") << "abcdef" << QStringLiteral("日") << "abcdef";
-    QTest::newRow("half-width kana count 1") << "" << QStringLiteral("ｱｲｳｴｵｶｷ") << QStringLiteral("ｱｲｳｴｵｶ");
+    QTest::newRow("half-width kana count 1") << "" << QStringLiteral("ｱｲｳｴｵｶｷ") << QString();
+    QTest::newRow("half-width kana that fit") << "" << QStringLiteral("ｱｲｳｴｵｶ") << QStringLiteral("ｱｲｳｴｵｶ");
 }
 
 void TestInputs::textByteLimit() {
     QFETCH(QString, start);
     QFETCH(QString, committed);
     QFETCH(QString, expected);
+    platform::ScriptedMsgBox boxes;
     ImText box;
+    box.setAccessibleName(QStringLiteral("摘要"));
     box.setMaxBytes(6);
     box.setText(start);
     box.setCursorPosition(int(start.size()));
     commit(&box, committed);
     QCOMPARE(box.text(), expected);
+    QApplication::processEvents();
+    const bool refused = expected != start + committed;
+    QCOMPARE(boxes.count(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(boxes.last().text, QStringLiteral("「摘要」に入力できるのは全角3文字（半角6文字）までです。"
+                                                   "長すぎる入力は取り込まれませんでした。"));
+    }
 }
 
 void TestInputs::textChangeOnUserEditsOnly() {

@@ -1,0 +1,140 @@
+#include "platform/typeahead.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+
+namespace platform {
+
+namespace {
+
+class TypeAhead : public QObject {
+public:
+    TypeAhead(QComboBox* combo, bool raiseActivated)
+        : QObject(combo), combo_(combo), raiseActivated_(raiseActivated) {
+        setObjectName(QStringLiteral("platform_typeahead"));
+        // The list's container exists from here on, so this filter on the list
+        // runs before the combo box's own (which closes the list on Return).
+        list_ = combo->view();
+        combo->installEventFilter(this);
+        if (list_) list_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (combo_->isEditable()) return false;
+        const bool inList = watched == list_;
+        if (event->type() == QEvent::KeyPress) return key(static_cast<QKeyEvent*>(event), inList);
+        if (event->type() == QEvent::FocusOut && !inList) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) finish();
+        }
+        if (event->type() == QEvent::Show && inList) typed_.clear();  // a list opened: a new search
+        return false;
+    }
+
+private:
+    bool key(QKeyEvent* e, bool inList) {
+        const int k = e->key();
+        if (!inList && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+            finish();
+            return false;
+        }
+        if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        const QString text = e->text().normalized(QString::NormalizationForm_KC);
+        if (text.isEmpty() || !text.at(0).isPrint()) return false;
+        // A blank that starts a search opens the list, as Qt does.
+        if (text.at(0).isSpace() && (typed_.isEmpty() || pause_.elapsed() > kTypeAheadPauseMs)) return false;
+        if (!pause_.isValid() || pause_.elapsed() > kTypeAheadPauseMs) typed_.clear();
+        pause_.restart();
+
+        const int current = inList ? list_->currentIndex().row() : combo_->currentIndex();
+        QString wanted = typed_ + text;
+        int row = -1;
+        if (!typed_.isEmpty()) row = find(wanted, std::max(current, 0));
+        if (row < 0) {
+            // A first key, or one that leads nowhere after the text typed:
+            // the next item starting with it (stepping on when repeated).
+            const QString single = text;
+            row = find(single, current + 1);
+            if (row >= 0) wanted = single;
+        }
+        if (row < 0) {
+            QApplication::beep();
+            return true;
+        }
+        typed_ = wanted;
+        if (inList) {
+            const QModelIndex index = combo_->model()->index(row, combo_->modelColumn(), combo_->rootModelIndex());
+            list_->setCurrentIndex(index);
+            list_->scrollTo(index);
+        } else if (row != combo_->currentIndex()) {
+            combo_->setCurrentIndex(row);
+            shownByTyping_ = true;
+        }
+        return true;
+    }
+
+    // The first item from `from` on (wrapping round) whose text starts with text.
+    int find(const QString& text, int from) const {
+        const int n = combo_->count();
+        for (int i = 0; i < n; ++i) {
+            const int row = (from + i) % n;
+            const QString item = combo_->itemText(row).normalized(QString::NormalizationForm_KC);
+            if (item.startsWith(text, Qt::CaseInsensitive)) return row;
+        }
+        return -1;
+    }
+
+    // The typing ended: the item shown is the choice.
+    void finish() {
+        typed_.clear();
+        if (!std::exchange(shownByTyping_, false) || !raiseActivated_) return;
+        const int index = combo_->currentIndex();
+        if (index < 0) return;
+        const QPointer<QComboBox> combo = combo_;
+        emit combo->activated(index);
+        if (combo) emit combo->textActivated(combo->itemText(index));
+    }
+
+    QComboBox* combo_;
+    QPointer<QAbstractItemView> list_;
+    bool raiseActivated_;
+    QString typed_;
+    QElapsedTimer pause_;
+    bool shownByTyping_ = false;  // the current item was set by typing and not yet taken
+};
+
+class ListWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish) {
+            if (auto* combo = qobject_cast<QComboBox*>(watched)) attachTypeAhead(combo, true);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void attachTypeAhead(QComboBox* combo, bool raiseActivated) {
+    if (!combo || combo->findChild<TypeAhead*>(QStringLiteral("platform_typeahead"), Qt::FindDirectChildrenOnly))
+        return;
+    new TypeAhead(combo, raiseActivated);
+}
+
+void SearchListsAsTyped() {
+    static ListWatch* watch = nullptr;
+    if (watch || !qApp) return;
+    watch = new ListWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
+}  // namespace platform
