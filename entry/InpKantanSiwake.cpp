@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -317,8 +320,17 @@ void InpKantanSiwake::connectHandlers() {
     connect(spdSS2, &SpreadGrid::advance, this, &InpKantanSiwake::spdSS2_Advance);
     connect(spdSS3, &SpreadGrid::advance, this, &InpKantanSiwake::spdSS3_Advance);
     connect(spdSS3, &SpreadGrid::click, this, &InpKantanSiwake::spdSS3_Click);
-    connect(spdSS3, &SpreadGrid::colWidthChange, this, [this](int) { place_label_kanjokamoku(); });
-    connect(spdSS3, &SpreadGrid::topLeftChange, this, [this](int, int) { place_label_kanjokamoku(); });
+    // The box follows the columns once the grid has laid them out again
+    // (a scroll or a resize can move them after these signals).
+    auto placeLabelSoon = [this] {
+        place_label_kanjokamoku();
+        QTimer::singleShot(0, this, [this] { place_label_kanjokamoku(); });
+    };
+    connect(spdSS3, &SpreadGrid::colWidthChange, this, placeLabelSoon);
+    connect(spdSS3, &SpreadGrid::topLeftChange, this, placeLabelSoon);
+    // A scroll by part of a column leaves the first visible column as it was
+    // (no topLeftChange) but moves the columns all the same.
+    connect(spdSS3->view()->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeLabelSoon);
 
     cmdQuestion->setEnabled(bool(manualOpener()));
 }

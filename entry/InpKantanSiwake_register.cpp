@@ -5,6 +5,7 @@
 #include "kernel/values.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/dayregistration.h"
+#include "platform/connection.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
@@ -88,10 +89,18 @@ void InpKantanSiwake::cmdTouroku_Click() {
     for (const auto& [place, line] : mLoadedFreeLines) {
         day.shownFreeLines.push_back(LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)});
     }
-    // A day registered without a change keeps its stored cash balance, so that
-    // nothing moves the later days' cash (the computed balance may differ
-    // from it by rounding done elsewhere, such as a conversion at a rate).
-    day.closingBalance = check_spread_change() ? txtHonjituZandaka->valueOrZero() : mvoucher.dayZan;
+    // A registered day registered again without a change keeps its stored
+    // cash balance, so that nothing moves the later days' cash (the computed
+    // balance may differ from it by rounding done elsewhere, such as a
+    // conversion at a rate). A day never registered (lines an import wrote)
+    // takes the balance its lines give.
+    day.closingBalance = txtHonjituZandaka->valueOrZero();
+    if (!check_spread_change()) {
+        const auto registered = gcnKaikei->queryOne(
+            QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {gstrCID, mstrDenpyo[0]});
+        if (registered && registered->size() && registered->text(0) == QLatin1String("1"))
+            day.closingBalance = mvoucher.dayZan;
+    }
     // A hidden rate box writes the stored rate back unchanged.
     day.rate = mblnRateShown ? rateValue(txtRate->valueOrZero()) : mvoucher.rate;
     bool registered = false;

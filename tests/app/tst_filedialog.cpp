@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QTreeView>
 #include <QListWidget>
 #include <QPushButton>

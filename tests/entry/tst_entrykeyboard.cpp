@@ -3,6 +3,7 @@
 // and a whole day registered by keyboard alone; lines shown and registered as
 // they are stored (sub-accounts, fractions of a yen).
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -210,6 +211,26 @@ private slots:
         QCOMPARE(screen_->cmdBack->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
         QCOMPARE(screen_->cmdZenjitu->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Z));
         QCOMPARE(screen_->cmdYokujitu->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Y));
+    }
+
+    // The free grid's 「勘 定 科 目」 box stands over the account columns
+    // (2 and 3) however far the grid scrolls sideways, and at 800 x 600 and
+    // 1024 x 768 alike.
+    void theAccountHeaderFollowsTheScrolledColumns() {
+        open();
+        platform::SpreadGrid* g3 = screen_->spdSS3;
+        for (const QSize size : {QSize(800, 600), QSize(1024, 768)}) {
+            screen_->resize(size);
+            QApplication::processEvents();
+            for (int col : {1, 7, 2}) {
+                entrytest::startAt(g3, 1, col);
+                QApplication::processEvents();
+                const QPoint columns = g3->mapTo(screen_, QPoint(g3->columnLeft(2), 0));
+                const QPoint box = screen_->lblKanjokamoku->mapTo(screen_, QPoint(0, 0));
+                QCOMPARE(box.x(), columns.x());
+                QCOMPARE(screen_->lblKanjokamoku->width(), g3->columnWidth(2) + g3->columnWidth(3));
+            }
+        }
     }
 
     // A line stored without a sub-account on an account that has them shows
