@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -262,6 +263,8 @@ void LedgerScreen::cmdDataHyoji_Click() {
     context.account = cmbTaisyoKamoku1->currentText();
     context.fromMonth = cmbTaisyoNenTuki1->currentText();
     context.toMonth = cmbTaisyoNenTuki2->currentText();
+    // The viewer builds the same range again when a correction came back.
+    context.rebuild = [screen = QPointer<LedgerScreen>(this), r = range()] { return screen && screen->build(r); };
     auto* viewer = new InpSoukanjoMotchoH(context);
     busy.restore();
     viewer->showFrom(this);

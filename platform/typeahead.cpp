@@ -12,22 +12,30 @@ namespace platform {
 
 namespace {
 
+const QString kName = QStringLiteral("platform_typeahead");
+
+// The combo box whose open list view is, or nullptr. The list sits in a
+// popup frame whose parent is the combo box.
+QComboBox* comboOfList(QObject* view) {
+    auto* list = qobject_cast<QAbstractItemView*>(view);
+    if (!list || !list->parentWidget()) return nullptr;
+    auto* combo = qobject_cast<QComboBox*>(list->parentWidget()->parentWidget());
+    return combo && combo->view() == list ? combo : nullptr;
+}
+
 class TypeAhead : public QObject {
 public:
     TypeAhead(QComboBox* combo, bool raiseActivated)
         : QObject(combo), combo_(combo), raiseActivated_(raiseActivated) {
-        setObjectName(QStringLiteral("platform_typeahead"));
-        // The list's container exists from here on, so this filter on the list
-        // runs before the combo box's own (which closes the list on Return).
-        list_ = combo->view();
+        setObjectName(kName);
         combo->installEventFilter(this);
-        if (list_) list_->installEventFilter(this);
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (combo_->isEditable()) return false;
-        const bool inList = watched == list_;
+    // Events of the combo box (installed filter) and of its open list (handed
+    // over by ListKeys, which sees them before the list's own handlers).
+    bool handle(QEvent* event, bool inList) {
+        // A combo box being destroyed is a plain widget by now: nothing to do.
+        if (!qobject_cast<QComboBox*>(combo_.data()) || combo_->isEditable()) return false;
         if (event->type() == QEvent::KeyPress) return key(static_cast<QKeyEvent*>(event), inList);
         if (event->type() == QEvent::FocusOut && !inList) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -36,6 +44,9 @@ protected:
         if (event->type() == QEvent::Show && inList) typed_.clear();  // a list opened: a new search
         return false;
     }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return handle(event, false); }
 
 private:
     bool key(QKeyEvent* e, bool inList) {
@@ -52,7 +63,8 @@ private:
         if (!pause_.isValid() || pause_.elapsed() > kTypeAheadPauseMs) typed_.clear();
         pause_.restart();
 
-        const int current = inList ? list_->currentIndex().row() : combo_->currentIndex();
+        QAbstractItemView* list = combo_->view();
+        const int current = inList ? list->currentIndex().row() : combo_->currentIndex();
         QString wanted = typed_ + text;
         int row = -1;
         if (!typed_.isEmpty()) row = find(wanted, std::max(current, 0));
@@ -70,8 +82,8 @@ private:
         typed_ = wanted;
         if (inList) {
             const QModelIndex index = combo_->model()->index(row, combo_->modelColumn(), combo_->rootModelIndex());
-            list_->setCurrentIndex(index);
-            list_->scrollTo(index);
+            list->setCurrentIndex(index);
+            list->scrollTo(index);
         } else if (row != combo_->currentIndex()) {
             combo_->setCurrentIndex(row);
             shownByTyping_ = true;
@@ -101,12 +113,29 @@ private:
         if (combo) emit combo->textActivated(combo->itemText(index));
     }
 
-    QComboBox* combo_;
-    QPointer<QAbstractItemView> list_;
+    QPointer<QComboBox> combo_;
     bool raiseActivated_;
     QString typed_;
     QElapsedTimer pause_;
     bool shownByTyping_ = false;  // the current item was set by typing and not yet taken
+};
+
+// Hands the keys typed into an open list to its combo box's type-ahead. An
+// application filter, so that a combo box's list is never made before Qt
+// needs it (the list's frame is a window of its own).
+class ListKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::Show) return false;
+        if (!qobject_cast<QAbstractItemView*>(watched)) return false;
+        QComboBox* combo = comboOfList(watched);
+        if (!combo) return false;
+        auto* typeAhead = combo->findChild<TypeAhead*>(kName, Qt::FindDirectChildrenOnly);
+        return typeAhead && typeAhead->handle(event, true);
+    }
 };
 
 class ListWatch : public QObject {
@@ -125,8 +154,12 @@ protected:
 }  // namespace
 
 void attachTypeAhead(QComboBox* combo, bool raiseActivated) {
-    if (!combo || combo->findChild<TypeAhead*>(QStringLiteral("platform_typeahead"), Qt::FindDirectChildrenOnly))
-        return;
+    static ListKeys* listKeys = nullptr;
+    if (!listKeys && qApp) {
+        listKeys = new ListKeys(qApp);
+        qApp->installEventFilter(listKeys);
+    }
+    if (!combo || combo->findChild<TypeAhead*>(kName, Qt::FindDirectChildrenOnly)) return;
     new TypeAhead(combo, raiseActivated);
 }
 

@@ -214,6 +214,8 @@ void InpIkkatuSiwake::Form_Load() {
     cmbKasikata->addItems(mAccounts);
     cmbTekiyou->addItems(mDescriptions);
     cmbTekiyou->setEnabled(!mDescriptions.isEmpty());
+    // The boxes start empty (filling a list shows its first item).
+    for (QComboBox* c : {cmbKarikata, cmbKasikata, cmbTekiyou}) c->setEditText(QString());
 }
 
 void InpIkkatuSiwake::Form_Activate() {
