@@ -54,12 +54,12 @@ FileDialog::FileDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("フォルダ選択"));
     setModal(true);
 
-    lblDriver = new QLabel(QStringLiteral("Driver"), this);
+    lblDriver = new QLabel(QStringLiteral("ドライブ"), this);
     DriveList = new QComboBox(this);
     DriveList->setObjectName(QStringLiteral("DriveList"));
     lblDriver->setBuddy(DriveList);
 
-    lblFDir = new QLabel(QStringLiteral("FileDirectory"), this);
+    lblFDir = new QLabel(QStringLiteral("フォルダ"), this);
     mModel = new QFileSystemModel(this);
     mModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     mModel->setReadOnly(true);
@@ -71,22 +71,22 @@ FileDialog::FileDialog(QWidget* parent) : QDialog(parent) {
     DirList->setMinimumSize(240, 220);
     lblFDir->setBuddy(DirList);
 
-    lblFName = new QLabel(QStringLiteral("FileName"), this);
+    lblFName = new QLabel(QStringLiteral("ファイル名"), this);
     FileList = new QListWidget(this);
     FileList->setObjectName(QStringLiteral("FileList"));
     FileList->setMinimumSize(200, 220);
     lblFName->setBuddy(FileList);
 
-    lblFType = new QLabel(QStringLiteral("FileType"), this);
+    lblFType = new QLabel(QStringLiteral("ファイルの種類"), this);
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->addItem(QStringLiteral("*.csv"));
     List1->setMaximumHeight(List1->sizeHintForRow(0) * 2 + 2 * List1->frameWidth());
     lblFType->setBuddy(List1);
 
-    cmdOk = new QPushButton(QStringLiteral("Ok"), this);
+    cmdOk = new QPushButton(QStringLiteral("決 定"), this);
     cmdOk->setAutoDefault(false);
-    cmdCancle = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancle = new QPushButton(QStringLiteral("取 消"), this);
     cmdCancle->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
@@ -137,6 +137,19 @@ FileDialog* FileDialog::kept() {
 }
 
 FolderChoice FileDialog::choose(QWidget* owner, const FileListPattern& pattern) {
+    // One run at a time: a second request while the chooser is shown (a
+    // button reached through assistive technology, a timer) would run exec()
+    // on the same dialog again. It is answered as cancelled and the chooser
+    // shown is brought to the front.
+    static bool running = false;
+    if (running) {
+        if (QWidget* shown = QApplication::activeModalWidget()) shown->raise();
+        return {};
+    }
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
     FileDialog* dialog = keptDialog().data();
     if (!dialog) dialog = new FileDialog;
     // Owned by the calling screen's window while it is shown over it.

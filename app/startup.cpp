@@ -26,7 +26,9 @@
 #include "kernel/kaikeidb.h"
 #include "platform/accessiblecombo.h"
 #include "platform/choicelists.h"
+#include "platform/msgbox.h"
 #include "platform/msgboxdialog.h"
+#include "platform/typeahead.h"
 #include "reports/prepareengine.h"
 
 namespace {
@@ -56,8 +58,11 @@ void PrepareProgram() {
     // rolled back and the message shown.
     platform::setActionGuard({[] { return gcnKaikei ? gcnKaikei->transactionDepth() : 0; },
                               [](std::exception_ptr failure, int depth) { EndFailedAction(failure, depth); }});
+    // One title for every message box: the program's name of its edition.
+    platform::MsgBox::setProgramTitle([] { return gstrSoftName; });
     platform::KeepChoiceListsOutOfInputMethod();
     platform::NameComboBoxesByTheirLabels();
+    platform::SearchListsAsTyped();
     // The program's windows come and go (a screen hides its opener); the run
     // ends when the main menu is unloaded, not when a last window closes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,8 @@
 #include "books/InpSoukanjoMotchoH.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,11 +117,17 @@ void InpSoukanjoMotchoH::Form_Load() {
     lblKoumoku->setText(context_.account);
     lblKikan->setText(context_.fromMonth + QStringLiteral("度 ～ ") + context_.toMonth + QStringLiteral("度"));
 
+    if (!fillLines()) return;
+    setLoaded(true);
+}
+
+// Fills the grid from the ledger's work table.
+bool InpSoukanjoMotchoH::fillLines() {
     const auto rows = LedgerViewRows(context_.subsidiary);
     if (!rows) {
         ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{1, 1, QString()},
                           QStringLiteral("Form_Load"));
-        return;
+        return false;
     }
     spdSS->setRedraw(false);
     ClearSpreadBlock(*spdSS, 1, spdSS->maxRows(), 1, spdSS->maxCols());
@@ -137,11 +146,22 @@ void InpSoukanjoMotchoH::Form_Load() {
     }
     LockSpreadBlock(*spdSS, 1, spdSS->maxRows(), 1, spdSS->maxCols(), true);
     spdSS->setRedraw(true);
-    setLoaded(true);
+    return true;
 }
 
 void InpSoukanjoMotchoH::Form_Activate() {
     gstrCallForm = context_.callForm;
+    // Back from the daily entry: what it stored shows, on the row the user was on.
+    if (!std::exchange(mReloadOnReturn, false) || !context_.rebuild) return;
+    const int row = spdSS->activeRow();
+    const int col = spdSS->activeCol();
+    bool built = false;
+    {
+        platform::Hourglass busy;
+        built = context_.rebuild();
+    }
+    if (!built || !fillLines()) return;
+    if (row >= 1 && row <= spdSS->maxRows()) spdSS->setActiveCell(row, std::max(col, 1));
 }
 
 void InpSoukanjoMotchoH::spdSS_LeaveCell(int row, int, int newRow, int, bool&) {
@@ -167,6 +187,7 @@ void InpSoukanjoMotchoH::cmdSyusei_Click() {
         return;
     }
     busy.restore();
+    mReloadOnReturn = true;
     ShowDailyEntryOnRange(this, kFormName, *code, *code);
 }
 

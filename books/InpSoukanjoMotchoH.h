@@ -7,9 +7,11 @@
 //
 // The viewer builds nothing: it lists T_SKANMT_OUT (T_SKANSUBMT_OUT for the
 // subsidiary ledger) as it finds them at its load. On its return from the
-// daily entry it shows the same lines as before.
+// daily entry it builds the ledger again (context.rebuild) and shows the
+// lines as they are stored now, on the same row.
 
 #include <QString>
+#include <functional>
 
 #include "platform/form.h"
 
@@ -27,6 +29,10 @@ struct LedgerViewerContext {
     QString account;    // the chosen first account as its list shows it
     QString fromMonth;  // month labels of the range
     QString toMonth;
+    // Builds the ledger's work table again for the same range (the opening
+    // screen's build); the viewer runs it when its 修 正 came back, so that
+    // it shows what the daily entry stored. Empty: the viewer keeps its lines.
+    std::function<bool()> rebuild;
 };
 
 class InpSoukanjoMotchoH : public platform::Form {
@@ -57,6 +63,9 @@ protected:
 
 private:
     void spdSS_LeaveCell(int row, int col, int newRow, int newCol, bool& cancel);
+    bool fillLines();
+
+    bool mReloadOnReturn = false;  // 修 正 opened the daily entry
 
     LedgerViewerContext context_;
 };

@@ -5,10 +5,11 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <optional>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/common/companylist.h"
 #include "app/common/reportprinter.h"
@@ -267,6 +268,8 @@ void LedgerScreen::cmdDataHyoji_Click() {
     context.account = cmbTaisyoKamoku1->currentText();
     context.fromMonth = cmbTaisyoNenTuki1->currentText();
     context.toMonth = cmbTaisyoNenTuki2->currentText();
+    // The viewer builds the same range again when a correction came back.
+    context.rebuild = [screen = QPointer<LedgerScreen>(this), r = range()] { return screen && screen->build(r); };
     auto* viewer = new InpSoukanjoMotchoH(context);
     busy.restore();
     viewer->showFrom(this);

@@ -6,10 +6,14 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -54,6 +58,8 @@ platform::NumberFormat totalsFormat() {
     platform::NumberFormat f;
     f.decimals = 0;
     f.grouping = true;
+    // Amounts converted at a rate keep fractions of a yen: shown as stored.
+    f.showStoredDecimals = true;
     return f;
 }
 
@@ -168,6 +174,14 @@ void InpKantanSiwake::buildControls() {
     cmdQuestion = new QPushButton(QStringLiteral("？"), this);
     cmdQuestion->setToolTip(QStringLiteral("ヘルプを表示します"));
     cmdQuestion->setAccessibleName(QStringLiteral("ヘルプ"));
+    // Access keys, which work from inside the grids too (the grids take Tab
+    // and Enter for their cells; Ctrl+Tab leaves them).
+    cmdTouroku->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    cmdDelete->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
+    cmdBack->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    cmdZenjitu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Z));
+    cmdYokujitu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Y));
+    cmdQuestion->setShortcut(QKeySequence(Qt::Key_F1));
 
     // Layout: the day and its balances, the two account grids side by side,
     // the free lines, the totals and the buttons.
@@ -306,8 +320,17 @@ void InpKantanSiwake::connectHandlers() {
     connect(spdSS2, &SpreadGrid::advance, this, &InpKantanSiwake::spdSS2_Advance);
     connect(spdSS3, &SpreadGrid::advance, this, &InpKantanSiwake::spdSS3_Advance);
     connect(spdSS3, &SpreadGrid::click, this, &InpKantanSiwake::spdSS3_Click);
-    connect(spdSS3, &SpreadGrid::colWidthChange, this, [this](int) { place_label_kanjokamoku(); });
-    connect(spdSS3, &SpreadGrid::topLeftChange, this, [this](int, int) { place_label_kanjokamoku(); });
+    // The box follows the columns once the grid has laid them out again
+    // (a scroll or a resize can move them after these signals).
+    auto placeLabelSoon = [this] {
+        place_label_kanjokamoku();
+        QTimer::singleShot(0, this, [this] { place_label_kanjokamoku(); });
+    };
+    connect(spdSS3, &SpreadGrid::colWidthChange, this, placeLabelSoon);
+    connect(spdSS3, &SpreadGrid::topLeftChange, this, placeLabelSoon);
+    // A scroll by part of a column leaves the first visible column as it was
+    // (no topLeftChange) but moves the columns all the same.
+    connect(spdSS3->view()->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeLabelSoon);
 
     cmdQuestion->setEnabled(bool(manualOpener()));
 }
@@ -376,6 +399,10 @@ void InpKantanSiwake::Form_Activate() {
 
 void InpKantanSiwake::Form_Unload(bool& cancel) {
     if (!isLoaded()) return;
+    if (!commitOpenEdits()) {
+        cancel = true;
+        return;
+    }
     if (hasUnsavedEdits() &&
         !askDropEdits(QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？"))) {
         cancel = true;
@@ -390,10 +417,22 @@ void InpKantanSiwake::cmdQuestion_Click() {
     if (manualOpener()) manualOpener()(this);
 }
 
+// The question before edits are dropped: いいえ (keep them) is the default,
+// so that Enter never drops them.
 bool InpKantanSiwake::askDropEdits(const QString& question) {
     return platform::MsgBox::show(gstrSoftName, question + QStringLiteral("\r\n"),
-                                  platform::MsgIcon::Question,
-                                  platform::MsgButtons::YesNo) == platform::vbYes;
+                                  platform::MsgIcon::Question, platform::MsgButtons::YesNo,
+                                  2) == platform::vbYes;
+}
+
+// A button pressed by its access key leaves the focus in the grid: the cell
+// being edited is committed first, as a click on the button would do. False
+// when typed text was refused (its message is shown).
+bool InpKantanSiwake::commitOpenEdits() {
+    for (platform::SpreadGrid* grid : {spdSS1, spdSS2, spdSS3}) {
+        if (!grid->commitEdit()) return false;
+    }
+    return true;
 }
 
 bool InpKantanSiwake::hasUnsavedEdits() const {

@@ -125,6 +125,7 @@ private:
     bool check_spread_change() const;
     void take_load_snapshot();
     bool askDropEdits(const QString& question);
+    bool commitOpenEdits();
 
     // Loading (InpKantanSiwake_load.cpp).
     bool readCompany();

@@ -260,7 +260,8 @@ void InpKantanSiwake::set_blank_free_line(int row) {
 }
 
 // The sub-account cell of a loaded free line: the account's sub-accounts as
-// its list, showing the stored one (or the first one when none is stored).
+// its list, showing the stored one, or nothing when none is stored (a line
+// registered again keeps no sub-account the user did not choose).
 bool InpKantanSiwake::set_loaded_sub_account(int row, int col, const QString& kocode,
                                              const QString& hokocode) {
     spdSS3->setComboCell(row, col, QString(), false);
@@ -270,7 +271,7 @@ bool InpKantanSiwake::set_loaded_sub_account(int row, int col, const QString& ko
     QString list;
     if (!set_cmbHojokamoku(kocode, list)) return false;
     spdSS3->setComboCell(row, col, list, false);
-    spdSS3->setComboCurrentIndex(row, col, 0);
+    spdSS3->setText(row, col, QString());
     if (hokocode.isEmpty() || hokocode == QLatin1String("0")) return true;
     const auto sub = gcnKaikei->queryOne(
         QStringLiteral(

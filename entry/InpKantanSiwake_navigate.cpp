@@ -79,6 +79,7 @@ void InpKantanSiwake::focusFirstIncome() {
 }
 
 void InpKantanSiwake::cmdYokujitu_Click() {
+    if (!commitOpenEdits()) return;
     const std::optional<QDate> shown = txtSyoriNen->date();
     if (!shown) {
         check_syori_nen();
@@ -96,6 +97,7 @@ void InpKantanSiwake::cmdYokujitu_Click() {
 }
 
 void InpKantanSiwake::cmdZenjitu_Click() {
+    if (!commitOpenEdits()) return;
     if (hasUnsavedEdits() && !askDropEdits(kChangeDayQuestion)) return;
     const std::optional<QDate> shown = txtSyoriNen->date();
     if (!shown) {

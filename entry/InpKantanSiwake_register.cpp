@@ -5,6 +5,7 @@
 #include "kernel/values.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/dayregistration.h"
+#include "platform/connection.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
@@ -65,6 +66,7 @@ bool InpKantanSiwake::check_siwake_meisai_data3() {
 }
 
 void InpKantanSiwake::cmdTouroku_Click() {
+    if (!commitOpenEdits()) return;
     if (!check_syori_nen()) {
         txtSyoriNen->setFocus();
         return;
@@ -87,7 +89,18 @@ void InpKantanSiwake::cmdTouroku_Click() {
     for (const auto& [place, line] : mLoadedFreeLines) {
         day.shownFreeLines.push_back(LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)});
     }
+    // A registered day registered again without a change keeps its stored
+    // cash balance, so that nothing moves the later days' cash (the computed
+    // balance may differ from it by rounding done elsewhere, such as a
+    // conversion at a rate). A day never registered (lines an import wrote)
+    // takes the balance its lines give.
     day.closingBalance = txtHonjituZandaka->valueOrZero();
+    if (!check_spread_change()) {
+        const auto registered = gcnKaikei->queryOne(
+            QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {gstrCID, mstrDenpyo[0]});
+        if (registered && registered->size() && registered->text(0) == QLatin1String("1"))
+            day.closingBalance = mvoucher.dayZan;
+    }
     // A hidden rate box writes the stored rate back unchanged.
     day.rate = mblnRateShown ? rateValue(txtRate->valueOrZero()) : mvoucher.rate;
     bool registered = false;
@@ -112,6 +125,7 @@ void InpKantanSiwake::cmdTouroku_Click() {
 }
 
 void InpKantanSiwake::cmdDelete_Click() {
+    if (!commitOpenEdits()) return;
     if (!checkShownDay()) return;
     const std::optional<bool> hasLines = DayHasLines(mstrDenpyo[0]);
     if (!hasLines) return;

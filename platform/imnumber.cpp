@@ -1,6 +1,7 @@
 #include "platform/imnumber.h"
 
 #include <QFocusEvent>
+#include <algorithm>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -25,7 +26,17 @@ QColor displayOnlyBackground() {
 
 QString formatNumber(const std::optional<Currency>& value, const NumberFormat& format) {
     if (!value) return QString();
-    QString text = value->toDisplay(format.decimals);
+    int decimals = format.decimals;
+    if (format.showStoredDecimals) {
+        std::int64_t fraction = value->raw() % Currency::kScale;
+        int own = fraction == 0 ? 0 : 4;
+        while (own > 0 && fraction % 10 == 0) {
+            fraction /= 10;
+            --own;
+        }
+        decimals = std::max(decimals, own);
+    }
+    QString text = value->toDisplay(decimals);
     if (!format.grouping) text.remove(QLatin1Char(','));
     return text;
 }

@@ -41,10 +41,15 @@ struct NumberFormat {
     Currency max = Currency::fromYen(Currency::kMaxEnteredYen);
     int decimals = 0;      // decimals typed and shown (0 to 4)
     bool grouping = true;  // thousands separators in the display
+    // The display shows a value's own decimals beyond `decimals` (up to four,
+    // trailing zeros dropped), so that a stored 123,399.999 is never shown as
+    // 123,400; what is typed still follows `decimals`.
+    bool showStoredDecimals = false;
 };
 
 // The display text of a value: "" for no value, otherwise the value with the
-// format's decimals (rounded half away from zero) and separators.
+// format's decimals (rounded half away from zero; with showStoredDecimals at
+// least the value's own) and separators.
 QString formatNumber(const std::optional<Currency>& value, const NumberFormat& format);
 // Reads typed or stored text ("1,500", "-320.5", "１２"): nullopt when the text
 // is empty or not a number. The range is not applied.

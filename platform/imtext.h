@@ -9,7 +9,8 @@
 // Text is the QLineEdit text (text()/setText()).
 // - setMaxBytes(n): the user cannot type, paste or commit through the input
 //   method more than n bytes of CP932 (Shift-JIS as Japanese Windows writes it);
-//   what does not fit is cut from the end of the inserted text. Text set by code
+//   an insertion that does not fit is refused whole with a message naming the
+//   box (its accessible name) and the limit, never cut. Text set by code
 //   is kept whole, so stored text is never shortened by showing it.
 // - What the user inserts passes platform::TextGuard (textguard.h): a
 //   character CP932 cannot hold, ¥ and control characters are refused with a

@@ -48,6 +48,11 @@ int unshown(const MsgRequest& rq) {
     }
 }
 
+std::function<QString()>& programTitle() {
+    static std::function<QString()> title;
+    return title;
+}
+
 // Real dialogs waiting for their answer.
 int& running() {
     static int count = 0;
@@ -58,9 +63,11 @@ int& running() {
 
 int MsgBox::show(const MsgRequest& request) {
     if (responder()) return responder()(request);
-    if (!dialog()) return unshown(request);
+    MsgRequest shown = request;
+    if (programTitle()) shown.title = programTitle()();
+    if (!dialog()) return unshown(shown);
     ++running();
-    const int answer = dialog()(request);
+    const int answer = dialog()(shown);
     --running();
     return answer;
 }
@@ -74,6 +81,8 @@ int MsgBox::show(const QString& title, const QString& text, MsgIcon icon, MsgBut
 void MsgBox::setResponder(Responder r) { responder() = std::move(r); }
 
 void MsgBox::setDialog(Responder d) { dialog() = std::move(d); }
+
+void MsgBox::setProgramTitle(std::function<QString()> title) { programTitle() = std::move(title); }
 
 ScriptedMsgBox::ScriptedMsgBox() {
     MsgBox::setResponder([this](const MsgRequest& rq) {

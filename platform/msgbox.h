@@ -45,6 +45,11 @@ public:
                     MsgButtons buttons = MsgButtons::Ok, int defaultButton = 1);
 
     // Replaces the real dialog (tests). An empty responder restores the dialog.
+    // Every message shown in a real dialog carries this title (the program's
+    // name, which the edition decides), whatever title its caller gave; a
+    // responder still sees the caller's title. Empty: the caller's title.
+    static void setProgramTitle(std::function<QString()> title);
+
     static void setResponder(Responder responder);
 
     // The dialog that shows a message while no responder is installed. Until

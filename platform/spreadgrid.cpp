@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/textguard.h"
+#include "platform/typeahead.h"
 
 namespace platform {
 
@@ -104,6 +105,10 @@ public:
         }
         // The open list of a cell without the input method keeps it off as
         // every such list of the program does (platform/choicelists.h).
+        // Keys typed into a list-only cell search its items as one number
+        // (7, 4, 7 finds 747); the grid takes the item shown when the user
+        // moves on (Return, Tab) and raises change then.
+        if (!editable) attachTypeAhead(this, false);
     }
     using QComboBox::inputMethodQuery;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
@@ -149,6 +154,7 @@ struct SpreadGrid::Impl {
     bool isNavigable(int row, int col) const;
     bool hasEditableCell() const;
     void navigate(int key, Qt::KeyboardModifiers mods, QWidget* editor);
+    void leaveGrid(bool forward, QWidget* editor);
     void move(bool forward);
     void enterAtEdge(bool first);
     void setCurrent(int row, int col);
@@ -213,6 +219,9 @@ public:
         if (!d->validCell(row, col)) return;
         Cell& c = cell(row, col);
         QString stored = canonical(row, col, text);
+        // An editor closed on the very text it opened with is no edit (a stored
+        // 123399.999 in a column typed without decimals stays as it is).
+        if (isNumberCell(row, col) && text == c.text) return;
         if (isNumberCell(row, col)) {
             const TypedNumber typed = checkTypedNumber(text, column(col).format);
             if (!typed.ok) {
@@ -386,9 +395,12 @@ protected:
         // Tab and Shift+Tab are taken here, before QWidget turns them into focus moves.
         if (e->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(e);
-            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
-                !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                d->navigate(k->key(), k->modifiers(), nullptr);
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !(k->modifiers() & Qt::AltModifier)) {
+                if (k->modifiers() & Qt::ControlModifier) {
+                    d->leaveGrid(isForward(k->key(), k->modifiers()), nullptr);
+                } else {
+                    d->navigate(k->key(), k->modifiers(), nullptr);
+                }
                 return true;
             }
         }
@@ -664,7 +676,10 @@ public:
                 combo->setInsertPolicy(QComboBox::NoInsert);
                 limitText(new TextGuard(combo->lineEdit()), m.column(col));
             }
-            // Choosing an item ends the edit at once, so the screen reacts to the choice.
+            // Choosing an item in the open list ends the edit at once, so the
+            // screen reacts to the choice. Keys typed on the closed box only
+            // show an item (platform/typeahead.h): each digit of an account
+            // number must not end the edit.
             QObject::connect(combo, &QComboBox::activated, combo,
                              [this, combo] { d->view->commitAndClose(combo); });
             // The list opens when the user asks for it (the arrow, F4, Alt+Down).
@@ -745,23 +760,23 @@ protected:
                 d->navigate(k->key(), k->modifiers(), qobject_cast<QWidget*>(object));
                 return true;
             }
+            if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) &&
+                (k->modifiers() & Qt::ControlModifier) && !(k->modifiers() & Qt::AltModifier)) {
+                d->leaveGrid(isForward(k->key(), k->modifiers()), qobject_cast<QWidget*>(object));
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
-    // What cannot be stored is refused as it is typed or pasted: the part of
-    // an insertion beyond the column's limit is cut, and the message names
-    // the column and its limit.
+    // What cannot be stored is refused as it is typed or pasted: an insertion
+    // beyond the column's limit is refused whole, and the message names the
+    // column and its limit.
     static void limitText(TextGuard* guard, const Column& column) {
         if (column.maxBytes <= 0) return;
         guard->setMaxBytes(column.maxBytes);
-        guard->setLimitMessage(
-            QStringLiteral("「%1」に入力できるのは全角%2文字（半角%3文字）までです。"
-                           "入りきらない部分は入力されませんでした。")
-                .arg(column.header)
-                .arg(column.maxBytes / 2)
-                .arg(column.maxBytes));
+        guard->setLimitMessage(TextGuard::limitMessage(column.header, column.maxBytes));
     }
 
     static TextGuard* guardOf(QLineEdit* line) {
@@ -822,6 +837,21 @@ void SpreadGrid::Impl::navigate(int key, Qt::KeyboardModifiers mods, QWidget* ed
         commitEditor();
     }
     move(isForward(key, mods));
+}
+
+// Ctrl+Tab / Ctrl+Shift+Tab: the open edit is committed and the focus goes to
+// the next (previous) control of the window, wherever the cursor stands, so
+// that the screen's buttons are reached from inside the grid. Typed text that
+// is refused keeps the user in its cell.
+void SpreadGrid::Impl::leaveGrid(bool forward, QWidget* editor) {
+    typedRefused = false;
+    if (editor) {
+        view->commitAndClose(editor);
+    } else {
+        commitEditor();
+    }
+    if (typedRefused) return;
+    q->focusNextPrevChild(forward);
 }
 
 void SpreadGrid::Impl::commitEditor() {

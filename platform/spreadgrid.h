@@ -33,9 +33,9 @@
 //   closes; the cell keeps its value, no change() follows, and a message says
 //   why. Text cells refuse what CP932 cannot hold, ¥ and control characters
 //   (textguard.h), and what goes beyond their column's byte limit
-//   (setColumnMaxBytes): the part of a typed, pasted or committed insertion
-//   that does not fit is cut, with a message naming the column (its header)
-//   and the limit.
+//   (setColumnMaxBytes): a typed, pasted or committed insertion that does
+//   not fit is refused whole (never cut), with a message naming the column
+//   (its header) and the limit.
 // Cell types: each column is Text or Number (setColumnType, setNumberFormat);
 // single cells can be made combo cells (setComboCell) with a Tab-separated item
 // list, editable (typing allowed) or list-only. setComboCurrentIndex(r, c, i)
@@ -56,6 +56,9 @@
 //                    is; a grid without an advance() receiver (or without any
 //                    editable cell) passes the focus to the next (previous)
 //                    control instead.
+//   Ctrl+Tab / Ctrl+Shift+Tab
+//                    leave the grid from any cell (an open editor is committed)
+//                    for the next (previous) control of the window.
 //   keyDown(key, modifiers, handled)
 //                    raised before the grid acts on a key (also while a cell is
 //                    being edited: for Tab, Enter, Escape); set handled = true

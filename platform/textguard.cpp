@@ -85,17 +85,28 @@ QValidator::State TextGuard::validate(QString& input, int& pos) const {
     const QString kept = input.left(prefix) + input.right(suffix);
     QString after = input.left(prefix) + inserted + input.right(suffix);
     if (maxBytes_ > 0) {
+        // An insertion that does not fit is refused whole, never cut: a
+        // pasted text cut at the limit would be stored as if it were whole.
         const int bytes = cp932::byteLength(after);
         if (bytes > maxBytes_ && bytes > cp932::byteLength(before_)) {
-            const int budget = maxBytes_ - cp932::byteLength(kept);
-            inserted = budget > 0 ? fittingStart(inserted, budget) : QString();
-            after = input.left(prefix) + inserted + input.right(suffix);
-            pos = int(prefix + inserted.size());
-            if (edit_ && !limitMessage_.isEmpty()) showInputMessage(edit_, limitMessage_);
+            if (edit_) showInputMessage(edit_, limitMessage_.isEmpty() ? defaultLimitMessage() : limitMessage_);
+            return Invalid;
         }
     }
     input = after;
     return Acceptable;
+}
+
+QString TextGuard::defaultLimitMessage() const {
+    const QString name = edit_ ? edit_->accessibleName() : QString();
+    return limitMessage(name, maxBytes_);
+}
+
+QString TextGuard::limitMessage(const QString& name, int maxBytes) {
+    const QString limit = QStringLiteral("全角%1文字（半角%2文字）までです。").arg(maxBytes / 2).arg(maxBytes);
+    const QString field = name.isEmpty() ? QStringLiteral("この欄") : QStringLiteral("「%1」").arg(name);
+    return field + QStringLiteral("に入力できるのは") + limit +
+           QStringLiteral("長すぎる入力は取り込まれませんでした。");
 }
 
 void showInputMessage(QWidget* w, const QString& message) {

@@ -8,9 +8,10 @@
 //   { platform::TextGuard::CodeSetting code(guard); lineEdit->setText(stored); }
 //
 // The guard checks only what the user inserts (typed, pasted, dropped,
-// committed by the input method): an insertion holding a refused character
-// is refused whole, the box keeps its text, and a message naming the
-// character is shown once the event is over. Text set from code inside a
+// committed by the input method): an insertion holding a refused character,
+// or one that would take the text beyond the byte limit, is refused whole,
+// the box keeps its text, and a message naming the character (the limit) is
+// shown once the event is over. Text set from code inside a
 // CodeSetting scope is taken whole (stored text is shown as it is, never cut).
 
 #include <QPointer>
@@ -38,9 +39,12 @@ public:
 
     void setMaxBytes(int bytes) { maxBytes_ = std::max(0, bytes); }  // 0: no limit
     int maxBytes() const { return maxBytes_; }
-    // Shown (once the event is over) when an insertion is cut to the byte
-    // limit; empty: the cut is silent.
+    // Shown (once the event is over) when an insertion is refused because it
+    // would go beyond the byte limit; empty: limitMessage() naming the box by
+    // its accessible name.
     void setLimitMessage(const QString& message) { limitMessage_ = message; }
+    // "「摘要」に入力できるのは全角20文字（半角40文字）までです。…"
+    static QString limitMessage(const QString& name, int maxBytes);
     // Limits what may be inserted to the characters the pattern matches one by
     // one (e.g. "[0-9-]"); any other is refused whole, with a message naming it.
     // An empty pattern takes away the limit.
@@ -70,6 +74,8 @@ public:
     static QString fittingStart(const QString& text, int budget);
 
 private:
+    QString defaultLimitMessage() const;
+
     QPointer<QLineEdit> edit_;
     QRegularExpression allowed_;
     QString before_;  // the text before the edit being validated

@@ -214,6 +214,8 @@ void InpIkkatuSiwake::Form_Load() {
     cmbKasikata->addItems(mAccounts);
     cmbTekiyou->addItems(mDescriptions);
     cmbTekiyou->setEnabled(!mDescriptions.isEmpty());
+    // The boxes start empty (filling a list shows its first item).
+    for (QComboBox* c : {cmbKarikata, cmbKasikata, cmbTekiyou}) c->setEditText(QString());
 }
 
 void InpIkkatuSiwake::Form_Activate() {
@@ -226,6 +228,7 @@ void InpIkkatuSiwake::msClearForm() {
     txtTekiyou->setText(QString());
     cmbTekiyou->setEditText(QString());
     mDebit.clear(), mCredit.clear(), mDescription.clear();
+    mShown = {};
     const bool editing = mode() != EditMode::Delete;
     txtIkkatuSiwake->setEnabled(editing);
     txtTekiyou->setEnabled(editing);
@@ -253,10 +256,12 @@ void InpIkkatuSiwake::msShowSub() {
     if (mode() == EditMode::Register || debit.isEmpty() || credit.isEmpty()) return;
     txtIkkatuSiwake->setText(QString());
     txtTekiyou->setText(QString());
+    mShown = {};
     const auto found = FindPattern(AccountNumberOf(debit), AccountNumberOf(credit));
     if (found && *found) {
         txtIkkatuSiwake->setText((*found)->siname);
         txtTekiyou->setText((*found)->tename);
+        mShown = {(*found)->siname, (*found)->tename};
     }
 }
 
@@ -325,9 +330,35 @@ void InpIkkatuSiwake::cmdInsatu_Click() {
     PrintAccessReport(QStringLiteral("R_SIWAKE"), 1);
 }
 
+// True when the form holds an entry the user typed and has not registered:
+// in register mode any filled field, in correct mode a name or description
+// other than the pattern's stored one. A deletion not carried out drops nothing.
+bool InpIkkatuSiwake::hasUnregisteredEntry() const {
+    const QString name = txtIkkatuSiwake->text().trimmed();
+    const QString tekiyo = txtTekiyou->text().trimmed();
+    switch (mode()) {
+        case EditMode::Register:
+            return !name.isEmpty() || !tekiyo.isEmpty() || !cmbKarikata->currentText().trimmed().isEmpty() ||
+                   !cmbKasikata->currentText().trimmed().isEmpty();
+        case EditMode::Correct:
+            return name != mShown[0].trimmed() || tekiyo != mShown[1].trimmed();
+        case EditMode::Delete:
+            return false;
+    }
+    return false;
+}
+
 void InpIkkatuSiwake::Form_Unload(bool& cancel) {
-    Q_UNUSED(cancel);
-    // The screen closes in every case; a failed write-back has said so and
-    // kept the stored patterns.
-    if (isLoaded()) WriteBackPatterns();
+    if (!isLoaded()) return;
+    // An entry typed but not registered is dropped only when the user says so
+    // (いいえ, the default, keeps the screen open).
+    if (hasUnregisteredEntry() &&
+        platform::MsgBox::show(gstrSoftName,
+                               QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？\r\n"),
+                               platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2) != platform::vbYes) {
+        cancel = true;
+        return;
+    }
+    // A failed write-back has said so and kept the stored patterns.
+    WriteBackPatterns();
 }

@@ -9,6 +9,9 @@
 // both accounts and the pair, so a wrong pair is caught before the description
 // is typed; "登 録" runs all checks again.
 
+#include <QString>
+#include <array>
+
 #include "ledger/setup/patternbook.h"
 #include "platform/form.h"
 
@@ -65,8 +68,10 @@ private:
     bool mfCreSubChk();
     bool mfInputChk();
     void entered(QWidget* field);
+    bool hasUnregisteredEntry() const;
 
     QStringList mAccounts;
     QStringList mDescriptions;
     TypeAhead mDebit, mCredit, mDescription;
+    std::array<QString, 2> mShown;  // the stored name and description shown in correct mode
 };

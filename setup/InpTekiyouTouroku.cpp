@@ -191,9 +191,33 @@ void InpTekiyouTouroku::cmdInsatu_Click() {
     PrintAccessReport(QStringLiteral("R_TEKIYO"), 1);
 }
 
+// True when the box holds a description the user typed and has not
+// registered: in register mode any text, in correct mode a text other than
+// the description chosen. A deletion not carried out drops nothing.
+bool InpTekiyouTouroku::hasUnregisteredEntry() const {
+    const QString typed = txtTekiyou->text().trimmed();
+    switch (mode()) {
+        case EditMode::Register:
+            return !typed.isEmpty();
+        case EditMode::Correct:
+            return !typed.isEmpty() && typed != cmbTekiyou->currentText().trimmed();
+        case EditMode::Delete:
+            return false;
+    }
+    return false;
+}
+
 void InpTekiyouTouroku::Form_Unload(bool& cancel) {
-    Q_UNUSED(cancel);
-    // The screen closes in every case; a failed write-back has said so and
-    // kept the stored descriptions.
-    if (isLoaded()) TekiyoList::writeBack();
+    if (!isLoaded()) return;
+    // A description typed but not registered is dropped only when the user
+    // says so (いいえ, the default, keeps the screen open).
+    if (hasUnregisteredEntry() &&
+        platform::MsgBox::show(gstrSoftName,
+                               QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？\r\n"),
+                               platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2) != platform::vbYes) {
+        cancel = true;
+        return;
+    }
+    // A failed write-back has said so and kept the stored descriptions.
+    TekiyoList::writeBack();
 }

@@ -53,6 +53,7 @@ private:
     void msSetFocus();
     void fillList();
     void chosen(const QString& text, bool picked);
+    bool hasUnregisteredEntry() const;
 
     TekiyoList mList;
 };

@@ -293,7 +293,7 @@ void prtKanjoKamokuSet::cmdSyusei_Click() {
 void prtKanjoKamokuSet::cmdDelete_Click() {
     const int row = activeRow();
     if (platform::MsgBox::show(gstrSoftName, QStringLiteral("勘定科目の情報をクリアします。よろしいですか？"),
-                               platform::MsgIcon::Question, platform::MsgButtons::YesNo) != platform::vbYes)
+                               platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2) != platform::vbYes)
         return;
     // The row is blanked only once the retire is stored; after a failure it
     // keeps showing the stored account.

@@ -22,7 +22,7 @@ int DeleteSpreadRow(platform::SpreadGrid& grid, int row) {
     if (row < 1 || row > rows) return platform::vbNo;
     const int answer = platform::MsgBox::show(QStringLiteral("確認"),
                                               QStringLiteral("選択された行を削除してもよろしいですか？"),
-                                              platform::MsgIcon::Question, platform::MsgButtons::YesNo);
+                                              platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2);
     if (answer != platform::vbYes) return platform::vbNo;
 
     const int cols = grid.maxCols();

@@ -19,14 +19,17 @@ bool oneOf(const QString& code, std::initializer_list<const char*> codes) {
 }
 
 // Adds a line's amount to the revenue or expense total of one of its
-// accounts: raised on the account's normal side, lowered on the other.
+// accounts by the nature of the total: revenue grows by a credit and shrinks
+// by a debit, expense the other way round. A contra account of either side
+// (a sales return, a purchase return, the closing stock) is booked on its own
+// normal side, the opposite one, and so reduces its total.
 void addProfitEffect(const ProfitChart& chart, const QString& kocode, bool debitSide, Currency amount,
                      Currency& revenue, Currency& expense) {
     if (kocode.isEmpty()) return;
     const auto it = chart.find(kocode);
     if (it == chart.end() || it->second.kind == ProfitKind::None) return;
-    const bool normalSide = debitSide == it->second.debitNormal;
-    const Currency effect = normalSide ? amount : -amount;
+    const bool raises = it->second.kind == ProfitKind::Expense ? debitSide : !debitSide;
+    const Currency effect = raises ? amount : -amount;
     if (it->second.kind == ProfitKind::Revenue) {
         revenue += effect;
     } else {

@@ -17,8 +17,10 @@
 //   revenue  "500".."549", 811, 812, 813, 814, 815, 851, 853, 855, 872, 911,
 //            913, 999 (the sundry account counts as revenue);
 //   expense  "550".."799", 821, 822, 823, 824, 862, 864, 871, 873, 874, 875, 876.
-// A revenue or expense account on its own normal side (debit for TAIKBN "0",
-// credit otherwise) raises its total; on the other side it lowers it.
+// A revenue account credited raises the revenue, debited lowers it; an expense
+// account debited raises the expenses, credited lowers them. So a contra
+// account (a sales return, a purchase return, the closing stock), booked on its
+// own normal side, reduces its total whatever its TAIKBN.
 
 #include <QString>
 #include <map>
@@ -34,7 +36,7 @@ ProfitKind ProfitKindOf(const QString& kmcode);
 
 struct ProfitAccount {
     ProfitKind kind = ProfitKind::None;
-    bool debitNormal = false;  // TAIKBN "0"
+    bool debitNormal = false;  // TAIKBN "0" (the profit's sign does not depend on it)
 };
 
 // The revenue and expense accounts of the working chart, by KOCODE.

@@ -6,11 +6,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QTreeView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 #include "app/FileDialog.h"
@@ -150,6 +152,44 @@ private slots:
         });
         QVERIFY(!ChooseFolder(nullptr, BackupFilePattern()).ok);
         QVERIFY(!FileDialog::kept());
+    }
+
+    // A second request while the chooser runs is answered as cancelled at
+    // once, without showing the dialog again; the first run goes on to its Ok.
+    void oneRunAtATime() {
+        QTemporaryDir folder;
+        FolderChoice second;
+        second.ok = true;
+        int dialogsDuringSecond = -1;
+        whenShown([&](FileDialog* d) {
+            second = ChooseFolder(nullptr, CsvFilePattern());
+            const QWidgetList all = QApplication::allWidgets();
+            dialogsDuringSecond = int(std::count_if(all.begin(), all.end(), [](QWidget* w) {
+                return qobject_cast<FileDialog*>(w) && w->isVisible();
+            }));
+            QCOMPARE(QApplication::activeModalWidget(), d);
+            d->setDirPath(folder.path());
+            d->cmdOk->click();
+        });
+        const FolderChoice first = ChooseFolder(nullptr, CsvFilePattern());
+        QVERIFY(!second.ok);
+        QCOMPARE(dialogsDuringSecond, 1);
+        QVERIFY(first.ok);
+        QCOMPARE(first.folder, QDir::cleanPath(folder.path()) + QLatin1Char('/'));
+        // Over, the chooser runs again.
+        whenShown([](FileDialog* d) { d->cmdCancle->click(); });
+        QVERIFY(!ChooseFolder(nullptr, CsvFilePattern()).ok);
+    }
+
+    // The captions are Japanese, as the screens' own.
+    void japaneseCaptions() {
+        FileDialog d;
+        QCOMPARE(d.lblFName->text(), QStringLiteral("ファイル名"));
+        QCOMPARE(d.lblFDir->text(), QStringLiteral("フォルダ"));
+        QCOMPARE(d.lblFType->text(), QStringLiteral("ファイルの種類"));
+        QCOMPARE(d.lblDriver->text(), QStringLiteral("ドライブ"));
+        QCOMPARE(d.cmdOk->text(), QStringLiteral("決 定"));
+        QCOMPARE(d.cmdCancle->text(), QStringLiteral("取 消"));
     }
 
     // The folder list shows the folder the dialog starts in, selected and

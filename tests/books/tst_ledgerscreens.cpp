@@ -385,11 +385,22 @@ private slots:
         QVERIFY(!v->isVisible());
         QCOMPARE(gstrCallForm, QStringLiteral("InpSoukanjoMotchoH"));
 
+        // What the daily entry stores shows when the viewer comes back, on
+        // the same row.
+        const QString debitShown = v->spdSS->text(row, 5);
+        const int amountCol = debitShown.isEmpty() || debitShown == QLatin1String("0") ? 6 : 5;
+        const QString amountBefore = v->spdSS->text(row, amountCol);
+        QVERIFY(co_->cn().exec(
+            QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = 12345670000, KSKIN = 12345670000 WHERE SIDAY = '2010/08/31'"
+                           " AND (KRKOCODE = '012' OR KSKOCODE = '012')")));
         QVERIFY(entry->unload());
         settle();
         QVERIFY(v->isVisible());
         QCOMPARE(gstrCallForm, QStringLiteral("prtSoukanjoMotocho"));
         QCOMPARE(v->spdSS->text(row, 1), QStringLiteral("2010/08/31"));
+        QVERIFY2(v->spdSS->text(row, amountCol).startsWith(QStringLiteral("1,234,")),
+                 qPrintable(amountBefore + QStringLiteral(" -> ") + v->spdSS->text(row, amountCol)));
+        QCOMPARE(v->spdSS->activeRow(), row);
 
         // X returns to the ledger screen.
         typeKey(v.data(), Qt::Key_X);

@@ -63,7 +63,7 @@ private slots:
         QTest::addColumn<std::vector<Currency>>("income");
         QTest::addColumn<std::vector<Currency>>("expense");
         QTest::addColumn<std::vector<TotalsLine>>("lines");
-        QTest::addColumn<bool>("salaryDebitNormal");
+        QTest::addColumn<bool>("contra");  // salary kept debit-normal, food credit-normal
         QTest::addColumn<qint64>("receipts");
         QTest::addColumn<qint64>("payments");
         QTest::addColumn<qint64>("profit");
@@ -92,11 +92,20 @@ private slots:
         QTest::newRow("empty codes count nowhere") << std::vector<Currency>{y(100)} << none
                                                    << std::vector<TotalsLine>{{QString(), QString(), y(900)}}
                                                    << false << 100LL << 0LL << 100LL << 50100LL;
-        // A revenue account kept on the debit side: the cash received still
-        // raises the balance; only the profit follows the account's side.
-        QTest::newRow("cash / revenue kept debit-normal")
+        // Contra accounts on their own normal side reduce their total: a
+        // revenue account kept on the debit side (a sales return) debited,
+        // an expense account kept on the credit side (a purchase return, the
+        // closing stock) credited. A credit to revenue raises the profit
+        // whatever the account's side.
+        QTest::newRow("cash / debit-normal revenue")
             << none << none << std::vector<TotalsLine>{{kCash, kSalary, y(5000)}} << true << 5000LL << 0LL
-            << -5000LL << 55000LL;
+            << 5000LL << 55000LL;
+        QTest::newRow("sales return / cash")
+            << none << none << std::vector<TotalsLine>{{kSalary, kCash, y(1000)}} << true << 0LL << 1000LL
+            << -1000LL << 49000LL;
+        QTest::newRow("cash / purchase return")
+            << none << none << std::vector<TotalsLine>{{kCash, kFood, y(1000)}} << true << 1000LL << 0LL
+            << 1000LL << 51000LL;
         QTest::newRow("grids and free lines together")
             << std::vector<Currency>{y(20000)} << std::vector<Currency>{y(1500), y(500)}
             << std::vector<TotalsLine>{{kCash, kSalary, y(5000)},
@@ -109,9 +118,10 @@ private slots:
         QFETCH(std::vector<Currency>, income);
         QFETCH(std::vector<Currency>, expense);
         QFETCH(std::vector<TotalsLine>, lines);
-        QFETCH(bool, salaryDebitNormal);
+        QFETCH(bool, contra);
         ProfitChart chart = chart_;
-        chart[kSalary].debitNormal = salaryDebitNormal;
+        chart[kSalary].debitNormal = contra;
+        chart[kFood].debitNormal = !contra;
         const DayTotals t = ComputeDayTotals(income, expense, lines, y(50000), kCash, chart);
         Currency incomeSum;
         for (Currency c : income) incomeSum += c;

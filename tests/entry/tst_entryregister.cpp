@@ -454,14 +454,15 @@ private slots:
         QTest::newRow("free-line description: tab") << 3 << 7 << QStringLiteral("交通\t費") << "" << "U+0009";
         QTest::newRow("free-line description: yen sign") << 3 << 7 << QStringLiteral("¥500") << ""
                                                          << QStringLiteral("「¥」");
-        // What a journal line cannot hold is cut as it comes in, with the
-        // cell and its limit named.
+        // What a journal line cannot hold is refused whole as it comes in,
+        // never cut, with the cell and its limit named.
         const QString long200 = QString(200, QChar(u'あ'));
         const QString limitNamed = QStringLiteral("「摘　要」に入力できるのは全角128文字");
-        QTest::newRow("income description: 200 characters")
-            << 1 << 3 << long200 << QString(128, QChar(u'あ')) << limitNamed;
+        QTest::newRow("income description: 200 characters") << 1 << 3 << long200 << QString() << limitNamed;
         QTest::newRow("expense description: 300 half-width characters")
-            << 2 << 3 << QString(300, QChar(u'x')) << QString(256, QChar(u'x')) << limitNamed;
+            << 2 << 3 << QString(300, QChar(u'x')) << QString() << limitNamed;
+        QTest::newRow("free-line description: 203 characters")
+            << 3 << 7 << QString(203, QChar(u'あ')) << QString() << limitNamed;
         QTest::newRow("amount: grouped with zero decimals") << 1 << 2 << "1,500.00" << "1,500" << "";
         QTest::newRow("amount: full-width digits") << 1 << 2 << QStringLiteral("１５００") << "1,500" << "";
         QTest::newRow("amount: fraction of a yen") << 1 << 2 << "1.5" << "0" << "「1.5」";

@@ -204,7 +204,8 @@ private slots:
         QCOMPARE(g3->text(1, 7), QStringLiteral("預け入れ"));
         QCOMPARE(g3->text(1, 8), QStringLiteral("012"));
         QCOMPARE(g3->text(1, 9), QStringLiteral("004"));
-        QCOMPARE(g3->text(2, 4), QStringLiteral("01 みずほ"));  // none stored: the first one shows
+        QCOMPARE(g3->text(2, 4), QString());  // none stored: none shows, the list still offers them
+        QCOMPARE(g3->comboItems(2, 4), QStringList({"01 みずほ", "02 ゆうちょ"}));
         QCOMPARE(g3->text(2, 1), QString());
         QCOMPARE(g3->text(3, 2), QStringLiteral("714 食費"));
         QCOMPARE(g3->text(3, 7), QStringLiteral("スーパー"));

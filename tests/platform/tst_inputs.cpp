@@ -19,6 +19,7 @@
 #include "platform/imnumber.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
+#include "platform/typeahead.h"
 #include "platform/textguard.h"
 #include "support/inputmethod.h"
 #include "support/testenv.h"
@@ -105,6 +106,8 @@ private slots:
     void dateClickedIntoAnEmptyBox();
     void dateBoxesShareOneCalendarIcon();
     void choiceListTakesKeysAsTyped();
+    void listComboFindsTheNumberTyped_data();
+    void listComboFindsTheNumberTyped();
 };
 
 void TestInputs::textByteLimit_data() {
@@ -112,19 +115,20 @@ void TestInputs::textByteLimit_data() {
     QTest::addColumn<QString>("committed");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("cursor");  // where the text goes in; -1 the end
-    // Limit 6 bytes: half-width characters count 1, full-width 2.
+    // Limit 6 bytes: half-width characters count 1, full-width 2. What does
+    // not fit is refused whole, never cut, with a message naming the limit.
     QTest::newRow("fits") << "ab" << QStringLiteral("日本") << QStringLiteral("ab日本") << -1;
-    QTest::newRow("cut at the end of the insert")
-        << "ab" << QStringLiteral("日本語") << QStringLiteral("ab日本") << -1;
-    QTest::newRow("half a character never fits")
-        << "abc" << QStringLiteral("日本") << QStringLiteral("abc日") << -1;
+    QTest::newRow("refused whole, never cut") << "ab" << QStringLiteral("日本語") << QStringLiteral("ab") << -1;
+    QTest::newRow("half a character never fits") << "abc" << QStringLiteral("日本") << QStringLiteral("abc") << -1;
     QTest::newRow("full box takes nothing") << "abcdef" << QStringLiteral("日") << "abcdef" << -1;
-    QTest::newRow("half-width kana count 1") << "" << QStringLiteral("ｱｲｳｴｵｶｷ") << QStringLiteral("ｱｲｳｴｵｶ") << -1;
-    // A paste that begins like the text after the cursor is cut where it
-    // was put, keeping its own start.
-    QTest::newRow("begins like the text after it") << "abcd" << "cdxy" << "abcdcd" << 2;
+    QTest::newRow("half-width kana count 1") << "" << QStringLiteral("ｱｲｳｴｵｶｷ") << QString() << -1;
+    QTest::newRow("half-width kana that fit") << "" << QStringLiteral("ｱｲｳｴｵｶ") << QStringLiteral("ｱｲｳｴｵｶ") << -1;
+    // A paste that begins like the text after the cursor is found where it
+    // was put: it goes in there when it fits, and is refused whole when not.
+    QTest::newRow("begins like the text after it") << "abcd" << "cd" << "abcdcd" << 2;
+    QTest::newRow("begins like the text after it, too long") << "abcd" << "cdxy" << "abcd" << 2;
     QTest::newRow("begins like the text after it, full-width")
-        << QStringLiteral("日本") << QStringLiteral("本語") << QStringLiteral("日本本") << 1;
+        << QStringLiteral("日") << QStringLiteral("日本") << QStringLiteral("日本日") << 0;
 }
 
 void TestInputs::textByteLimit() {
@@ -132,12 +136,21 @@ void TestInputs::textByteLimit() {
     QFETCH(QString, committed);
     QFETCH(QString, expected);
     QFETCH(int, cursor);
+    platform::ScriptedMsgBox boxes;
     ImText box;
+    box.setAccessibleName(QStringLiteral("摘要"));
     box.setMaxBytes(6);
     box.setText(start);
     box.setCursorPosition(cursor < 0 ? int(start.size()) : cursor);
     commit(&box, committed);
     QCOMPARE(box.text(), expected);
+    QApplication::processEvents();
+    const bool refused = expected == start && !committed.isEmpty();
+    QCOMPARE(boxes.count(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(boxes.last().text, QStringLiteral("「摘要」に入力できるのは全角3文字（半角6文字）までです。"
+                                                   "長すぎる入力は取り込まれませんでした。"));
+    }
 }
 
 void TestInputs::textChangeOnUserEditsOnly() {
@@ -585,6 +598,81 @@ void TestInputs::choiceListTakesKeysAsTyped() {
 
     words->setFocus();
     QVERIFY(imtest::acceptsInputMethod());
+}
+
+// A list-only combo box of a screen searches the keys typed within a short
+// pause as one number and tells its screen the choice once, when the typing
+// ends (Return or the focus leaving it): a handler on `activated` sees 747,
+// never 7 and then 4. A pause starts a new search.
+void TestInputs::listComboFindsTheNumberTyped_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<double>("gap");
+    const std::pair<const char*, const char*> accounts[] = {{"164", "164 仮払金"}, {"251", "251 未払金"},
+                                                            {"511", "511 売上高"}, {"550", "550 仕入高"},
+                                                            {"747", "747 地代家賃"}, {"111", "111 当座預金"}};
+    for (double gap : {0.05, 0.1, 0.25, 0.45}) {
+        for (const auto& [number, item] : accounts)
+            QTest::addRow("%s at %.2fs", number, gap) << QString(number) << QString::fromUtf8(item) << gap;
+    }
+}
+
+void TestInputs::listComboFindsTheNumberTyped() {
+    QFETCH(QString, number);
+    QFETCH(QString, item);
+    QFETCH(double, gap);
+    platform::SearchListsAsTyped();  // as the program's start-up does
+    Window w;
+    auto* accounts = w.add<QComboBox>();
+    accounts->addItems({QStringLiteral("101 現金"), QStringLiteral("111 当座預金"), QStringLiteral("121 普通預金"),
+                        QStringLiteral("164 仮払金"), QStringLiteral("251 未払金"), QStringLiteral("411 資本金"),
+                        QStringLiteral("511 売上高"), QStringLiteral("512 雑収入"), QStringLiteral("550 仕入高"),
+                        QStringLiteral("741 地代"), QStringLiteral("747 地代家賃"), QStringLiteral("750 雑費")});
+    w.show();
+    QStringList chosen;
+    QObject::connect(accounts, &QComboBox::textActivated, [&chosen](const QString& t) { chosen << t; });
+
+    auto type = [gap](QWidget* to, const QString& digits) {
+        for (int i = 0; i < digits.size(); ++i) {
+            if (i) QTest::qWait(int(gap * 1000));
+            QTest::keyClick(to, digits.at(i).toLatin1());
+        }
+    };
+    // The closed box: Return ends the typing.
+    accounts->setFocus();
+    type(accounts, number);
+    QCOMPARE(accounts->currentText(), item);
+    QVERIFY(chosen.isEmpty());
+    QTest::keyClick(accounts, Qt::Key_Return);
+    QCOMPARE(chosen, QStringList{item});
+
+    // Leaving the box ends it too.
+    accounts->setCurrentIndex(0);
+    chosen.clear();
+    accounts->setFocus();
+    type(accounts, number);
+    w.other->setFocus();
+    QCOMPARE(chosen, QStringList{item});
+
+    // The open list: the highlight follows; Return chooses.
+    accounts->setCurrentIndex(0);
+    chosen.clear();
+    accounts->setFocus();
+    accounts->showPopup();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(accounts->view()));
+    type(accounts->view(), number);
+    QCOMPARE(accounts->view()->currentIndex().data().toString(), item);
+    QTest::keyClick(accounts->view(), Qt::Key_Return);
+    QTRY_VERIFY(!accounts->view()->isVisible());
+    QCOMPARE(accounts->currentText(), item);
+    QCOMPARE(chosen, QStringList{item});
+
+    // After a pause the next key starts a new search.
+    accounts->setFocus();
+    QTest::keyClick(accounts, '7');
+    QTest::qWait(platform::kTypeAheadPauseMs + 200);
+    QTest::keyClick(accounts, '4');
+    QCOMPARE(accounts->currentText(), QStringLiteral("411 資本金"));
 }
 
 QTEST_MAIN(TestInputs)

@@ -61,6 +61,29 @@ private slots:
         QCOMPARE(got, answer);
     }
 
+    // With a program title set, every dialog shows that title, whatever its
+    // caller named; the default button is the one the caller chose.
+    void oneTitleForEveryDialog() {
+        std::vector<platform::MsgRequest> seen;
+        MsgBox::setDialog([&seen](const platform::MsgRequest& rq) {
+            seen.push_back(rq);
+            return platform::vbNo;
+        });
+        QString title = QStringLiteral("Ralvek");
+        MsgBox::setProgramTitle([&title] { return title; });
+        MsgBox::show(QStringLiteral("確認"), QStringLiteral("a"), MsgIcon::Question, MsgButtons::YesNo, 2);
+        title = QStringLiteral("「Pennox」会計");
+        MsgBox::show(QStringLiteral("会計ソフト"), QStringLiteral("b"));
+        MsgBox::setProgramTitle({});
+        MsgBox::show(QStringLiteral("確認"), QStringLiteral("c"));
+        platform::InstallMessageDialog();
+        QCOMPARE(seen.size(), size_t(3));
+        QCOMPARE(seen[0].title, QStringLiteral("Ralvek"));
+        QCOMPARE(seen[0].defaultButton, 2);
+        QCOMPARE(seen[1].title, QStringLiteral("「Pennox」会計"));
+        QCOMPARE(seen[2].title, QStringLiteral("確認"));
+    }
+
     void captionsAndLetters_data() {
         QTest::addColumn<MsgButtons>("buttons");
         QTest::addColumn<QStringList>("captions");

@@ -16,6 +16,7 @@
 #include "platform/choicelists.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
+#include "platform/typeahead.h"
 #include "support/inputmethod.h"
 #include "support/testenv.h"
 
@@ -108,6 +109,9 @@ private slots:
     void comboListOpensOnRequest_data();
     void comboListOpensOnRequest();
     void listOfACellWithoutInputMethodTakesDigitsAsTyped();
+    void listCellsFindTheNumberTyped_data();
+    void listCellsFindTheNumberTyped();
+    void aPauseStartsANewSearch();
     void onlyTheFocusedGridHighlightsItsCell();
 };
 
@@ -541,8 +545,11 @@ void TestSpreadGrid::choosingFromAListComboRaisesChange() {
     QSignalSpy changes(&g, &SpreadGrid::change);
 
     s.startAt(1, 1);
-    s.type("b");  // the list editor opens and finds the item; choosing ends the edit
-    QTRY_VERIFY(!g.isEditing());
+    s.type("b");  // the list editor opens and shows the item found
+    QVERIFY(g.isEditing());
+    QCOMPARE(changes.count(), 0);
+    s.key(Qt::Key_Return);  // Return takes it
+    QVERIFY(!g.isEditing());
     QCOMPARE(g.text(1, 1), QString("B"));
     QCOMPARE(changes.count(), 1);
 
@@ -801,6 +808,95 @@ void TestSpreadGrid::listOfACellWithoutInputMethodTakesDigitsAsTyped() {
     QVERIFY(imtest::acceptsInputMethod());
 }
 
+namespace {
+
+const QString kAccounts = QStringLiteral(
+    "\t101 現金\t102 小口現金\t111 当座預金\t121 普通預金\t164 仮払金\t201 支払手形\t251 未払金"
+    "\t411 資本金\t511 売上高\t512 雑収入\t550 仕入高\t701 給料賃金\t741 地代\t747 地代家賃\t750 雑費\t");
+
+// Types the digits into whatever has the focus, `gap` seconds apart, as a
+// person does.
+void typeSlowly(const QString& digits, double gap) {
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i) QTest::qWait(int(gap * 1000));
+        QTest::keyClick(QApplication::focusWidget(), digits.at(i).toLatin1());
+    }
+}
+
+}  // namespace
+
+// A list cell searches the keys typed within a short pause as one number,
+// whether its list is closed (the first key opens the editor) or open, and
+// whatever item it showed before; Return takes what is shown.
+void TestSpreadGrid::listCellsFindTheNumberTyped_data() {
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<double>("gap");
+    const std::pair<const char*, const char*> accounts[] = {
+        {"164", "164 仮払金"}, {"251", "251 未払金"}, {"511", "511 売上高"}, {"550", "550 仕入高"},
+        {"747", "747 地代家賃"}, {"111", "111 当座預金"}, {"102", "102 小口現金"}};
+    for (double gap : {0.05, 0.1, 0.25, 0.45}) {
+        for (const auto& [number, item] : accounts) {
+            QTest::addRow("%s at %.2fs", number, gap) << QString(number) << QString::fromUtf8(item) << gap;
+        }
+    }
+}
+
+void TestSpreadGrid::listCellsFindTheNumberTyped() {
+    QFETCH(QString, number);
+    QFETCH(QString, item);
+    QFETCH(double, gap);
+    Screen s(1, 3);
+    SpreadGrid& g = *s.grid;
+    g.setColumnInputMethod(2, false);
+    g.setComboCell(1, 2, kAccounts, false);
+    QSignalSpy changes(&g, &SpreadGrid::change);
+
+    for (const QString shownBefore : {QString(), QStringLiteral("411 資本金"), item}) {
+        g.setText(1, 2, shownBefore);
+        changes.clear();
+        s.startAt(1, 2);
+        typeSlowly(number, gap);
+        QVERIFY(g.isEditing());
+        s.key(Qt::Key_Return);
+        QVERIFY2(g.text(1, 2) == item, qPrintable(g.text(1, 2)));
+        QCOMPARE(changes.count(), shownBefore == item ? 0 : 1);
+    }
+
+    // The open list: the highlight follows the number; Return chooses it.
+    g.setText(1, 2, QString());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editors closed above
+    s.startAt(1, 2);
+    s.key(Qt::Key_Down, Qt::AltModifier);
+    auto* combo = g.view()->viewport()->findChild<QComboBox*>();
+    QVERIFY(combo);
+    QTRY_COMPARE(s.focus(), combo->view());
+    typeSlowly(number, gap);
+    s.key(Qt::Key_Return);
+    QTRY_VERIFY(!g.isEditing());
+    QCOMPARE(g.text(1, 2), item);
+}
+
+// A pause longer than the type-ahead's starts a new search; a key that leads
+// nowhere keeps the item shown.
+void TestSpreadGrid::aPauseStartsANewSearch() {
+    Screen s(1, 2);
+    SpreadGrid& g = *s.grid;
+    g.setColumnInputMethod(1, false);
+    g.setComboCell(1, 1, kAccounts, false);
+    s.startAt(1, 1);
+    typeSlowly("74", 0.1);
+    QTest::qWait(platform::kTypeAheadPauseMs + 200);
+    typeSlowly("5", 0.1);
+    s.key(Qt::Key_Return);
+    QCOMPARE(g.text(1, 1), QStringLiteral("511 売上高"));
+
+    s.startAt(1, 1);
+    typeSlowly("7479", 0.1);  // no 7479: 747 stays
+    s.key(Qt::Key_Return);
+    QCOMPARE(g.text(1, 1), QStringLiteral("747 地代家賃"));
+}
+
 // Two grids with a current cell each: only the focused one paints it in the
 // highlight colour; the other shows a frame around it.
 void TestSpreadGrid::onlyTheFocusedGridHighlightsItsCell() {
@@ -883,8 +979,9 @@ void TestSpreadGrid::clickOnAnotherGridEndsAWaitingWordInItsCell() {
 }
 
 // A text cell takes at most its column's bytes of CP932 from the user, typed,
-// pasted or committed through the input method: what does not fit is cut and
-// a message names the column and the limit. Text set by code is kept whole.
+// pasted or committed through the input method: an insertion that does not
+// fit is refused whole, never cut, and a message names the column and the
+// limit. Text set by code is kept whole.
 void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("combo");
@@ -892,9 +989,9 @@ void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes_data() {
     QTest::addColumn<int>("messages");
     QTest::newRow("typed") << "typed" << false << "abcdefghij" << 1;
     QTest::newRow("typed into a combo cell") << "typed" << true << "abcdefghij" << 1;
-    QTest::newRow("pasted") << "pasted" << false << QStringLiteral("売上高あい") << 1;
-    QTest::newRow("pasted into a combo cell") << "pasted" << true << QStringLiteral("売上高あい") << 1;
-    QTest::newRow("committed") << "committed" << false << QStringLiteral("売上高あい") << 1;
+    QTest::newRow("pasted") << "pasted" << false << QString() << 1;
+    QTest::newRow("pasted into a combo cell") << "pasted" << true << QString() << 1;
+    QTest::newRow("committed") << "committed" << false << QString() << 1;
     QTest::newRow("committed within the limit") << "short" << false << QStringLiteral("売上高ab") << 0;
 }
 
@@ -929,7 +1026,7 @@ void TestSpreadGrid::textCellsTakeAtMostTheirColumnsBytes() {
     if (messages > 0) {
         QCOMPARE(boxes.last().text,
                  QStringLiteral("「摘　要」に入力できるのは全角5文字（半角10文字）までです。"
-                                "入りきらない部分は入力されませんでした。"));
+                                "長すぎる入力は取り込まれませんでした。"));
         QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
     }
 }

@@ -255,6 +255,10 @@ private slots:
         QCOMPARE(e->txtKamokuName->text(), QString());
         QVERIFY(boxes.count() == 1 && boxes.last().text.contains("𠮷"));
         commit(e->txtKamokuName, "みずほ銀行本店営業部普通預金口座");  // 16 full-width: 32 bytes
+        settle();
+        QCOMPARE(e->txtKamokuName->text(), QString());  // refused whole, never cut
+        QVERIFY(boxes.count() == 2 && boxes.last().text.contains("全角15文字"));
+        commit(e->txtKamokuName, "みずほ銀行本店営業部普通預金口");
         QCOMPARE(e->txtKamokuName->text(), QString("みずほ銀行本店営業部普通預金口"));
 
         // A slot edited through its boxes.

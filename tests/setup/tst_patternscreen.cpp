@@ -5,6 +5,7 @@
 // description; Japanese typed through an input method completes and is kept.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -57,6 +58,51 @@ private slots:
         QVERIFY(db_->connection().exec("DELETE FROM T_TEKIYO"));
     }
     void cleanup() { db_.reset(); }
+
+    // Closing with a pattern typed but not registered asks first (いいえ, the
+    // default, keeps it); a paste longer than a box takes is refused whole
+    // with a message naming the limit.
+    void closingWithAnUnregisteredEntryAsks() {
+        ScriptedMsgBox boxes;
+        QPointer<InpIkkatuSiwake> s = new InpIkkatuSiwake;
+        s->show();
+        QApplication::processEvents();
+        QVERIFY(s->isLoaded());
+
+        s->txtTekiyou->setFocus();  // (asks for the debit account first)
+        QApplication::processEvents();
+        boxes.clear();
+        QApplication::clipboard()->setText(QString(203, QLatin1Char('x')));
+        QTest::keyClick(s->txtTekiyou, Qt::Key_V, Qt::ControlModifier);
+        QApplication::processEvents();
+        QCOMPARE(s->txtTekiyou->text(), QString());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("「摘要」に入力できるのは全角20文字（半角40文字）までです。"
+                                                   "長すぎる入力は取り込まれませんでした。"));
+
+        s->txtIkkatuSiwake->setText(QStringLiteral("振替"));
+        boxes.clear();
+        boxes.answer(platform::vbNo);
+        QVERIFY(!s->unload());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？\r\n"));
+        QCOMPARE(boxes.last().defaultButton, 2);
+        QVERIFY(s && s->isVisible());
+        QCOMPARE(s->txtIkkatuSiwake->text(), QStringLiteral("振替"));
+
+        boxes.answer(platform::vbYes);
+        QVERIFY(s->unload());
+        QApplication::processEvents();
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(db_->connection().scalar("SELECT count(*) FROM T_SI_PATTERN WHERE CID = '51'")->toInt(), 0);
+
+        // An empty form closes without a question.
+        s = new InpIkkatuSiwake;
+        s->show();
+        QApplication::processEvents();
+        QVERIFY(s->unload());
+        QCOMPARE(boxes.count(), 2);
+    }
 
     void registerAndClose() {
         ScriptedMsgBox boxes;

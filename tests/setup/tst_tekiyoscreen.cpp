@@ -4,6 +4,7 @@
 // typed through an input method is registered, chosen and corrected.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
@@ -64,6 +65,55 @@ private slots:
             "INSERT INTO T_TEKIYO VALUES ('51', '001', '売上'), ('51', '002', '仕入'), ('52', '001', '他社')"));
     }
     void cleanup() { db_.reset(); }
+
+    // Closing with a description typed but not registered asks first (いいえ,
+    // the default, keeps the screen and the text); a paste longer than the
+    // box takes is refused whole with a message naming the limit.
+    void closingWithAnUnregisteredEntryAsks() {
+        ScriptedMsgBox boxes;
+        QPointer<InpTekiyouTouroku> s = new InpTekiyouTouroku;
+        s->show();
+        settle();
+        QVERIFY(s->isLoaded());
+
+        s->txtTekiyou->setFocus();
+        QApplication::clipboard()->setText(QString(203, QChar(0x3042)));
+        QTest::keyClick(s->txtTekiyou, Qt::Key_V, Qt::ControlModifier);
+        settle();
+        QCOMPARE(s->txtTekiyou->text(), QString());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text, QStringLiteral("「摘要」に入力できるのは全角20文字（半角40文字）までです。"
+                                                   "長すぎる入力は取り込まれませんでした。"));
+
+        typeText(s->txtTekiyou, QStringLiteral("交通費"));
+        boxes.answer(platform::vbNo);
+        QVERIFY(!s->unload());
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(boxes.last().text, QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？\r\n"));
+        QCOMPARE(boxes.last().buttons, platform::MsgButtons::YesNo);
+        QCOMPARE(boxes.last().defaultButton, 2);
+        QVERIFY(s && s->isVisible());
+        QCOMPARE(s->txtTekiyou->text(), QStringLiteral("交通費"));
+
+        // Registered, nothing is left to ask about.
+        s->cmdTouroku->click();
+        QVERIFY(s->unload());
+        settle();
+        QCOMPARE(boxes.count(), 2);
+        QCOMPARE(stored(), QString("51 001 売上|51 002 仕入|51 003 交通費|52 001 他社"));
+
+        // Dropped when the user says so.
+        s = new InpTekiyouTouroku;
+        s->show();
+        settle();
+        s->txtTekiyou->setFocus();
+        typeText(s->txtTekiyou, QStringLiteral("通信費"));
+        boxes.answer(platform::vbYes);
+        QVERIFY(s->unload());
+        settle();
+        QCOMPARE(boxes.count(), 3);
+        QCOMPARE(stored(), QString("51 001 売上|51 002 仕入|51 003 交通費|52 001 他社"));
+    }
 
     void registerDeleteAndClose() {
         ScriptedMsgBox boxes;
