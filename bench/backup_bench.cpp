@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         // beside wall time.
         const QString conversion = dir.filePath(QStringLiteral("conversion"));
         QDir().mkpath(conversion);
-        bench::compareWithCpu(QStringLiteral("conversion export"), n, repeat,
+        bench::compareWithCpu(QStringLiteral("conversion-export"), n, repeat,
                               {{}, [&] { return ExportConversionSet(conversion); }},
                               {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }});
         const auto pipeBytes = measure(out).second;
