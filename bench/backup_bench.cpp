@@ -14,7 +14,9 @@
 // processes of the pipeline; less sensitive to other load on the machine)
 // and the lines and bytes each wrote. The pipeline needs the sqlite3 and
 // iconv commands. Then the ratio line (bench/ratio.h) of the backup against
-// the pipeline, run alternately.
+// the pipeline, run alternately, and the line of the edition conversion's
+// export (ExportConversionSet, the same 23 tables with some columns coded)
+// against the backup, wall and processor time.
 
 #include <sys/resource.h>
 
@@ -34,6 +36,7 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "ledger/maintenance/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -172,6 +175,14 @@ int main(int argc, char** argv) {
         bench::compare(QStringLiteral("backup"), n, repeat,
                        {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }},
                        {{}, [&] { return bench::shellCommand(script); }});
+        // The conversion set is the same tables written the same way, some
+        // columns coded: measured against the backup itself, processor time
+        // beside wall time.
+        const QString conversion = dir.filePath(QStringLiteral("conversion"));
+        QDir().mkpath(conversion);
+        bench::compareWithCpu(QStringLiteral("conversion-export"), n, repeat,
+                              {{}, [&] { return ExportConversionSet(conversion); }},
+                              {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }});
         const auto pipeBytes = measure(out).second;
         std::printf("%8d %8lld %7.1f %9.1f %9.1f %9.1f %9.1f %8.1f %6.2f%s\n", n, lines, bytes / 1048576.0,
                     backup.wall, pipeline.wall, backup.cpu, pipeline.cpu, pipeBytes / 1048576.0,

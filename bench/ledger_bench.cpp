@@ -12,32 +12,33 @@
 //   general-ledger     PrintSokanjo over the whole year and every account,
 //                      the report R_KANJYOMOTOTYO written as PDF; floor: the
 //                      year's lines, both sides, with the account's number,
-//                      the voucher's number and the counter account's
-//                      number and name, in order of account, date, voucher,
-//                      line and side;
+//                      the voucher's number, the counter account's number
+//                      and name and the running balance (a window function),
+//                      in order of account, date, voucher, line and side;
 //   subsidiary-ledger  PrintMotokanjo over the same range, R_HOJOMOTOTYO;
 //                      floor: the sides whose counter account names a
-//                      sub-account, with the voucher's number and the names
-//                      of the line's accounts, in order of that sub-account
-//                      and date;
+//                      sub-account, with the voucher's number, the names of
+//                      the line's accounts and the running balance, in order
+//                      of that sub-account and date;
 //   journal-book       BuildSiwakeNikki over every voucher of the year,
 //                      R_SIWAKE_NIKKI; floor: the year's lines with both
 //                      sides' account and sub-account names and their
 //                      voucher's number (the vouchers chosen by number and
 //                      date), in voucher and line order;
 //   *-build            the same three without the PDF: the build of the work
-//                      table alone, against the same floors; a line
-//                      "cpu <operation> <lines> <program s> <floor s>" on
-//                      the standard error gives their processor times;
+//                      table alone, against the same floors;
 //   *-rows             the ledgers' report builders reading the work tables
 //                      the builds left into report rows, handed to a sink
 //                      that drops them (no pagination, no PDF): the reading
-//                      alone, against the same floors, also in processor
-//                      time;
+//                      alone, against the same floors;
 //   statement-pdf      the balance sheet of the last month (built once,
 //                      untimed), its report R_TS written as PDF: the fixed
 //                      cost of a PDF, measured against the absolute target of
 //                      30 ms (floor s is that target).
+// Every floor is tried once with and once without `NOT INDEXED` on the
+// journal and the form that took less processor time is used. The lines give
+// wall and processor time (bench::compareWithCpu), the statement's its wall
+// time against the target.
 // The floors write their rows to a file, tab-separated.
 
 #include <QApplication>
@@ -48,7 +49,6 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "bench/gen_company_year.h"
@@ -68,79 +68,56 @@
 
 namespace {
 
-// Both sides of the year's lines, each under its account's number, with the
-// voucher's number and the counter account's number and name as printed.
-const char* kGeneralLedgerFloor =
-    "SELECT K.KMCODE, M.SIDAY, SI.DENNO, M.DENMENO, 0 AS JUN, M.KRKIN + M.KRTKIN, C.KMCODE, C.KANNAME,"
-    " M.KRAIHOCODE, M.TEKIYO FROM T_SI_MEISAI M JOIN T_KANJO K ON K.KOCODE = M.KRKOCODE"
-    " JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
-    " LEFT JOIN T_KANJO C ON C.KOCODE = M.KRAICODE"
-    " WHERE M.CID = ?1 AND M.DATEYM BETWEEN ?2 AND ?3"
-    " UNION ALL "
-    "SELECT K.KMCODE, M.SIDAY, SI.DENNO, M.DENMENO, 1, M.KSKIN + M.KSTKIN, C.KMCODE, C.KANNAME,"
-    " M.KSAIHOCODE, M.TEKIYO FROM T_SI_MEISAI M JOIN T_KANJO K ON K.KOCODE = M.KSKOCODE"
-    " JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
-    " LEFT JOIN T_KANJO C ON C.KOCODE = M.KSAICODE"
-    " WHERE M.CID = ?1 AND M.DATEYM BETWEEN ?2 AND ?3"
-    " ORDER BY 1, 2, 3, 4, 5";
+// The floors are written for speed; %1 is where `NOT INDEXED` goes for the
+// journal, and each is tried with and without it once, the faster form used.
+// ?1 company, ?2 and ?3 the first and last month.
 
-// The sides whose counter account names a sub-account, seen from that
-// sub-account, with its names, the voucher's number and the names of the
-// line's two accounts as printed.
+// Both sides of the year's lines under their account, with the voucher's
+// number, the counter account's number and name and the running balance.
+const char* kGeneralLedgerFloor =
+    "WITH S(KO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, AI, AIHO, TEKIYO) AS ("
+    " SELECT KRKOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN + KRTKIN, 0, KRAICODE, KRAIHOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3"
+    " UNION ALL"
+    " SELECT KSKOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3)"
+    " SELECT K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
+    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
+    " ROWS UNBOUNDED PRECEDING), C.KMCODE, C.KANNAME, S.AIHO, S.TEKIYO"
+    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
+    " LEFT JOIN T_KANJO C ON C.KOCODE = S.AI"
+    " ORDER BY K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
+
+// The sides whose counter account names a sub-account, under that
+// sub-account, with the names of the line's accounts and the running balance.
 const char* kSubsidiaryLedgerFloor =
-    "SELECT K.KMCODE, H.HOCODE, H.HONAME, M.SIDAY, SI.DENNO, M.DENMENO, 0 AS JUN, M.KRKIN, DA.KANNAME,"
-    " CA.KANNAME, M.TEKIYO FROM T_SI_MEISAI M JOIN T_KANJO K ON K.KOCODE = M.KRAICODE"
-    " JOIN T_HOJOKAMOKU H ON H.CID = M.CID AND H.KANKOCODE = M.KRAICODE AND H.HOKOCODE = M.KRAIHOCODE"
-    " JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
-    " LEFT JOIN T_KANJO DA ON DA.KOCODE = M.KRKOCODE LEFT JOIN T_KANJO CA ON CA.KOCODE = M.KSKOCODE"
-    " WHERE M.CID = ?1 AND M.DATEYM BETWEEN ?2 AND ?3 AND M.KRAIHOCODE <> ''"
-    " UNION ALL "
-    "SELECT K.KMCODE, H.HOCODE, H.HONAME, M.SIDAY, SI.DENNO, M.DENMENO, 1, M.KSKIN, DA.KANNAME,"
-    " CA.KANNAME, M.TEKIYO FROM T_SI_MEISAI M JOIN T_KANJO K ON K.KOCODE = M.KSAICODE"
-    " JOIN T_HOJOKAMOKU H ON H.CID = M.CID AND H.KANKOCODE = M.KSAICODE AND H.HOKOCODE = M.KSAIHOCODE"
-    " JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
-    " LEFT JOIN T_KANJO DA ON DA.KOCODE = M.KRKOCODE LEFT JOIN T_KANJO CA ON CA.KOCODE = M.KSKOCODE"
-    " WHERE M.CID = ?1 AND M.DATEYM BETWEEN ?2 AND ?3 AND M.KSAIHOCODE <> ''"
-    " ORDER BY 1, 2, 4, 5, 6, 7";
+    "WITH S(KO, HO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, A, B, TEKIYO) AS ("
+    " SELECT KRAICODE, KRAIHOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN, 0, KRKOCODE, KSKOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3 AND KRAIHOCODE <> ''"
+    " UNION ALL"
+    " SELECT KSAICODE, KSAIHOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN, KRKOCODE, KSKOCODE, TEKIYO"
+    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3 AND KSAIHOCODE <> '')"
+    " SELECT K.KMCODE, H.HOCODE, H.HONAME, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
+    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE, H.HOCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
+    " ROWS UNBOUNDED PRECEDING), DA.KANNAME, CA.KANNAME, S.TEKIYO"
+    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO"
+    " JOIN T_HOJOKAMOKU H ON H.CID = ?1 AND H.KANKOCODE = S.KO AND H.HOKOCODE = S.HO"
+    " JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
+    " LEFT JOIN T_KANJO DA ON DA.KOCODE = S.A LEFT JOIN T_KANJO CA ON CA.KOCODE = S.B"
+    " ORDER BY K.KMCODE, H.HOCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
 
 // The year's lines with both sides' names and their voucher's number, in
-// voucher and line order: the vouchers chosen by number and date as the
-// program chooses them.
+// voucher and line order: the vouchers chosen by number (?2, ?3) and date
+// (?4, ?5) as the program chooses them.
 const char* kJournalBookFloor =
     "SELECT M.SIDAY, SI.DENNO, M.DENMENO, M.SISYU, KR.KMCODE, KR.KANNAME, HR.HOCODE, HR.HONAME, M.KRKIN,"
     " KS.KMCODE, KS.KANNAME, HS.HOCODE, HS.HONAME, M.KSKIN, M.TEKIYO"
-    " FROM T_SI_MEISAI M JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
+    " FROM T_SI_MEISAI M %1 JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
     " LEFT JOIN T_KANJO KR ON KR.KOCODE = M.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = M.KSKOCODE"
     " LEFT JOIN T_HOJOKAMOKU HR ON HR.CID = M.CID AND HR.KANKOCODE = M.KRKOCODE AND HR.HOKOCODE = M.KRHOKOCODE"
     " LEFT JOIN T_HOJOKAMOKU HS ON HS.CID = M.CID AND HS.KANKOCODE = M.KSKOCODE AND HS.HOKOCODE = M.KSHOKOCODE"
     " WHERE M.CID = ?1 AND SI.CID = ?1 AND SI.DENNO BETWEEN ?2 AND ?3 AND SI.DENDAY BETWEEN ?4 AND ?5"
     " ORDER BY M.DENCODE, M.DENMENO";
-
-// Processor seconds of this process: on a shared machine they show what a
-// step costs better than wall time.
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-// Runs bench::compare with both sides' processor seconds recorded, and
-// prints their medians: "cpu <operation> <program s> <floor s>".
-void compareWithProcessorTime(const QString& operation, long long lines, int repeat, const bench::Side& program,
-                              const bench::Side& floor) {
-    std::vector<double> programCpu, floorCpu;
-    const auto counted = [](const bench::Side& side, std::vector<double>& times) {
-        return bench::Side{side.prepare, [&side, &times] {
-                               const double start = processorSeconds();
-                               const bool ok = side.work();
-                               times.push_back(processorSeconds() - start);
-                               return ok;
-                           }};
-    };
-    bench::compare(operation, lines, repeat, counted(program, programCpu), counted(floor, floorCpu));
-    std::fprintf(stderr, "cpu %s %lld %.3f %.3f\n", qPrintable(operation), lines, bench::medianOf(programCpu),
-                 bench::medianOf(floorCpu));
-}
 
 // Takes a report's rows and drops them, counting them.
 class DroppingSink : public platform::report::TableSink {
@@ -214,21 +191,37 @@ int main(int argc, char** argv) {
     bench::PlainDb plain(floorDb);
     const QString rowsFile = dir.filePath(QStringLiteral("floor.txt"));
     const QStringList yearParams{gstrCID, year->fromYM, year->toYM};
+    // The faster form of a floor (by processor time), tried once each.
     const auto floorQuery = [&](const char* sql, const QStringList& params) {
-        return bench::Side{{}, [&, sql, params] { return plain.queryToFile(QString::fromUtf8(sql), params, rowsFile); }};
+        QString fastest;
+        double best = 1e100;
+        for (const char* hint : {"", "NOT INDEXED"}) {
+            const QString form = QString::fromUtf8(sql).arg(QLatin1String(hint));
+            const double start = bench::cpuSeconds();
+            const bool ok = plain.queryToFile(form, params, rowsFile);
+            const double cpu = bench::cpuSeconds() - start;
+            std::fprintf(stderr, "floor form %s: %.3f s cpu\n", *hint ? hint : "(indexed)", cpu);
+            if (ok && cpu < best) {
+                best = cpu;
+                fastest = form;
+            }
+        }
+        return bench::Side{{}, [&plain, &rowsFile, fastest, params] {
+                               return !fastest.isEmpty() && plain.queryToFile(fastest, params, rowsFile);
+                           }};
     };
     const auto pdf = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
     const QString header1 = QStringLiteral("2009年 4月"), header2 = QStringLiteral("2010年 3月");
 
     const LedgerRange range{year->fromYM, year->fromYM, year->toYM, QStringLiteral("000"), QStringLiteral("999")};
-    bench::compare(QStringLiteral("general-ledger"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("general-ledger"), lines, repeat,
                    {{},
                     [&] {
                         return PrintSokanjo(range) && WritePrintHeader(header1, header2) &&
                                WriteReportPdf(QStringLiteral("R_KANJYOMOTOTYO"), pdf("general-ledger.pdf"));
                     }},
                    floorQuery(kGeneralLedgerFloor, yearParams));
-    bench::compare(QStringLiteral("subsidiary-ledger"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("subsidiary-ledger"), lines, repeat,
                    {{},
                     [&] {
                         return PrintMotokanjo(range) && WritePrintHeader(header1, header2) &&
@@ -237,7 +230,7 @@ int main(int argc, char** argv) {
                    floorQuery(kSubsidiaryLedgerFloor, yearParams));
     const JournalRange journal = JournalRangeOf(vouchers->front(), vouchers->back());
     const QStringList journalParams{gstrCID, journal.fromVoucher, journal.toVoucher, journal.fromDate, journal.toDate};
-    bench::compare(QStringLiteral("journal-book"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("journal-book"), lines, repeat,
                    {{},
                     [&] {
                         return BuildSiwakeNikki(journal) &&
@@ -246,12 +239,12 @@ int main(int argc, char** argv) {
                    floorQuery(kJournalBookFloor, journalParams));
 
     // The builds alone, without their PDFs, also in processor time.
-    compareWithProcessorTime(QStringLiteral("general-ledger-build"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("general-ledger-build"), lines, repeat,
                              {{}, [&] { return PrintSokanjo(range); }}, floorQuery(kGeneralLedgerFloor, yearParams));
-    compareWithProcessorTime(QStringLiteral("subsidiary-ledger-build"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("subsidiary-ledger-build"), lines, repeat,
                              {{}, [&] { return PrintMotokanjo(range); }},
                              floorQuery(kSubsidiaryLedgerFloor, yearParams));
-    compareWithProcessorTime(QStringLiteral("journal-book-build"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("journal-book-build"), lines, repeat,
                              {{}, [&] { return BuildSiwakeNikki(journal); }},
                              floorQuery(kJournalBookFloor, journalParams));
 
@@ -261,10 +254,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ledger builds failed\n");
         return 1;
     }
-    compareWithProcessorTime(QStringLiteral("general-ledger-rows"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("general-ledger-rows"), lines, repeat,
                              {{}, [] { return readRows(&reports::BuildRKanjyoMotoTyo); }},
                              floorQuery(kGeneralLedgerFloor, yearParams));
-    compareWithProcessorTime(QStringLiteral("subsidiary-ledger-rows"), lines, repeat,
+    bench::compareWithCpu(QStringLiteral("subsidiary-ledger-rows"), lines, repeat,
                              {{}, [] { return readRows(&reports::BuildRHojoMotoTyo); }},
                              floorQuery(kSubsidiaryLedgerFloor, yearParams));
 

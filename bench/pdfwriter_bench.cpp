@@ -16,7 +16,8 @@
 //
 // "own" and "cairo" draw from one recording of the pages, read back from the
 // PDF writePdf wrote (its content streams are the writer's own simple dialect:
-// lines, filled rectangles, texts as glyph ids), so both get exactly the same
+// lines, filled rectangles, texts as glyph ids; a form object the pages share
+// is recorded on every page that places it), so both get exactly the same
 // lines, rectangles and glyphs at the same places and neither pays for the
 // layout. writePdf = layout + own; with cairo it would be layout + cairo.
 //
@@ -285,6 +286,19 @@ std::optional<Recording> record(const QString& path) {
         fontByName.insert(key.trimmed(), int(rec.faces.size()));
         rec.faces.push_back(std::move(face));
     }
+    // Form XObjects (/Xn, what every page of a report shares, drawn once):
+    // their content is recorded where a page places it, so that both replays
+    // draw the same whole pages.
+    std::vector<std::pair<QByteArray, QByteArray>> forms;
+    {
+        const qsizetype at = resources.indexOf("/XObject <<");
+        if (at >= 0) {
+            const QByteArray list = resources.mid(at + 11, resources.indexOf(">>", at) - at - 11);
+            const QList<QByteArray> refs = list.simplified().split(' ');
+            for (qsizetype r = 0; r + 3 < refs.size(); r += 4)
+                forms.emplace_back(refs[r] + " Do", pdf.stream(refs[r + 1].toInt()));
+        }
+    }
     // Pages in the order of the page tree.
     const QByteArray tree = pdf.dict(2);
     const QByteArray kids = tree.mid(tree.indexOf('[') + 1, tree.indexOf(']') - tree.indexOf('[') - 1);
@@ -310,6 +324,7 @@ std::optional<Recording> record(const QString& path) {
         } else {
             content = pdf.stream(refAfter(page, "/Contents "));
         }
+        for (const auto& [place, form] : forms) content.replace(place, '\n' + form + '\n');
         Lexer lex{content};
         QByteArray tok;
         std::vector<QByteArray> args;

@@ -14,9 +14,9 @@
 // FOLDER, and a later run with the same FOLDER and N uses it again instead
 // of generating it anew. Every screen's actions run in a process of
 // their own, one process per action (this program started again with
-// --action), so that the peak resident memory reported is the whole
-// process's for that action alone (ru_maxrss: start-up, build, pages, PDF,
-// the floors' small reads).
+// --action), and once more in a process that runs the action once without
+// any floor (--peak-only), so that the peak resident memory reported is the
+// whole process's for that action alone (VmHWM: start-up, build, pages, PDF).
 // The actions:
 //   <screen>-preview       build, PrintAccessReport(report, 0) (the pages cut
 //                          and kept, the preview opened) and its first page
@@ -41,6 +41,14 @@
 //                          "print-to-file".
 // Each line:
 //   ratio <operation> <lines> <wall s> <floor wall s> <wall ratio> <cpu s> <floor cpu s> <cpu ratio> <peak MB>
+// <screen>-preview-first is the first 表示 of the process (the fonts and the
+// drawing code loaded on the way), the others medians; the monthly table and
+// the statements also give each line against a floor that reads the same
+// monthly totals they read (<operation>-vs-totals), the journal book against
+// a floor that also writes its work table T_SIALL_OUT and reads it back
+// (<operation>-vs-worktable). The peak is taken from
+// one more process that runs the action once, with no floor and no
+// repetition.
 // CPU is user + system time of every thread of the process (getrusage), the
 // times are medians of the runs, program and floor run alternately. The
 // floors (tab-separated rows into a file, through the C API) are written for
@@ -154,6 +162,33 @@ const char* kStatementFloor =
     " SELECT K.KMCODE, K.KANNAME, SUM(S.KR), SUM(S.KS), SUM(S.KR) - SUM(S.KS)"
     " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO GROUP BY K.KMCODE ORDER BY K.KMCODE";
 
+// The same figures from the monthly totals the summation keeps (what the
+// monthly table and the statements themselves read): their floors beside the
+// journal's sums above. %1 is unused.
+const char* kMonthlyTableTotalsFloor =
+    "SELECT K.KMCODE, K.KANNAME, T.DATEYM, T.KRTOTAL, T.KSTOTAL%1 FROM T_TUKIKAN T"
+    " JOIN T_KANJO K ON K.KOCODE = T.KANKOCODE WHERE T.CID = ?1 AND T.DATEYM BETWEEN ?2 AND ?3"
+    " ORDER BY K.KMCODE, T.DATEYM";
+const char* kStatementTotalsFloor =
+    "SELECT K.KMCODE, K.KANNAME, T.KRRUI, T.KSRUI, T.KRRUI - T.KSRUI%1 FROM T_TUKIKAN T"
+    " JOIN T_KANJO K ON K.KOCODE = T.KANKOCODE WHERE T.CID = ?1 AND T.DATEYM = ?3 ORDER BY K.KMCODE";
+
+// The journal book's work table written as the floor above gives its lines
+// and read back: the floor of what the journal book must do (the screen
+// rebuilds T_SIALL_OUT before every action). Run in one transaction after
+// "DELETE FROM T_SIALL_OUT"; the table is then read whole into the file.
+const char* kJournalBookWorkTableFloor =
+    "INSERT INTO T_SIALL_OUT (CID, SIDAY, DENNO, DENMENO, SISYU, KRKMCODE, KRKMNAME, KRHOCODE, KRHONAME, KRKIN,"
+    " KSKMCODE, KSKMNAME, KSHOCODE, KSHONAME, KSKIN, TEKIYO)"
+    " SELECT M.CID, M.SIDAY, SI.DENNO, M.DENMENO, M.SISYU, KR.KMCODE, KR.KANNAME, HR.HOCODE, HR.HONAME, M.KRKIN,"
+    " KS.KMCODE, KS.KANNAME, HS.HOCODE, HS.HONAME, M.KSKIN, M.TEKIYO"
+    " FROM T_SI_MEISAI M %1 JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
+    " LEFT JOIN T_KANJO KR ON KR.KOCODE = M.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = M.KSKOCODE"
+    " LEFT JOIN T_HOJOKAMOKU HR ON HR.CID = M.CID AND HR.KANKOCODE = M.KRKOCODE AND HR.HOKOCODE = M.KRHOKOCODE"
+    " LEFT JOIN T_HOJOKAMOKU HS ON HS.CID = M.CID AND HS.KANKOCODE = M.KSKOCODE AND HS.HOKOCODE = M.KSHOKOCODE"
+    " WHERE M.CID = ?1 AND SI.CID = ?1 AND SI.DENNO BETWEEN ?2 AND ?3 AND SI.DENDAY BETWEEN ?4 AND ?5"
+    " ORDER BY M.DENCODE, M.DENMENO";
+
 // --------------------------------------------------------------- screens
 
 struct Context {
@@ -170,6 +205,10 @@ struct Screen {
     // What 表示 does when the screen has a path of its own for it (the build
     // and the preview in one); empty: build, then PrintAccessReport.
     std::function<bool(const Context&)> preview = {};
+    // A second floor that reads the monthly totals (null: none).
+    const char* totalsFloor = nullptr;
+    // A second floor that writes the work table and reads it (null: none).
+    const char* workTableFloor = nullptr;
 };
 
 const QString kHeader1 = QStringLiteral("2009年 4月"), kHeader2 = QStringLiteral("2010年 3月");
@@ -192,23 +231,26 @@ const std::vector<Screen>& screens() {
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
          [](const Context& c) { return PrintMotokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
         {"journal-book", "R_SIWAKE_NIKKI", kJournalBookFloor, true,
-         [](const Context& c) { return BuildSiwakeNikki(c.journal); }},
+         [](const Context& c) { return BuildSiwakeNikki(c.journal); }, {}, nullptr, kJournalBookWorkTableFloor},
         {"monthly-table", "R_TUKISYUSI", kMonthlyTableFloor, false,
-         [](const Context& c) { return BuildTukibetu({c.fromYM, c.fromYM, c.toYM}); }},
+         [](const Context& c) { return BuildTukibetu({c.fromYM, c.fromYM, c.toYM}); }, {},
+         kMonthlyTableTotalsFloor},
         {"balance-sheet", "R_TS", kStatementFloor, false,
-         [](const Context& c) { return BuildTaisyakuTaisyo(lastMonth(c)); }},
+         [](const Context& c) { return BuildTaisyakuTaisyo(lastMonth(c)); }, {}, kStatementTotalsFloor},
         {"profit-and-loss", "R_PS", kStatementFloor, false,
-         [](const Context& c) { return BuildSonekiKeisan(lastMonth(c)); }},
+         [](const Context& c) { return BuildSonekiKeisan(lastMonth(c)); }, {}, kStatementTotalsFloor},
         {"return-profit-and-loss", "R_PSKESAN1", kStatementFloor, false,
          [](const Context&) {
              DeductionBoxes boxes;
              return BuildKesanPS(boxes, DeductionCase::Electronic);
-         }},
+         },
+         {}, kStatementTotalsFloor},
         {"return-balance-sheet", "R_TSKESAN", kStatementFloor, false,
          [](const Context&) {
              DeductionBoxes boxes;
              return BuildKesanTS(boxes, DeductionCase::Electronic);
-         }},
+         },
+         {}, kStatementTotalsFloor},
     };
     return all;
 }
@@ -256,8 +298,14 @@ platform::report::Preview* lastPreview(int before) {
 // One action of a screen (preview, pdf or print; the preview also times its
 // last page), repeat times, in this process: prints "result <operation>
 // <wall> <cpu> <floor wall> <floor cpu>" per line and "peak <kB>" at the end.
+// The preview's first run is also given as "<screen>-preview-first": the
+// first 表示 of the process, which loads the fonts and the drawing code.
+// With a floor on the monthly totals, each line is given once more against it
+// ("<operation>-vs-totals"; the journal book's against the work-table floor,
+// "-vs-worktable"). peakOnly: the actions once each, without any
+// floor, for the peak of the action alone.
 int runScreen(const QString& screenName, const QString& only, const QString& dbPath, const QString& floorPath,
-              const Context& ctx, int repeat, const QString& queue, const QString& outDir) {
+              const Context& ctx, int repeat, const QString& queue, const QString& outDir, bool peakOnly) {
     const auto it = std::find_if(screens().begin(), screens().end(),
                                  [&](const Screen& s) { return screenName == QLatin1String(s.name); });
     if (it == screens().end()) return 2;
@@ -274,9 +322,10 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
                              ctx.journal.toDate};
 
     // The faster form of the floor, tried once each.
-    QString floorSql;
+    QString floorSql, floorHint;
     double best = 1e100;
     for (const char* hint : {"", "NOT INDEXED"}) {
+        if (peakOnly) break;
         const QString sql = QString::fromUtf8(screen.floor).arg(QLatin1String(hint));
         bool ok = true;
         const Usage u = measure([&] { return plain.queryToFile(sql, params, rowsFile); }, ok);
@@ -284,10 +333,27 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         if (ok && u.wall < best) {
             best = u.wall;
             floorSql = sql;
+            floorHint = QLatin1String(hint);
         }
     }
-    if (floorSql.isEmpty()) return 1;
+    if (floorSql.isEmpty() && !peakOnly) return 1;
     const auto floor = [&] { return plain.queryToFile(floorSql, params, rowsFile); };
+    // The second floor, in the form the first one found faster.
+    QString secondSql, secondName;
+    if (!peakOnly && screen.totalsFloor) {
+        secondSql = QString::fromUtf8(screen.totalsFloor).arg(QString());
+        secondName = QStringLiteral("vs-totals");
+    } else if (!peakOnly && screen.workTableFloor) {
+        secondSql = QString::fromUtf8(screen.workTableFloor).arg(floorHint);
+        secondName = QStringLiteral("vs-worktable");
+    }
+    const auto totalsFloor = [&] {
+        if (!screen.workTableFloor) return plain.queryToFile(secondSql, params, rowsFile);
+        return plain.run(QStringLiteral("BEGIN")) && plain.run(QStringLiteral("DELETE FROM T_SIALL_OUT")) &&
+               plain.run(secondSql, params) && plain.run(QStringLiteral("COMMIT")) &&
+               plain.queryToFile(QStringLiteral("SELECT * FROM T_SIALL_OUT"), {}, rowsFile);
+    };
+    const QString& totalsSql = secondSql;
 
     const QString report = QString::fromLatin1(screen.report);
     const QString pdf = QDir(outDir).filePath(screenName + QStringLiteral(".pdf"));
@@ -354,7 +420,13 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
     bool ok = true;
     for (const Action& action : actions) {
         if (!action.name.startsWith(only)) continue;
-        std::vector<double> wall, cpu, floorWall, floorCpu;
+        if (peakOnly) {
+            if (action.againstTarget && !preview()) ok = false;
+            if (action.whole && !untilComplete()) ok = false;
+            measure(action.work, ok);
+            continue;
+        }
+        std::vector<double> wall, cpu, floorWall, floorCpu, totalsWall, totalsCpu;
         for (int i = 0; i < repeat; ++i) {
             // The last page is timed in the preview the first page opened.
             if (action.againstTarget && !preview()) ok = false;
@@ -366,12 +438,23 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
                 const Usage f = measure(floor, ok);
                 floorWall.push_back(f.wall);
                 floorCpu.push_back(f.cpu);
+                if (!totalsSql.isEmpty()) {
+                    const Usage t = measure(totalsFloor, ok);
+                    totalsWall.push_back(t.wall);
+                    totalsCpu.push_back(t.cpu);
+                }
             }
         }
         const double fw = action.againstTarget ? 1.0 : bench::medianOf(floorWall);
         const double fc = action.againstTarget ? 1.0 : bench::medianOf(floorCpu);
         std::printf("result %s-%s %.3f %.3f %.3f %.3f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
                     bench::medianOf(cpu), fw, fc);
+        if (action.name == QLatin1String("preview"))
+            std::printf("result %s-preview-first %.3f %.3f %.3f %.3f\n", screen.name, wall.front(), cpu.front(), fw, fc);
+        if (!totalsWall.empty())
+            std::printf("result %s-%s-%s %.3f %.3f %.3f %.3f\n", screen.name, qPrintable(action.name),
+                        qPrintable(secondName), bench::medianOf(wall), bench::medianOf(cpu),
+                        bench::medianOf(totalsWall), bench::medianOf(totalsCpu));
     }
     closeOpen();
     std::printf("peak %ld\n", peakKilobytes());
@@ -399,6 +482,7 @@ int main(int argc, char** argv) {
 
     int lines = 100000, repeat = 3;
     QString keep, action, only, db, floorDb, queue, outDir, screensPrefix, screenFilter;
+    bool peakOnly = false;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -415,6 +499,8 @@ int main(int argc, char** argv) {
             action = next();
             only = next();
         }
+        else if (args[i] == QStringLiteral("--peak-only"))
+            peakOnly = true;
         else if (args[i] == QStringLiteral("--db"))
             db = next();
         else if (args[i] == QStringLiteral("--floor"))
@@ -435,7 +521,7 @@ int main(int argc, char** argv) {
             lines = args[i].toInt();
     }
     if (!action.isEmpty()) {
-        const int status = runScreen(action, only, db, floorDb, ctx, repeat, queue, outDir);
+        const int status = runScreen(action, only, db, floorDb, ctx, repeat, queue, outDir, peakOnly);
         return messaged ? 1 : status;
     }
 
@@ -519,14 +605,26 @@ int main(int argc, char** argv) {
             child.start(QCoreApplication::applicationFilePath(), childArgs);
             child.waitForFinished(-1);
             std::fputs(child.readAllStandardError().constData(), stderr);
-            const bool childOk = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-            ok = ok && childOk;
-            double peakMB = 0;
+            bool childOk = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
             QStringList results;
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
                 const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
-                if (f.value(0) == QStringLiteral("peak")) peakMB = f.value(1).toDouble() / 1024.0;
                 if (f.value(0) == QStringLiteral("result") && f.size() == 6) results << QString::fromUtf8(line);
+            }
+            // The peak of the action alone: once more in a process that runs
+            // it once, without the repetitions and the floors.
+            QProcess alone;
+            alone.setProcessChannelMode(QProcess::SeparateChannels);
+            alone.start(QCoreApplication::applicationFilePath(),
+                        QStringList(childArgs) << QStringLiteral("--peak-only"));
+            alone.waitForFinished(-1);
+            std::fputs(alone.readAllStandardError().constData(), stderr);
+            childOk = childOk && alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0;
+            ok = ok && childOk;
+            double peakMB = 0;
+            for (const QByteArray& line : alone.readAllStandardOutput().split('\n')) {
+                const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
+                if (f.value(0) == QStringLiteral("peak")) peakMB = f.value(1).toDouble() / 1024.0;
             }
             if (results.isEmpty()) std::printf("ratio %s-%s %d FAILED\n", screen.name, qPrintable(only), lines);
             for (const QString& line : results) {

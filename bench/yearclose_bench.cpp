@@ -21,7 +21,11 @@
 // After the runs the two results are compared (opening balances of accounts,
 // sub-accounts and T_KISYUZAN, the previous-year journal, what is left of the
 // journal, the period): the benchmark fails when they differ.
-// The line gives wall and processor time and the process's peak.
+// Then, on the closed year, the previous year opened and left again
+// (OpenPreviousYear and ReturnToCurrentYear, the current year put aside in its
+// text files and read back) against the same swap of the company's rows in
+// plain SQL (previousYearFloor).
+// The lines give wall and processor time and the process's peak.
 
 #include <QCoreApplication>
 #include <QDate>
@@ -35,11 +39,14 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "ledger/yearend/previousyear.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
 namespace {
+
+const QString kCompanyName = QStringLiteral("ベンチ商店");
 
 // The tables kept in their previous-year twin BT_<name without T_>.
 const char* const kKept[] = {"T_COMP_MAIN", "T_SIWAKE",     "T_SI_MEISAI", "T_DAY_INPUT", "T_SI_PATTERN", "T_DAY_TORAN",
@@ -132,6 +139,66 @@ std::vector<Statement> floorStatements(bench::PlainDb& base) {
     add(QStringLiteral("DELETE FROM T_DAY_TORAN WHERE CID = ?1 AND DATEYM <= ?3"));
     add(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1"));
     add(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?1"));
+    return out;
+}
+
+// The previous-year floor: the same swap of the company's rows by plain
+// SQL, open then return, each in one transaction, the journal's secondary
+// indexes dropped and built again around the copies. The current year is put
+// aside in temporary tables (the program writes it to text files) and copied
+// back from them.
+std::vector<QString> previousYearFloor(bench::PlainDb& base) {
+    std::vector<QString> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(base.handle(),
+                       "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI'"
+                       " AND sql IS NOT NULL",
+                       -1, &st, nullptr);
+    QStringList drops, creates;
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        drops << QStringLiteral("DROP INDEX \"%1\"")
+                     .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+        creates << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    }
+    sqlite3_finalize(st);
+    const QString chart = columnsOf(base, QStringLiteral("T_KANJO")).join(QStringLiteral(", "));
+    // Open.
+    out.push_back(QStringLiteral("BEGIN"));
+    out.push_back(QStringLiteral("CREATE TEMP TABLE ASIDE_KANJO AS SELECT * FROM T_KANJO"));
+    for (const char* t : kKept)
+        out.push_back(QStringLiteral("CREATE TEMP TABLE ASIDE_%1 AS SELECT * FROM %2 WHERE CID = ?1")
+                          .arg(QLatin1String(t + 2), QLatin1String(t)));
+    for (const QString& d : drops) out.push_back(d);
+    out.push_back(QStringLiteral("DELETE FROM T_KANJO"));
+    out.push_back(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?1").arg(chart));
+    for (const char* t : kKept) {
+        const QString columns = columnsOf(base, QLatin1String(t)).join(QStringLiteral(", "));
+        out.push_back(QStringLiteral("DELETE FROM %1 WHERE CID = ?1").arg(QLatin1String(t)));
+        out.push_back(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM BT_%3 WHERE CID = ?1")
+                          .arg(QLatin1String(t), columns, QLatin1String(t + 2)));
+    }
+    for (const QString& c : creates) out.push_back(c);
+    out.push_back(QStringLiteral("COMMIT"));
+    // Return.
+    out.push_back(QStringLiteral("BEGIN"));
+    out.push_back(QStringLiteral("DELETE FROM BT_KANJO WHERE CID = ?1"));
+    out.push_back(QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT ?1, %1 FROM T_KANJO").arg(chart));
+    for (const char* t : kKept) {
+        const QString columns = columnsOf(base, QLatin1String(t)).join(QStringLiteral(", "));
+        out.push_back(QStringLiteral("DELETE FROM BT_%1 WHERE CID = ?1").arg(QLatin1String(t + 2)));
+        out.push_back(QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ?1")
+                          .arg(QLatin1String(t + 2), columns, QLatin1String(t)));
+    }
+    for (const QString& d : drops) out.push_back(d);
+    out.push_back(QStringLiteral("DELETE FROM T_KANJO"));
+    out.push_back(QStringLiteral("INSERT INTO T_KANJO SELECT * FROM temp.ASIDE_KANJO"));
+    for (const char* t : kKept) {
+        out.push_back(QStringLiteral("DELETE FROM %1 WHERE CID = ?1").arg(QLatin1String(t)));
+        out.push_back(QStringLiteral("INSERT INTO %1 SELECT * FROM temp.ASIDE_%2")
+                          .arg(QLatin1String(t), QLatin1String(t + 2)));
+    }
+    for (const QString& c : creates) out.push_back(c);
+    out.push_back(QStringLiteral("COMMIT"));
     return out;
 }
 
@@ -246,6 +313,64 @@ int main(int argc, char** argv) {
         bench::collected().back().ok = false;
     } else {
         std::fprintf(stderr, "same result: %s\n", qPrintable(program.join(QStringLiteral(" | "))));
+    }
+
+    // The previous year, opened and left again, on the closed year the last
+    // run left: the program's switch against the floor's swap.
+    const QString closed = dir.filePath(QStringLiteral("closed.mdb"));
+    if (!bench::copyFile(db, closed)) {
+        std::fprintf(stderr, "cannot copy the closed year\n");
+        return 1;
+    }
+    gstrDataPath = dir.filePath(QStringLiteral("data/"));
+    QDir().mkpath(gstrDataPath);
+    std::vector<QString> swap;
+    {
+        bench::PlainDb plain(closed);
+        swap = previousYearFloor(plain);
+    }
+    const auto openClosed = [&] {
+        gcnKaikei = nullptr;
+        cn.reset();
+        if (!bench::copyFile(closed, db)) return false;
+        cn = platform::Connection::open(db);
+        gcnKaikei = cn.get();
+        return cn != nullptr;
+    };
+    const auto switchYears = [&] {
+        if (OpenPreviousYear(kCompanyName) != PreviousYearOpening::Opened) {
+            std::fprintf(stderr, "the previous year did not open\n");
+            return false;
+        }
+        if (!ReturnToCurrentYear().ok) {
+            std::fprintf(stderr, "the return to the current year failed\n");
+            return false;
+        }
+        return true;
+    };
+    const auto swapFloor = [&] {
+        bench::PlainDb plain(floorDb);
+        for (const QString& sql : swap)
+            if (!plain.run(sql, sql.contains(QLatin1String("?1")) ? QStringList{gstrCID} : QStringList()))
+                return false;
+        return true;
+    };
+    bench::compareWithCpu(QStringLiteral("previous-year"), n, repeat, {openClosed, switchYears},
+                          {[&] { return bench::copyFile(closed, floorDb); }, swapFloor});
+    gcnKaikei = nullptr;
+    cn.reset();
+    {
+        // Both sides leave the journal as they found it.
+        bench::PlainDb a(db), b(floorDb);
+        const QString count = QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?1), (SELECT COUNT(*) FROM BT_SI_MEISAI WHERE CID = ?1),"
+            " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI')");
+        const QStringList x = a.row(count, {gstrCID}), y = b.row(count, {gstrCID});
+        if (x.isEmpty() || x != y) {
+            std::fprintf(stderr, "FAILED: the previous-year switch left %s, the floor %s\n",
+                         qPrintable(x.join(QLatin1Char(' '))), qPrintable(y.join(QLatin1Char(' '))));
+            bench::collected().back().ok = false;
+        }
     }
     return bench::printRatios() ? 0 : 1;
 }

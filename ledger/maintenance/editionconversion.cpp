@@ -103,24 +103,81 @@ std::optional<CharacterTable> CharacterTable::load(platform::Connection& cn) {
     const auto rows = cn.query(QStringLiteral("SELECT JAPANESE, CHINESE FROM T_MOJICHG ORDER BY SEQNO"));
     if (!rows || rows->size() > std::size_t(kMaxCharacters)) return std::nullopt;
     CharacterTable table;
+    table.basic_.assign(0x10000, 0);
     for (const platform::Row& r : *rows) {
         const QString ja = r.text(0);
         const QString zh = r.text(1);
-        if (ja.toUcs4().size() != 1 || zh.toUcs4().size() != 1) return std::nullopt;
+        const QList<uint> jaCode = ja.toUcs4();
+        if (jaCode.size() != 1 || zh.toUcs4().size() != 1) return std::nullopt;
         table.japanese_ << ja;
         table.chinese_ << zh;
-        if (!table.position_.contains(ja)) table.position_.insert(ja, int(table.japanese_.size()));
+        const char32_t c = jaCode[0];
+        const int position = int(table.japanese_.size());
+        if (c < table.basic_.size()) {
+            if (table.basic_[c] == 0) table.basic_[c] = quint16(position);
+        } else if (!table.astral_.contains(c)) {
+            table.astral_.insert(c, position);
+        }
     }
     return table;
 }
 
+namespace {
+
+void appendCode(int position, QByteArray& out) {
+    const char digits[4] = {char('0' + position / 1000), char('0' + position / 100 % 10),
+                            char('0' + position / 10 % 10), char('0' + position % 10)};
+    out.append(digits, 4);
+}
+
+}  // namespace
+
 QString CharacterTable::moji_to_code(const QString& text) const {
-    QString codes;
-    for (const char32_t c : text.toUcs4()) {
-        const int p = position_.value(QString::fromUcs4(&c, 1), 0);
-        codes += QStringLiteral("%1").arg(p, 4, 10, QLatin1Char('0'));
+    QByteArray codes;
+    for (const uint c : text.toUcs4()) appendCode(positionOf(c), codes);
+    return QString::fromLatin1(codes);
+}
+
+void CharacterTable::appendCodes(QByteArrayView utf8, QByteArray& out) const {
+    // Well-formed UTF-8 is decoded here; anything else goes through QString,
+    // whose replacement of bad bytes moji_to_code would see as well.
+    const qsizetype start = out.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const unsigned b = *p;
+        char32_t c = 0;
+        int more = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if (b >= 0xC2 && b < 0xE0) {
+            c = b & 0x1F;
+            more = 1;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            c = b & 0x0F;
+            more = 2;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            c = b & 0x07;
+            more = 3;
+        } else {
+            more = -1;
+        }
+        if (more < 0 || end - p <= more) break;
+        bool ok = true;
+        for (int k = 1; k <= more; ++k) {
+            if ((p[k] & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (p[k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points beyond U+10FFFF.
+        if (!ok || (more == 2 && c < 0x800) || (more == 3 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c < 0xE000))
+            break;
+        appendCode(positionOf(c), out);
+        p += more + 1;
     }
-    return codes;
+    if (p == end) return;
+    out.truncate(start);
+    for (const uint c : QString::fromUtf8(utf8).toUcs4()) appendCode(positionOf(c), out);
 }
 
 std::optional<QString> CharacterTable::code_to_moji(const QString& codes, bool japaneseForms) const {
@@ -151,12 +208,9 @@ bool ExportConversionSet(const QString& folder, const BackupStatus& status) {
     }
     SetRowChange change;
     change.orderBy = exportOrder;
-    change.change = [&](int seq, QVariantList& values) {
-        for (const int i : codedPositions(seq))
-            if (i < values.size()) values[i] = table->moji_to_code(values[i].toString());
-        for (const int i : emptiedPositions(seq))
-            if (i < values.size()) values[i] = QString();
-    };
+    change.coded = codedPositions;
+    change.emptied = emptiedPositions;
+    change.code = [&](QByteArrayView utf8, QByteArray& out) { table->appendCodes(utf8, out); };
     return WriteChangedSet(folder, change, kExportFailure, status);
 }
 

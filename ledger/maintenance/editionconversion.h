@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
@@ -39,6 +40,8 @@ public:
     // Four digits per character of text: its position (the first one when a
     // character stands twice), "0000" when the table lacks it.
     QString moji_to_code(const QString& text) const;
+    // The same four digits per character of UTF-8 text, appended to out.
+    void appendCodes(QByteArrayView utf8, QByteArray& out) const;
 
     // The text of a transfer code, in the Japanese forms or in the Chinese
     // forms. nullopt when codes is not a run of four-digit groups, or a group
@@ -48,7 +51,13 @@ public:
 private:
     QStringList japanese_;
     QStringList chinese_;
-    QHash<QString, int> position_;
+    // Position of a character (0: not in the table): the basic plane by
+    // code, the rest by hash.
+    int positionOf(char32_t c) const {
+        return c < basic_.size() ? basic_[c] : astral_.value(c, 0);
+    }
+    std::vector<quint16> basic_;
+    QHash<char32_t, int> astral_;
 };
 
 // Writes the current company's conversion set into the existing folder

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -227,37 +228,94 @@ void appendAmount(QByteArray& line, qint64 raw) {
     line.append(buffer, end - buffer);
 }
 
+// Appends the value of column i in the set's format (quoted), in UTF-8, to
+// line; whole tells a counter column.
+void appendValueUtf8(const platform::Statement::Cell& cell, bool whole, QByteArray& line) {
+    using Kind = platform::Statement::Kind;
+    if (cell.kind == Kind::Text || cell.kind == Kind::Blob) {
+        platform::csv::appendQuoted(line, cell.bytes);
+        return;
+    }
+    line += '"';
+    switch (cell.kind) {
+        case Kind::Null:
+            break;
+        case Kind::Integer:
+            if (whole) {
+                char buffer[24];
+                line.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, cell.integer).ptr - buffer);
+            } else {
+                appendAmount(line, cell.integer);
+            }
+            break;
+        case Kind::Real:
+            line += RateText(cell.real).toUtf8();
+            break;
+        case Kind::Text:
+        case Kind::Blob:
+            break;
+    }
+    line += '"';
+}
+
 // Appends the row's line in the set's format, in UTF-8, to line. The
 // statement has at least n columns; whole[i] tells a counter column.
 void appendLineUtf8(const platform::Statement& st, const std::vector<bool>& whole, int n, QByteArray& line) {
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) line += ',';
+        appendValueUtf8(st.cell(i), whole[i], line);
+    }
+    line += "\r\n";
+}
+
+// How a changed set writes a column.
+enum class ColumnWay : char { Stored, Coded, Emptied };
+
+// The ways of the columns of table seq (at least n of them).
+std::vector<ColumnWay> columnWays(const SetRowChange& change, int seq, int columns) {
+    std::vector<ColumnWay> ways(size_t(std::max(columns, 0)), ColumnWay::Stored);
+    if (change.coded && change.code)
+        for (const int i : change.coded(seq))
+            if (i >= 0 && i < columns) ways[size_t(i)] = ColumnWay::Coded;
+    if (change.emptied)
+        for (const int i : change.emptied(seq))
+            if (i >= 0 && i < columns) ways[size_t(i)] = ColumnWay::Emptied;
+    return ways;
+}
+
+// The text of a coded value as code gives it, for a row built for
+// write_data_to_text.
+QString codedText(const SetRowChange& change, const QVariant& value) {
+    QByteArray codes;
+    change.code(value.toString().toUtf8(), codes);
+    return QString::fromLatin1(codes);
+}
+
+// Appends the changed row's line, in UTF-8, to line.
+void appendChangedLineUtf8(const platform::Statement& st, const std::vector<bool>& whole,
+                           const std::vector<ColumnWay>& ways, const SetRowChange& change, int n, QByteArray& line) {
     using Kind = platform::Statement::Kind;
     for (int i = 0; i < n; ++i) {
         if (i > 0) line += ',';
-        const platform::Statement::Cell cell = st.cell(i);
-        if (cell.kind == Kind::Text || cell.kind == Kind::Blob) {
-            platform::csv::appendQuoted(line, cell.bytes);
-            continue;
+        switch (ways[size_t(i)]) {
+            case ColumnWay::Stored:
+                appendValueUtf8(st.cell(i), whole[i], line);
+                break;
+            case ColumnWay::Emptied:
+                line += "\"\"";
+                break;
+            case ColumnWay::Coded: {
+                // Codes are digits: nothing to double.
+                line += '"';
+                const platform::Statement::Cell cell = st.cell(i);
+                if (cell.kind == Kind::Text || cell.kind == Kind::Blob)
+                    change.code(cell.bytes, line);
+                else if (cell.kind != Kind::Null)
+                    change.code(cell.value().toString().toUtf8(), line);
+                line += '"';
+                break;
+            }
         }
-        line += '"';
-        switch (cell.kind) {
-            case Kind::Null:
-                break;
-            case Kind::Integer:
-                if (whole[i]) {
-                    char buffer[24];
-                    line.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, cell.integer).ptr - buffer);
-                } else {
-                    appendAmount(line, cell.integer);
-                }
-                break;
-            case Kind::Real:
-                line += RateText(cell.real).toUtf8();
-                break;
-            case Kind::Text:
-            case Kind::Blob:
-                break;
-        }
-        line += '"';
     }
     line += "\r\n";
 }
@@ -288,35 +346,46 @@ StageResult stageTable(const CatalogueRow& entry, const QString& path, const std
     QByteArray line;
     qint64 lines = 0;
     std::shared_ptr<const QStringList> names;
+    std::vector<ColumnWay> ways;
     while (select.next()) {
         ++lines;
         if (tick && (lines & 4095) == 0) tick();
         if (whole.empty()) {
             whole = BackupWholeNumberColumns(select);
+            if (change) ways = columnWays(*change, entry.seq, select.columnCount());
         }
         bool written = false;
-        if (change) {
-            // A changed row goes the slow way: its values are changed first.
+        if (n <= select.columnCount()) {
+            line.clear();
+            if (change)
+                appendChangedLineUtf8(select, whole, ways, *change, n, line);
+            else
+                appendLineUtf8(select, whole, n, line);
+            // ¥ converts, but comes back as "\\": such a line is refused too.
+            written = !platform::containsCharTurningAscii(line) && platform::cp932::appendFromUtf8(line, block);
+        }
+        if (written) {
+            // the usual way
+        } else if (change) {
+            // A changed line that cannot be converted: its values changed
+            // first, then the slow way names the character.
             if (!names) {
                 auto list = std::make_shared<QStringList>();
                 for (int i = 0; i < select.columnCount(); ++i) list->append(select.columnName(i));
                 names = list;
             }
             QVariantList values;
-            for (int i = 0; i < select.columnCount(); ++i) values << select.value(i);
-            if (change->change) change->change(entry.seq, values);
+            for (int i = 0; i < select.columnCount(); ++i) {
+                const ColumnWay way = ways[size_t(i)];
+                values << (way == ColumnWay::Stored    ? select.value(i)
+                           : way == ColumnWay::Emptied ? QVariant(QString())
+                                                       : QVariant(codedText(*change, select.value(i))));
+            }
             if (!write_data_to_text(platform::Row(names, values), block, entry.count, entry.table, lines))
                 return StageResult::LineFailed;
-            written = true;
-        } else if (n <= select.columnCount()) {
-            line.clear();
-            appendLineUtf8(select, whole, n, line);
-            // ¥ converts, but comes back as "\\": such a line is refused too.
-            written = !platform::containsCharTurningAscii(line) && platform::cp932::appendFromUtf8(line, block);
-        }
-        // A line that cannot be converted goes the slow way, which names the
-        // offending character and where it is stored in its message.
-        if (!written && !write_data_to_text(select.row(), block, entry.count, entry.table, lines)) {
+        } else if (!write_data_to_text(select.row(), block, entry.count, entry.table, lines)) {
+            // A line that cannot be converted goes the slow way, which names
+            // the offending character and where it is stored in its message.
             return StageResult::LineFailed;
         }
         if (block.size() >= kWriteBlock) {

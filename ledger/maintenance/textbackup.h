@@ -93,20 +93,24 @@ using BackupFolderChooser = std::function<std::optional<QString>()>;
 BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status = {},
                         const BackupFolderChooser& chooseFolder = {});
 
-// How a set is changed on its way out (the edition conversion's set): the
-// order of a table's rows (an ORDER BY list of its columns, or the empty
-// text) and its values, changed in place before the line is written (values
-// of every column of the row, 0-based, as read). Both are given the catalogue
-// SEQNO.
+// How a set is changed on its way out (the edition conversion's set), each
+// given the catalogue SEQNO: the order of a table's rows (an ORDER BY list of
+// its columns, or the empty text), and the columns (0-based, as read) written
+// otherwise than as stored: written as code gives them, or empty. code
+// appends to out the ASCII text that stands for a value (its text, in UTF-8;
+// a number as its decimal text). The lines are otherwise written as the
+// backup writes them.
 struct SetRowChange {
     std::function<QString(int seq)> orderBy;
-    std::function<void(int seq, QVariantList& values)> change;
+    std::function<std::vector<int>(int seq)> coded;
+    std::function<std::vector<int>(int seq)> emptied;
+    std::function<void(QByteArrayView utf8, QByteArray& out)> code;
 };
 
 // Writes the whole set of the current company (catalogue rows 1 to 23) into
 // the existing folder as DataBackUp does into a chosen folder (a complete set
 // replaces the files of the same names, other files stay), each row changed
-// by change first. Failures show the message failure (or write_data_to_text's
+// as change says. Failures show the message failure (or write_data_to_text's
 // message for a line that cannot be written); status is reset on every way
 // out. No closing message.
 bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure,

@@ -125,6 +125,37 @@ std::optional<std::vector<WorkFile>> checkWorkFiles(platform::Connection& cn, co
     return files;
 }
 
+// The journal lines' secondary indexes, as the database defines them. The
+// bulk copies below drop them first and build them again afterwards: moving
+// a whole year of lines in or out of each index one row at a time costs
+// several times what building the indexes afresh from the rows does. The
+// drop is part of the caller's transaction and rolls back with it.
+std::optional<QStringList> journalIndexes(platform::Connection& cn) {
+    const auto rows = cn.query(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI'"
+                       " AND sql IS NOT NULL ORDER BY name"));
+    if (!rows) return std::nullopt;
+    QStringList names, statements;
+    for (const platform::Row& r : *rows) {
+        QString name = r.text(0);
+        name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        statements << QStringLiteral("DROP INDEX \"%1\"").arg(name) << r.text(1);
+    }
+    return statements;
+}
+
+bool dropIndexes(platform::Connection& cn, const QStringList& indexes) {
+    for (qsizetype i = 0; i < indexes.size(); i += 2)
+        if (!cn.exec(indexes[i])) return false;
+    return true;
+}
+
+bool buildIndexes(platform::Connection& cn, const QStringList& indexes) {
+    for (qsizetype i = 1; i < indexes.size(); i += 2)
+        if (!cn.exec(indexes[i])) return false;
+    return true;
+}
+
 }  // namespace
 
 void SetPreviousYearFailureForTest(const QString& step) { gFailStep = step; }
@@ -199,6 +230,11 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
         !run("state", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
         !run("state", QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(aside), {cid}))
         return fail();
+    const auto indexes = journalIndexes(cn);
+    if (!indexes || gFailStep == QLatin1String("indexes") || !dropIndexes(cn, *indexes)) {
+        injected = gFailStep == QLatin1String("indexes");
+        return fail();
+    }
     if (!run("delete", QStringLiteral("DELETE FROM T_KANJO"))) return fail();
     for (const char* t : kSwapped)
         if (!run("delete", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
@@ -217,6 +253,11 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
                  {cid}))
             return fail();
     }
+    if (gFailStep == QLatin1String("rebuild indexes")) {
+        injected = true;
+        return fail();
+    }
+    if (!buildIndexes(cn, *indexes)) return fail();
     if (!run("company", QStringLiteral("DELETE FROM WK_COMPANY")) ||
         !run("company", QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid}))
         return fail();
@@ -315,13 +356,17 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     // summation brings the sub-account totals up to date too).
     if (!save_now_data(cid, sym, eym, eymd, step)) return fail();
 
-    // The current year back from the working folder.
+    // The current year back from the working folder, the journal lines'
+    // indexes dropped around the reload (the summation above still used them).
+    const auto indexes = journalIndexes(cn);
+    if (!indexes || failAt("indexes") || !dropIndexes(cn, *indexes)) return fail();
     for (const WorkFile& f : *files) {
         if (failAt("reload")) return fail();
         const bool deleted = f.seq > 1 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
                                        : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
         if (!deleted || !write_data_to_table(cid, f.path, f.table, f.seq, f.count)) return fail();
     }
+    if (failAt("rebuild indexes") || !buildIndexes(cn, *indexes)) return fail();
 
     // Its opening balances from the edited year's closing balances.
     if (!update_kisyuzan_data(cid, eym, std::nullopt, step) || !update_kisyuzan_hojo(cid, eym, step))

@@ -14,6 +14,7 @@
 #include "kernel/globals.h"
 #include "ledger/core/period.h"
 #include "ledger/maintenance/editionconversion.h"
+#include "ledger/maintenance/textbackup.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
@@ -85,6 +86,47 @@ void setValue(const QString& path, int line, int pos, const QString& value) {
     writeSet(path, lines);
 }
 
+// The conversion set's file of one table as the row-by-row writer writes it:
+// each row read as values, its coded columns replaced by moji_to_code and its
+// emptied ones by the empty text, then written by write_data_to_text. The
+// columns (0-based) are those the header lists.
+QByteArray writtenRowByRow(int seq, const QString& table, int count, const CharacterTable& characters) {
+    static const QMap<int, QList<int>> coded{{2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19, 20}},
+                                             {13, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 19, 20}},
+                                             {4, {29}},
+                                             {15, {29}},
+                                             {5, {2}},
+                                             {16, {2}},
+                                             {6, {3, 4, 6}},
+                                             {17, {3, 4, 6}},
+                                             {9, {4}},
+                                             {20, {4}},
+                                             {10, {2}},
+                                             {21, {2}}};
+    static const QMap<int, QList<int>> emptied{{1, {2, 3}}, {8, {3}}, {19, {3}}, {12, {4}}};
+    QString sql = QStringLiteral("SELECT * FROM ") + table;
+    if (seq > 1) sql += QStringLiteral(" WHERE CID = ?");
+    if (seq == 3 || seq == 14) sql += QStringLiteral(" ORDER BY DENCODE");
+    if (seq == 4 || seq == 15) sql += QStringLiteral(" ORDER BY DENCODE, DENMENO");
+    const auto rows = seq > 1 ? gcnKaikei->query(sql, {gstrCID}) : gcnKaikei->query(sql);
+    if (!rows) return "<failed>";
+    QByteArray out;
+    for (const platform::Row& r : *rows) {
+        auto names = std::make_shared<QStringList>();
+        QVariantList values;
+        for (int i = 0; i < r.size(); ++i) {
+            *names << r.columnName(i);
+            values << r.value(i);
+        }
+        for (const int i : coded.value(seq))
+            if (i < values.size()) values[i] = characters.moji_to_code(values[i].toString());
+        for (const int i : emptied.value(seq))
+            if (i < values.size()) values[i] = QString();
+        if (!write_data_to_text(platform::Row(names, values), out, count, table)) return "<refused>";
+    }
+    return out;
+}
+
 }  // namespace
 
 class TestEditionConversion : public QObject {
@@ -146,6 +188,28 @@ private slots:
         QCOMPARE(table->code_to_moji(written, false), std::optional<QString>(chinese));
     }
 
+    // The codes appended from UTF-8 are moji_to_code's, for bytes that are
+    // no UTF-8 too (each bad byte one replacement character).
+    void codesFromUtf8_data() {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("ascii and kanji") << QByteArray("A1 会計");
+        QTest::newRow("outside the basic plane") << QString::fromUtf8("東𠮷銀").toUtf8();
+        QTest::newRow("cut short") << QByteArray("\xe4\xbc");
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80x");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+    }
+    void codesFromUtf8() {
+        QFETCH(QByteArray, utf8);
+        const auto table = CharacterTable::load(*gcnKaikei);
+        QVERIFY(table);
+        QByteArray codes("x");
+        table->appendCodes(utf8, codes);
+        QCOMPARE(QString::fromLatin1(codes), QLatin1Char('x') + table->moji_to_code(QString::fromUtf8(utf8)));
+    }
+
     void badCodes_data() {
         QTest::addColumn<QString>("codes");
         QTest::newRow("short group") << "027";
@@ -157,6 +221,27 @@ private slots:
         const auto table = CharacterTable::load(*gcnKaikei);
         QVERIFY(table && table->size() < 9999);
         QVERIFY(!table->code_to_moji(codes, true));
+    }
+
+    // Every file of the set holds the very bytes the row-by-row writer
+    // writes for its rows (texts, amounts, rates, quotes, codes, order).
+    void exportSameAsRowByRow() {
+        QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = ?"),
+                     {QStringLiteral("\"引用\" ＡＢ 東𠮷"), gstrCID}));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(folder_));
+        QCOMPARE(box.count(), 0);
+        const auto table = CharacterTable::load(*gcnKaikei);
+        QVERIFY(table);
+        const auto catalogue =
+            gcnKaikei->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+        QVERIFY(catalogue && catalogue->size() == 23);
+        for (const platform::Row& c : *catalogue) {
+            QFile f(folder_ + c.text(1) + QStringLiteral(".txt"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray expected = writtenRowByRow(int(c.integer(0)), c.text(3), int(c.integer(2)), *table);
+            QVERIFY2(f.readAll() == expected, qPrintable(c.text(1)));
+        }
     }
 
     // Texts as codes, names emptied, amounts and rates as stored, vouchers

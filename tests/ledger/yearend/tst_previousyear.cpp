@@ -82,7 +82,14 @@ QStringList dump() {
                           "T_TUKISIMECHECK", "T_KESANSYO", "T_TUKIKAN", "T_TUKIHOJO", "BT_KANJO", "BT_COMP_MAIN",
                           "BT_SIWAKE", "BT_SI_MEISAI", "BT_KISYUZAN", "BT_HOJOKAMOKU", "BT_TUKISIME",
                           "BT_KESANSYO"}) {
-        const auto rows = gcnKaikei->query(QStringLiteral("SELECT * FROM %1 ORDER BY 1, 2, 3").arg(QLatin1String(t)));
+        // Every column in the order, so that the dump is the same however
+        // the rows were stored.
+        const auto columns = gcnKaikei->scalar(QStringLiteral("SELECT count(*) FROM pragma_table_info(?)"),
+                                               {QLatin1String(t)});
+        QStringList order;
+        for (int i = 1; columns && i <= columns->toInt(); ++i) order << QString::number(i);
+        const auto rows = gcnKaikei->query(
+            QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(QLatin1String(t), order.join(QStringLiteral(", "))));
         if (!rows) return {QStringLiteral("<failed>")};
         for (const platform::Row& r : *rows) {
             QString line = QLatin1String(t);
@@ -91,6 +98,13 @@ QStringList dump() {
         }
     }
     out << QStringLiteral("open:") + PreviousYearOpenCompany().value_or(QStringLiteral("<failed>"));
+    // The schema too: the journal's indexes, dropped around the bulk copies,
+    // are there again after a failure as after a success.
+    const auto schema = gcnKaikei->query(
+        QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type, name"));
+    if (!schema) return {QStringLiteral("<failed>")};
+    for (const platform::Row& r : *schema)
+        out << QStringLiteral("schema|%1|%2|%3").arg(r.text(0), r.text(1), r.text(2));
     return out;
 }
 
@@ -229,6 +243,9 @@ private slots:
     // unbroken, and the edited year is the previous year with its figures.
     void editAndReturn() {
         const QStringList other = dump().filter(QRegularExpression(QStringLiteral("\\|52\\|")));
+        const auto schema = [] { return dump().filter(QRegularExpression(QStringLiteral("^schema\\|index\\|"))); };
+        const QStringList schemaBefore = schema();
+        QCOMPARE(schemaBefore.filter(QStringLiteral("T_SI_MEISAI_MSUM_DEBIT")).size(), 1);
         const QString currentJournal =
             text(QStringLiteral("SELECT group_concat(DENCODE || SIDAY || KRKOCODE || KSKOCODE || KRKIN, ',')"
                                 " FROM (SELECT * FROM T_SI_MEISAI WHERE CID = ? ORDER BY DENCODE)"));
@@ -243,6 +260,7 @@ private slots:
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(kCid));
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
                  QStringLiteral("2009/04/01-2010/03/31"));
+        QCOMPARE(schema(), schemaBefore);
         QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?")), QStringLiteral("3"));
         QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'"), {}),
                  Currency::fromYen(1000));
@@ -259,6 +277,7 @@ private slots:
         }
         QVERIFY(gblnNowYear);
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QCOMPARE(schema(), schemaBefore);
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
                  QStringLiteral("2010/04/01-2011/03/31"));
         QCOMPARE(text(QStringLiteral("SELECT group_concat(DENCODE || SIDAY || KRKOCODE || KSKOCODE || KRKIN, ',')"
@@ -359,11 +378,12 @@ private slots:
         QTest::addColumn<QString>("direction");
         QTest::addColumn<QString>("step");
         QTest::addColumn<bool>("yearClose");
-        for (const char* s : {"delete", "copy", "company", "month flags", "totals", "state", "commit"})
+        for (const char* s : {"indexes", "delete", "copy", "rebuild indexes", "company", "month flags", "totals", "state",
+                              "commit"})
             QTest::addRow("open: %s", s) << "open" << s << false;
         for (const char* s : {"save", "summation", "figures", "opening balances", "sub-account balances"})
             QTest::addRow("return: %s", s) << "return" << s << true;
-        for (const char* s : {"reload", "month flags", "totals", "cash", "state", "commit"})
+        for (const char* s : {"indexes", "reload", "rebuild indexes", "month flags", "totals", "cash", "state", "commit"})
             QTest::addRow("return: %s", s) << "return" << s << false;
     }
     void failureRollsBack() {
