@@ -1,5 +1,5 @@
 # ralvek_library(<target> [ONLY <names...>] [REST_OF <targets...>] DEPS <targets...>)
-# One library (static, or shared with RALVEK_SHARED_LIBS) made of the .cpp/.h directly in the current folder. New
+# One static library made of the .cpp/.h directly in the current folder. New
 # files are picked up at the next build (CONFIGURE_DEPENDS), so adding a source
 # never needs a CMake edit. A folder may build two libraries: ONLY names the
 # files (without extension) of one, REST_OF builds every other file of the
@@ -31,7 +31,7 @@ function(ralvek_library target)
   list(FILTER headers INCLUDE REGEX "\\.h$")
   list(FILTER sources INCLUDE REGEX "\\.cpp$")
   if(sources)
-    add_library(${target} ${RALVEK_LIBRARY_TYPE} ${sources} ${headers})
+    add_library(${target} STATIC ${sources} ${headers})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -Wall -Wextra)
