@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libicu-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc
   fonts-ipaexfont poppler-utils locales qt6-translations-l10n libcairo2-dev libfreetype-dev libdeflate-dev
-  cups printer-driver-cups-pdf
+  cups printer-driver-cups-pdf mold
   ibus ibus-mozc xvfb xdotool dbus-x11 procps python3 strace openbox x11-utils
 )
 
@@ -32,11 +32,16 @@ fi
 [ "${1:-}" = "--packages-only" ] && exit 0
 
 BUILD_DIR=${BUILD_DIR:-build}
+# The compiler cache sees paths relative to this folder and not the build
+# folder's own, so every clone of the project shares the cache's hits.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  # RALVEK_CMAKE_ARGS: further settings of a new build folder (./test --sanitize).
-  read -r -a EXTRA <<< "${RALVEK_CMAKE_ARGS:-}"
+  # RALVEK_CMAKE_ARGS: further settings of a new build folder (./test), quoted
+  # as in a shell command line.
+  eval "EXTRA=(${RALVEK_CMAKE_ARGS:-})"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" \
     "${EXTRA[@]}"
 fi
