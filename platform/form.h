@@ -46,9 +46,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QAbstractButton>
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -103,6 +105,27 @@ auto guarded(F f) {
         });
     };
 }
+// A button's action runs once at a time: a click that arrives while the same
+// connection's action still runs (through the event loop of a message box or
+// a chooser it opened) is ignored, so the action never starts inside itself.
+template <typename F>
+auto guardedOnce(F f) {
+    return [g = guarded(std::move(f)), running = std::make_shared<bool>(false)](auto&&... args) mutable {
+        if (*running) return;
+        const std::shared_ptr<bool> flag = running;  // the connection may go while its action runs
+        *flag = true;
+        g(std::forward<decltype(args)>(args)...);
+        *flag = false;
+    };
+}
+template <typename Signal>
+bool isButtonClick(Signal signal) {
+    if constexpr (std::is_same_v<Signal, void (QAbstractButton::*)(bool)>) {
+        return signal == &QAbstractButton::clicked;
+    } else {
+        return false;
+    }
+}
 }  // namespace detail
 
 class Form : public QWidget {
@@ -152,19 +175,30 @@ protected:
                                            Qt::ConnectionType type = Qt::AutoConnection) {
         if constexpr (std::is_member_function_pointer_v<Slot>) {
             auto* target = const_cast<Receiver*>(receiver);
-            return QObject::connect(
+            return connectGuarded(
                 sender, signal, receiver,
-                detail::guarded([target, slot](auto&&... args) -> decltype(std::invoke(slot, target, args...)) {
+                [target, slot](auto&&... args) -> decltype(std::invoke(slot, target, args...)) {
                     return std::invoke(slot, target, args...);
-                }),
+                },
                 type);
         } else {
-            return QObject::connect(sender, signal, receiver, detail::guarded(std::move(slot)), type);
+            return connectGuarded(sender, signal, receiver, std::move(slot), type);
         }
     }
     template <typename Sender, typename Signal, typename Functor>
     static QMetaObject::Connection connect(const Sender* sender, Signal signal, Functor slot) {
-        return QObject::connect(sender, signal, sender, detail::guarded(std::move(slot)));
+        return connectGuarded(sender, signal, sender, std::move(slot), Qt::AutoConnection);
+    }
+
+    // A button's click runs its action once at a time; every other signal's
+    // slot runs whenever it is emitted.
+    template <typename Sender, typename Signal, typename Receiver, typename F>
+    static QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const Receiver* receiver, F f,
+                                                  Qt::ConnectionType type) {
+        if (detail::isButtonClick(signal)) {
+            return QObject::connect(sender, signal, receiver, detail::guardedOnce(std::move(f)), type);
+        }
+        return QObject::connect(sender, signal, receiver, detail::guarded(std::move(f)), type);
     }
 
     virtual void Form_Load() { setLoaded(true); }

@@ -2,6 +2,7 @@
 // failed-load path, the keys the screen sees first, centring and captions.
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -73,6 +74,34 @@ public:
     QPushButton* print;
 };
 
+// A screen whose button's action waits in an event loop of its own, as an
+// action does while its message box or chooser is open.
+class BusyScreen : public platform::Form {
+public:
+    BusyScreen() {
+        start = new QPushButton(QStringLiteral("開始(S)"), this);
+        other = new QPushButton(QStringLiteral("確認"), this);
+        connect(start, &QPushButton::clicked, this, &BusyScreen::runStart);
+        connect(other, &QPushButton::clicked, this, [this] { ++otherRuns; });
+    }
+    QPushButton* start;
+    QPushButton* other;
+    int startRuns = 0;
+    int otherRuns = 0;
+    std::function<void()> whileWaiting;
+
+private:
+    void runStart() {
+        ++startRuns;
+        QEventLoop wait;
+        QTimer::singleShot(0, this, [&] {
+            if (whileWaiting) whileWaiting();
+            wait.quit();
+        });
+        wait.exec();
+    }
+};
+
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
@@ -99,6 +128,7 @@ private slots:
     void captions();
     void hourglassRestoresThePointer();
     void staysWhileAMessageBoxRuns();
+    void aButtonsActionRunsOnceAtATime();
 };
 
 void TestForm::lifecycleWithOpener() {
@@ -372,6 +402,24 @@ void TestForm::staysWhileAMessageBoxRuns() {
 
     screen->back->click();
     QTRY_VERIFY(guard.isNull());
+}
+
+void TestForm::aButtonsActionRunsOnceAtATime() {
+    // Pressed again while its action waits (a chooser or a message box of
+    // its own is open), a button does nothing; another button still works,
+    // and once the action has ended the button starts it again.
+    BusyScreen screen;
+    screen.whileWaiting = [&] {
+        screen.start->click();
+        screen.start->click();
+        screen.other->click();
+    };
+    screen.start->click();
+    QCOMPARE(screen.startRuns, 1);
+    QCOMPARE(screen.otherRuns, 1);
+    screen.whileWaiting = nullptr;
+    screen.start->click();
+    QCOMPARE(screen.startRuns, 2);
 }
 
 QTEST_MAIN(TestForm)
