@@ -26,7 +26,7 @@ QComboBox* comboOfList(QObject* view) {
 class TypeAhead : public QObject {
 public:
     TypeAhead(QComboBox* combo, bool raiseActivated)
-        : QObject(combo), combo_(combo), raiseActivated_(raiseActivated) {
+        : QObject(combo), watched_(combo), combo_(combo), raiseActivated_(raiseActivated) {
         setObjectName(kName);
         combo->installEventFilter(this);
     }
@@ -34,8 +34,10 @@ public:
     // Events of the combo box (installed filter) and of its open list (handed
     // over by ListKeys, which sees them before the list's own handlers).
     bool handle(QEvent* event, bool inList) {
-        // A combo box being destroyed is a plain widget by now: nothing to do.
-        if (!qobject_cast<QComboBox*>(combo_.data()) || combo_->isEditable()) return false;
+        // A combo box being destroyed is a plain widget by now (its focus goes
+        // while ~QWidget runs): nothing to do. The check reads it as the
+        // QObject it still is, never as the combo box it no longer is.
+        if (!watched_ || !qobject_cast<QComboBox*>(watched_.data()) || combo_->isEditable()) return false;
         if (event->type() == QEvent::KeyPress) return key(static_cast<QKeyEvent*>(event), inList);
         if (event->type() == QEvent::FocusOut && !inList) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
@@ -113,7 +115,8 @@ private:
         if (combo) emit combo->textActivated(combo->itemText(index));
     }
 
-    QPointer<QComboBox> combo_;
+    QPointer<QObject> watched_;  // the combo box, while it lives
+    QComboBox* combo_;           // the same, used once watched_ says it still is one
     bool raiseActivated_;
     QString typed_;
     QElapsedTimer pause_;
