@@ -48,7 +48,10 @@ const QString kWriterBusy = QStringLiteral(
 // Null when another connection is writing (it does not let go within the
 // connection's busy wait).
 std::unique_ptr<platform::Connection> takeWriteLock(const QString& file) {
-    auto guard = platform::Connection::open(file);
+    // The connection ends on the closing thread: its path gets a buffer of
+    // its own, so that no text of this thread's is shared (and its count
+    // changed) across the two threads.
+    auto guard = platform::Connection::open(QString::fromUtf16(file.utf16(), file.size()));
     if (!guard || !guard->begin()) return nullptr;
     return guard;
 }
