@@ -51,7 +51,7 @@ std::unique_ptr<platform::Connection> takeWriteLock(const QString& file) {
     // The connection ends on the closing thread: its path gets a buffer of
     // its own, so that no text of this thread's is shared (and its count
     // changed) across the two threads.
-    auto guard = platform::Connection::open(QString::fromUtf16(file.utf16(), file.size()));
+    auto guard = platform::Connection::open(QString(file.constData(), file.size()));
     if (!guard || !guard->begin()) return nullptr;
     return guard;
 }
