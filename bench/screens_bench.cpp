@@ -91,58 +91,14 @@
 #include "platform/reportengine.h"
 #include "reports/allreports.h"
 
+#include "bench/floors.h"
+
 namespace {
 
 // ---------------------------------------------------------------- floors
-// %1 is where `NOT INDEXED` goes for the journal. ?1 company, ?2 and ?3 the
-// first and last month.
-
-// Both sides of the year's lines under their account, with the voucher's
-// number, the counter account's number and name and the running balance.
-const char* kGeneralLedgerFloor =
-    "WITH S(KO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, AI, AIHO, TEKIYO) AS ("
-    " SELECT KRKOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN + KRTKIN, 0, KRAICODE, KRAIHOCODE, TEKIYO"
-    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3"
-    " UNION ALL"
-    " SELECT KSKOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE, TEKIYO"
-    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3)"
-    " SELECT K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
-    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
-    " ROWS UNBOUNDED PRECEDING), C.KMCODE, C.KANNAME, S.AIHO, S.TEKIYO"
-    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
-    " LEFT JOIN T_KANJO C ON C.KOCODE = S.AI"
-    " ORDER BY K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
-
-// The sides whose counter account names a sub-account, under that
-// sub-account, with the names of the line's accounts and the running balance.
-const char* kSubsidiaryLedgerFloor =
-    "WITH S(KO, HO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, A, B, TEKIYO) AS ("
-    " SELECT KRAICODE, KRAIHOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN, 0, KRKOCODE, KSKOCODE, TEKIYO"
-    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3 AND KRAIHOCODE <> ''"
-    " UNION ALL"
-    " SELECT KSAICODE, KSAIHOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN, KRKOCODE, KSKOCODE, TEKIYO"
-    " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3 AND KSAIHOCODE <> '')"
-    " SELECT K.KMCODE, H.HOCODE, H.HONAME, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
-    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE, H.HOCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
-    " ROWS UNBOUNDED PRECEDING), DA.KANNAME, CA.KANNAME, S.TEKIYO"
-    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO"
-    " JOIN T_HOJOKAMOKU H ON H.CID = ?1 AND H.KANKOCODE = S.KO AND H.HOKOCODE = S.HO"
-    " JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
-    " LEFT JOIN T_KANJO DA ON DA.KOCODE = S.A LEFT JOIN T_KANJO CA ON CA.KOCODE = S.B"
-    " ORDER BY K.KMCODE, H.HOCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
-
-// The year's lines with both sides' names and their voucher's number, in
-// voucher and line order: the vouchers chosen by number (?2, ?3) and date
-// (?4, ?5) as the program chooses them.
-const char* kJournalBookFloor =
-    "SELECT M.SIDAY, SI.DENNO, M.DENMENO, M.SISYU, KR.KMCODE, KR.KANNAME, HR.HOCODE, HR.HONAME, M.KRKIN,"
-    " KS.KMCODE, KS.KANNAME, HS.HOCODE, HS.HONAME, M.KSKIN, M.TEKIYO"
-    " FROM T_SI_MEISAI M %1 JOIN T_SIWAKE SI ON SI.CID = M.CID AND SI.DENCODE = M.DENCODE"
-    " LEFT JOIN T_KANJO KR ON KR.KOCODE = M.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = M.KSKOCODE"
-    " LEFT JOIN T_HOJOKAMOKU HR ON HR.CID = M.CID AND HR.KANKOCODE = M.KRKOCODE AND HR.HOKOCODE = M.KRHOKOCODE"
-    " LEFT JOIN T_HOJOKAMOKU HS ON HS.CID = M.CID AND HS.KANKOCODE = M.KSKOCODE AND HS.HOKOCODE = M.KSHOKOCODE"
-    " WHERE M.CID = ?1 AND SI.CID = ?1 AND SI.DENNO BETWEEN ?2 AND ?3 AND SI.DENDAY BETWEEN ?4 AND ?5"
-    " ORDER BY M.DENCODE, M.DENMENO";
+// The books' floors are in bench/floors.h; %1 is where `NOT INDEXED` goes for the
+// journal. ?1 company, ?2 and ?3 the first and last month.
+using namespace benchfloors;
 
 // The journal's sums by account and month: what the monthly table shows.
 const char* kMonthlyTableFloor =
