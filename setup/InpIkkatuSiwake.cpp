@@ -14,6 +14,7 @@
 
 #include "app/common/companylist.h"
 #include "app/common/reportprinter.h"
+#include "app/common/screenparts.h"
 #include "kernel/globals.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
@@ -352,10 +353,7 @@ void InpIkkatuSiwake::Form_Unload(bool& cancel) {
     if (!isLoaded()) return;
     // An entry typed but not registered is dropped only when the user says so
     // (いいえ, the default, keeps the screen open).
-    if (hasUnregisteredEntry() &&
-        platform::MsgBox::show(gstrSoftName,
-                               QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？\r\n"),
-                               platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2) != platform::vbYes) {
+    if (hasUnregisteredEntry() && !UserDropsUnregisteredEntry()) {
         cancel = true;
         return;
     }

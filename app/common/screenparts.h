@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "kernel/globals.h"
 #include "platform/hourglass.h"
+#include "platform/msgbox.h"
 
 // Keeps a widget's room in its layout while it is hidden.
 inline void KeepRoomWhenHidden(QWidget* w) {
@@ -78,4 +80,12 @@ inline QComboBox* RangeEndList(QWidget* parent, const char* name, const QString&
     c->setMinimumContentsLength(10);
     c->setAccessibleName(accessibleName);
     return c;
+}
+
+// Asks before a screen closes with an entry typed but not registered: true
+// when the user lets it go. いいえ is the default, so Enter keeps the entry.
+inline bool UserDropsUnregisteredEntry() {
+    return platform::MsgBox::show(gstrSoftName,
+                                  QStringLiteral("編集中のデータが未登録ですが、終了しても宜しいですか？\r\n"),
+                                  platform::MsgIcon::Question, platform::MsgButtons::YesNo, 2) == platform::vbYes;
 }
