@@ -19,9 +19,9 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("月別収支内訳書");
+const QString kTukibetuCaption = QStringLiteral("月別収支内訳書");
 
-void warn(const QString& text) {
+void warnTukibetu(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -29,9 +29,9 @@ void warn(const QString& text) {
 
 prtTukibetu::prtTukibetu(QWidget* parent) : platform::Form(parent) {
     setObjectName(QStringLiteral("prtTukibetu"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kTukibetuCaption);
 
-    Label1 = TitleLabel(kCaption, this);
+    Label1 = TitleLabel(kTukibetuCaption, this);
 
     Label4 = new QLabel(QStringLiteral("対象年月・対象科目名の範囲を指定して下さい。"), this);
     Label8 = new QLabel(QStringLiteral("対象年月"), this);
@@ -102,11 +102,11 @@ void prtTukibetu::Form_Load() {
     cmbTaisyoNenTuki2->clear();
     const auto setup = LoadTukisyusiSetup();
     if (!setup) {
-        setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
-        warn(QStringLiteral("日付入力用マスタのアクセス中にエラーが発生した(Form_Load)。"));
+        setWindowTitle(platform::Form::caption(kTukibetuCaption, CurrentCompanyName()));
+        warnTukibetu(QStringLiteral("日付入力用マスタのアクセス中にエラーが発生した(Form_Load)。"));
         return;
     }
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), setup->eraLabel));
+    setWindowTitle(platform::Form::caption(kTukibetuCaption, CurrentCompanyName(), setup->eraLabel));
     for (const TukisyusiMonth& m : setup->months) {
         cmbTaisyoNenTuki1->addItem(m.label, m.ym);
         cmbTaisyoNenTuki2->addItem(m.label, m.ym);
@@ -119,7 +119,7 @@ void prtTukibetu::Form_Load() {
 bool prtTukibetu::input_check() {
     // No month to choose from: nothing failed, there is just nothing to show.
     if (cmbTaisyoNenTuki1->count() == 0) {
-        warn(QStringLiteral("該当データがありません。"));
+        warnTukibetu(QStringLiteral("該当データがありません。"));
         return false;
     }
     if (cmbTaisyoNenTuki1->currentIndex() < 0 || Trim(cmbTaisyoNenTuki1->currentText()).isEmpty())
@@ -127,7 +127,7 @@ bool prtTukibetu::input_check() {
     if (cmbTaisyoNenTuki2->currentIndex() < 0 || Trim(cmbTaisyoNenTuki2->currentText()).isEmpty())
         cmbTaisyoNenTuki2->setCurrentIndex(cmbTaisyoNenTuki2->count() - 1);
     if (cmbTaisyoNenTuki1->currentData().toString() > cmbTaisyoNenTuki2->currentData().toString()) {
-        warn(QStringLiteral("対象年月の指定が間違っています。\r\nもう一度選択しなおしてください。"));
+        warnTukibetu(QStringLiteral("対象年月の指定が間違っています。\r\nもう一度選択しなおしてください。"));
         return false;
     }
     return true;

@@ -20,14 +20,14 @@
 
 namespace {
 
-const QColor kDeleteMark(255, 0, 0);  // the row header "D" in red
+const QColor kLoadDeleteMark(255, 0, 0);  // the row header "D" in red
 
-void warn(const QString& text) {
+void warnLoad(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
 void warnStartSpread() {
-    warn(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
+    warnLoad(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
 }
 
 // A rate read from the database as the number box shows it.
@@ -156,7 +156,7 @@ bool InpKantanSiwake::set_start_spread() {
 bool InpKantanSiwake::set_spread_sheet12(platform::SpreadGrid* grid, const QString& class1,
                                          const QString& class2, int capacity) {
     auto fail = [] {
-        warn(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+        warnLoad(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
         return false;
     };
     const auto accounts = gcnKaikei->query(
@@ -193,7 +193,7 @@ bool InpKantanSiwake::set_spread_sheet12(platform::SpreadGrid* grid, const QStri
 // Row `row` of the free-line grid from a stored free line.
 bool InpKantanSiwake::fill_free_line(int row, const platform::Row& line, const platform::Rows& patterns) {
     spdSS3->setText(row, 0, QStringLiteral("D"));
-    spdSS3->setForeground(row, 0, kDeleteMark);
+    spdSS3->setForeground(row, 0, kLoadDeleteMark);
 
     spdSS3->setComboCell(row, 1, mstrPatternList, false);
     spdSS3->setComboCurrentIndex(row, 1, 0);
@@ -241,7 +241,7 @@ bool InpKantanSiwake::fill_free_line(int row, const platform::Row& line, const p
 // A blank free line: row 1 holds the amount 0, row 2 an empty amount.
 void InpKantanSiwake::set_blank_free_line(int row) {
     spdSS3->setText(row, 0, QStringLiteral("D"));
-    spdSS3->setForeground(row, 0, kDeleteMark);
+    spdSS3->setForeground(row, 0, kLoadDeleteMark);
     spdSS3->setComboCell(row, 1, mstrPatternList, false);
     spdSS3->setComboCurrentIndex(row, 1, 0);
     for (int col : {2, 3}) {
@@ -295,7 +295,7 @@ bool InpKantanSiwake::set_spread_Hojokamoku(int row, int accountCol, const QStri
                        " AND HOJOSET = 'Y' AND HOSETNO = 'N' ORDER BY KOCODE LIMIT 1"),
         {kmcode, Trim(kanname)});
     if (!account) {
-        warn(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_spread_Hojokamoku)。"));
+        warnLoad(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_spread_Hojokamoku)。"));
         return false;
     }
     QString list;

@@ -21,7 +21,7 @@ const QString kChangeDayQuestion =
 const QString kFuture = QStringLiteral("選択された日付は未来のデータです。入力データが存在しません。\r\n");
 const QString kPast = QStringLiteral("選択された日付は過去のデータです。入力データが存在しません。\r\n");
 
-void warn(const QString& text) {
+void warnNavigate(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -42,11 +42,11 @@ bool InpKantanSiwake::load_day_data() {
     if (!check_syori_nen()) return false;
     SiwakeData voucher;
     if (GetSiwakeData(QStringLiteral("DENDAY"), txtSyoriNen->text(), voucher) != 1) {
-        warn(QStringLiteral("該当日付の伝票は存在しません。"));
+        warnNavigate(QStringLiteral("該当日付の伝票は存在しません。"));
         return false;
     }
     if (voucher.denCode < context_.range.minDenCode || voucher.denCode > context_.range.maxDenCode) {
-        warn(
+        warnNavigate(
             QStringLiteral("選択された範囲内に入力データが存在しません。\r\n"
                            "一度終了して、再度データ入力を表示して下さい。"));
         return false;
@@ -88,7 +88,7 @@ void InpKantanSiwake::cmdYokujitu_Click() {
     }
     const QDate next = shown->addDays(1);
     if (dateText(next) > today()) {
-        warn(kFuture);
+        warnNavigate(kFuture);
         return;
     }
     if (hasUnsavedEdits() && !askDropEdits(kChangeDayQuestion)) return;
@@ -110,13 +110,13 @@ void InpKantanSiwake::cmdZenjitu_Click() {
     SiwakeData first;
     const int found = GetSiwakeData(QStringLiteral("DENNO"), QStringLiteral("00001"), first);
     if (found < 0) {
-        warn(QStringLiteral("仕訳伝票マスタのアクセス中にエラーが発生した(cmdZenjitu_Click)。"));
+        warnNavigate(QStringLiteral("仕訳伝票マスタのアクセス中にエラーが発生した(cmdZenjitu_Click)。"));
         restoreDateBox();
         return;
     }
     // Without a first voucher there is no earlier day to go to.
     if (found == 0 || previousDay < first.denDay) {
-        warn(kPast);
+        warnNavigate(kPast);
         restoreDateBox();
         return;
     }
@@ -149,18 +149,18 @@ void InpKantanSiwake::txtSyoriNen_LostFocus() {
         return;
     }
     if (typed > today()) {
-        warn(kFuture);
+        warnNavigate(kFuture);
         restoreDateBox();
         return;
     }
     SiwakeData first;
     if (GetSiwakeData(QStringLiteral("DENNO"), QStringLiteral("00001"), first) != 1) {
-        warn(QStringLiteral("仕訳伝票マスタのアクセス中にエラーが発生した(txtSyoriNen_LostFocus)。"));
+        warnNavigate(QStringLiteral("仕訳伝票マスタのアクセス中にエラーが発生した(txtSyoriNen_LostFocus)。"));
         restoreDateBox();
         return;
     }
     if (typed < first.denDay) {
-        warn(kPast);
+        warnNavigate(kPast);
         restoreDateBox();
         return;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-void warn(const QString& text) {
+void warnRegister(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -33,12 +33,12 @@ bool InpKantanSiwake::check_syori_nen() {
         return false;
     }
     if (!txtSyoriNen->hasValidDate()) {
-        warn(QStringLiteral("処理年月日を正しく入力して下さい。"));
+        warnRegister(QStringLiteral("処理年月日を正しく入力して下さい。"));
         return false;
     }
     const QString day = txtSyoriNen->text();
     if (day < mstrCompany[0] || day > mstrCompany[2]) {
-        warn(QStringLiteral("処理年月日が伝票日付の入力範囲を超えています。"));
+        warnRegister(QStringLiteral("処理年月日が伝票日付の入力範囲を超えています。"));
         return false;
     }
     return true;
@@ -48,11 +48,11 @@ bool InpKantanSiwake::check_syori_nen() {
 // the date box.
 bool InpKantanSiwake::checkShownDay() {
     if (!mblnDayLoaded) {
-        warn(QStringLiteral("この日のデータを正しく読み込めなかったため、登録・削除はできません。"));
+        warnRegister(QStringLiteral("この日のデータを正しく読み込めなかったため、登録・削除はできません。"));
         return false;
     }
     if (txtSyoriNen->text() != mstrDenpyo[2]) {
-        warn(QStringLiteral("処理年月日が表示中の伝票の日付と異なります。日付を確認して下さい。"));
+        warnRegister(QStringLiteral("処理年月日が表示中の伝票の日付と異なります。日付を確認して下さい。"));
         return false;
     }
     return true;
@@ -61,7 +61,7 @@ bool InpKantanSiwake::checkShownDay() {
 bool InpKantanSiwake::check_siwake_meisai_data3() {
     const QString message = CheckFreeLines(freeLines());
     if (message.isEmpty()) return true;
-    warn(message);
+    warnRegister(message);
     return false;
 }
 
@@ -73,7 +73,7 @@ void InpKantanSiwake::cmdTouroku_Click() {
     }
     if (!checkShownDay()) return;
     if (mblnRateShown && txtRate->valueOrZero().isZero()) {
-        warn(QStringLiteral("為替レートが入力されていません。"));
+        warnRegister(QStringLiteral("為替レートが入力されていません。"));
         txtRate->setFocus();
         return;
     }
@@ -118,7 +118,7 @@ void InpKantanSiwake::cmdTouroku_Click() {
 
     mvoucher.dayZan = day.closingBalance;
     mvoucher.rate = day.rate;
-    warn(QStringLiteral("データが正しく登録されました。"));
+    warnRegister(QStringLiteral("データが正しく登録されました。"));
     txtSyoriNen->setFocus();
     mblnChange = false;
     take_load_snapshot();
@@ -130,7 +130,7 @@ void InpKantanSiwake::cmdDelete_Click() {
     const std::optional<bool> hasLines = DayHasLines(mstrDenpyo[0]);
     if (!hasLines) return;
     if (!*hasLines) {
-        warn(QStringLiteral("この伝票は存在しません"));
+        warnRegister(QStringLiteral("この伝票は存在しません"));
         return;
     }
     const QString question = QStringLiteral(
@@ -153,7 +153,7 @@ void InpKantanSiwake::cmdDelete_Click() {
         show_day(voucher);
     } else {
         mblnDayLoaded = false;
-        warn(QStringLiteral("該当日付の伝票は存在しません。"));
+        warnRegister(QStringLiteral("該当日付の伝票は存在しません。"));
     }
     if (deleted) mblnChange = false;
 }

@@ -23,7 +23,7 @@ using platform::MsgIcon;
 
 namespace {
 
-const QString kCaption = QStringLiteral("【Ralvek給与】データ取込処理");
+const QString kRuvizCaption = QStringLiteral("【Ralvek給与】データ取込処理");
 const QString kImportFailed = QStringLiteral("【Ralvek給与】のデータ取り込み中にエラーが発生した。");
 
 // The load's failure box: no title, no icon, the error's number and text.
@@ -41,9 +41,9 @@ runInRuviz::runInRuviz(QWidget* parent) : platform::Form(parent) {
     // Enter walks the controls as Tab does, on a button too.
     setEnterMovesOn(true);
     setObjectName(QStringLiteral("runInRuviz"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kRuvizCaption);
 
-    Label1 = TitleLabel(kCaption, this);
+    Label1 = TitleLabel(kRuvizCaption, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     lblReadMe = new QLabel(QStringLiteral("【Ralvek給与】データの取込処理を行います。下記全ての項目を指定した後、"
                                           "開始ボタンを押下して下さい。"),
@@ -151,7 +151,7 @@ void runInRuviz::Form_Load() {
     resize(std::max(width(), 560), height());
     centre();
     setLoaded(true);
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kRuvizCaption, CurrentCompanyName(), gstrNendo));
 
     QString error;
     const std::optional<PayrollChoices> choices = LoadPayrollChoices(&error);

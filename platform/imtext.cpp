@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-QColor displayOnlyBackground() {
+QColor textDisplayOnlyBackground() {
     return QColor(0xC0, 0xC0, 0xC0);
 }
 
@@ -68,7 +68,7 @@ void ImText::setDisplayOnly(bool on) {
     setFocusPolicy(on ? Qt::ClickFocus : Qt::StrongFocus);
     if (on) {
         QPalette p = palette();
-        p.setColor(QPalette::Base, displayOnlyBackground());
+        p.setColor(QPalette::Base, textDisplayOnlyBackground());
         setPalette(p);
     } else {
         setPalette(QPalette());

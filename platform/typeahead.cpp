@@ -16,7 +16,7 @@ const QString kName = QStringLiteral("platform_typeahead");
 
 // The combo box whose open list view is, or nullptr. The list sits in a
 // popup frame whose parent is the combo box.
-QComboBox* comboOfList(QObject* view) {
+QComboBox* comboOfTypedList(QObject* view) {
     auto* list = qobject_cast<QAbstractItemView*>(view);
     if (!list || !list->parentWidget()) return nullptr;
     auto* combo = qobject_cast<QComboBox*>(list->parentWidget()->parentWidget());
@@ -134,7 +134,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::Show) return false;
         if (!qobject_cast<QAbstractItemView*>(watched)) return false;
-        QComboBox* combo = comboOfList(watched);
+        QComboBox* combo = comboOfTypedList(watched);
         if (!combo) return false;
         auto* typeAhead = combo->findChild<TypeAhead*>(kName, Qt::FindDirectChildrenOnly);
         return typeAhead && typeAhead->handle(event, true);

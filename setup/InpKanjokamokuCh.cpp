@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("勘定科目台帳編集");
+const QString kKanjoCaption = QStringLiteral("勘定科目台帳編集");
 constexpr int kNameBytes = 30;
 const QString kAskClearHidden =
     QStringLiteral("補助科目設定がオフの科目に、期首残高のある補助科目があります。\r\n"
@@ -32,7 +32,7 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
-void warn(const QString& text) {
+void warnKanjo(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -53,7 +53,7 @@ QString syoriText(const QString& syorikbn) {
 InpKanjokamokuCh::InpKanjokamokuCh(const QString& kocode, QWidget* parent)
     : platform::Form(parent), mKocode(kocode) {
     setObjectName(QStringLiteral("InpKanjokamokuCh"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kKanjoCaption);
 
     Label1 = new QLabel(QStringLiteral("勘定科目変更"), this);
     QFont titleFont = Label1->font();
@@ -245,7 +245,7 @@ QString InpKanjokamokuCh::ReadMeText() {
 void InpKanjokamokuCh::Form_Load() {
     centre();
     lblReadMe->setText(ReadMeText());
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kKanjoCaption, CurrentCompanyName()));
     setLoaded(true);
     if (!show_kamoku_data()) setLoaded(false);
 }
@@ -362,12 +362,12 @@ void InpKanjokamokuCh::cmdSyusei_Click() {
 
 bool InpKanjokamokuCh::applySlotEdit() {
     if (txtHK_Code->text().trimmed().isEmpty()) {
-        warn(QStringLiteral("補助科目コードを入力した後、修正ボタンを押してください。"));
+        warnKanjo(QStringLiteral("補助科目コードを入力した後、修正ボタンを押してください。"));
         txtHK_Code->setFocus();
         return false;
     }
     if (txtHK_Name->text().trimmed().isEmpty()) {
-        warn(QStringLiteral("補助科目名を入力した後、修正ボタンを押してください。"));
+        warnKanjo(QStringLiteral("補助科目名を入力した後、修正ボタンを押してください。"));
         txtHK_Name->setFocus();
         return false;
     }

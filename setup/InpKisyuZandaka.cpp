@@ -20,9 +20,9 @@
 namespace {
 
 const QString kFormName = QStringLiteral("InpKisyuZandaka");
-const QString kCaption = QStringLiteral("期首残高入力");
+const QString kKisyuCaption = QStringLiteral("期首残高入力");
 
-void warn(const QString& text) {
+void warnKisyu(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -41,7 +41,7 @@ platform::ImNumber* totalBox(QWidget* parent, const QString& name) {
 
 InpKisyuZandaka::InpKisyuZandaka(QWidget* parent) : platform::Form(parent) {
     setObjectName(kFormName);
-    setWindowTitle(kCaption);
+    setWindowTitle(kKisyuCaption);
 
     Label1 = new QLabel(QStringLiteral("期首残高登録"), this);
     QFont titleFont = Label1->font();
@@ -163,7 +163,7 @@ void InpKisyuZandaka::Form_Load() {
     gstrCallForm = kFormName;
     setLoaded(false);
     mChanged = false;
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kKisyuCaption, CurrentCompanyName(), gstrNendo));
 
     const auto setting = ReadKisyuzanSetting();
     const auto accounts = setting ? KisyuzanAccounts() : std::nullopt;
@@ -214,7 +214,7 @@ void InpKisyuZandaka::spdSS_Change(int row, int col) {
     bool saved = false;
     if (!amount) {
         // An emptied cell is no amount: nothing is stored.
-        warn(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
+        warnKisyu(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
     } else {
         saved = SaveKisyuzan(spdSS->text(row, colKocode), *amount);
     }
@@ -232,7 +232,7 @@ void InpKisyuZandaka::cmdClear_Click() {
     const std::optional<bool> blocked = ClearBlockingAccount(account);
     if (!blocked) return;
     if (*blocked) {
-        warn(ClearRefusalText(account));
+        warnKisyu(ClearRefusalText(account));
         return;
     }
     if (platform::MsgBox::show(gstrSoftName, QStringLiteral("期首残高を０クリアします"), platform::MsgIcon::Warning,
@@ -262,14 +262,14 @@ void InpKisyuZandaka::Form_Unload(bool& cancel) {
 
 bool InpKisyuZandaka::unload_form() {
     if (!txtTaisyakuSai->valueOrZero().isZero()) {
-        warn(QStringLiteral(
+        warnKisyu(QStringLiteral(
             "貸借差異が\"0\"にならなければ終了できません。\"0\"になるように訂正してください。"));
         return false;
     }
     if (!txtRate->isHidden() && txtRate->valueOrZero().isZero()) {
         for (const Currency& amount : mStored) {
             if (!amount.isZero()) {
-                warn(QStringLiteral("為替レートが入力されていません。"));
+                warnKisyu(QStringLiteral("為替レートが入力されていません。"));
                 txtRate->setFocus();
                 return false;
             }
@@ -278,7 +278,7 @@ bool InpKisyuZandaka::unload_form() {
     const auto mismatch = FindSubAccountMismatch();
     if (!mismatch) return false;
     if (mismatch->has_value()) {
-        warn(SubAccountMismatchText(**mismatch));
+        warnKisyu(SubAccountMismatchText(**mismatch));
         return false;
     }
     platform::Hourglass busy;

@@ -17,9 +17,9 @@
 #include "platform/msgbox.h"
 
 namespace {
-const QString kCaption = QStringLiteral("摘要入力");
+const QString kTekiyoCaption = QStringLiteral("摘要入力");
 
-QPushButton* button(const QString& caption, const QString& tip) {
+QPushButton* tekiyoButton(const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption);
     b->setToolTip(tip);
     return b;
@@ -46,11 +46,11 @@ InpTekiyouTouroku::InpTekiyouTouroku(QWidget* parent) : platform::Form(parent) {
     cmbTekiyou->setEditable(true);
     cmbTekiyou->setInsertPolicy(QComboBox::NoInsert);
     cmbTekiyou->setMinimumWidth(320);
-    cmdHyouji = button(QStringLiteral("表 示"), QStringLiteral("登録済み摘要名称を表示します。"));
-    cmdTouroku = button(QStringLiteral("登 録"), QStringLiteral("摘要名称を登録します。"));
-    cmdCancel = button(QStringLiteral("取 消"), QStringLiteral("摘要入力を取り消します。"));
-    cmdInsatu = button(QStringLiteral("印 刷"), QStringLiteral("摘要名称一覧を印刷します。"));
-    cmdBack = button(QStringLiteral("もどる"), QStringLiteral("前の画面へ戻ります。"));
+    cmdHyouji = tekiyoButton(QStringLiteral("表 示"), QStringLiteral("登録済み摘要名称を表示します。"));
+    cmdTouroku = tekiyoButton(QStringLiteral("登 録"), QStringLiteral("摘要名称を登録します。"));
+    cmdCancel = tekiyoButton(QStringLiteral("取 消"), QStringLiteral("摘要入力を取り消します。"));
+    cmdInsatu = tekiyoButton(QStringLiteral("印 刷"), QStringLiteral("摘要名称一覧を印刷します。"));
+    cmdBack = tekiyoButton(QStringLiteral("もどる"), QStringLiteral("前の画面へ戻ります。"));
     lblReadMe1 = new QLabel;
     lblReadMe2 = new QLabel;
     lblReadMe1->setWordWrap(true);
@@ -112,7 +112,7 @@ void InpTekiyouTouroku::Form_Load() {
     lblReadMe1->setText(QStringLiteral("摘要は、∇ボタンを押すと入力位置が枠外に移動しますので、"
                                        "摘要文字入力する場合は、枠内にカーソルを移動してから、入力して下さい。"));
     lblReadMe2->setText(QStringLiteral("摘要名称は、全角２０文字までです。"));
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kTekiyoCaption, CurrentCompanyName()));
     setLoaded(true);
     if (!mList.load()) {
         setLoaded(false);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral(" 勘定科目台帳入力");
+const QString kPrintSetCaption = QStringLiteral(" 勘定科目台帳入力");
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& tip) {
     auto* b = new QPushButton(caption, parent);
@@ -71,7 +71,7 @@ QGridLayout* legend(const QString& title, const QList<QStringList>& rows) {
 
 prtKanjoKamokuSet::prtKanjoKamokuSet(QWidget* parent) : platform::Form(parent) {
     setObjectName(QStringLiteral("prtKanjoKamokuSet"));
-    setWindowTitle(kCaption);
+    setWindowTitle(kPrintSetCaption);
 
     Label1 = new QLabel(QStringLiteral("勘定科目設定"), this);
     QFont titleFont = Label1->font();
@@ -197,7 +197,7 @@ void prtKanjoKamokuSet::Form_Load() {
     centre();
     mDai = mChu = mSyo = QStringLiteral("0");
     setLoaded(true);
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kPrintSetCaption, CurrentCompanyName()));
     showCascade({}, {}, {});
 }
 

@@ -24,18 +24,18 @@ using platform::MsgIcon;
 
 namespace {
 
-const QString kDesignCaption = QStringLiteral("データコンバーター処理");
+const QString kConverterDesignCaption = QStringLiteral("データコンバーター処理");
 constexpr int kSetFileCount = 23;
 
 }  // namespace
 
-runConverter::runConverter(QWidget* parent) : platform::Form(parent), designCaption_(kDesignCaption) {
+runConverter::runConverter(QWidget* parent) : platform::Form(parent), designCaption_(kConverterDesignCaption) {
     // Enter walks the controls as Tab does, on a button too.
     setEnterMovesOn(true);
     setObjectName(QStringLiteral("runConverter"));
-    setWindowTitle(kDesignCaption);
+    setWindowTitle(kConverterDesignCaption);
 
-    Label1 = TitleLabel(kDesignCaption, this);
+    Label1 = TitleLabel(kConverterDesignCaption, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     lblReadMe = new QLabel(this);
     lblReadMe->setObjectName(QStringLiteral("lblReadMe"));

@@ -4,7 +4,7 @@
 
 namespace {
 
-FolderChooserFunction& installed() {
+FolderChooserFunction& installedChooser() {
     static FolderChooserFunction chooser;
     return chooser;
 }
@@ -29,10 +29,10 @@ FileListPattern JournalImportPattern(const QString& cid, const QString& monthLab
 }
 
 FolderChoice ChooseFolder(QWidget* owner, const FileListPattern& pattern) {
-    if (!installed()) return {};
-    return installed()(owner, pattern);
+    if (!installedChooser()) return {};
+    return installedChooser()(owner, pattern);
 }
 
 void SetFolderChooser(FolderChooserFunction chooser) {
-    installed() = std::move(chooser);
+    installedChooser() = std::move(chooser);
 }

@@ -11,24 +11,24 @@
 namespace {
 
 constexpr int kMonthListSize = 13;
-constexpr int kMaxMonths = 12;
+constexpr int kStatusMonths = 12;
 
-void warn(const QString& text) {
+void warnStatus(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
 bool failSetTukisime() {
-    warn(QStringLiteral("月次締用データのアクセス中にエラーが発生した(SetTukisimeData)。"));
+    warnStatus(QStringLiteral("月次締用データのアクセス中にエラーが発生した(SetTukisimeData)。"));
     return false;
 }
 
 bool failUpdate() {
-    warn(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。"));
+    warnStatus(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。"));
     return false;
 }
 
 int failCheck() {
-    warn(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生した(msum_check_tukisime)。"));
+    warnStatus(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生した(msum_check_tukisime)。"));
     return -1;
 }
 
@@ -80,7 +80,7 @@ bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& 
     if (!writeStatusRow(cid, opening, day)) return false;
 
     QString month = startYM;
-    for (int i = 0; i < kMaxMonths; ++i) {
+    for (int i = 0; i < kStatusMonths; ++i) {
         if (!writeStatusRow(cid, month, day)) return false;
         const std::optional<QString> next = NextMonth(month);
         if (!next) return failSetTukisime();

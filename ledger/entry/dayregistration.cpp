@@ -20,7 +20,7 @@ namespace {
 
 const QString kNoVoucher = QStringLiteral("該当日付の伝票は存在しません。");
 
-void warn(const QString& text) {
+void warnRegistration(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -100,7 +100,7 @@ public:
     // The voucher and number of the next line; nullopt after a message.
     std::optional<DayLineNumbers::Slot> next() {
         const std::optional<DayLineNumbers::Slot> slot = numbers_.next(day_);
-        if (!slot && numbers_.failure() == DayLineNumbers::Failure::NoVoucher) warn(kNoVoucher);
+        if (!slot && numbers_.failure() == DayLineNumbers::Failure::NoVoucher) warnRegistration(kNoVoucher);
         return slot;
     }
 
@@ -296,7 +296,7 @@ bool markMonth(const QString& day) {
 std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
                                         const QString& taikbn) {
     auto fail = [] {
-        warn(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+        warnRegistration(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
         return std::nullopt;
     };
     const int d = dayOfMonth(day);
@@ -358,17 +358,17 @@ bool update_yokujitu_zandaka(const QString& day) {
         QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_yokujitu_zandaka)。");
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"));
     if (!date.isValid()) {
-        warn(kNoVoucher);
+        warnRegistration(kNoVoucher);
         return false;
     }
     SiwakeData shown;
     const int found = GetSiwakeData(QStringLiteral("DENDAY"), day, shown);
     if (found < 0) {
-        warn(proc);
+        warnRegistration(proc);
         return false;
     }
     if (found == 0) {
-        warn(kNoVoucher);
+        warnRegistration(kNoVoucher);
         return false;
     }
     // The next voucher, whatever days lie between: a day without a voucher
@@ -378,7 +378,7 @@ bool update_yokujitu_zandaka(const QString& day) {
                        " LIMIT 1"),
         {gstrCID, day});
     if (!following) {
-        warn(proc);
+        warnRegistration(proc);
         return false;
     }
     if (following->size() == 0) return true;  // no later voucher to carry into
@@ -430,7 +430,7 @@ static bool registerDay(const DayRegistration& day, std::vector<LineKey>* stored
     }
     if (gcnKaikei->changes() < 1) {
         tx.rollback();
-        warn(kNoVoucher);
+        warnRegistration(kNoVoucher);
         return false;
     }
     if (!update_yokujitu_zandaka(day.day)) return fail();

@@ -163,7 +163,7 @@ QString absText(Currency c) { return (c.raw() < 0 ? -c : c).toText(); }
 const QString kNoData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。");
 const QString kCheckError = QStringLiteral("ファイルのアクセス中にエラーが発生しました(check_cvs_data)。");
 const QString kReadError = QStringLiteral("CSVデータの読み込み中にエラーが発生しました(read_file)。");
-const QString kImportError = QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。");
+const QString kStatementImportError = QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。");
 const QString kUtf8Reason = QStringLiteral(
     "UTF-8で書かれたファイルは取り込めません。Shift-JIS（CSV）またはUTF-16（テキスト）で保存したファイルを選択して下さい。");
 const QString kNoHeaderReason =
@@ -415,11 +415,11 @@ struct BankStatementReader::State {
     }
     // Converts the split line into a statement line.
     Next convert(const QStringList& fields, StatementLine& s, QString* message) {
-        const auto refuseLine = [&](const QString& what) { return refuse(what, kImportError, message); };
+        const auto refuseLine = [&](const QString& what) { return refuse(what, kStatementImportError, message); };
         // An amount is named by its column too.
         const auto refuseAmount = [&](int column, const QString& name, const QString& what) {
             if (message)
-                *message = valuecheck::RefusalText(kImportError, fileName, lineNo,
+                *message = valuecheck::RefusalText(kStatementImportError, fileName, lineNo,
                                                    QStringLiteral("%1(%2列目)").arg(name).arg(column), what);
             return Next::Refused;
         };

@@ -41,7 +41,7 @@ const QString kImportFailure = QStringLiteral("T_SI_MEISAIマスタのアクセ�
 constexpr int kLineValues = 31;
 constexpr int kCompanyValues = 27;
 
-void warn(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); }
+void warnCsv(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); }
 
 QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder
@@ -455,7 +455,7 @@ static std::optional<QString> exportMonth(const QString& monthLabel) {
     if (monthLabel.isEmpty()) return QString();
     const QString ym = JournalCsvMonthOfLabel(monthLabel);
     if (ym.isEmpty()) {
-        warn(kExportFailure);
+        warnCsv(kExportFailure);
         return std::nullopt;
     }
     return ym;
@@ -470,7 +470,7 @@ JournalCsvResult CheckJournalCsvExport(const QString& monthLabel) {
                                            QStringLiteral(")"),
                                        params);
     if (!any) {
-        warn(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
         return JournalCsvResult::Failed;
     }
     if (any->toInt() == 0) {
@@ -487,7 +487,7 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     const QString where = selection(*ym, params);
     const QString select = QStringLiteral("SELECT * FROM T_SI_MEISAI") + where + QStringLiteral(" ORDER BY DENCODE, DENMENO");
     const auto readFailed = [] {
-        warn(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
         return JournalCsvResult::Failed;
     };
     // The lines straight from the statement into UTF-8, converted a block at
@@ -502,7 +502,7 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     const QString lineTemporary = temporaryOf(base, lineName);
     // What an earlier export into the folder left is finished or removed first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        warn(kExportFailure + QStringLiteral("\r\n") + base);
+        warnCsv(kExportFailure + QStringLiteral("\r\n") + base);
         return JournalCsvResult::Failed;
     }
     // Should the export be killed, the next start carries the folder's pair
@@ -566,7 +566,7 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
             text += QStringLiteral("\r\n「%1」はShift-JIS(CP932)で表せない文字です（%2 %3件目）。")
                         .arg(bad, table)
                         .arg(record);
-        warn(text);
+        warnCsv(text);
         return JournalCsvResult::Failed;
     };
     if (!converted) {
@@ -585,12 +585,12 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     if (fileFailed || !lineFile.finish() ||
         !savePair(base, lineName, lineTemporary, companyName, companyBytes)) {
         lineFile.discard();
-        warn(kExportFailure + QStringLiteral("\r\n") + base);
+        warnCsv(kExportFailure + QStringLiteral("\r\n") + base);
         return JournalCsvResult::Failed;
     }
     // Both files are complete: mark what they hold as exported.
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01'") + where, params)) {
-        warn(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
         return JournalCsvResult::Failed;
     }
     MsgBox::show(gstrSoftName, QStringLiteral("抽出処理が正しく終了しました"), MsgIcon::Information);
@@ -603,7 +603,7 @@ namespace {
 std::optional<CsvText> readPairFile(const QString& path, int count, const QString& table) {
     QFile file(path);
     if (!file.exists()) {
-        warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        warnCsv(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
         return std::nullopt;
     }
     // A line longer than any record is refused as soon as it is seen.
@@ -614,17 +614,17 @@ std::optional<CsvText> readPairFile(const QString& path, int count, const QStrin
         case valuecheck::BoundedRead::Read:
             break;
         case valuecheck::BoundedRead::LineTooLong:
-            warn(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+            warnCsv(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
                                          QFileInfo(path).fileName(), longLine, QString(),
                                          valuecheck::LineTooLongReason(maxLine)));
             return std::nullopt;
         case valuecheck::BoundedRead::NotRegular:
-            warn(valuecheck::RefusalText(
+            warnCsv(valuecheck::RefusalText(
                 table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
                 QString(), platform::NotRegularFileReason()));
             return std::nullopt;
         default:
-            warn(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path);
+            warnCsv(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path);
             return std::nullopt;
     }
     if (bytes.isEmpty()) {
@@ -634,7 +634,7 @@ std::optional<CsvText> readPairFile(const QString& path, int count, const QStrin
     QString error;
     std::optional<CsvText> records = parseCsv(bytes, count, &error);
     if (!records) {
-        warn(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
+        warnCsv(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
              QFileInfo(path).fileName() + QStringLiteral(" ") + error);
     }
     return records;
@@ -983,7 +983,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     if (!monthLabel.isEmpty()) {
         ym = JournalCsvMonthOfLabel(monthLabel);
         if (ym.isEmpty()) {
-            warn(kImportFailure);
+            warnCsv(kImportFailure);
             return JournalCsvResult::Failed;
         }
     }
@@ -992,11 +992,11 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     const QString companyPath = base + JournalCsvCompanyFileName(gstrCID, monthLabel);
     // A pair an export left between its renames is put in place first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        warn(kImportFailure + QStringLiteral("\r\n") + base);
+        warnCsv(kImportFailure + QStringLiteral("\r\n") + base);
         return JournalCsvResult::Failed;
     }
     if (!QFile::exists(linePath) || !QFile::exists(companyPath)) {
-        warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        warnCsv(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
         return JournalCsvResult::Failed;
     }
     // The line file is read inside the transaction: a FIFO there would keep
@@ -1004,7 +1004,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     for (const auto& [path, table] : {std::pair{companyPath, QStringLiteral("WK_COMPANY")},
                                       std::pair{linePath, QStringLiteral("T_SIMEISAI_FUKYU")}}) {
         if (platform::RegularFileAt(path) == platform::RegularOpen::NotRegular) {
-            warn(valuecheck::RefusalText(
+            warnCsv(valuecheck::RefusalText(
                 table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
                 QString(), platform::NotRegularFileReason()));
             return JournalCsvResult::Failed;
@@ -1015,13 +1015,13 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     const std::optional<CsvText> company = readPairFile(companyPath, kCompanyValues, QStringLiteral("WK_COMPANY"));
     if (!company) return JournalCsvResult::Failed;
     if (company->records() != 1) {
-        warn(QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
+        warnCsv(QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
                  .arg(company->records()));
         return JournalCsvResult::Failed;
     }
     const QString otherCompany = QStringLiteral("他の会社（会社コード %1）のデータです。取込処理を中止します。");
     if (company->record(0)[0].trimmed() != gstrCID) {
-        warn(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
+        warnCsv(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
         return JournalCsvResult::Failed;
     }
     // Every value as the row writers take it (text, amounts, dates), the
@@ -1030,7 +1030,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
                             const QString& path, qsizetype record) {
         const std::optional<RowRefusal> refused = FirstRefusedValue(writer, v, count, table);
         if (!refused) return false;
-        warn(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+        warnCsv(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
                                      QFileInfo(path).fileName(), record + 1, refused->column, refused->reason));
         return true;
     };
@@ -1051,14 +1051,14 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     auto failed = [&](bool showGeneral) {
         if (showGeneral) {
             const QString why = gcnKaikei->lastError().ok() ? QString() : QStringLiteral("\r\n") + gcnKaikei->lastError().text();
-            warn(kImportFailure + why);
+            warnCsv(kImportFailure + why);
         }
         tx.rollback();
         return JournalCsvResult::Failed;
     };
     const auto refused = [&](const QString& text) {
         tx.rollback();
-        warn(text);
+        warnCsv(text);
         return JournalCsvResult::Failed;
     };
     if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
@@ -1142,7 +1142,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
         }
         if (!recordRefusal.isEmpty()) return refused(recordRefusal);
         if (!staging) {
-            warn(stagingFailure);
+            warnCsv(stagingFailure);
             return failed(false);
         }
     }

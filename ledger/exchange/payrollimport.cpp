@@ -10,7 +10,7 @@
 namespace {
 
 const QString kClearing = QString::fromLatin1(chart::kPayrollClearing);
-const QString kCash = QString::fromLatin1(chart::kCash);
+const QString kPayrollCash = QString::fromLatin1(chart::kCash);
 
 PayrollStep failingStep = PayrollStep::None;
 
@@ -119,7 +119,7 @@ std::vector<ImportLine> PayrollImportLines(const PayrollSums& s, const PayrollCh
         {s.skojyo, QStringLiteral("その他控除金額"), deductions, Side::Credit},
         {s.nentyomoney, QStringLiteral("所得税年末調整"), deductions, Side::Debit},
         {PayrollNetPay(s), kind + (cash ? QStringLiteral("現金支給") : QStringLiteral("振込み")),
-         cash ? kCash : choice.bankAccount, Side::Credit},
+         cash ? kPayrollCash : choice.bankAccount, Side::Credit},
     };
     std::vector<ImportLine> lines;
     for (const Posting& p : table) {
@@ -127,7 +127,7 @@ std::vector<ImportLine> PayrollImportLines(const PayrollSums& s, const PayrollCh
         lines.push_back(lineOf(p, choice));
     }
     // The net pay paid in cash leaves (or, when negative, enters) the till.
-    if (cash && !lines.empty() && lines.back().account == kCash) lines.back().cashChange = -PayrollNetPay(s);
+    if (cash && !lines.empty() && lines.back().account == kPayrollCash) lines.back().cashChange = -PayrollNetPay(s);
     return lines;
 }
 
@@ -161,7 +161,7 @@ PayrollStep PostPayrollImport(std::vector<ImportLine>& lines, const PayrollChoic
         return PayrollStep::Posting;
     }
 
-    const bool cashPaid = !lines.empty() && lines.back().account == kCash && !lines.back().cashChange.isZero();
+    const bool cashPaid = !lines.empty() && lines.back().account == kPayrollCash && !lines.back().cashChange.isZero();
     if (choice.method == PayrollMethod::Cash && cashPaid) {
         if (injected(PayrollStep::CashVoucher) ||
             !gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1' WHERE CID = ? AND DENCODE = ?"),

@@ -55,14 +55,14 @@ const QString kChosenReady = QStringLiteral(".ralvek-backup-ready");
 // end and removes the work folders left behind.
 const QString kChosenRecords = QStringLiteral(".ralvek-chosen");
 
-std::function<void(const QString&)>& stepHook() {
+std::function<void(const QString&)>& backupStepHook() {
     static std::function<void(const QString&)> hook;
     return hook;
 }
 
 // Called before every change of the file system that a backup makes.
 void beforeStep(const QString& what) {
-    if (stepHook()) stepHook()(what);
+    if (backupStepHook()) backupStepHook()(what);
 }
 
 struct CatalogueRow {
@@ -856,7 +856,7 @@ bool RecoverInterruptedBackups() {
     return ok && !exists(root);
 }
 
-void SetBackupStepHook(std::function<void(const QString&)> hook) { stepHook() = std::move(hook); }
+void SetBackupStepHook(std::function<void(const QString&)> hook) { backupStepHook() = std::move(hook); }
 
 BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status,
                         const BackupFolderChooser& chooseFolder) {

@@ -16,7 +16,7 @@ namespace {
 
 const QString kCashAccount = QString::fromLatin1(chart::kCash);
 
-void warn(const QString& text) {
+void warnCompany(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -103,11 +103,11 @@ bool kaisha_num_check() {
     const auto count =
         gcnKaikei ? gcnKaikei->scalar(QStringLiteral("SELECT count(*) FROM T_COMP_MAIN")) : std::nullopt;
     if (!count) {
-        warn(QStringLiteral("会社情報マスタのアクセス中にエラーが発生しました(kaisha_num_check)。"));
+        warnCompany(QStringLiteral("会社情報マスタのアクセス中にエラーが発生しました(kaisha_num_check)。"));
         return false;
     }
     if (count->toInt() >= MAX_COMPANIES) {
-        warn(QStringLiteral("会社情報の登録数は99個までです。これ以上は登録できません。"));
+        warnCompany(QStringLiteral("会社情報の登録数は99個までです。これ以上は登録できません。"));
         return false;
     }
     return true;
@@ -242,7 +242,7 @@ QStringList PeriodJournalTables() {
 
 bool RefreshCurrentCompany() {
     auto failed = [] {
-        warn(QStringLiteral("データアクセス中にエラーが発生しました(unload_form)。"));
+        warnCompany(QStringLiteral("データアクセス中にエラーが発生しました(unload_form)。"));
         return false;
     };
     if (!gcnKaikei) return failed();

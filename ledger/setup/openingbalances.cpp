@@ -11,7 +11,7 @@
 
 namespace {
 
-void warn(const QString& text) {
+void warnOpening(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -22,7 +22,7 @@ QVariant amount(Currency c) {
 const QString kClearFailure = QStringLiteral("データベースのアクセス中にエラーが発生しました(cmdClear_Click)。");
 const QString kLeaveFailure = QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(unload_form)。");
 
-const QString kCashAccount = QString::fromLatin1(chart::kCash);
+const QString kOpeningCashAccount = QString::fromLatin1(chart::kCash);
 
 }  // namespace
 
@@ -31,7 +31,7 @@ const QString kCashAccount = QString::fromLatin1(chart::kCash);
 static bool carryCash() {
     const PeriodRead period = CurrentPeriod();
     if (!period.period) {
-        warn(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
+        warnOpening(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
     }
     return update_siwake(gstrCID, period.period->kisyu);
@@ -81,7 +81,7 @@ std::optional<Currency> total_Kisyuzan(const QString& side) {
              QString::fromLatin1(chart::kRetiredCode362), side});
     }
     if (!total) {
-        warn(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(total_Kisyuzan)。"));
+        warnOpening(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(total_Kisyuzan)。"));
         return std::nullopt;
     }
     return Currency::fromVariant(*total);
@@ -97,7 +97,7 @@ std::optional<KisyuzanTotals> ReadKisyuzanTotals() {
 
 bool SaveKisyuzan(const QString& kocode, Currency value) {
     const auto fail = [] {
-        warn(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
+        warnOpening(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
         return false;
     };
     if (!gcnKaikei) return fail();
@@ -113,7 +113,7 @@ bool SaveKisyuzan(const QString& kocode, Currency value) {
         return fail();
     // The day vouchers' cash chain follows the opening cash in the same
     // commit, so that no end of the program in between leaves them apart.
-    if (kocode == kCashAccount && !carryCash()) return false;
+    if (kocode == kOpeningCashAccount && !carryCash()) return false;
     return tx.commit() ? true : fail();
 }
 
@@ -135,7 +135,7 @@ std::optional<bool> ClearBlockingAccount(QString& kanName) {
             {gstrCID});
     }
     if (!row) {
-        warn(kClearFailure);
+        warnOpening(kClearFailure);
         return std::nullopt;
     }
     if (row->size() == 0) return false;
@@ -149,7 +149,7 @@ QString ClearRefusalText(const QString& kanName) {
 
 bool ClearKisyuzan() {
     const auto fail = [] {
-        warn(kClearFailure);
+        warnOpening(kClearFailure);
         return false;
     };
     if (!gcnKaikei) return fail();
@@ -174,7 +174,7 @@ std::optional<std::optional<SubAccountMismatch>> FindSubAccountMismatch() {
             {gstrCID});
     }
     if (!row) {
-        warn(kLeaveFailure);
+        warnOpening(kLeaveFailure);
         return std::nullopt;
     }
     if (row->size() == 0) return std::optional<SubAccountMismatch>();
@@ -192,10 +192,10 @@ bool update_siwake(const QString& cid, const QString& fiscalStart) {
     if (gcnKaikei) {
         cash =
             gcnKaikei->scalar(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
-                              {cid, kCashAccount});
+                              {cid, kOpeningCashAccount});
     }
     if (!cash) {
-        warn(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
+        warnOpening(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
     }
     return UpdateSiwakeZandaka(cid, fiscalStart, Currency::fromVariant(*cash), ZandakaMode::OpeningBalance);
@@ -203,12 +203,12 @@ bool update_siwake(const QString& cid, const QString& fiscalStart) {
 
 bool SaveKisyuzanOnLeaving(const QString& fiscalStart, bool changed, double rate) {
     if (!gcnKaikei) {
-        warn(kLeaveFailure);
+        warnOpening(kLeaveFailure);
         return false;
     }
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) {
-        warn(kLeaveFailure);
+        warnOpening(kLeaveFailure);
         return false;
     }
     if (changed) {
@@ -219,7 +219,7 @@ bool SaveKisyuzanOnLeaving(const QString& fiscalStart, bool changed, double rate
     }
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, gstrCID}) ||
         !tx.commit()) {
-        warn(kLeaveFailure);
+        warnOpening(kLeaveFailure);
         return false;
     }
     return true;

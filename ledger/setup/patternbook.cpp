@@ -10,7 +10,7 @@
 
 namespace {
 
-void warn(const QString& text) {
+void warnPattern(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -40,7 +40,7 @@ std::optional<bool> hasRows(const QString& sql, const QString& failure) {
     std::optional<QVariant> v;
     if (gcnKaikei) v = gcnKaikei->scalar(sql);
     if (!v) {
-        warn(failure);
+        warnPattern(failure);
         return std::nullopt;
     }
     return !v->isNull();
@@ -68,7 +68,7 @@ bool TekiyoList::load() {
     }
     if (!ok) {
         entries_.clear();
-        warn(tekiyoFailure("msFormInit"));
+        warnPattern(tekiyoFailure("msFormInit"));
     }
     return ok;
 }
@@ -108,7 +108,7 @@ std::optional<QString> TekiyoList::inputError(EditMode mode, const QString& type
 
 bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chosen) {
     if (!gcnKaikei) {
-        warn(tekiyoFailure("cmdTouroku_Click"));
+        warnPattern(tekiyoFailure("cmdTouroku_Click"));
         return false;
     }
     const QString text = typed.trimmed();
@@ -116,7 +116,7 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
         const QString number = nextNumber();
         platform::Transaction tx(*gcnKaikei);
         if (!WriteTekiyoTable({QString(), gstrCID, number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit()) {
-            warn(tekiyoFailure("cmdTouroku_Click"));
+            warnPattern(tekiyoFailure("cmdTouroku_Click"));
             return false;
         }
         entries_.push_back({text, number.toInt()});
@@ -124,7 +124,7 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
     }
     const int i = find(chosen);
     if (i < 0) {
-        warn(tekiyoFailure("cmdTouroku_Click"));
+        warnPattern(tekiyoFailure("cmdTouroku_Click"));
         return false;
     }
     const QString number = FormatTekiNo(entries_[size_t(i)].number);
@@ -134,7 +134,7 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
             : gcnKaikei->exec(QStringLiteral("UPDATE WK_TEKIYO SET TENAME = ? WHERE CID = ? AND TEKINO = ?"),
                               {text, gstrCID, number});
     if (!ok) {
-        warn(tekiyoFailure("cmdTouroku_Click"));
+        warnPattern(tekiyoFailure("cmdTouroku_Click"));
         return false;
     }
     if (mode == EditMode::Delete)
@@ -150,7 +150,7 @@ bool TekiyoList::writeBack() {
                                      " SELECT CID, TEKINO, TENAME FROM WK_TEKIYO WHERE CID = ? ORDER BY TEKINO"),
                       {gstrCID}}}))
         return true;
-    warn(tekiyoFailure("msLeaveForm"));
+    warnPattern(tekiyoFailure("msLeaveForm"));
     return false;
 }
 
@@ -170,7 +170,7 @@ bool LoadPatternCopy() {
                           .arg(kPatternColumns),
                       {gstrCID}}}))
         return true;
-    warn(patternFailure("msFormInit"));
+    warnPattern(patternFailure("msFormInit"));
     return false;
 }
 
@@ -211,7 +211,7 @@ std::optional<std::optional<PatternText>> FindPattern(const QString& debit, cons
         if (row && row->size() > 0) return std::optional<PatternText>(PatternText{row->text(0), row->text(1)});
         if (row) return std::optional<PatternText>();
     }
-    warn(patternFailure("msShowSub"));
+    warnPattern(patternFailure("msShowSub"));
     return std::nullopt;
 }
 
@@ -222,7 +222,7 @@ bool PatternPairCheck(EditMode mode, const QString& debit, const QString& credit
             QStringLiteral("SELECT KRCODE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
             {gstrCID, debit, credit});
     if (!found) {
-        warn(patternFailure("mfCreSubChk"));
+        warnPattern(patternFailure("mfCreSubChk"));
         return false;
     }
     const bool stored = !found->isNull();
@@ -258,7 +258,7 @@ bool ApplyPattern(EditMode mode, const QString& debit, const QString& credit, co
              : gcnKaikei->exec(QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
                                               " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
                                {name.trimmed(), description.trimmed(), gstrCID, debit, credit}));
-    if (!ok) warn(patternFailure("cmdTouroku_Click"));
+    if (!ok) warnPattern(patternFailure("cmdTouroku_Click"));
     return ok;
 }
 
@@ -272,7 +272,7 @@ bool WriteBackPatterns() {
                           .arg(kPatternColumns),
                       {gstrCID}}}))
         return true;
-    warn(QStringLiteral("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
+    warnPattern(QStringLiteral("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
     return false;
 }
 

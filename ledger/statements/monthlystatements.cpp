@@ -20,7 +20,7 @@ const QString kTotal1 = QStringLiteral("T_TOTAL1");
 
 enum class Statement { ProfitAndLoss, BalanceSheet };
 
-void showAccessError(const QString& proc) {
+void showMonthlyAccessError(const QString& proc) {
     platform::MsgBox::show(gstrSoftName,
                            QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc),
                            platform::MsgIcon::Warning);
@@ -117,7 +117,7 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
                      const QString& toCode, const QString& kind, const QString& chosenYM) {
     const QString proc = QStringLiteral("set_data_to_query1");
     if (!gcnKaikei) {
-        showAccessError(proc);
+        showMonthlyAccessError(proc);
         return false;
     }
     const auto rows = gcnKaikei->query(
@@ -128,7 +128,7 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
                        " ORDER BY T.KANKOCODE"),
         {gstrCID, fromCode, toCode, chosenYM, kind});
     if (!rows) {
-        showAccessError(proc);
+        showMonthlyAccessError(proc);
         return false;
     }
     if (rowsOfBuild) *rowsOfBuild += qint64(rows->size());
@@ -159,7 +159,7 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
             .set("KSTOTAL", a.kstotal)
             .set("ZAN", a.zan);
         if (!WriteRow(values, table)) {
-            showAccessError(proc);
+            showMonthlyAccessError(proc);
             return false;
         }
     }
@@ -170,7 +170,7 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
 bool setDataToQuery2(const QStringList& layoutCodes) {
     const QString proc = QStringLiteral("set_data_to_query2");
     if (!gcnKaikei) {
-        showAccessError(proc);
+        showMonthlyAccessError(proc);
         return false;
     }
     for (const QString& code : layoutCodes) {
@@ -178,7 +178,7 @@ bool setDataToQuery2(const QStringList& layoutCodes) {
             QStringLiteral("SELECT KOCODE, PCODE1, PCODE2, PCODE3, KAIPAGE FROM T_KANJO WHERE KOCODE = ?"),
             {code});
         if (!chart) {
-            showAccessError(proc);
+            showMonthlyAccessError(proc);
             return false;
         }
         if (chart->size() == 0) continue;
@@ -191,7 +191,7 @@ bool setDataToQuery2(const QStringList& layoutCodes) {
             .set("KAIPAGE", chart->text("KAIPAGE"));
         for (const char* amount : {"MAEKURI", "KRTOTAL", "KSTOTAL", "ZAN"}) values.set(amount, Currency());
         if (!WriteRow(values, kMeisai)) {
-            showAccessError(proc);
+            showMonthlyAccessError(proc);
             return false;
         }
     }
@@ -203,7 +203,7 @@ bool setDataToQuery2(const QStringList& layoutCodes) {
 bool runStatements(const QStringList& statements) {
     for (const QString& sql : statements) {
         if (!gcnKaikei->exec(sql)) {
-            showAccessError(QStringLiteral("print_data"));
+            showMonthlyAccessError(QStringLiteral("print_data"));
             return false;
         }
     }
@@ -216,12 +216,12 @@ template <typename Fill>
 bool inWorkTransaction(Fill fill) {
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) {
-        showAccessError(QStringLiteral("print_data"));
+        showMonthlyAccessError(QStringLiteral("print_data"));
         return false;
     }
     if (!fill()) return false;
     if (!tx.commit()) {
-        showAccessError(QStringLiteral("print_data"));
+        showMonthlyAccessError(QStringLiteral("print_data"));
         return false;
     }
     return true;
@@ -246,7 +246,7 @@ bool set_data_to_query2() {
 
 bool update_data() {
     if (!gcnKaikei) {
-        showAccessError(QStringLiteral("update_data"));
+        showMonthlyAccessError(QStringLiteral("update_data"));
         return false;
     }
     // The month's figure of a result line is the signed sum of its groups,
@@ -268,7 +268,7 @@ bool update_data() {
                  sqlCodes({kNetSales, kCostOfManufacturing, kCostOfSales, kGrossProfit, kOperatingProfit,
                            kOrdinaryProfit, kProfitBeforeTax, kNetProfit, kUnappropriatedProfit})));
     if (!ok) {
-        showAccessError(QStringLiteral("update_data"));
+        showMonthlyAccessError(QStringLiteral("update_data"));
         return false;
     }
     return true;
@@ -297,7 +297,7 @@ bool BuildSonekiKeisan(const StatementMonth& month) {
 
 static bool buildSonekiKeisan(const StatementMonth& month) {
     if (!gcnKaikei) {
-        showAccessError(QStringLiteral("print_data"));
+        showMonthlyAccessError(QStringLiteral("print_data"));
         return false;
     }
     // The summation shows its own message when it fails.
@@ -350,7 +350,7 @@ bool BuildTaisyakuTaisyo(const StatementMonth& month) {
 
 static bool buildTaisyakuTaisyo(const StatementMonth& month) {
     if (!gcnKaikei) {
-        showAccessError(QStringLiteral("print_data"));
+        showMonthlyAccessError(QStringLiteral("print_data"));
         return false;
     }
     if (!msum_main(month.firstYM, month.chosenYM, false)) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-void showAccessError(const QString& proc) {
+void showSeizoAccessError(const QString& proc) {
     platform::MsgBox::show(gstrSoftName,
                            QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc),
                            platform::MsgIcon::Warning);
@@ -51,7 +51,7 @@ namespace seizogenka {
 bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int id, const QString& chosenYM) {
     const QString proc = QStringLiteral("set_hyouji_table");
     if (!gcnKaikei || totalCodes.isEmpty()) {
-        showAccessError(proc);
+        showSeizoAccessError(proc);
         return false;
     }
     // The report groups of the section's total accounts: the first two count,
@@ -67,7 +67,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
         QStringLiteral("SELECT PCODE2 FROM T_KANJO WHERE KOCODE IN (%1) ORDER BY KOCODE").arg(inCodes),
         codeParams);
     if (!groupRows || groupRows->size() > 3) {
-        showAccessError(proc);
+        showSeizoAccessError(proc);
         return false;
     }
     QStringList groups{QStringLiteral("dummy"), QStringLiteral("dummy")};
@@ -87,7 +87,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
             .arg(inCodes),
         params);
     if (!rows) {
-        showAccessError(proc);
+        showSeizoAccessError(proc);
         return false;
     }
     std::vector<SectionAccount> accounts;
@@ -155,7 +155,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
             QStringLiteral("SELECT COALESCE(SUM(KIN1), 0) FROM P_TUKISYUSI WHERE PRTIDNO > ? AND PRTIDNO < ?"),
             {section, next});
         if (!sum) {
-            showAccessError(proc);
+            showSeizoAccessError(proc);
             return false;
         }
         total = Currency::fromVariant(*sum);
@@ -163,7 +163,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
     if (id == 30) {
         const auto balances = AccountBalances::read(chosenYM);
         if (!balances) {
-            showAccessError(QStringLiteral("search_table"));
+            showSeizoAccessError(QStringLiteral("search_table"));
             return false;
         }
         wipOpening =
@@ -175,7 +175,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
                                         " WHERE PRTIDNO = ?"),
                          {QVariant::fromValue(total), QVariant::fromValue(Currency::fromYen(1)), QVariant::fromValue(wipOpening),
                           QVariant::fromValue(wipClosing), lastWritten})) {
-        showAccessError(proc);
+        showSeizoAccessError(proc);
         return false;
     }
     return true;
@@ -191,12 +191,12 @@ bool BuildSeizoGenka(const StatementMonth& month) {
 
 static bool buildSeizoGenka(const StatementMonth& month) {
     if (!gcnKaikei) {
-        showAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(QStringLiteral("print_data"));
         return false;
     }
     const PeriodRead period = CurrentPeriod();
     if (!period.period) {
-        showAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(QStringLiteral("print_data"));
         return false;
     }
     const QString fiscalStart = period.period->kisyu;
@@ -205,7 +205,7 @@ static bool buildSeizoGenka(const StatementMonth& month) {
 
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM P_TUKISYUSI"))) {
-        showAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(QStringLiteral("print_data"));
         return false;
     }
     using seizogenka::set_hyouji_table;
@@ -218,7 +218,7 @@ static bool buildSeizoGenka(const StatementMonth& month) {
     const auto lines = gcnKaikei->scalar(
         QStringLiteral("SELECT COUNT(*) FROM P_TUKISYUSI WHERE PRTIDNO NOT IN ('10', '20', '30')"));
     if (!lines) {
-        showAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(QStringLiteral("print_data"));
         return false;
     }
     if (lines->toLongLong() == 0) {
@@ -230,7 +230,7 @@ static bool buildSeizoGenka(const StatementMonth& month) {
                           PrintEraDate(lastDayOf(month.chosenYM))))
         return false;
     if (!tx.commit()) {
-        showAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(QStringLiteral("print_data"));
         return false;
     }
     return true;

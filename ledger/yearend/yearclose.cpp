@@ -16,7 +16,7 @@
 
 namespace {
 
-QString gFailStep;
+QString gCloseFailStep;
 
 // The tables copied whole into their previous-year twin, in this order.
 const char* const kCopied[] = {"T_COMP_MAIN", "T_SIWAKE",  "T_SI_MEISAI", "T_DAY_INPUT",
@@ -24,7 +24,7 @@ const char* const kCopied[] = {"T_COMP_MAIN", "T_SIWAKE",  "T_SI_MEISAI", "T_DAY
                                "T_TEKIYO",    "T_TUKISIME", "T_KESANSYO"};
 
 // The column list of a table, from the schema (never from user text).
-QString columnsOf(platform::Connection& cn, const QString& table) {
+QString closeColumnsOf(platform::Connection& cn, const QString& table) {
     const auto rows = cn.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
     if (!rows) return {};
     QStringList names;
@@ -161,7 +161,7 @@ bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString
     return true;
 }
 
-void SetYearCloseFailureForTest(const QString& step) { gFailStep = step; }
+void SetYearCloseFailureForTest(const QString& step) { gCloseFailStep = step; }
 
 bool save_now_data(const QString& cid, const QString& sym, const QString& eym, const QString& kimatu,
                    QString& step) {
@@ -172,7 +172,7 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
     platform::Connection& cn = *gcnKaikei;
     auto run = [&](const char* name, const QString& sql, const platform::Params& params = {}) {
         step = QString::fromLatin1(name);
-        if (gFailStep == step) return false;
+        if (gCloseFailStep == step) return false;
         return cn.exec(sql, params);
     };
     for (const char* t : {"BT_KANJO", "BT_COMP_MAIN", "BT_SIWAKE", "BT_SI_MEISAI", "BT_DAY_INPUT",
@@ -180,14 +180,14 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
                           "BT_TUKISIME", "BT_KESANSYO"})
         if (!run("save", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
             return false;
-    const QString kanjoColumns = columnsOf(cn, QStringLiteral("T_KANJO"));
+    const QString kanjoColumns = closeColumnsOf(cn, QStringLiteral("T_KANJO"));
     if (kanjoColumns.isEmpty() ||
         !run("save", QStringLiteral("INSERT INTO BT_KANJO (CID, %1) SELECT ?, %1 FROM T_KANJO").arg(kanjoColumns),
              {cid}))
         return false;
     for (const char* t : kCopied) {
         const QString table = QLatin1String(t);
-        const QString columns = columnsOf(cn, table);
+        const QString columns = closeColumnsOf(cn, table);
         if (columns.isEmpty() ||
             !run("save", QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ?")
                              .arg(table.mid(2), columns, table),
@@ -198,12 +198,12 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
 
     // The closing balances of the last month (sub-account totals too).
     step = QStringLiteral("summation");
-    if (gFailStep == step || !msum_main(cid, sym, eym, true)) return false;
+    if (gCloseFailStep == step || !msum_main(cid, sym, eym, true)) return false;
 
     // The year's statement figures.
     step = QStringLiteral("figures");
     YearEndFigures figures{};
-    if (gFailStep == step || !set_hyouji_table(cid, figures, eym)) return false;
+    if (gCloseFailStep == step || !set_hyouji_table(cid, figures, eym)) return false;
     WriterRow row(WriteBKesansyoTable);
     row.set("CID", cid).set("KESANDAY", kimatu);
     for (int n = 1; n <= 64; ++n) row.set(QStringLiteral("KOMOKU%1").arg(n), figures[size_t(n - 1)]);
@@ -212,7 +212,7 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
 
 bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<double> rate, QString& step) {
     step = QStringLiteral("opening balances");
-    if (!gcnKaikei || gFailStep == step) return false;
+    if (!gcnKaikei || gCloseFailStep == step) return false;
     platform::Connection& cn = *gcnKaikei;
     // The balance of an account of the kept chart BT_KANJO in month ?2.
     const QString closing = QStringLiteral(
@@ -262,7 +262,7 @@ bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<
 
 bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step) {
     step = QStringLiteral("sub-account balances");
-    if (!gcnKaikei || gFailStep == step) return false;
+    if (!gcnKaikei || gCloseFailStep == step) return false;
     // A sole proprietor's drawings and contributions start at zero, their
     // sub-accounts too.
     const auto kind = gcnKaikei->scalar(QStringLiteral("SELECT GKBN FROM T_COMP_MAIN WHERE CID = ?"), {cid});
@@ -342,7 +342,7 @@ static YearCloseResult closeFiscalYear(double rate) {
     QString step;
     auto run = [&](const char* name, const QString& sql, const platform::Params& params = {}) {
         step = QString::fromLatin1(name);
-        if (gFailStep == step) return false;
+        if (gCloseFailStep == step) return false;
         return cn.exec(sql, params);
     };
     auto fail = [&] {
@@ -412,7 +412,7 @@ static YearCloseResult closeFiscalYear(double rate) {
     }
 
     step = QStringLiteral("month list");
-    if (gFailStep == step || !SetDayInputData(cid, nk.left(7), ne.left(7)) ||
+    if (gCloseFailStep == step || !SetDayInputData(cid, nk.left(7), ne.left(7)) ||
         !SetTukisimeData(cid, nk.left(7), ne.left(7)))
         return fail();
 
