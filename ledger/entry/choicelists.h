@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 // Descriptions of the company (T_TEKIYO), appended to list: "\t" then each
 // trimmed TENAME followed by "\t".
@@ -57,3 +58,93 @@ std::optional<ChartAccounts> LoadChartAccounts();
 // name; "" when name is empty or no description has that text. A failed read
 // gives nullopt without a message (the callers name their own procedure).
 std::optional<QString> FindTekino(const QString& name);
+
+// ---- The daily entry's choices as codes
+
+// A description (T_TEKIYO) offered in the description cells.
+struct DescriptionChoice {
+    QString tekino;  // TEKINO, trimmed
+    QString tename;  // TENAME as stored
+};
+
+// A posting account offered in the free lines' account cells (the accounts of
+// set_cmbKamoku, in its order).
+struct AccountChoice {
+    QString kocode;     // the account the item stands for: the first KOCODE of the chart with this
+                        // number and name
+    QString kmcode;     // trimmed
+    QString kanname;    // trimmed
+    QString subHolder;  // the first KOCODE of that number and name that offers sub-accounts, or ""
+};
+
+// A pattern of the company (T_SI_PATTERN), in KRCODE, KSCODE order.
+struct PatternChoice {
+    QString krcode;  // as stored
+    QString kscode;
+    QString siname;
+    QString tename;  // the description the pattern puts into its line
+    // The code a journal line stores for it (PTCODE): KRCODE followed by KSCODE, trimmed.
+    QString code() const;
+};
+
+// A sub-account of one account (T_HOJOKAMOKU), by HOCODE.
+struct SubAccountChoice {
+    QString hokocode;  // the internal code a line stores, trimmed
+    QString hocode;    // the number shown
+    QString honame;
+};
+
+// An account of the whole chart (every T_KANJO row, by KOCODE).
+struct ChartAccount {
+    QString kocode;
+    QString kmcode;   // trimmed
+    QString kanname;  // trimmed
+    bool offersSubAccounts = false;
+};
+
+// Everything the daily entry offers to choose from, read at once. The lists
+// shown in the cells are built from these (the same texts as set_cmbTekiyo,
+// set_cmbKamoku and set_cmbIkkatuSiwake give); a choice is turned into its
+// code by its place in the list, never by reading the text shown.
+struct EntryChoices {
+    std::vector<DescriptionChoice> descriptions;
+    std::vector<AccountChoice> accounts;
+    std::vector<PatternChoice> patterns;
+    std::vector<ChartAccount> chart;  // by KOCODE
+
+    QString descriptionList() const;
+    QString accountList() const;
+    QString patternList() const;
+
+    // The TEKINO of the first description whose text is the trimmed text;
+    // "" when the text is empty or names none.
+    QString descriptionCode(const QString& text) const;
+    // The item of the account list at index (index 0 is the empty item);
+    // nullptr for the empty item or an index outside the list.
+    const AccountChoice* accountAt(int index) const;
+    // The list index of the first account of the list numbered kmcode; -1 when none.
+    int accountIndexOfNumber(const QString& kmcode) const;
+    // The first account of the chart numbered kmcode (any account, in use or
+    // not); nullptr when none.
+    const ChartAccount* chartAccountOfNumber(const QString& kmcode) const;
+    // The chart's account kocode; nullptr when none.
+    const ChartAccount* chartAccount(const QString& kocode) const;
+    // The account the choice of kmcode and kanname stands for (see AccountChoice).
+    AccountChoice resolveAccount(const QString& kmcode, const QString& kanname) const;
+    // The pattern of the list at index (index 0 is the empty item); nullptr otherwise.
+    const PatternChoice* patternAt(int index) const;
+    // The first pattern whose code is code (trimmed); nullptr when none.
+    const PatternChoice* patternOfCode(const QString& code) const;
+};
+
+// Reads the descriptions, the account list, the patterns and the chart; after
+// the failing list's message (the same as set_cmbTekiyo, set_cmbKamoku,
+// set_cmbIkkatuSiwake give) nullopt. A failed read of the chart gives nullopt
+// without a message.
+std::optional<EntryChoices> LoadEntryChoices();
+
+// The sub-accounts of account kocode; nullopt after set_cmbHojokamoku's message.
+std::optional<std::vector<SubAccountChoice>> LoadSubAccounts(const QString& kocode);
+
+// The cell list of sub-accounts: "HOCODE HONAME\t" per sub-account (no empty item).
+QString SubAccountList(const std::vector<SubAccountChoice>& subs);
