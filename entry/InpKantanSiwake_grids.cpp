@@ -180,7 +180,7 @@ bool InpKantanSiwake::fillPatternSide(int row, const QString& kmcode, int side, 
         setFreeLineAccount(row, side, nullptr);
         return true;
     }
-    const ChartAccount* found = mChoices.chartAccountOfNumber(kmcode);
+    const EntryChartAccount* found = mChoices.chartAccountOfNumber(kmcode);
     if (!found) {
         warn(missingMessage);
         spdSS3->setText(row, 1, QString());

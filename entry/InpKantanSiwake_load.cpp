@@ -221,7 +221,7 @@ bool InpKantanSiwake::set_loaded_sub_account(int row, int side) {
     spdSS3->setComboCell(row, col, QString(), false);
     spdSS3->setText(row, col, QString());
     if (kocode.isEmpty()) return true;
-    const ChartAccount* account = mChoices.chartAccount(kocode);
+    const EntryChartAccount* account = mChoices.chartAccount(kocode);
     if (!account || !account->offersSubAccounts) return true;
     std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(kocode);
     if (!list) return false;

@@ -45,25 +45,6 @@ bool set_cmbTekiyo(QString& list) {
     return true;
 }
 
-bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
-    const auto rows =
-        read(QStringLiteral("SELECT KOCODE, KMCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y'"
-                            " AND KMCODE <> '' AND KANNAME <> '' ORDER BY KMCODE"));
-    if (!rows) {
-        warn(QStringLiteral("科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。"));
-        return false;
-    }
-    list = kTab;
-    codes = QStringList{QString()};
-    names = QStringList{QString()};
-    for (const platform::Row& r : *rows) {
-        codes << Trim(r.text("KMCODE"));
-        names << Trim(r.text("KANNAME"));
-        list += item(codes.last() + QLatin1Char(' ') + names.last()) + kTab;
-    }
-    return true;
-}
-
 bool set_cmbIkkatuSiwake(QString& list) {
     const auto rows = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ?"
                                           " ORDER BY KRCODE, KSCODE"),
@@ -78,76 +59,6 @@ bool set_cmbIkkatuSiwake(QString& list) {
         list += item(r.text(0) + r.text(1) + QLatin1Char(' ') + r.text(2)) + kTab;
     }
     return true;
-}
-
-bool set_cmbHojokamoku(const QString& kocode, QString& list) {
-    const auto rows = read(QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
-                                          " AND CID = ? ORDER BY HOCODE"),
-                           {kocode, gstrCID});
-    if (!rows) {
-        warn(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。"));
-        return false;
-    }
-    for (const platform::Row& r : *rows) list += item(r.text(0) + QLatin1Char(' ') + r.text(1)) + kTab;
-    return true;
-}
-
-std::optional<QString> return_KanjoKoCode(const QString& kmcode, const QString& kanname) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? AND TRIM(KANNAME, ' ') = ?"
-                       " ORDER BY KOCODE LIMIT 1"),
-        {kmcode, Trim(kanname)});
-    if (!row) {
-        warn(QStringLiteral("伝票の検索中にエラーが発生しました(return_KanjoKoCode)。"));
-        return std::nullopt;
-    }
-    return row->size() ? Trim(row->text(0)) : QString();
-}
-
-std::optional<QString> return_KanjoKMCode(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row =
-        gcnKaikei->queryOne(QStringLiteral("SELECT KMCODE FROM T_KANJO WHERE KOCODE = ?"), {kocode});
-    if (!row) {
-        warn(QStringLiteral("伝票の検索中にエラーが発生しました(return_KanjoKMCode)。"));
-        return std::nullopt;
-    }
-    return row->size() ? Trim(row->text(0)) : QString();
-}
-
-std::optional<bool> AccountOffersSubAccounts(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KOCODE = ? AND HOJOSET = 'Y' AND HOSETNO = 'N'"),
-        {kocode});
-    if (!row) return std::nullopt;
-    return row->size() > 0;
-}
-
-std::optional<ChartAccounts> LoadChartAccounts() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(QStringLiteral("SELECT KOCODE, KMCODE, HOJOSET, HOSETNO FROM T_KANJO"));
-    if (!rows) return std::nullopt;
-    ChartAccounts chart;
-    chart.reserve(int(rows->size()));
-    for (const platform::Row& r : *rows) {
-        chart.insert(r.text("KOCODE"),
-                     FreeLineAccount{Trim(r.text("KMCODE")), r.text("HOJOSET") == QLatin1String("Y") &&
-                                                                 r.text("HOSETNO") == QLatin1String("N")});
-    }
-    return chart;
-}
-
-std::optional<QString> FindTekino(const QString& name) {
-    const QString text = Trim(name);
-    if (text.isEmpty()) return QString();
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT TEKINO FROM T_TEKIYO WHERE CID = ? AND TENAME = ? ORDER BY TEKINO LIMIT 1"),
-        {gstrCID, text});
-    if (!row) return std::nullopt;
-    return row->size() ? Trim(row->text(0)) : QString();
 }
 
 // ---- The daily entry's choices as codes
@@ -195,15 +106,15 @@ int EntryChoices::accountIndexOfNumber(const QString& kmcode) const {
     return -1;
 }
 
-const ChartAccount* EntryChoices::chartAccountOfNumber(const QString& kmcode) const {
-    for (const ChartAccount& a : chart) {
+const EntryChartAccount* EntryChoices::chartAccountOfNumber(const QString& kmcode) const {
+    for (const EntryChartAccount& a : chart) {
         if (a.kmcode == kmcode) return &a;
     }
     return nullptr;
 }
 
-const ChartAccount* EntryChoices::chartAccount(const QString& kocode) const {
-    for (const ChartAccount& a : chart) {
+const EntryChartAccount* EntryChoices::chartAccount(const QString& kocode) const {
+    for (const EntryChartAccount& a : chart) {
         if (a.kocode == kocode) return &a;
     }
     return nullptr;
@@ -213,7 +124,7 @@ AccountChoice EntryChoices::resolveAccount(const QString& kmcode, const QString&
     AccountChoice choice;
     choice.kmcode = Trim(kmcode);
     choice.kanname = Trim(kanname);
-    for (const ChartAccount& a : chart) {
+    for (const EntryChartAccount& a : chart) {
         if (a.kmcode != choice.kmcode || a.kanname != choice.kanname) continue;
         if (choice.kocode.isEmpty()) choice.kocode = a.kocode;
         if (choice.subHolder.isEmpty() && a.offersSubAccounts) choice.subHolder = a.kocode;
@@ -253,7 +164,7 @@ std::optional<EntryChoices> LoadEntryChoices() {
     }
     std::vector<std::pair<QString, size_t>> listed;  // (KMCODE as stored, chart place) of the listed accounts
     for (const platform::Row& r : *chart) {
-        choices.chart.push_back(ChartAccount{r.text(0), Trim(r.text(1)), Trim(r.text(2)),
+        choices.chart.push_back(EntryChartAccount{r.text(0), Trim(r.text(1)), Trim(r.text(2)),
                                              r.text(3) == QLatin1String("Y") && r.text(4) == QLatin1String("N")});
         if (r.text(5) == QLatin1String("0") && r.text(6) == QLatin1String("Y") && !r.text(1).isEmpty() &&
             !r.text(2).isEmpty())
@@ -262,7 +173,7 @@ std::optional<EntryChoices> LoadEntryChoices() {
     // The list is in KMCODE order, ties in KOCODE order.
     std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [kmcode, place] : listed) {
-        const ChartAccount& a = choices.chart[place];
+        const EntryChartAccount& a = choices.chart[place];
         choices.accounts.push_back(choices.resolveAccount(a.kmcode, a.kanname));
     }
 
