@@ -443,6 +443,33 @@ private slots:
                  QStringLiteral("121101/01/002 /02/"));
     }
 
+    // Two sub-accounts of the bank share the number "01": the one chosen is
+    // stored by its own internal code, also after the line above it was
+    // deleted and it moved up.
+    void aChosenSubAccountIsStoredByItsCode() {
+        auto& cn = book_->cn();
+        QVERIFY(cn.exec("UPDATE T_KANJO SET HOJOSET = 'Y', HOSETNO = 'N' WHERE KOCODE = '012'"));
+        QVERIFY(cn.exec("INSERT INTO T_HOJOKAMOKU VALUES ('01', '012', '01', '01', 'みずほ', 0),"
+                        " ('01', '012', '02', '01', 'みずほ別口', 0)"));
+        openDay5();
+        platform::SpreadGrid* g3 = screen_->spdSS3;
+        QVERIFY(chooseItem(g3, 1, 2, QStringLiteral("714 食費")));
+        QVERIFY(chooseItem(g3, 1, 3, QStringLiteral("101 現金")));
+        typeInto(g3, 1, 6, QStringLiteral("100"));
+        QVERIFY(chooseItem(g3, 2, 2, QStringLiteral("121 普通預金")));
+        QVERIFY(chooseItem(g3, 2, 3, QStringLiteral("101 現金")));
+        QVERIFY(chooseItem(g3, 2, 4, QStringLiteral("01 みずほ別口")));
+        typeInto(g3, 2, 6, QStringLiteral("200"));
+        ScriptedMsgBox box;
+        box.answer(platform::vbYes);
+        emit g3->click(1, 0);
+        QCOMPARE(g3->text(1, 4), QStringLiteral("01 みずほ別口"));
+        QVERIFY(registerDay(box));
+        QCOMPARE(book_->text("SELECT group_concat(KRKOCODE || '/' || KRHOKOCODE || '/' || KRKIN, ' ') FROM T_SI_MEISAI"
+                             " WHERE DENCODE = '00005' AND SISYU = '1'"),
+                 QStringLiteral("012/02/") + raw(200));
+    }
+
     void cellsTakeOnlyWhatTheBackupHolds_data() {
         QTest::addColumn<int>("grid");          // 1 income, 2 expense (food row), 3 free lines (row 1)
         QTest::addColumn<int>("col");
