@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
             const int before = messages;
             const Currency amount = screen->spdSS1->amount(incomeRow, 2).value_or(Currency());
             screen->spdSS1->setAmount(incomeRow, 2, amount + Currency::fromYen(1));
+            emit screen->spdSS1->change(incomeRow, 2);  // as the user's edit raises it
             screen->cmdTouroku->click();
             QApplication::processEvents();
             return messages == before && screen->denpyo()[2] == shownDay;

@@ -264,7 +264,7 @@ void InpKantanSiwake::buildControls() {
 void InpKantanSiwake::buildGrids() {
     using platform::SpreadGrid;
     for (SpreadGrid* grid : {spdSS1, spdSS2}) {
-        grid->setMaxCols(8);
+        grid->setMaxCols(3);
         grid->setMaxRows(0);
         grid->setText(0, 1, QStringLiteral("科　目"));
         grid->setText(0, 2, QStringLiteral("金　額"));
@@ -275,14 +275,13 @@ void InpKantanSiwake::buildGrids() {
         grid->setColumnInputMethod(1, false);
         grid->setColumnInputMethod(3, true);
         grid->setColumnMaxBytes(3, valuecheck::kTextBytes);
-        for (int c = 4; c <= 8; ++c) grid->setColumnHidden(c, true);
         grid->setColumnWidth(1, 130);
         grid->setColumnWidth(2, 110);
         grid->setColumnWidth(3, 220);
         grid->setRowHeadersVisible(false);
     }
 
-    spdSS3->setMaxCols(10);
+    spdSS3->setMaxCols(7);
     spdSS3->setMaxRows(0);
     const char* headers[] = {"一括仕訳",     "借　方", "貸　方", "借方補助科目",
                              "貸方補助科目", "金　額", "摘　要"};
@@ -292,15 +291,12 @@ void InpKantanSiwake::buildGrids() {
         spdSS3->setColumnWidth(c, widths[c - 1]);
         spdSS3->setColumnInputMethod(c, c == 7);
     }
-    // What a journal line's text columns hold: the description, and the
-    // pattern cell whose code goes into the line.
+    // What a journal line's text columns take from the user: the
+    // description, and the pattern cell of an appended line.
     spdSS3->setColumnMaxBytes(1, valuecheck::kTextBytes);
     spdSS3->setColumnMaxBytes(7, valuecheck::kTextBytes);
     spdSS3->setColumnType(6, SpreadGrid::ColumnType::Number);
     spdSS3->setNumberFormat(6, totalsFormat());
-    spdSS3->setColumnHidden(8, true);
-    spdSS3->setColumnHidden(9, true);
-    spdSS3->setColumnHidden(10, true);  // the stored line's place (see mLoadedFreeLines)
 }
 
 void InpKantanSiwake::connectHandlers() {
@@ -439,44 +435,26 @@ bool InpKantanSiwake::hasUnsavedEdits() const {
     return mblnChange && check_spread_change();
 }
 
-// True when a compared cell differs from the day as loaded (or registered),
-// or a free line was deleted since.
+// True when the day differs from the day as loaded (or registered) in what
+// the user edits, or a free line was deleted since.
 bool InpKantanSiwake::check_spread_change() const {
     if (mblnLineDeleted) return true;
-    const std::pair<const platform::SpreadGrid*, const std::vector<std::array<QString, 2>>*> upper[] = {
-        {spdSS1, &mstrSpread1}, {spdSS2, &mstrSpread2}};
-    for (const auto& [grid, snapshot] : upper) {
-        for (int r = 1; r <= grid->maxRows(); ++r) {
-            if (r >= int(snapshot->size())) return true;
-            if (grid->value(r, 2) != (*snapshot)[r][0] || grid->text(r, 3) != (*snapshot)[r][1]) return true;
+    const std::pair<const std::vector<DayRow>*, const std::vector<DayRow>*> upper[] = {
+        {&mDay.income, &mLoaded.income}, {&mDay.expense, &mLoaded.expense}};
+    for (const auto& [now, loaded] : upper) {
+        for (size_t i = 0; i < now->size(); ++i) {
+            if (i >= loaded->size() || RowEdited((*loaded)[i], (*now)[i])) return true;
         }
     }
-    for (int r = 1; r <= spdSS3->maxRows(); ++r) {
-        if (r >= int(mstrSpread3.size())) return true;
-        for (int c = 1; c <= 7; ++c) {
-            const QString now = c == 6 ? spdSS3->value(r, c) : spdSS3->text(r, c);
-            if (now != mstrSpread3[r][c]) return true;
-        }
+    for (size_t i = 0; i < mDay.freeLines.size(); ++i) {
+        if (i >= mFreeSnapshot.size() || !mDay.freeLines[i].sameEntry(mFreeSnapshot[i])) return true;
     }
     return false;
 }
 
-// The "as loaded" state: what the day's cells hold now.
+// The "as loaded" state: the day as it is now.
 void InpKantanSiwake::take_load_snapshot() {
-    auto upper = [](const platform::SpreadGrid* grid, std::vector<std::array<QString, 2>>& snapshot) {
-        snapshot.assign(size_t(grid->maxRows()) + 1, {});
-        for (int r = 1; r <= grid->maxRows(); ++r) snapshot[r] = {grid->value(r, 2), grid->text(r, 3)};
-    };
-    upper(spdSS1, mstrSpread1);
-    upper(spdSS2, mstrSpread2);
-    mstrSpread3.assign(size_t(spdSS3->maxRows()) + 1, {});
-    for (int r = 1; r <= spdSS3->maxRows(); ++r) {
-        for (int c = 0; c <= 7; ++c) mstrSpread3[r][c] = c == 6 ? spdSS3->value(r, c) : spdSS3->text(r, c);
-    }
-    mLoadedFreeLines.clear();
-    for (int r = 1; r <= spdSS3->maxRows(); ++r) {
-        const QString place = spdSS3->text(r, 10);
-        if (!place.isEmpty()) mLoadedFreeLines[place] = freeLineAt(r);
-    }
+    mLoaded = mDay;
+    mFreeSnapshot = mDay.freeLines;
     mblnLineDeleted = false;
 }

@@ -21,19 +21,23 @@
 //
 // Capacities of one day: 16 income accounts, 64 purchase and expense accounts,
 // 128 free lines.
+//
+// The day itself is a Day (ledger/entry/day.h) held beside the grids: row r of
+// the income grid shows day().income[r - 1], of the purchases and expenses grid
+// day().expense[r - 1], of the free-line grid day().freeLines[r - 1]. The grids
+// hold only what they show; an edit is written into the Day row of its grid row,
+// a choice turned into its code by its place in the cell's list.
 
 #include <QString>
 #include <QStringList>
 #include <array>
-#include <map>
 #include <functional>
 #include <vector>
 
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/choicelists.h"
-#include "ledger/entry/dayregistration.h"
+#include "ledger/entry/day.h"
 #include "ledger/entry/daytotals.h"
-#include "platform/connection.h"
 #include "platform/form.h"
 
 class QLabel;
@@ -80,6 +84,8 @@ public:
     bool isDayLoaded() const { return mblnDayLoaded; }
     // True when the day has edits that registering would store.
     bool hasUnsavedEdits() const;
+    // The day shown, with the user's edits.
+    const Day& day() const { return mDay; }
 
     // Controls.
     QLabel* Label1;
@@ -132,31 +138,29 @@ private:
     bool show_day(const SiwakeData& voucher);
     bool set_start_spread();
     bool load_choice_lists();
-    bool set_spread_sheet12(platform::SpreadGrid* grid, const QString& class1, const QString& class2,
-                            int capacity);
-    bool fill_free_line(int row, const platform::Row& line, const platform::Rows& patterns);
-    void set_blank_free_line(int row);
-    bool set_loaded_sub_account(int row, int col, const QString& kocode, const QString& hokocode);
-    bool set_spread_Hojokamoku(int row, int accountCol, const QString& kmcode, const QString& kanname);
+    void set_spread_sheet12(platform::SpreadGrid* grid, const std::vector<DayRow>& rows);
+    bool fill_free_line(int row);
+    void set_blank_free_line(int row, bool patternTyped);
+    bool set_loaded_sub_account(int row, int side);
+    bool set_spread_Hojokamoku(int row, int side, const QString& holder);
+    void showSubAccount(int row, int side);
 
     // Grid behaviour and free lines (InpKantanSiwake_grids.cpp).
     void spdSS1_Change(int row, int col);
     void spdSS2_Change(int row, int col);
     void spdSS3_Change(int row, int col);
+    void freeLineChanged(int row, int col);
     void spdSS1_Advance(bool forward);
     void spdSS2_Advance(bool forward);
     void spdSS3_Advance(bool forward);
     void spdSS3_Click(int row, int col);
+    void accountRowChanged(platform::SpreadGrid* grid, std::vector<DayRow>& rows, int row, int col);
     void choosePattern(int row);
-    bool fillPatternSide(int row, const QString& kmcode, int accountCol, const QString& missingMessage);
+    bool fillPatternSide(int row, const QString& kmcode, int side, const QString& missingMessage);
+    void setFreeLineAccount(int row, int side, const AccountChoice* account);
     bool add_spread3_row(int row);
     void resetSubAccountLists(int fromRow);
     bool gokei_keisan();
-    std::vector<Currency> gridAmounts(const platform::SpreadGrid* grid) const;
-    std::vector<GridLine> gridLines(const platform::SpreadGrid* grid,
-                                    const std::vector<std::array<QString, 2>>& snapshot) const;
-    FreeLine freeLineAt(int row) const;
-    std::vector<FreeLine> freeLines() const;
 
     // Registration and deletion (InpKantanSiwake_register.cpp).
     void cmdTouroku_Click();
@@ -184,23 +188,21 @@ private:
     SiwakeData mvoucher;                 // the voucher as loaded
     bool mblnRateShown = false;
 
-    // Load snapshots: columns 2 (value) and 3 (text) of grids 1 and 2, and
-    // columns 1 to 7 of grid 3 (column 6 as its value); index 0 unused.
-    std::vector<std::array<QString, 2>> mstrSpread1;
-    std::vector<std::array<QString, 2>> mstrSpread2;
-    std::vector<std::array<QString, 8>> mstrSpread3;
-    // The stored free lines as loaded (or registered), by their place, which
-    // hidden column 10 of each free line names ("DENCODE DENMENO").
-    std::map<QString, FreeLine> mLoadedFreeLines;
+    // The day shown with the user's edits, and as loaded (or registered).
+    Day mDay;
+    Day mLoaded;
+    // The free lines as loaded, and each line appended since as it was added,
+    // by row: what an edit is measured against.
+    std::vector<FreeLine> mFreeSnapshot;
+    // The sub-accounts each free line's two sub-account cells offer, by row.
+    std::vector<std::array<std::vector<SubAccountChoice>, 2>> mSubChoices;
 
-    // Choice lists of the day loaded.
+    // Choices of the day loaded and the cell lists made of them.
+    EntryChoices mChoices;
     QString mstrTekiyoList;
     QString mstrKamokuList;
-    QStringList mstrKamokuCodes;
-    QStringList mstrKamokuNames;
     QString mstrPatternList;
     ProfitChart mProfitChart;
-    ChartAccounts mChartAccounts;  // read once per day load, for the free lines
 
     QWidget* mLabelHolder = nullptr;
     bool mblnSettingDate = false;

@@ -5,12 +5,10 @@
 
 #include "app/common/gridhelpers.h"
 #include "entry/InpKantanSiwake.h"
-#include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/entry/choicelists.h"
 #include "ledger/entry/dayregistration.h"
-#include "platform/connection.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
@@ -27,80 +25,32 @@ void warn(const QString& text) {
 
 // ---- Edits and totals
 
-void InpKantanSiwake::spdSS1_Change(int, int) {
+// An edit of an income or expense row goes into its Day row: the amount
+// (column 2) or the description (column 3). An edited row's line carries the
+// number of the description of its text, if any.
+void InpKantanSiwake::accountRowChanged(platform::SpreadGrid* grid, std::vector<DayRow>& rows, int row, int col) {
+    if (row < 1 || row > int(rows.size())) return;
+    DayRow& r = rows[size_t(row - 1)];
+    if (col == 2) r.amount = grid->amount(row, 2);
+    if (col == 3) r.tekiyo = grid->text(row, 3);
+    r.tecode = mChoices.descriptionCode(r.tekiyo);
+}
+
+void InpKantanSiwake::spdSS1_Change(int row, int col) {
     mblnChange = true;
+    accountRowChanged(spdSS1, mDay.income, row, col);
     gokei_keisan();
 }
 
-void InpKantanSiwake::spdSS2_Change(int, int) {
+void InpKantanSiwake::spdSS2_Change(int row, int col) {
     mblnChange = true;
+    accountRowChanged(spdSS2, mDay.expense, row, col);
     gokei_keisan();
 }
 
-std::vector<Currency> InpKantanSiwake::gridAmounts(const platform::SpreadGrid* grid) const {
-    std::vector<Currency> amounts;
-    for (int r = 1; r <= grid->maxRows(); ++r) amounts.push_back(grid->amount(r, 2).value_or(Currency()));
-    return amounts;
-}
-
-std::vector<GridLine> InpKantanSiwake::gridLines(const platform::SpreadGrid* grid,
-                                                 const std::vector<std::array<QString, 2>>& snapshot) const {
-    std::vector<GridLine> lines;
-    for (int r = 1; r <= grid->maxRows(); ++r) {
-        GridLine line{grid->text(r, 4), grid->text(r, 5), grid->text(r, 7), grid->text(r, 8),
-                      grid->amount(r, 2).value_or(Currency()), grid->text(r, 3)};
-        line.changed = r >= int(snapshot.size()) || grid->value(r, 2) != snapshot[r][0] ||
-                       grid->text(r, 3) != snapshot[r][1];
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-FreeLine InpKantanSiwake::freeLineAt(int r) const {
-    FreeLine line;
-    line.pattern = spdSS3->text(r, 1);
-    line.debitAccount = spdSS3->text(r, 2);
-    line.creditAccount = spdSS3->text(r, 3);
-    line.debitSub = spdSS3->text(r, 4);
-    line.creditSub = spdSS3->text(r, 5);
-    line.amount = spdSS3->amount(r, 6);
-    line.tekiyo = spdSS3->text(r, 7);
-    line.debitKocode = spdSS3->text(r, 8);
-    line.creditKocode = spdSS3->text(r, 9);
-    return line;
-}
-
-// The free lines, each with the stored line it was loaded from and whether
-// it still holds that line unchanged.
-std::vector<FreeLine> InpKantanSiwake::freeLines() const {
-    std::vector<FreeLine> lines;
-    for (int r = 1; r <= spdSS3->maxRows(); ++r) {
-        FreeLine line = freeLineAt(r);
-        const QString place = spdSS3->text(r, 10);
-        const auto loaded = mLoadedFreeLines.find(place);
-        if (!place.isEmpty() && loaded != mLoadedFreeLines.end()) {
-            line.stored = LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)};
-            const FreeLine& was = loaded->second;
-            line.changed = !(line.pattern == was.pattern && line.debitAccount == was.debitAccount &&
-                             line.creditAccount == was.creditAccount && line.debitSub == was.debitSub &&
-                             line.creditSub == was.creditSub && line.amount == was.amount &&
-                             line.tekiyo == was.tekiyo && line.debitKocode == was.debitKocode &&
-                             line.creditKocode == was.creditKocode);
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Recomputes the six totals from the three grids.
+// Recomputes the six totals from the day.
 bool InpKantanSiwake::gokei_keisan() {
-    std::vector<TotalsLine> lines;
-    for (int r = 1; r <= spdSS3->maxRows(); ++r) {
-        lines.push_back(
-            TotalsLine{spdSS3->text(r, 8), spdSS3->text(r, 9), spdSS3->amount(r, 6).value_or(Currency())});
-    }
-    const DayTotals t = ComputeDayTotals(gridAmounts(spdSS1), gridAmounts(spdSS2), lines,
-                                         txtZenjituZandaka->valueOrZero(), mstrCompany[3], mProfitChart);
+    const DayTotals t = TotalsOf(mDay, txtZenjituZandaka->valueOrZero(), mstrCompany[3], mProfitChart);
     txtSyunyuGokei->setValue(t.income);
     txtSiireGokei->setValue(t.purchases);
     txtNyukinGokei->setValue(t.receipts);
@@ -136,11 +86,22 @@ void InpKantanSiwake::spdSS3_Advance(bool forward) {
 
 // ---- Free lines
 
+// An edit of a free line goes into its Day line; an edited line carries the
+// number of the description of its text, if any.
 void InpKantanSiwake::spdSS3_Change(int row, int col) {
     mblnChange = true;
+    if (row < 1 || row > int(mDay.freeLines.size())) return;
+    freeLineChanged(row, col);
+    FreeLine& line = mDay.freeLines[size_t(row - 1)];
+    line.tecode = mChoices.descriptionCode(line.tekiyo);
+}
+
+void InpKantanSiwake::freeLineChanged(int row, int col) {
+    FreeLine& line = mDay.freeLines[size_t(row - 1)];
     switch (col) {
         case 1:
             if (Trim(spdSS3->text(row, 1)).isEmpty()) {
+                line.ptcode.clear();
                 gokei_keisan();
                 return;
             }
@@ -148,80 +109,87 @@ void InpKantanSiwake::spdSS3_Change(int row, int col) {
             return;
         case 2:
         case 3: {
-            QString name;
-            const QString number = SplitAtBlank(spdSS3->text(row, col), name);
-            if (!set_spread_Hojokamoku(row, col, number, name)) return;
-            QString kocode;
-            if (!number.isEmpty()) {
-                const std::optional<QString> found = return_KanjoKoCode(number, name);
-                if (!found) return;
-                kocode = *found;
-            }
-            spdSS3->setText(row, col + 6, kocode);
+            const int side = col - 2;
+            setFreeLineAccount(row, side, mChoices.accountAt(spdSS3->comboCurrentIndex(row, col)));
             gokei_keisan();
             return;
         }
+        case 4:
+        case 5: {
+            const int side = col - 4;
+            const std::vector<SubAccountChoice>& subs = mSubChoices[size_t(row - 1)][size_t(side)];
+            const int index = spdSS3->comboCurrentIndex(row, col);
+            (side == 0 ? line.debitSub : line.creditSub) =
+                index >= 0 && index < int(subs.size()) ? subs[size_t(index)].hokocode : QString();
+            return;
+        }
         case 6:
+            line.amount = spdSS3->amount(row, 6);
             gokei_keisan();
+            return;
+        case 7:
+            line.tekiyo = spdSS3->text(row, 7);
             return;
         default:
             return;
     }
 }
 
+// One side of free line `row` takes account (nullptr: none), and its
+// sub-account cell that account's sub-accounts.
+void InpKantanSiwake::setFreeLineAccount(int row, int side, const AccountChoice* account) {
+    FreeLine& line = mDay.freeLines[size_t(row - 1)];
+    (side == 0 ? line.debitKocode : line.creditKocode) = account ? account->kocode : QString();
+    (side == 0 ? line.debitKmcode : line.creditKmcode) = account ? account->kmcode : QString();
+    set_spread_Hojokamoku(row, side, account ? account->subHolder : QString());
+}
+
 // A pattern chosen in column 1: its accounts, their sub-account lists and its
-// description fill the line; the amount stays as typed.
+// description fill the line; the amount stays as typed. A pattern is the item
+// chosen from the list or, typed, the pattern whose code the text begins with;
+// text that names no pattern stores no pattern.
 void InpKantanSiwake::choosePattern(int row) {
-    QString name;
-    const QString code = Trim(SplitAtBlank(spdSS3->text(row, 1), name));
-    const auto patterns = gcnKaikei->query(
-        QStringLiteral(
-            "SELECT KRCODE, KSCODE, TENAME FROM T_SI_PATTERN WHERE CID = ? ORDER BY KRCODE, KSCODE"),
-        {gstrCID});
-    if (!patterns) {
-        ShowDbAccessError(QStringLiteral("spdSS3_Change"));
-        return;
+    const PatternChoice* pattern = mChoices.patternAt(spdSS3->comboCurrentIndex(row, 1));
+    if (!pattern) {
+        QString name;
+        pattern = mChoices.patternOfCode(SplitAtBlank(spdSS3->text(row, 1), name));
     }
-    for (const platform::Row& p : *patterns) {
-        if (Trim(p.text(0) + p.text(1)) != code) continue;
-        if (!fillPatternSide(row, Trim(p.text(0)), 2, QStringLiteral("借方科目コードが未登録です"))) return;
-        if (!fillPatternSide(row, Trim(p.text(1)), 3, QStringLiteral("貸方科目コードが未登録です"))) return;
-        spdSS3->setText(row, 7, Trim(p.text(2)));
+    FreeLine& line = mDay.freeLines[size_t(row - 1)];
+    line.ptcode.clear();
+    if (pattern) {
+        const PatternChoice p = *pattern;
+        if (!fillPatternSide(row, Trim(p.krcode), 0, QStringLiteral("借方科目コードが未登録です"))) return;
+        if (!fillPatternSide(row, Trim(p.kscode), 1, QStringLiteral("貸方科目コードが未登録です"))) return;
+        spdSS3->setText(row, 7, Trim(p.tename));
+        line.tekiyo = Trim(p.tename);
+        line.ptcode = p.code();
     }
     gokei_keisan();
 }
 
-// One side of a pattern: the account numbered kmcode into column accountCol,
-// its sub-account list two columns to the right and its internal code into
-// the hidden column. An account number not in the chart empties the pattern
-// cell after its message. An empty account number names no account (never
-// the chart's total accounts, which have no number): the side stays empty,
-// as the scheduled patterns leave it.
-bool InpKantanSiwake::fillPatternSide(int row, const QString& kmcode, int accountCol,
-                                      const QString& missingMessage) {
+// One side of a pattern: the account numbered kmcode into the side's account
+// cell, its sub-account list beside it and the account into the Day. An
+// account number not in the chart empties the pattern cell after its message.
+// An empty account number names no account (never the chart's total accounts,
+// which have no number): the side stays empty, as the scheduled patterns
+// leave it.
+bool InpKantanSiwake::fillPatternSide(int row, const QString& kmcode, int side, const QString& missingMessage) {
+    const int accountCol = 2 + side;
     if (kmcode.isEmpty()) {
         spdSS3->setText(row, accountCol, QString());
-        if (!set_spread_Hojokamoku(row, accountCol, QString(), QString())) return false;
-        spdSS3->setText(row, accountCol + 6, QString());
+        setFreeLineAccount(row, side, nullptr);
         return true;
     }
-    const auto account = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KMCODE = ? ORDER BY KOCODE LIMIT 1"), {kmcode});
-    if (!account) {
-        ShowDbAccessError(QStringLiteral("spdSS3_Change"));
-        return false;
-    }
-    if (account->size() == 0) {
+    const EntryChartAccount* found = mChoices.chartAccountOfNumber(kmcode);
+    if (!found) {
         warn(missingMessage);
         spdSS3->setText(row, 1, QString());
+        mDay.freeLines[size_t(row - 1)].ptcode.clear();
         return false;
     }
-    const QString kanname = Trim(account->text(0));
-    spdSS3->setText(row, accountCol, kmcode + QLatin1Char(' ') + kanname);
-    if (!set_spread_Hojokamoku(row, accountCol, kmcode, kanname)) return false;
-    const std::optional<QString> kocode = return_KanjoKoCode(kmcode, kanname);
-    if (!kocode) return false;
-    spdSS3->setText(row, accountCol + 6, *kocode);
+    spdSS3->setText(row, accountCol, kmcode + QLatin1Char(' ') + found->kanname);
+    const AccountChoice account = mChoices.resolveAccount(kmcode, found->kanname);
+    setFreeLineAccount(row, side, &account);
     return true;
 }
 
@@ -236,36 +204,19 @@ bool InpKantanSiwake::add_spread3_row(int row) {
     }
     const int added = row + 1;
     spdSS3->setMaxRows(added);
-    spdSS3->setText(added, 0, QStringLiteral("D"));
-    spdSS3->setForeground(added, 0, kDeleteMark);
-    spdSS3->setComboCell(added, 1, mstrPatternList, true);
-    spdSS3->setComboCurrentIndex(added, 1, 0);
-    for (int col : {2, 3}) {
-        spdSS3->setComboCell(added, col, mstrKamokuList, false);
-        spdSS3->setComboCurrentIndex(added, col, 0);
-    }
-    for (int col : {4, 5}) {
-        spdSS3->setComboCell(added, col, QString(), false);
-        spdSS3->setText(added, col, QString());
-    }
-    spdSS3->setAmount(added, 6, Currency());
-    spdSS3->setComboCell(added, 7, mstrTekiyoList, true);
-    spdSS3->setComboCurrentIndex(added, 7, 0);
-    spdSS3->setText(added, 8, QString());
-    spdSS3->setText(added, 9, QString());
-
-    if (int(mstrSpread3.size()) <= added) mstrSpread3.resize(size_t(added) + 1);
-    for (int c = 0; c <= 7; ++c) {
-        mstrSpread3[added][c] = c == 6 ? spdSS3->value(added, c) : spdSS3->text(added, c);
-    }
+    set_blank_free_line(added, true);
+    if (int(mFreeSnapshot.size()) < added) mFreeSnapshot.resize(size_t(added));
+    mFreeSnapshot[size_t(added - 1)] = mDay.freeLines[size_t(added - 1)];
     return true;
 }
 
 // A click on the row header "D" deletes that free line after asking; the
 // grid keeps at least two lines.
 void InpKantanSiwake::spdSS3_Click(int row, int col) {
-    if (col != 0 || row < 1) return;
+    if (col != 0 || row < 1 || row > int(mDay.freeLines.size())) return;
     if (DeleteSpreadRow(*spdSS3, row) != platform::vbYes) return;
+    mDay.freeLines.erase(mDay.freeLines.begin() + (row - 1));
+    mSubChoices.erase(mSubChoices.begin() + (row - 1));
     // The texts moved up; each moved line's sub-account cells get the lists
     // of the accounts they now belong to.
     resetSubAccountLists(row);
@@ -277,18 +228,10 @@ void InpKantanSiwake::spdSS3_Click(int row, int col) {
 }
 
 void InpKantanSiwake::resetSubAccountLists(int fromRow) {
-    for (int r = fromRow; r <= spdSS3->maxRows(); ++r) {
+    for (int r = fromRow; r <= int(mDay.freeLines.size()); ++r) {
         for (int side = 0; side < 2; ++side) {
-            const int col = 4 + side;
-            const QString kocode = Trim(spdSS3->text(r, 8 + side));
-            const QString shown = spdSS3->text(r, col);
-            QString list;
-            if (!kocode.isEmpty()) {
-                const std::optional<bool> offers = AccountOffersSubAccounts(kocode);
-                if (offers && *offers && !set_cmbHojokamoku(kocode, list)) list.clear();
-            }
-            spdSS3->setComboCell(r, col, list, false);
-            spdSS3->setText(r, col, shown);
+            spdSS3->setComboCell(r, 4 + side, SubAccountList(mSubChoices[size_t(r - 1)][size_t(side)]), false);
+            showSubAccount(r, side);
         }
     }
 }

@@ -3,16 +3,15 @@
 // free journal lines. Nothing here writes to the database.
 
 #include <QDate>
+#include <algorithm>
 #include <QLabel>
 
 #include "app/common/gridhelpers.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
-#include "ledger/core/period.h"
 #include "ledger/entry/choicelists.h"
-#include "ledger/entry/dayregistration.h"
-#include "platform/connection.h"
+#include "ledger/entry/day.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
@@ -40,15 +39,13 @@ Currency rateAmount(double rate) {
 // The company's period, input range and cash account, and whether it keeps
 // an exchange rate (which shows the rate box).
 bool InpKantanSiwake::readCompany() {
-    const PeriodRead period = CurrentPeriod();
-    if (!period.period) return false;
-    const auto row = gcnKaikei->queryOne(QStringLiteral("SELECT SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
-    if (!row || row->size() == 0) return false;
-    mstrCompany[0] = period.period->kisyu;
-    mstrCompany[1] = period.period->kimatu;
-    mstrCompany[2] = row->text("SIINLDAY");
-    mstrCompany[3] = row->text("AICODE");
-    mblnRateShown = Trim(row->text("KANCNG")) == QLatin1String("1");
+    const std::optional<EntryCompany> company = ReadEntryCompany();
+    if (!company) return false;
+    mstrCompany[0] = company->kisyu;
+    mstrCompany[1] = company->kimatu;
+    mstrCompany[2] = company->siinlday;
+    mstrCompany[3] = company->aicode;
+    mblnRateShown = company->keepsRate;
     txtRate->setVisible(mblnRateShown);
     lblRate->setVisible(mblnRateShown);
     return true;
@@ -68,27 +65,20 @@ bool InpKantanSiwake::show_day(const SiwakeData& voucher) {
     return true;
 }
 
-// Fills the three grids for the voucher in mstrDenpyo, builds the choice
-// lists and takes the load snapshot.
-// Reads the description, account and pattern choice lists of the free-line
-// grid afresh (they change when another screen edits them).
+// Reads the description, account and pattern choices afresh (they change
+// when another screen edits them) and makes the cells' lists of them.
 bool InpKantanSiwake::load_choice_lists() {
-    QString tekiyo;
-    QString kamoku;
-    QStringList codes;
-    QStringList names;
-    QString patterns;
-    if (!set_cmbTekiyo(tekiyo) || !set_cmbKamoku(kamoku, codes, names) || !set_cmbIkkatuSiwake(patterns)) {
-        return false;
-    }
-    mstrTekiyoList = tekiyo;
-    mstrKamokuList = kamoku;
-    mstrKamokuCodes = codes;
-    mstrKamokuNames = names;
-    mstrPatternList = patterns;
+    std::optional<EntryChoices> choices = LoadEntryChoices();
+    if (!choices) return false;
+    mChoices = std::move(*choices);
+    mstrTekiyoList = mChoices.descriptionList();
+    mstrKamokuList = mChoices.accountList();
+    mstrPatternList = mChoices.patternList();
     return true;
 }
 
+// Loads the day of the voucher in mvoucher and shows it in the three grids,
+// then takes the load snapshot.
 bool InpKantanSiwake::set_start_spread() {
     mblnChange = false;
     if (!load_choice_lists()) return false;
@@ -98,12 +88,6 @@ bool InpKantanSiwake::set_start_spread() {
         return false;
     }
     mProfitChart = *chart;
-    std::optional<ChartAccounts> accounts = LoadChartAccounts();
-    if (!accounts) {
-        warnStartSpread();
-        return false;
-    }
-    mChartAccounts = std::move(*accounts);
 
     struct Redraw {
         std::array<platform::SpreadGrid*, 3> grids;
@@ -117,132 +101,98 @@ bool InpKantanSiwake::set_start_spread() {
     ClearSpreadBlock(*spdSS2, 1, spdSS2->maxRows(), 2, 3);
     ClearSpreadBlock(*spdSS3, 1, spdSS3->maxRows(), 1, spdSS3->maxCols());
 
-    if (!set_spread_sheet12(spdSS1, QStringLiteral("1"), QStringLiteral("dummy"), kIncomeRows)) return false;
-    if (!set_spread_sheet12(spdSS2, QStringLiteral("2"), QStringLiteral("3"), kExpenseRows)) return false;
+    std::optional<Day> day = LoadDay(mvoucher, kIncomeRows, kExpenseRows);
+    if (!day) return false;
+    mDay = std::move(*day);
+    mSubChoices.assign(mDay.freeLines.size(), {});
+    set_spread_sheet12(spdSS1, mDay.income);
+    set_spread_sheet12(spdSS2, mDay.expense);
 
-    // The day's free lines: those dated on the day in every voucher of the day (a day of more than 999 lines has
-    // several), whatever their number; kFreeRows bounds only the lines added
-    // by hand.
-    const auto lines = gcnKaikei->query(
-        QStringLiteral("SELECT * FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (SELECT DENCODE FROM T_SIWAKE"
-                       " WHERE CID = ? AND DENDAY = ?) AND SIDAY = ? AND SISYU = '1' ORDER BY DENCODE, DENMENO"),
-        {gstrCID, gstrCID, mstrDenpyo[2], mstrDenpyo[2]});
-    const auto patternRows = gcnKaikei->query(
-        QStringLiteral(
-            "SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ? ORDER BY KRCODE, KSCODE"),
-        {gstrCID});
-    if (!lines || !patternRows) {
-        warnStartSpread();
-        return false;
-    }
-    int row = 0;
-    for (const platform::Row& line : *lines) {
-        ++row;
+    // The day's free lines, whatever their number; kFreeRows bounds only the
+    // lines added by hand. At least two lines show.
+    const int stored = int(mDay.freeLines.size());
+    for (int row = 1; row <= stored; ++row) {
         spdSS3->setMaxRows(row);
-        if (!fill_free_line(row, line, *patternRows)) return false;
+        if (!fill_free_line(row)) return false;
     }
-    for (int r = row + 1; r <= 2; ++r) {
+    for (int r = stored + 1; r <= 2; ++r) {
         spdSS3->setMaxRows(r);
-        set_blank_free_line(r);
+        set_blank_free_line(r, false);
     }
-    spdSS3->setMaxRows(std::max(row, 2));
+    spdSS3->setMaxRows(std::max(stored, 2));
 
     take_load_snapshot();
     return true;
 }
 
-// Fills grid 1 (class "1") or grid 2 (classes "2" and "3") with the chart's
-// accounts of those classes and their amounts and descriptions of the day.
-bool InpKantanSiwake::set_spread_sheet12(platform::SpreadGrid* grid, const QString& class1,
-                                         const QString& class2, int capacity) {
-    auto fail = [] {
-        warnLoad(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
-        return false;
-    };
-    const auto accounts = gcnKaikei->query(
-        QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, AICODE, TAIKBN FROM T_KANJO WHERE SIYOU = 'Y'"
-                       " AND KANNAME <> '' AND JUN <> 0 AND DAIBUN IN (?, ?) AND KISYUMKBN NOT IN ('1', '2')"
-                       " ORDER BY KOCODE, JUN"),
-        {class1, class2});
-    if (!accounts || int(accounts->size()) > capacity) return fail();
+// Shows the rows of grid 1 or 2: each account's name, the day's amount and
+// the description.
+void InpKantanSiwake::set_spread_sheet12(platform::SpreadGrid* grid, const std::vector<DayRow>& rows) {
     int i = 0;
-    for (const platform::Row& account : *accounts) {
+    for (const DayRow& row : rows) {
         ++i;
         if (i > grid->maxRows()) grid->setMaxRows(i);
-        const QString kocode = account.text(QStringLiteral("KOCODE"));
-        const QString taikbn = account.text(QStringLiteral("TAIKBN"));
-        grid->setText(i, 1, Trim(account.text(QStringLiteral("KANNAME"))));
-
-        const std::optional<GridRowShown> shown =
-            ReadGridRow(mstrDenpyo[2], kocode, account.text(QStringLiteral("AICODE")), taikbn);
-        if (!shown) return false;
-        grid->setAmount(i, 2, shown->amount);
+        grid->setText(i, 1, row.kanname);
+        grid->setAmount(i, 2, row.amount);
         grid->setComboCell(i, 3, mstrTekiyoList, true);
         grid->setComboCurrentIndex(i, 3, 0);
-        if (!shown->tekiyo.isEmpty() || !shown->tecode.isEmpty()) grid->setText(i, 3, shown->tekiyo);
-        grid->setText(i, 6, shown->tecode);
-        grid->setText(i, 4, kocode);
-        grid->setText(i, 5, account.text(QStringLiteral("KMCODE")));
-        grid->setText(i, 7, account.text(QStringLiteral("AICODE")));
-        grid->setText(i, 8, taikbn);
+        if (!row.tekiyo.isEmpty() || !row.tecode.isEmpty()) grid->setText(i, 3, row.tekiyo);
     }
     grid->setMaxRows(i);
-    return true;
 }
 
-// Row `row` of the free-line grid from a stored free line.
-bool InpKantanSiwake::fill_free_line(int row, const platform::Row& line, const platform::Rows& patterns) {
+// Shows stored free line `row` (mDay.freeLines[row - 1]): its pattern, its
+// accounts as their list items, its sub-accounts, amount and description. An
+// account no longer offered in the list or a sub-account no longer stored
+// fails the load after its message.
+bool InpKantanSiwake::fill_free_line(int row) {
+    const FreeLine& line = mDay.freeLines[size_t(row - 1)];
     spdSS3->setText(row, 0, QStringLiteral("D"));
     spdSS3->setForeground(row, 0, kLoadDeleteMark);
 
     spdSS3->setComboCell(row, 1, mstrPatternList, false);
     spdSS3->setComboCurrentIndex(row, 1, 0);
-    const QString ptcode = Trim(line.text(QStringLiteral("ptcode")));
-    if (!ptcode.isEmpty()) {
-        for (const platform::Row& p : patterns) {
-            if (Trim(p.text(0) + p.text(1)) == ptcode) {
-                spdSS3->setText(row, 1, ptcode + QLatin1Char(' ') + p.text(2));
-                break;
-            }
-        }
+    if (!line.ptcode.isEmpty()) {
+        if (const PatternChoice* p = mChoices.patternOfCode(line.ptcode))
+            spdSS3->setText(row, 1, line.ptcode + QLatin1Char(' ') + p->siname);
     }
 
-    const QString accounts[] = {Trim(line.text(QStringLiteral("KRKOCODE"))),
-                                Trim(line.text(QStringLiteral("KSKOCODE")))};
-    const QString subAccounts[] = {Trim(line.text(QStringLiteral("KRHOKOCODE"))),
-                                   Trim(line.text(QStringLiteral("KSHOKOCODE")))};
+    const QString kmcodes[] = {line.debitKmcode, line.creditKmcode};
+    const QString kocodes[] = {line.debitKocode, line.creditKocode};
     for (int side = 0; side < 2; ++side) {
         const int col = 2 + side;
         spdSS3->setComboCell(row, col, mstrKamokuList, false);
         spdSS3->setComboCurrentIndex(row, col, 0);
-        if (!accounts[side].isEmpty()) {
-            const QString kmcode = mChartAccounts.value(accounts[side]).kmcode;
-            if (!kmcode.isEmpty()) {
-                const int index = int(mstrKamokuCodes.indexOf(kmcode, 1));
-                if (index < 1) {  // an account no longer offered in the list
-                    warnStartSpread();
-                    return false;
-                }
-                spdSS3->setText(row, col, mstrKamokuCodes[index] + QLatin1Char(' ') + mstrKamokuNames[index]);
+        if (!kocodes[side].isEmpty() && !kmcodes[side].isEmpty()) {
+            const AccountChoice* account = mChoices.accountAt(mChoices.accountIndexOfNumber(kmcodes[side]));
+            if (!account) {  // an account no longer offered in the list
+                warnStartSpread();
+                return false;
             }
+            spdSS3->setText(row, col, account->kmcode + QLatin1Char(' ') + account->kanname);
         }
-        if (!set_loaded_sub_account(row, col + 2, accounts[side], subAccounts[side])) return false;
-        spdSS3->setText(row, 8 + side, accounts[side]);
+        if (!set_loaded_sub_account(row, side)) return false;
     }
 
-    spdSS3->setAmount(row, 6, line.currency(QStringLiteral("KRKIN")));
+    spdSS3->setAmount(row, 6, line.amount);
     spdSS3->setComboCell(row, 7, mstrTekiyoList, true);
-    spdSS3->setText(row, 7, Trim(line.text(QStringLiteral("TEKIYO"))));
-    spdSS3->setText(row, 10, line.text(QStringLiteral("DENCODE")) + QLatin1Char(' ') +
-                                 line.text(QStringLiteral("DENMENO")));
+    spdSS3->setText(row, 7, line.tekiyo);
     return true;
 }
 
-// A blank free line: row 1 holds the amount 0, row 2 an empty amount.
-void InpKantanSiwake::set_blank_free_line(int row) {
+// A blank free line: row 1 holds the amount 0, row 2 an empty amount; a line
+// appended by the user (patternTyped) takes a typed pattern and the amount 0.
+void InpKantanSiwake::set_blank_free_line(int row, bool patternTyped) {
+    FreeLine line;
+    if (patternTyped || row == 1) line.amount = Currency();
+    if (int(mDay.freeLines.size()) < row) mDay.freeLines.resize(size_t(row));
+    mDay.freeLines[size_t(row - 1)] = line;
+    if (int(mSubChoices.size()) < row) mSubChoices.resize(size_t(row));
+    mSubChoices[size_t(row - 1)] = {};
+
     spdSS3->setText(row, 0, QStringLiteral("D"));
     spdSS3->setForeground(row, 0, kLoadDeleteMark);
-    spdSS3->setComboCell(row, 1, mstrPatternList, false);
+    spdSS3->setComboCell(row, 1, mstrPatternList, patternTyped);
     spdSS3->setComboCurrentIndex(row, 1, 0);
     for (int col : {2, 3}) {
         spdSS3->setComboCell(row, col, mstrKamokuList, false);
@@ -252,55 +202,73 @@ void InpKantanSiwake::set_blank_free_line(int row) {
         spdSS3->setComboCell(row, col, QString(), false);
         spdSS3->setText(row, col, QString());
     }
-    spdSS3->setAmount(row, 6, row == 1 ? std::optional<Currency>(Currency()) : std::nullopt);
+    spdSS3->setAmount(row, 6, line.amount);
     spdSS3->setComboCell(row, 7, mstrTekiyoList, true);
     spdSS3->setComboCurrentIndex(row, 7, 0);
-    spdSS3->setText(row, 8, QString());
-    spdSS3->setText(row, 9, QString());
 }
 
-// The sub-account cell of a loaded free line: the account's sub-accounts as
-// its list, showing the stored one, or nothing when none is stored (a line
-// registered again keeps no sub-account the user did not choose).
-bool InpKantanSiwake::set_loaded_sub_account(int row, int col, const QString& kocode,
-                                             const QString& hokocode) {
+// The sub-account cell of one side of a loaded free line: the account's
+// sub-accounts as its list (when the account offers them), showing the stored
+// one or nothing when none is stored. A stored sub-account the account no
+// longer holds fails the load after its message.
+bool InpKantanSiwake::set_loaded_sub_account(int row, int side) {
+    const FreeLine& line = mDay.freeLines[size_t(row - 1)];
+    const QString kocode = side == 0 ? line.debitKocode : line.creditKocode;
+    const QString hokocode = side == 0 ? line.debitSub : line.creditSub;
+    std::vector<SubAccountChoice>& subs = mSubChoices[size_t(row - 1)][size_t(side)];
+    subs.clear();
+    const int col = 4 + side;
     spdSS3->setComboCell(row, col, QString(), false);
     spdSS3->setText(row, col, QString());
     if (kocode.isEmpty()) return true;
-    if (!mChartAccounts.value(kocode).offersSubAccounts) return true;
-    QString list;
-    if (!set_cmbHojokamoku(kocode, list)) return false;
-    spdSS3->setComboCell(row, col, list, false);
+    const EntryChartAccount* account = mChoices.chartAccount(kocode);
+    if (!account || !account->offersSubAccounts) return true;
+    std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(kocode);
+    if (!list) return false;
+    subs = std::move(*list);
+    spdSS3->setComboCell(row, col, SubAccountList(subs), false);
     spdSS3->setText(row, col, QString());
-    if (hokocode.isEmpty() || hokocode == QLatin1String("0")) return true;
-    const auto sub = gcnKaikei->queryOne(
-        QStringLiteral(
-            "SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
-        {gstrCID, kocode, hokocode});
-    if (!sub || sub->size() == 0) {  // a stored sub-account that no longer exists
+    if (hokocode.isEmpty()) return true;
+    const auto found = std::find_if(subs.begin(), subs.end(),
+                                    [&](const SubAccountChoice& s) { return s.hokocode == hokocode; });
+    if (found == subs.end()) {  // a stored sub-account that no longer exists
         warnStartSpread();
         return false;
     }
-    spdSS3->setText(row, col, sub->text(0) + QLatin1Char(' ') + sub->text(1));
+    showSubAccount(row, side);
     return true;
 }
 
-// After an account was chosen in column 2 or 3 of free line `row`: the
-// sub-account cell two columns to its right offers that account's
-// sub-accounts, the first one chosen (an account without them: an empty list).
-bool InpKantanSiwake::set_spread_Hojokamoku(int row, int accountCol, const QString& kmcode,
-                                            const QString& kanname) {
-    const auto account = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? AND TRIM(KANNAME, ' ') = ?"
-                       " AND HOJOSET = 'Y' AND HOSETNO = 'N' ORDER BY KOCODE LIMIT 1"),
-        {kmcode, Trim(kanname)});
-    if (!account) {
-        warnLoad(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_spread_Hojokamoku)。"));
-        return false;
+// Shows the sub-account the free line holds on one side (nothing when none
+// or when its cell does not offer it).
+void InpKantanSiwake::showSubAccount(int row, int side) {
+    const FreeLine& line = mDay.freeLines[size_t(row - 1)];
+    const QString& hokocode = side == 0 ? line.debitSub : line.creditSub;
+    QString shown;
+    for (const SubAccountChoice& s : mSubChoices[size_t(row - 1)][size_t(side)]) {
+        if (!hokocode.isEmpty() && s.hokocode == hokocode) {
+            shown = s.hocode + QLatin1Char(' ') + s.honame;
+            break;
+        }
     }
-    QString list;
-    if (account->size() && !set_cmbHojokamoku(account->text(0), list)) return false;
-    spdSS3->setComboCell(row, accountCol + 2, list, false);
-    spdSS3->setComboCurrentIndex(row, accountCol + 2, 0);
+    spdSS3->setText(row, 4 + side, shown);
+}
+
+// After an account was chosen on one side of free line `row`: the side's
+// sub-account cell offers the sub-accounts of holder (none when it is
+// empty), the first one chosen.
+bool InpKantanSiwake::set_spread_Hojokamoku(int row, int side, const QString& holder) {
+    std::vector<SubAccountChoice> subs;
+    if (!holder.isEmpty()) {
+        std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(holder);
+        if (!list) return false;
+        subs = std::move(*list);
+    }
+    FreeLine& line = mDay.freeLines[size_t(row - 1)];
+    (side == 0 ? line.debitSub : line.creditSub) = subs.empty() ? QString() : subs.front().hokocode;
+    const int col = 4 + side;
+    spdSS3->setComboCell(row, col, SubAccountList(subs), false);
+    spdSS3->setComboCurrentIndex(row, col, 0);
+    mSubChoices[size_t(row - 1)][size_t(side)] = std::move(subs);
     return true;
 }

@@ -5,7 +5,6 @@
 #include "kernel/values.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/dayregistration.h"
-#include "platform/connection.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
@@ -59,7 +58,7 @@ bool InpKantanSiwake::checkShownDay() {
 }
 
 bool InpKantanSiwake::check_siwake_meisai_data3() {
-    const QString message = CheckFreeLines(freeLines());
+    const QString message = CheckFreeLines(mDay.freeLines);
     if (message.isEmpty()) return true;
     warnRegister(message);
     return false;
@@ -80,15 +79,7 @@ void InpKantanSiwake::cmdTouroku_Click() {
     if (!check_siwake_meisai_data3()) return;
 
     gokei_keisan();
-    DayRegistration day;
-    day.denCode = mstrDenpyo[0];
-    day.day = mstrDenpyo[2];
-    day.income = gridLines(spdSS1, mstrSpread1);
-    day.expense = gridLines(spdSS2, mstrSpread2);
-    day.freeLines = freeLines();
-    for (const auto& [place, line] : mLoadedFreeLines) {
-        day.shownFreeLines.push_back(LineKey{place.section(QLatin1Char(' '), 0, 0), place.section(QLatin1Char(' '), 1, 1)});
-    }
+    Day day = mDay;
     // A registered day registered again without a change keeps its stored
     // cash balance, so that nothing moves the later days' cash (the computed
     // balance may differ from it by rounding done elsewhere, such as a
@@ -96,10 +87,8 @@ void InpKantanSiwake::cmdTouroku_Click() {
     // takes the balance its lines give.
     day.closingBalance = txtHonjituZandaka->valueOrZero();
     if (!check_spread_change()) {
-        const auto registered = gcnKaikei->queryOne(
-            QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {gstrCID, mstrDenpyo[0]});
-        if (registered && registered->size() && registered->text(0) == QLatin1String("1"))
-            day.closingBalance = mvoucher.dayZan;
+        const std::optional<bool> registered = DayRegistered(mstrDenpyo[0]);
+        if (registered && *registered) day.closingBalance = mvoucher.dayZan;
     }
     // A hidden rate box writes the stored rate back unchanged.
     day.rate = mblnRateShown ? rateValue(txtRate->valueOrZero()) : mvoucher.rate;
@@ -107,14 +96,11 @@ void InpKantanSiwake::cmdTouroku_Click() {
     std::vector<LineKey> stored;
     {
         platform::Hourglass busy;
-        registered = RegisterDay(day, &stored);
+        registered = RegisterDay(day, ChangesOf(mLoaded, mDay), &stored);
     }
     if (!registered) return;
     // Each free line now names the line it stores, for the next registration.
-    for (int r = 1; r <= spdSS3->maxRows() && r <= int(stored.size()); ++r) {
-        const LineKey& key = stored[size_t(r - 1)];
-        spdSS3->setText(r, 10, key.isEmpty() ? QString() : key.denCode + QLatin1Char(' ') + key.denMeNo);
-    }
+    for (size_t i = 0; i < mDay.freeLines.size() && i < stored.size(); ++i) mDay.freeLines[i].stored = stored[i];
 
     mvoucher.dayZan = day.closingBalance;
     mvoucher.rate = day.rate;

@@ -1,5 +1,7 @@
 #include "ledger/entry/choicelists.h"
 
+#include <algorithm>
+
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "platform/connection.h"
@@ -43,25 +45,6 @@ bool set_cmbTekiyo(QString& list) {
     return true;
 }
 
-bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
-    const auto rows =
-        read(QStringLiteral("SELECT KOCODE, KMCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y'"
-                            " AND KMCODE <> '' AND KANNAME <> '' ORDER BY KMCODE"));
-    if (!rows) {
-        warn(QStringLiteral("科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。"));
-        return false;
-    }
-    list = kTab;
-    codes = QStringList{QString()};
-    names = QStringList{QString()};
-    for (const platform::Row& r : *rows) {
-        codes << Trim(r.text("KMCODE"));
-        names << Trim(r.text("KANNAME"));
-        list += item(codes.last() + QLatin1Char(' ') + names.last()) + kTab;
-    }
-    return true;
-}
-
 bool set_cmbIkkatuSiwake(QString& list) {
     const auto rows = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ?"
                                           " ORDER BY KRCODE, KSCODE"),
@@ -78,72 +61,150 @@ bool set_cmbIkkatuSiwake(QString& list) {
     return true;
 }
 
-bool set_cmbHojokamoku(const QString& kocode, QString& list) {
-    const auto rows = read(QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
+// ---- The daily entry's choices as codes
+
+QString PatternChoice::code() const {
+    return Trim(krcode + kscode);
+}
+
+QString EntryChoices::descriptionList() const {
+    QString list = kTab;
+    for (const DescriptionChoice& d : descriptions) list += item(Trim(d.tename)) + kTab;
+    return list;
+}
+
+QString EntryChoices::accountList() const {
+    QString list = kTab;
+    for (const AccountChoice& a : accounts) list += item(a.kmcode + QLatin1Char(' ') + a.kanname) + kTab;
+    return list;
+}
+
+QString EntryChoices::patternList() const {
+    QString list = kTab;
+    for (const PatternChoice& p : patterns) list += item(p.krcode + p.kscode + QLatin1Char(' ') + p.siname) + kTab;
+    return list;
+}
+
+QString EntryChoices::descriptionCode(const QString& text) const {
+    const QString wanted = Trim(text);
+    if (wanted.isEmpty()) return QString();
+    for (const DescriptionChoice& d : descriptions) {
+        if (d.tename == wanted) return d.tekino;
+    }
+    return QString();
+}
+
+const AccountChoice* EntryChoices::accountAt(int index) const {
+    if (index < 1 || index > int(accounts.size())) return nullptr;
+    return &accounts[size_t(index - 1)];
+}
+
+int EntryChoices::accountIndexOfNumber(const QString& kmcode) const {
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        if (accounts[i].kmcode == kmcode) return int(i) + 1;
+    }
+    return -1;
+}
+
+const EntryChartAccount* EntryChoices::chartAccountOfNumber(const QString& kmcode) const {
+    for (const EntryChartAccount& a : chart) {
+        if (a.kmcode == kmcode) return &a;
+    }
+    return nullptr;
+}
+
+const EntryChartAccount* EntryChoices::chartAccount(const QString& kocode) const {
+    for (const EntryChartAccount& a : chart) {
+        if (a.kocode == kocode) return &a;
+    }
+    return nullptr;
+}
+
+AccountChoice EntryChoices::resolveAccount(const QString& kmcode, const QString& kanname) const {
+    AccountChoice choice;
+    choice.kmcode = Trim(kmcode);
+    choice.kanname = Trim(kanname);
+    for (const EntryChartAccount& a : chart) {
+        if (a.kmcode != choice.kmcode || a.kanname != choice.kanname) continue;
+        if (choice.kocode.isEmpty()) choice.kocode = a.kocode;
+        if (choice.subHolder.isEmpty() && a.offersSubAccounts) choice.subHolder = a.kocode;
+    }
+    return choice;
+}
+
+const PatternChoice* EntryChoices::patternAt(int index) const {
+    if (index < 1 || index > int(patterns.size())) return nullptr;
+    return &patterns[size_t(index - 1)];
+}
+
+const PatternChoice* EntryChoices::patternOfCode(const QString& code) const {
+    const QString wanted = Trim(code);
+    for (const PatternChoice& p : patterns) {
+        if (p.code() == wanted) return &p;
+    }
+    return nullptr;
+}
+
+std::optional<EntryChoices> LoadEntryChoices() {
+    EntryChoices choices;
+    const auto descriptions =
+        read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {gstrCID});
+    if (!descriptions) {
+        warn(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
+        return std::nullopt;
+    }
+    for (const platform::Row& r : *descriptions) choices.descriptions.push_back({Trim(r.text(0)), r.text(1)});
+
+    // The whole chart by KOCODE: the account list and the lookups behind it.
+    const auto chart = read(QStringLiteral(
+        "SELECT KOCODE, KMCODE, KANNAME, HOJOSET, HOSETNO, SYORIKBN, SIYOU FROM T_KANJO ORDER BY KOCODE"));
+    if (!chart) {
+        warn(QStringLiteral("科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。"));
+        return std::nullopt;
+    }
+    std::vector<std::pair<QString, size_t>> listed;  // (KMCODE as stored, chart place) of the listed accounts
+    for (const platform::Row& r : *chart) {
+        choices.chart.push_back(EntryChartAccount{r.text(0), Trim(r.text(1)), Trim(r.text(2)),
+                                             r.text(3) == QLatin1String("Y") && r.text(4) == QLatin1String("N")});
+        if (r.text(5) == QLatin1String("0") && r.text(6) == QLatin1String("Y") && !r.text(1).isEmpty() &&
+            !r.text(2).isEmpty())
+            listed.emplace_back(r.text(1), choices.chart.size() - 1);
+    }
+    // The list is in KMCODE order, ties in KOCODE order.
+    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [kmcode, place] : listed) {
+        const EntryChartAccount& a = choices.chart[place];
+        choices.accounts.push_back(choices.resolveAccount(a.kmcode, a.kanname));
+    }
+
+    const auto patterns = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME FROM T_SI_PATTERN WHERE CID = ?"
+                                              " ORDER BY KRCODE, KSCODE"),
+                               {gstrCID});
+    if (!patterns) {
+        warn(QStringLiteral(
+            "仕訳パターンマスタテーブルのアクセス中にエラーが発生しました(set_cmbIkkatuSiwake)。"));
+        return std::nullopt;
+    }
+    for (const platform::Row& r : *patterns)
+        choices.patterns.push_back({r.text(0), r.text(1), r.text(2), r.text(3)});
+    return choices;
+}
+
+std::optional<std::vector<SubAccountChoice>> LoadSubAccounts(const QString& kocode) {
+    const auto rows = read(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
                                           " AND CID = ? ORDER BY HOCODE"),
                            {kocode, gstrCID});
     if (!rows) {
         warn(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。"));
-        return false;
-    }
-    for (const platform::Row& r : *rows) list += item(r.text(0) + QLatin1Char(' ') + r.text(1)) + kTab;
-    return true;
-}
-
-std::optional<QString> return_KanjoKoCode(const QString& kmcode, const QString& kanname) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? AND TRIM(KANNAME, ' ') = ?"
-                       " ORDER BY KOCODE LIMIT 1"),
-        {kmcode, Trim(kanname)});
-    if (!row) {
-        warn(QStringLiteral("伝票の検索中にエラーが発生しました(return_KanjoKoCode)。"));
         return std::nullopt;
     }
-    return row->size() ? Trim(row->text(0)) : QString();
+    std::vector<SubAccountChoice> subs;
+    for (const platform::Row& r : *rows) subs.push_back({Trim(r.text(0)), r.text(1), r.text(2)});
+    return subs;
 }
 
-std::optional<QString> return_KanjoKMCode(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row =
-        gcnKaikei->queryOne(QStringLiteral("SELECT KMCODE FROM T_KANJO WHERE KOCODE = ?"), {kocode});
-    if (!row) {
-        warn(QStringLiteral("伝票の検索中にエラーが発生しました(return_KanjoKMCode)。"));
-        return std::nullopt;
-    }
-    return row->size() ? Trim(row->text(0)) : QString();
-}
-
-std::optional<bool> AccountOffersSubAccounts(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KOCODE = ? AND HOJOSET = 'Y' AND HOSETNO = 'N'"),
-        {kocode});
-    if (!row) return std::nullopt;
-    return row->size() > 0;
-}
-
-std::optional<ChartAccounts> LoadChartAccounts() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(QStringLiteral("SELECT KOCODE, KMCODE, HOJOSET, HOSETNO FROM T_KANJO"));
-    if (!rows) return std::nullopt;
-    ChartAccounts chart;
-    chart.reserve(int(rows->size()));
-    for (const platform::Row& r : *rows) {
-        chart.insert(r.text("KOCODE"),
-                     FreeLineAccount{Trim(r.text("KMCODE")), r.text("HOJOSET") == QLatin1String("Y") &&
-                                                                 r.text("HOSETNO") == QLatin1String("N")});
-    }
-    return chart;
-}
-
-std::optional<QString> FindTekino(const QString& name) {
-    const QString text = Trim(name);
-    if (text.isEmpty()) return QString();
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT TEKINO FROM T_TEKIYO WHERE CID = ? AND TENAME = ? ORDER BY TEKINO LIMIT 1"),
-        {gstrCID, text});
-    if (!row) return std::nullopt;
-    return row->size() ? Trim(row->text(0)) : QString();
+QString SubAccountList(const std::vector<SubAccountChoice>& subs) {
+    QString list;
+    for (const SubAccountChoice& s : subs) list += item(s.hocode + QLatin1Char(' ') + s.honame) + kTab;
+    return list;
 }

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <functional>
 
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
@@ -58,15 +59,15 @@ QString month(const QString& day) {
 // Stores every row's amount in the day's column of its account's month row:
 // a new month row carries the amount on the day and 0 on every other day;
 // an existing row changes only the day's column.
-bool write_day_toran_data(const std::vector<GridLine>& rows, const QString& day) {
+bool write_day_toran_data(const std::vector<DayRow>& rows, const QString& day) {
     const int d = dayOfMonth(day);
-    for (const GridLine& row : rows) {
+    for (const DayRow& row : rows) {
         DayAmounts amounts;
         amounts.cid = gstrCID;
         amounts.kocode = row.kocode;
         amounts.dateYm = month(day);
         amounts.kmcode = row.kmcode;
-        amounts.kin[d - 1] = row.amount;
+        amounts.kin[d - 1] = row.amount.value_or(Currency());
         gcnKaikei->setLastError({});
         if (WriteDayToranTable(amounts, QStringLiteral("T_DAY_TORAN"))) continue;
         // Only an existing month row leads to the update; any other failure
@@ -75,7 +76,7 @@ bool write_day_toran_data(const std::vector<GridLine>& rows, const QString& day)
         const QString sql =
             QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?")
                 .arg(d);
-        if (!gcnKaikei->exec(sql, {money(row.amount), gstrCID, Trim(row.kocode), month(day)})) {
+        if (!gcnKaikei->exec(sql, {money(row.amount.value_or(Currency())), gstrCID, Trim(row.kocode), month(day)})) {
             ShowDbErrorNumber(lastError(), QStringLiteral("write_day_toran_data"), QStringLiteral(" "));
             return false;
         }
@@ -139,7 +140,7 @@ const QString kDayLines = QStringLiteral(
     "DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?) AND SIDAY = ?");
 
 // The debit and credit accounts of a grid row's line.
-std::pair<QString, QString> gridLineSides(const GridLine& row) {
+std::pair<QString, QString> gridLineSides(const DayRow& row) {
     const QString account = Trim(row.kocode);
     const QString counter = Trim(row.aicode);
     return row.taikbn == QLatin1String("0") ? std::pair{account, counter} : std::pair{counter, account};
@@ -152,11 +153,12 @@ const QString kGridRowLines = QStringLiteral("CID = ? AND ") + kDayLines +
 // A changed grid row: its lines are replaced by its one line (when it has an
 // amount and a counter account), written in the place of the first of them
 // or, when it had none, as the day's next line.
-bool write_siwake_meisai_data12(const std::vector<GridLine>& rows, const QString& day,
-                                LineNumbers& numbers) {
+bool write_siwake_meisai_data12(const std::vector<DayRow>& rows, const std::function<bool(size_t)>& changed,
+                                const QString& day, LineNumbers& numbers) {
     const QString proc = QStringLiteral("write_siwake_meisai_data12");
-    for (const GridLine& row : rows) {
-        if (!row.changed) continue;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DayRow& row = rows[i];
+        if (!changed(i)) continue;
         const QString account = Trim(row.kocode);
         const QString counter = Trim(row.aicode);
         if (account.isEmpty() || counter.isEmpty()) continue;
@@ -169,12 +171,8 @@ bool write_siwake_meisai_data12(const std::vector<GridLine>& rows, const QString
             ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
             return false;
         }
-        if (row.amount.isZero()) continue;
-        const std::optional<QString> tecode = FindTekino(row.tekiyo);
-        if (!tecode) {
-            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
-            return false;
-        }
+        const Currency amount = row.amount.value_or(Currency());
+        if (amount.isZero()) continue;
         std::optional<DayLineNumbers::Slot> slot;
         if (first->size()) {
             slot = DayLineNumbers::Slot{first->text(0), first->text(1)};
@@ -183,54 +181,53 @@ bool write_siwake_meisai_data12(const std::vector<GridLine>& rows, const QString
         }
         if (!slot) return false;
         JournalLine line = dayLine(slot->denCode, slot->denMeNo, day, QStringLiteral("0"), QStringLiteral("1"),
-                                   1, row.amount);
+                                   1, amount);
         line.kr.kocode = debit;
         line.kr.aicode = credit;
         line.ks.kocode = credit;
         line.ks.aicode = debit;
-        line.tecode = *tecode;
+        line.tecode = row.tecode;
         line.tekiyo = row.tekiyo;
         if (!WriteSiMeisaiTable(line, QStringLiteral("T_SI_MEISAI"))) return false;
     }
     return true;
 }
 
-// The internal code HOKOCODE of a sub-account chosen as "HOCODE HONAME" under
-// account kocode; "" for an empty choice, nullopt after the error box when the
-// read fails or the account has no such sub-account.
-std::optional<QString> subAccountCode(const QString& kocode, const QString& choice, const QString& proc) {
-    if (Trim(choice).isEmpty()) return QString();
-    QString name;
-    const QString code = SplitAtBlank(choice, name);
+// Whether account kocode holds the sub-account hokocode ("" always passes);
+// false after the error box when it does not or the read fails.
+bool checkSubAccount(const QString& kocode, const QString& hokocode, const QString& proc) {
+    if (hokocode.isEmpty()) return true;
     const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"
-                       " ORDER BY HOKOCODE LIMIT 1"),
-        {gstrCID, Trim(kocode), code});
+        QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"
+                       " LIMIT 1"),
+        {gstrCID, Trim(kocode), hokocode});
     if (!row) {
         ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
-        return std::nullopt;
+        return false;
     }
     if (row->size() == 0) {
         ShowDbErrorNumber(
-            ownError(QStringLiteral("補助科目 %1 は科目 %2 に登録されていません").arg(code, Trim(kocode))),
+            ownError(QStringLiteral("補助科目 %1 は科目 %2 に登録されていません").arg(hokocode, Trim(kocode))),
             proc, QStringLiteral(" "));
-        return std::nullopt;
+        return false;
     }
-    return Trim(row->text(0));
+    return true;
 }
 
 // The free lines: the stored ones the screen loaded and no longer holds
 // unchanged are deleted; each changed or added line with a debit account is
 // written, a changed one in its old place, an added one as the day's next
 // line. stored (when given) receives each line's place afterwards.
-bool write_siwake_meisai_data3(const DayRegistration& day, LineNumbers& numbers, std::vector<LineKey>* stored) {
+bool write_siwake_meisai_data3(const Day& day, const DayChanges& changes, LineNumbers& numbers,
+                               std::vector<LineKey>* stored) {
     const QString proc = QStringLiteral("write_siwake_meisai_data3");
     const std::vector<FreeLine>& lines = day.freeLines;
+    const std::vector<LineKey>& shownLines = changes.loadedFreeLines;
     std::vector<LineKey> kept;
-    for (const FreeLine& line : lines) {
-        if (!line.changed && !line.stored.isEmpty()) kept.push_back(line.stored);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!changes.freeLineChanged(i) && !lines[i].stored.isEmpty()) kept.push_back(lines[i].stored);
     }
-    for (const LineKey& shown : day.shownFreeLines) {
+    for (const LineKey& shown : shownLines) {
         if (std::find(kept.begin(), kept.end(), shown) != kept.end()) continue;
         if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
                                             " AND SISYU = '1'"),
@@ -242,44 +239,35 @@ bool write_siwake_meisai_data3(const DayRegistration& day, LineNumbers& numbers,
     if (stored) stored->assign(lines.size(), LineKey());
     for (size_t i = 0; i < lines.size(); ++i) {
         const FreeLine& line = lines[i];
-        if (!line.changed && !line.stored.isEmpty()) {
+        if (!changes.freeLineChanged(i) && !line.stored.isEmpty()) {
             if (stored) (*stored)[i] = line.stored;
             continue;
         }
-        if (Trim(line.debitAccount).isEmpty()) continue;
-        const auto debitSub = subAccountCode(line.debitKocode, line.debitSub, proc);
-        if (!debitSub) return false;
-        const auto creditSub = subAccountCode(line.creditKocode, line.creditSub, proc);
-        if (!creditSub) return false;
-        const std::optional<QString> tecode = FindTekino(line.tekiyo);
-        if (!tecode) {
-            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+        if (Trim(line.debitKocode).isEmpty()) continue;
+        if (!checkSubAccount(line.debitKocode, line.debitSub, proc) ||
+            !checkSubAccount(line.creditKocode, line.creditSub, proc))
             return false;
-        }
         std::optional<DayLineNumbers::Slot> slot;
         if (!line.stored.isEmpty() &&
-            std::find(day.shownFreeLines.begin(), day.shownFreeLines.end(), line.stored) !=
-                day.shownFreeLines.end()) {
+            std::find(shownLines.begin(), shownLines.end(), line.stored) != shownLines.end()) {
             slot = DayLineNumbers::Slot{line.stored.denCode, line.stored.denMeNo};
         } else {
             slot = numbers.next();
         }
         if (!slot) return false;
-        QString patternName;
-        const QString ptcode = SplitAtBlank(line.pattern, patternName);
         JournalLine out = dayLine(slot->denCode, slot->denMeNo, day.day, QStringLiteral("1"), QStringLiteral("5"),
                                   0, line.amount.value_or(Currency()));
         out.kr.kocode = line.debitKocode;
-        out.kr.hokocode = *debitSub;
+        out.kr.hokocode = line.debitSub;
         out.kr.aicode = line.creditKocode;
-        out.kr.aihocode = *creditSub;
+        out.kr.aihocode = line.creditSub;
         out.ks.kocode = line.creditKocode;
-        out.ks.hokocode = *creditSub;
+        out.ks.hokocode = line.creditSub;
         out.ks.aicode = line.debitKocode;
-        out.ks.aihocode = *debitSub;
-        out.tecode = *tecode;
+        out.ks.aihocode = line.debitSub;
+        out.tecode = line.tecode;
         out.tekiyo = line.tekiyo;
-        out.ptcode = ptcode;
+        out.ptcode = line.ptcode;
         if (!WriteSiMeisaiTable(out, QStringLiteral("T_SI_MEISAI"))) return false;
         if (stored) (*stored)[i] = LineKey{slot->denCode, slot->denMeNo};
     }
@@ -302,7 +290,7 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     const int d = dayOfMonth(day);
     if (!gcnKaikei || d == 0) return fail();
     GridRowShown shown;
-    GridLine row;
+    DayRow row;
     row.kocode = kocode;
     row.aicode = aicode;
     row.taikbn = taikbn;
@@ -331,21 +319,21 @@ QString CheckFreeLines(const std::vector<FreeLine>& lines) {
     Currency creditSundry;
     for (const FreeLine& line : lines) {
         const Currency amount = line.amount.value_or(Currency());
-        const QString cells[] = {line.pattern,       line.debitAccount,
-                                 line.creditAccount, line.debitSub,
-                                 line.creditSub,     line.amount ? line.amount->toText() : QString(),
+        const QString cells[] = {line.ptcode,       line.debitKocode,
+                                 line.creditKocode, line.debitSub,
+                                 line.creditSub,    line.amount ? line.amount->toText() : QString(),
                                  line.tekiyo};
         bool holdsSomething = false;
         for (const QString& cell : cells) {
             const QString t = Trim(cell);
             if (!t.isEmpty() && t != QLatin1String("0")) holdsSomething = true;
         }
-        const QString debit = Trim(line.debitAccount);
-        const QString credit = Trim(line.creditAccount);
-        if (debit.isEmpty() && holdsSomething) return QStringLiteral("借方科目を選択してください");
-        if (debit.startsWith(QLatin1String(chart::kSundry))) debitSundry += amount;
-        if (credit.isEmpty() && holdsSomething) return QStringLiteral("貸方科目を選択してください");
-        if (credit.startsWith(QLatin1String(chart::kSundry))) creditSundry += amount;
+        const bool debit = !Trim(line.debitKocode).isEmpty();
+        const bool credit = !Trim(line.creditKocode).isEmpty();
+        if (!debit && holdsSomething) return QStringLiteral("借方科目を選択してください");
+        if (debit && Trim(line.debitKmcode).startsWith(QLatin1String(chart::kSundry))) debitSundry += amount;
+        if (!credit && holdsSomething) return QStringLiteral("貸方科目を選択してください");
+        if (credit && Trim(line.creditKmcode).startsWith(QLatin1String(chart::kSundry))) creditSundry += amount;
         if (amount.isZero() && holdsSomething) return QStringLiteral("金額を入力してください");
     }
     if (debitSundry != creditSundry)
@@ -385,13 +373,21 @@ bool update_yokujitu_zandaka(const QString& day) {
     return UpdateSiwakeZandaka(following->text(0), shown.dayZan - following->currency(1));
 }
 
-static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines);
+static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines);
 
-bool RegisterDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
-    return RefuseOverflow([&] { return registerDay(day, storedFreeLines); });
+bool RegisterDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines) {
+    return RefuseOverflow([&] { return registerDay(day, changes, storedFreeLines); });
 }
 
-static bool registerDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines) {
+std::optional<bool> DayRegistered(const QString& denCode) {
+    if (!gcnKaikei) return std::nullopt;
+    const auto row = gcnKaikei->queryOne(
+        QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {gstrCID, denCode});
+    if (!row) return std::nullopt;
+    return row->size() && row->text(0) == QLatin1String("1");
+}
+
+static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines) {
     const QString proc = QStringLiteral("cmdTouroku_Click");
     if (!gcnKaikei || dayOfMonth(day.day) == 0) {
         ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
@@ -416,9 +412,11 @@ static bool registerDay(const DayRegistration& day, std::vector<LineKey>* stored
     if (!write_day_toran_data(day.income, day.day) || !write_day_toran_data(day.expense, day.day))
         return fail();
     LineNumbers numbers(day.day);
-    if (!write_siwake_meisai_data12(day.income, day.day, numbers) ||
-        !write_siwake_meisai_data12(day.expense, day.day, numbers) ||
-        !write_siwake_meisai_data3(day, numbers, storedFreeLines)) {
+    if (!write_siwake_meisai_data12(day.income, [&](size_t i) { return changes.incomeChanged(i); }, day.day,
+                                    numbers) ||
+        !write_siwake_meisai_data12(day.expense, [&](size_t i) { return changes.expenseChanged(i); }, day.day,
+                                    numbers) ||
+        !write_siwake_meisai_data3(day, changes, numbers, storedFreeLines)) {
         return fail();
     }
     // Every voucher of the day carries the day's balance and rate.

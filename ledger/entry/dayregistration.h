@@ -43,41 +43,8 @@
 #include <optional>
 #include <vector>
 
+#include "ledger/entry/day.h"
 #include "platform/currency.h"
-
-// One row of the income or the purchases and expenses grid.
-struct GridLine {
-    QString kocode;  // the account (hidden column 4)
-    QString kmcode;  // its number (column 5)
-    QString aicode;  // its counter account (column 7); empty: no journal line
-    QString taikbn;  // its side (column 8), "0" debit-normal
-    Currency amount;
-    QString tekiyo;  // the description as shown
-    bool changed = true;  // differs from the row as loaded
-};
-
-// The stored place of a journal line: its voucher and number.
-struct LineKey {
-    QString denCode;
-    QString denMeNo;
-    bool isEmpty() const { return denCode.isEmpty(); }
-    bool operator==(const LineKey&) const = default;
-};
-
-// One free journal line as typed in the free-line grid.
-struct FreeLine {
-    QString pattern;                 // column 1: pattern code, a blank, its name; or empty
-    QString debitAccount;            // column 2: "KMCODE KANNAME" or empty
-    QString creditAccount;           // column 3
-    QString debitSub;                // column 4: "HOCODE HONAME" or empty
-    QString creditSub;               // column 5
-    std::optional<Currency> amount;  // column 6, nullopt when empty
-    QString tekiyo;                  // column 7
-    QString debitKocode;             // hidden column 8
-    QString creditKocode;            // hidden column 9
-    LineKey stored;                  // the line it was loaded from; empty when added
-    bool changed = true;             // differs from the line as loaded
-};
 
 // What a grid row of the day shows (see above); nullopt after the message
 // "ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。" of a failed read.
@@ -99,25 +66,21 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
 // A line holding nothing but blanks and zeros passes.
 QString CheckFreeLines(const std::vector<FreeLine>& lines);
 
-struct DayRegistration {
-    QString denCode;  // the day's voucher
-    QString day;      // its date, "yyyy/mm/dd"
-    std::vector<GridLine> income;
-    std::vector<GridLine> expense;
-    std::vector<FreeLine> freeLines;
-    Currency closingBalance;  // the day's cash after the day (DAYZAN)
-    double rate = 0;          // the day's exchange rate (RATE), as typed
-    std::vector<LineKey> shownFreeLines;  // the stored free lines the screen loaded
-};
+// Whether the voucher is registered (KESSAN "1"); nullopt when the read fails
+// (no message).
+std::optional<bool> DayRegistered(const QString& denCode);
 
-// Registers the day in one transaction: the day amounts, the lines the user
-// changed written (see above), the voucher's closing balance
-// and rate with KESSAN "1", the change of the closing balance carried into
-// every later voucher, and the month marked for summation. True when
-// committed; false after a message, with everything rolled back.
+// Registers the day in one transaction: the day amounts, the rows and lines
+// that changes names written (see above), the day's closingBalance and rate
+// with KESSAN "1", the change of the closing balance carried into every later
+// voucher, and the month marked for summation. Everything is written from the
+// day's codes; a sub-account code that its account does not hold is refused.
+// True when committed; false after a message, with everything rolled back.
 // storedFreeLines (when given) receives, for each of day.freeLines, the
 // place of its stored line afterwards (empty when it stores none).
-bool RegisterDay(const DayRegistration& day, std::vector<LineKey>* storedFreeLines = nullptr);
+// Default changes: every row and line counts as changed, none was loaded.
+bool RegisterDay(const Day& day, const DayChanges& changes = {},
+                 std::vector<LineKey>* storedFreeLines = nullptr);
 
 // Whether the voucher's day has any journal line; nullopt after the error box of
 // a failed read.

@@ -48,7 +48,7 @@ struct EntryLine {
     qint64 yen;
 };
 
-struct Day {
+struct EntryDay {
     QString date;
     std::vector<EntryLine> lines;
 };
@@ -165,7 +165,7 @@ std::optional<qint64> balanceOn(const QString& text, const QString& name) {
 
 }  // namespace
 
-Q_DECLARE_METATYPE(std::vector<Day>)
+Q_DECLARE_METATYPE(std::vector<EntryDay>)
 Q_DECLARE_METATYPE(std::vector<Opening>)
 
 class TestEndToEnd : public QObject {
@@ -214,13 +214,13 @@ class TestEndToEnd : public QObject {
     }
 
     // The daily entry from the main menu: each day typed, then registered.
-    void registerDays(const std::vector<Day>& days, platform::ScriptedMsgBox& box) {
+    void registerDays(const std::vector<EntryDay>& days, platform::ScriptedMsgBox& box) {
         menu_->cmdKantanInp->click();
         settle();
         InpKantanSiwake* entry = visibleScreen<InpKantanSiwake>();
         QVERIFY2(entry, qPrintable(box.count() ? box.last().text : QString()));
         activate(entry);
-        for (const Day& day : days) {
+        for (const EntryDay& day : days) {
             typeDate(entry->txtSyoriNen, day.date);
             settle();
             QCOMPARE(entry->txtSyoriNen->text(), day.date);
@@ -302,14 +302,14 @@ private slots:
     void userRun_data() {
         QTest::addColumn<QString>("company");
         QTest::addColumn<std::vector<Opening>>("opening");
-        QTest::addColumn<std::vector<Day>>("days");
+        QTest::addColumn<std::vector<EntryDay>>("days");
         QTest::addColumn<qint64>("profit");
         QTest::addColumn<qint64>("assets");
 
         using L = EntryLine;
         QTest::newRow("household book")
             << QStringLiteral("家計簿") << std::vector<Opening>{}
-            << std::vector<Day>{{QStringLiteral("2010/01/05"),
+            << std::vector<EntryDay>{{QStringLiteral("2010/01/05"),
                                  {{L::Income, QStringLiteral("給料"), {}, 200000},
                                   {L::Expense, QStringLiteral("食費"), {}, 3000}}},
                                 {QStringLiteral("2010/01/20"), {{L::Expense, QStringLiteral("外食費"), {}, 4500}}}}
@@ -318,7 +318,7 @@ private slots:
         // returned before any purchase and a tax refund in January.
         QTest::newRow("restaurant with capital, a loan, a return and a refund")
             << QStringLiteral("飲食業") << std::vector<Opening>{{"004", 300000}, {"154", 300000}}
-            << std::vector<Day>{
+            << std::vector<EntryDay>{
                    {QStringLiteral("2010/01/05"),
                     {{L::Income, QStringLiteral("売上高"), {}, 10000},
                      {L::Free, QStringLiteral("101 現金"), QStringLiteral("313 短期借入金"), 50000}}},
@@ -331,7 +331,7 @@ private slots:
     void userRun() {
         QFETCH(QString, company);
         QFETCH(std::vector<Opening>, opening);
-        QFETCH(std::vector<Day>, days);
+        QFETCH(std::vector<EntryDay>, days);
         QFETCH(qint64, profit);
         QFETCH(qint64, assets);
 

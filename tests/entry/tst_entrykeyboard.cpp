@@ -117,7 +117,8 @@ private slots:
             typeSlowly(number, gap);
             key(Qt::Key_Return);
             QCOMPARE(g3->text(1, col), number + QLatin1Char(' ') + name);
-            QCOMPARE(g3->text(1, col + 6), kocode);
+            const FreeLine& line = screen_->day().freeLines[0];
+            QCOMPARE(col == 2 ? line.debitKocode : line.creditKocode, kocode);
         }
     }
 

@@ -231,7 +231,7 @@ private slots:
             const QStringList found =
                 rows(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ?"
                                     " AND SISYU = '0' AND KSKOCODE = ? AND KRKOCODE = '004'"),
-                     {kCid, kDay, screen_->spdSS1->text(row, 4)});
+                     {kCid, kDay, screen_->day().income[size_t(row - 1)].kocode});
             QCOMPARE(found.size(), 1);
             line = found.front();
         } else {

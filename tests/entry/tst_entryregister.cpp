@@ -36,12 +36,16 @@ QString raw(qint64 yen) {
     return QString::number(yen * 10000);
 }
 
+// A free line of accounts given as "KMCODE KANNAME" (each side's account code
+// is its number until a test sets the real one).
 FreeLine freeLine(const QString& debit, const QString& credit, std::optional<qint64> amount,
                   const QString& tekiyo = QString(), const QString& pattern = QString()) {
     FreeLine l;
-    l.pattern = pattern;
-    l.debitAccount = debit;
-    l.creditAccount = credit;
+    l.ptcode = pattern;
+    l.debitKmcode = debit.section(QLatin1Char(' '), 0, 0);
+    l.creditKmcode = credit.section(QLatin1Char(' '), 0, 0);
+    l.debitKocode = l.debitKmcode;
+    l.creditKocode = l.creditKmcode;
     if (amount) l.amount = Currency::fromYen(*amount);
     l.tekiyo = tekiyo;
     return l;
@@ -91,8 +95,8 @@ private:
         QVERIFY(chooseItem(g3, 1, 3, QStringLiteral("101 現金")));
         typeInto(g3, 1, 6, QStringLiteral("10000"));
         typeInto(g3, 1, 7, QStringLiteral("O'Neil's \"fund\""));
-        QCOMPARE(g3->text(1, 8), QStringLiteral("012"));
-        QCOMPARE(g3->text(1, 9), QStringLiteral("004"));
+        QCOMPARE(screen_->day().freeLines[0].debitKocode, QStringLiteral("012"));
+        QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
         QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), Currency::fromYen(237000));
     }
 
@@ -242,7 +246,7 @@ private slots:
         auto& cn = book_->cn();
         QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         QVERIFY(cn.exec("DELETE FROM T_SIWAKE WHERE CID = '01' AND DENDAY IN ('2000/01/02', '2000/01/03')"));
-        DayRegistration day;
+        Day day;
         day.denCode = QStringLiteral("00001");
         day.day = QStringLiteral("2000/01/01");
         FreeLine l = freeLine(QStringLiteral("101 現金"), QStringLiteral("121 普通預金"), 1000);
@@ -411,8 +415,8 @@ private slots:
         QCOMPARE(box.count(), 0);
         QCOMPARE(g3->text(1, 2), QStringLiteral("121 普通預金"));
         QCOMPARE(g3->text(1, 3), QStringLiteral("101 現金"));
-        QCOMPARE(g3->text(1, 8), QStringLiteral("012"));
-        QCOMPARE(g3->text(1, 9), QStringLiteral("004"));
+        QCOMPARE(screen_->day().freeLines[0].debitKocode, QStringLiteral("012"));
+        QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
         QCOMPARE(g3->comboItems(1, 4), QStringList({"01 みずほ", "02 ゆうちょ"}));
         QCOMPARE(g3->text(1, 4), QStringLiteral("01 みずほ"));
         QVERIFY(g3->comboItems(1, 5).isEmpty());
@@ -437,6 +441,33 @@ private slots:
         QCOMPARE(book_->text("SELECT group_concat(ptcode || '/' || KRHOKOCODE || '/' || TECODE, ' ') FROM"
                              " (SELECT * FROM T_SI_MEISAI WHERE DENCODE = '00005' ORDER BY DENMENO)"),
                  QStringLiteral("121101/01/002 /02/"));
+    }
+
+    // Two sub-accounts of the bank share the number "01": the one chosen is
+    // stored by its own internal code, also after the line above it was
+    // deleted and it moved up.
+    void aChosenSubAccountIsStoredByItsCode() {
+        auto& cn = book_->cn();
+        QVERIFY(cn.exec("UPDATE T_KANJO SET HOJOSET = 'Y', HOSETNO = 'N' WHERE KOCODE = '012'"));
+        QVERIFY(cn.exec("INSERT INTO T_HOJOKAMOKU VALUES ('01', '012', '01', '01', 'みずほ', 0),"
+                        " ('01', '012', '02', '01', 'みずほ別口', 0)"));
+        openDay5();
+        platform::SpreadGrid* g3 = screen_->spdSS3;
+        QVERIFY(chooseItem(g3, 1, 2, QStringLiteral("714 食費")));
+        QVERIFY(chooseItem(g3, 1, 3, QStringLiteral("101 現金")));
+        typeInto(g3, 1, 6, QStringLiteral("100"));
+        QVERIFY(chooseItem(g3, 2, 2, QStringLiteral("121 普通預金")));
+        QVERIFY(chooseItem(g3, 2, 3, QStringLiteral("101 現金")));
+        QVERIFY(chooseItem(g3, 2, 4, QStringLiteral("01 みずほ別口")));
+        typeInto(g3, 2, 6, QStringLiteral("200"));
+        ScriptedMsgBox box;
+        box.answer(platform::vbYes);
+        emit g3->click(1, 0);
+        QCOMPARE(g3->text(1, 4), QStringLiteral("01 みずほ別口"));
+        QVERIFY(registerDay(box));
+        QCOMPARE(book_->text("SELECT group_concat(KRKOCODE || '/' || KRHOKOCODE || '/' || KRKIN, ' ') FROM T_SI_MEISAI"
+                             " WHERE DENCODE = '00005' AND SISYU = '1'"),
+                 QStringLiteral("012/02/") + raw(200));
     }
 
     void cellsTakeOnlyWhatTheBackupHolds_data() {
@@ -536,9 +567,9 @@ private slots:
         QVERIFY(chooseItem(g3, 1, 1, QStringLiteral("101 現金 払い")));
         QCOMPARE(box.count(), 0);
         QCOMPARE(g3->text(1, 2), QString());
-        QCOMPARE(g3->text(1, 8), QString());
+        QCOMPARE(screen_->day().freeLines[0].debitKocode, QString());
         QCOMPARE(g3->text(1, 3), QStringLiteral("101 現金"));
-        QCOMPARE(g3->text(1, 9), QStringLiteral("004"));
+        QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
     }
 
     // Appending past the last free line, and deleting lines by the row header.
@@ -565,7 +596,7 @@ private slots:
         emit g3->click(2, 0);  // a middle line: the lines below move up
         QCOMPARE(g3->maxRows(), 2);
         QCOMPARE(g3->text(2, 2), QStringLiteral("714 食費"));
-        QCOMPARE(g3->text(2, 8), QStringLiteral("263"));
+        QCOMPARE(screen_->day().freeLines[1].debitKocode, QStringLiteral("263"));
         box.answer(platform::vbYes);
         emit g3->click(2, 0);  // the last line: a fresh blank line takes its place
         QCOMPARE(g3->maxRows(), 2);
@@ -783,7 +814,7 @@ private slots:
             " INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE,"
             " KSKIN) SELECT '00005', printf('%03d', i), '01', '2000/01/05', '2000/01', '0', '012', 10000, '004',"
             " 10000 FROM n"));
-        DayRegistration day;
+        Day day;
         day.denCode = QStringLiteral("00005");
         day.day = QStringLiteral("2000/01/05");
         for (qint64 yen : {1, 2, 3}) {

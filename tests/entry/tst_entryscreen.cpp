@@ -177,10 +177,10 @@ private slots:
         QCOMPARE(g1->text(1, 3), QStringLiteral("一月分"));
         QCOMPARE(g1->comboItems(1, 3), QStringList({"", "一月分", "預け入れ"}));
         QCOMPARE(g1->text(2, 3), QString());
-        QCOMPARE(
-            QStringList({g1->text(1, 4), g1->text(1, 5), g1->text(1, 6), g1->text(1, 7), g1->text(1, 8)}),
-            QStringList({"180", "511", "001", "004", "1"}));
-        QVERIFY(g1->isColumnHidden(4) && g1->isColumnHidden(8) && !g1->isColumnHidden(3));
+        const DayRow& salary = screen_->day().income[0];
+        QCOMPARE(QStringList({salary.kocode, salary.kmcode, salary.tecode, salary.aicode, salary.taikbn}),
+                 QStringList({"180", "511", "001", "004", "1"}));
+        QVERIFY(g1->maxCols() == 3 && screen_->spdSS3->maxCols() == 7);  // the grids hold no code
         QVERIFY(g1->isLocked(1, 1) && !g1->isLocked(1, 2));
 
         // Grid 2: the purchase and expense accounts.
@@ -188,7 +188,7 @@ private slots:
         const int food = entrytest::rowOf(g2, 1, QStringLiteral("食費"));
         QVERIFY(food > 0);
         QCOMPARE(g2->value(food, 2), QStringLiteral("3000"));
-        QCOMPARE(g2->text(food, 8), QStringLiteral("0"));
+        QCOMPARE(screen_->day().expense[size_t(food - 1)].taikbn, QStringLiteral("0"));
 
         // Grid 3: the day's three free lines in line order.
         QCOMPARE(g3->maxRows(), 3);
@@ -202,8 +202,8 @@ private slots:
         QCOMPARE(g3->text(1, 5), QString());
         QCOMPARE(g3->value(1, 6), QStringLiteral("10000"));
         QCOMPARE(g3->text(1, 7), QStringLiteral("預け入れ"));
-        QCOMPARE(g3->text(1, 8), QStringLiteral("012"));
-        QCOMPARE(g3->text(1, 9), QStringLiteral("004"));
+        QCOMPARE(screen_->day().freeLines[0].debitKocode, QStringLiteral("012"));
+        QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
         QCOMPARE(g3->text(2, 4), QString());  // none stored: none shows, the list still offers them
         QCOMPARE(g3->comboItems(2, 4), QStringList({"01 みずほ", "02 ゆうちょ"}));
         QCOMPARE(g3->text(2, 1), QString());
