@@ -1440,8 +1440,8 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
     }
     ensureFonts();
     if (source_ && sourceUnchanged_ && sourceUnchanged_()) {
-        // One read of the rows, laid out and drawn as they come: cheaper
-        // than reading every kept page back.
+        // One read of the rows, laid out and drawn as they come, as a print
+        // straight from the tables is: the kept pages are not read back.
         Document doc;
         doc.name = head_.name;
         bool buildFailed = false;
