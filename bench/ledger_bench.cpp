@@ -151,9 +151,13 @@ int main(int argc, char** argv) {
         double best = 1e100;
         for (const char* hint : {"", "NOT INDEXED"}) {
             const QString form = QString::fromUtf8(sql).arg(QLatin1String(hint));
+            // A form that takes over three times the best one so far is
+            // stopped: it cannot be the faster.
+            plain.setTimeLimit(best < 1e99 ? 3 * best + 1 : 0);
             const double start = bench::cpuSeconds();
             const bool ok = plain.queryToFile(form, params, rowsFile);
             const double cpu = bench::cpuSeconds() - start;
+            plain.setTimeLimit(0);
             std::fprintf(stderr, "floor form %s: %.3f s cpu\n", *hint ? hint : "(indexed)", cpu);
             if (ok && cpu < best) {
                 best = cpu;

@@ -282,6 +282,27 @@ public:
         return fields;
     }
 
+    // Stops any statement that runs longer than seconds (0: no limit): the
+    // statement then fails as interrupted. For trying a form of a floor that
+    // may take far longer than the other.
+    void setTimeLimit(double seconds) {
+        if (!db_) return;
+        limit_ = seconds;
+        if (seconds <= 0) {
+            sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+            return;
+        }
+        started_ = std::chrono::steady_clock::now();
+        sqlite3_progress_handler(
+            db_, 100000,
+            [](void* self) -> int {
+                const auto* db = static_cast<const PlainDb*>(self);
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - db->started_).count() >
+                       db->limit_;
+            },
+            this);
+    }
+
     // Runs query with the text parameters and writes its rows to file, the
     // fields separated by tabs, one row a line. rows gets their number.
     bool queryToFile(const QString& query, const QStringList& params, const QString& file,
@@ -315,6 +336,8 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    double limit_ = 0;
+    std::chrono::steady_clock::time_point started_;
 };
 
 // Runs the sqlite3 shell on file with script on its standard input (and

@@ -20,14 +20,15 @@
 // The actions:
 //   <screen>-preview       build, PrintAccessReport(report, 0) (the pages cut
 //                          and kept, the preview opened) and its first page
-//                          painted; the general ledger through its screen's
-//                          own path (PreviewGeneralLedger), which opens the
-//                          preview at its first page and cuts the rest
-//                          through the event loop;
+//                          painted; the general ledger and the journal book
+//                          through their screens' own paths
+//                          (PreviewGeneralLedger, PreviewJournalBook), which
+//                          open the preview at its first page and cut the
+//                          rest through the event loop;
 //   <screen>-preview-last  in that preview, once it holds the whole book, the
 //                          last-page button and the last page painted;
 //                          against the absolute target 1 s;
-//   <screen>-preview-last-at-once  (general ledger) the last-page button
+//   <screen>-preview-last-at-once  (general ledger, journal book) the last-page button
 //                          pressed as soon as the first page is painted: the
 //                          rest of the book is finished first;
 //   <screen>-pdf           build, the preview opened and its "PDFで保存"
@@ -54,7 +55,8 @@
 // floors (tab-separated rows into a file, through the C API) are written for
 // speed: the ledgers' lines with their running balance by a window function,
 // the statements' figures by one GROUP BY of the journal; each is tried with
-// and without `NOT INDEXED` on the journal once and the faster form is used.
+// and without `NOT INDEXED` on the journal once and the faster form is used
+// (a try that runs over three times the first one's time is stopped).
 // The manufacturing cost statement is left out: the generated year has no
 // manufacturing accounts, and its screen says there is nothing to show.
 
@@ -187,7 +189,19 @@ const std::vector<Screen>& screens() {
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
          [](const Context& c) { return PrintMotokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
         {"journal-book", "R_SIWAKE_NIKKI", kJournalBookFloor, true,
-         [](const Context& c) { return BuildSiwakeNikki(c.journal); }, {}, nullptr, kJournalBookWorkTableFloor},
+         [](const Context& c) { return BuildSiwakeNikki(c.journal); },
+         [](const Context& c) {
+             // As the screen's 表示: the table on its thread, then the
+             // preview at its first page, the rest through the event loop.
+             bool ended = false, shown = false;
+             PreviewJournalBook(c.journal, nullptr, [&](bool opened) {
+                 ended = true;
+                 shown = opened;
+             });
+             while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+             return shown;
+         },
+         nullptr, kJournalBookWorkTableFloor},
         {"monthly-table", "R_TUKISYUSI", kMonthlyTableFloor, false,
          [](const Context& c) { return BuildTukibetu({c.fromYM, c.fromYM, c.toYM}); }, {},
          kMonthlyTableTotalsFloor},
@@ -284,7 +298,11 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         if (peakOnly) break;
         const QString sql = QString::fromUtf8(screen.floor).arg(QLatin1String(hint));
         bool ok = true;
+        // A form that takes over three times the best one so far is
+        // stopped: it cannot be the faster.
+        plain.setTimeLimit(best < 1e99 ? 3 * best + 1 : 0);
         const Usage u = measure([&] { return plain.queryToFile(sql, params, rowsFile); }, ok);
+        plain.setTimeLimit(0);
         std::fprintf(stderr, "floor %s %s: %.3f s\n", screen.name, *hint ? hint : "(indexed)", u.wall);
         if (ok && u.wall < best) {
             best = u.wall;

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -133,11 +134,27 @@ bool prtSiwakeNikki::InputCheck(JournalRange& range) {
     return CheckJournalRange(range);
 }
 
+bool prtSiwakeNikki::building() const {
+    return busy_.has_value();
+}
+
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
+    // While a 表示 builds its book, the screen's actions wait for it.
+    if (building()) return;
     JournalRange range;
     if (!InputCheck(range)) return;
-    ShownWhileBusy busy(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                       : QStringLiteral("印刷中！！")));
+    if (mode == kReportPreview) {
+        // The book is built while the screen goes on answering; the caption
+        // stands until the preview opens, whose status then says how far
+        // its pages are.
+        busy_.emplace(lblMessage, kCaption + QStringLiteral("作成中！！"));
+        QPointer<prtSiwakeNikki> self(this);
+        PreviewJournalBook(range, this, [self](bool) {
+            if (self) self->busy_.reset();
+        });
+        return;
+    }
+    ShownWhileBusy busy(lblMessage, kCaption + QStringLiteral("印刷中！！"));
     if (BuildSiwakeNikki(range)) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), mode);
 }
 
@@ -150,6 +167,7 @@ void prtSiwakeNikki::cmdInsatu_Click() {
 }
 
 void prtSiwakeNikki::cmdSyusei_Click() {
+    if (building()) return;
     JournalRange range;
     if (!InputCheck(range)) return;
     platform::Hourglass busy;

@@ -11,7 +11,15 @@
 // last one, and the entry used is shown as chosen from then on. Without any
 // voucher every action shows "仕訳伝票が存在しません". The daily entry opened by
 // 修正(E) returns here; the lists are not reloaded.
+//
+// 表示 builds its book without holding the screens (PreviewJournalBook): the
+// caption "仕訳日記帳作成中！！" and the hourglass stand while the work table is
+// written, the preview then opens at its first page and cuts the rest as the
+// event loop runs; until the preview opens, the screen's actions do nothing.
 
+#include <optional>
+
+#include "app/common/screenparts.h"
 #include "ledger/books/journalbook.h"
 #include "platform/form.h"
 
@@ -55,4 +63,9 @@ private:
     // The chosen range after the range check, or false after its message.
     bool InputCheck(JournalRange& range);
     void PrintShiwakeDen(int mode);
+    // A 表示 is building its book (until its preview opens).
+    bool building() const;
+
+    // The progress caption and the hourglass of a 表示 still building.
+    std::optional<ShownWhileBusy> busy_;
 };

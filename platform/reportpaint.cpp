@@ -1439,6 +1439,20 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         return false;
     }
     ensureFonts();
+    if (source_ && sourceUnchanged_ && sourceUnchanged_()) {
+        // One read of the rows, laid out and drawn as they come, as a print
+        // straight from the tables is: the kept pages are not read back.
+        Document doc;
+        doc.name = head_.name;
+        bool buildFailed = false;
+        QString why;
+        if (writePdfWhileBuilding(doc, source_, path, &why, &buildFailed)) return true;
+        if (!buildFailed) {
+            if (error) *error = why;
+            return false;
+        }
+        // The source could not be read: the kept pages are the report.
+    }
     platform::PublishedFile file(path);
     if (!file.open()) {
         if (error) *error = file.errorString();

@@ -110,8 +110,20 @@ public:
     // Every page onto a paged device the caller has begun; the page count.
     int paint(QPainter& painter, QPagedPaintDevice& device) const;
     // Writes every page to a PDF file, as writePdf does (false for a report
-    // that is not complete).
+    // that is not complete). With a source that still gives the same rows,
+    // the pages are laid out again from one read of it while the file is
+    // written, as writePdfWhileBuilding does, rather than read back from the
+    // kept pages; otherwise (and when that build fails) from the kept pages.
     bool writePdf(const QString& path, QString* error = nullptr) const;
+
+    // Where the rows came from: build fills a document (given its name
+    // only) as the rows were added, through Table::sink; unchanged says
+    // whether it would still give the same rows. Both are called on the
+    // thread that writes the PDF.
+    void setSource(std::function<bool(Document&)> build, std::function<bool()> unchanged) {
+        source_ = std::move(build);
+        sourceUnchanged_ = std::move(unchanged);
+    }
 
 private:
     PagedReport();
@@ -128,6 +140,8 @@ private:
     // Where each table page starts in the file, and where the last one cut ends.
     std::vector<qint64> index_;
     qint64 rows_ = 0;
+    std::function<bool(Document&)> source_;
+    std::function<bool()> sourceUnchanged_;
 };
 
 }  // namespace platform::report

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -265,17 +266,20 @@ std::vector<Cell> cells(std::array<Cell, 8>&& row) {
 
 constexpr size_t kBatch = 512;  // rows copied out of the statement at a time
 
-// Copies the work table's next rows into batch (emptied first); false once
-// every row was read. The statement is never stepped past its end, which
-// would start it again.
-bool readBatch(platform::Statement& st, StoredRows& batch, bool& ended) {
+// Copies the work table's next rows into batch (emptied first), noting the
+// rowid of the last; false once every row was read. The statement is never
+// stepped past its end, which would start it again. The rowid is the
+// column after the report's own.
+bool readBatch(platform::Statement& st, StoredRows& batch, bool& ended, qint64& lastRowid, qint64& left) {
     batch.clear();
-    while (!ended && batch.rows() < kBatch) {
+    while (!ended && left > 0 && batch.rows() < kBatch) {
         if (!st.next()) {
             ended = true;
             break;
         }
         batch.add(st);
+        lastRowid = st.cell(kColumns).integer;
+        --left;
     }
     return batch.rows() > 0;
 }
@@ -347,16 +351,11 @@ QString rangeText(const QString& from, const QString& to) {
 
 }  // namespace
 
-bool BuildSiwakeNikkiReport(platform::Connection& cn, Document& doc) {
+bool SiwakeNikkiReader::start(platform::Connection& cn, Document& doc) {
     const auto company = ReadCompanyHeader(cn);
     if (!company) return false;
     const auto items = ReadPrintKomoku(cn);
     if (!items) return false;
-    platform::Statement st(cn, QStringLiteral("SELECT SIDAY, DENNO, DENMENO, KRKMCODE, KRHOCODE, KRKMNAME,"
-                                              " KRHONAME, KRKIN, KSKMCODE, KSHOCODE, KSKMNAME, KSHONAME, KSKIN,"
-                                              " TEKIYO FROM T_SIALL_OUT ORDER BY rowid"));
-    if (!st.isValid()) return false;
-
     doc.title = QStringLiteral("仕訳日記帳");
     doc.orientation = Orientation::Portrait;
     doc.companyName = company->name;
@@ -367,18 +366,63 @@ bool BuildSiwakeNikkiReport(platform::Connection& cn, Document& doc) {
     doc.table.captionColumn = 2;
     doc.table.subtotalCaption = QStringLiteral("伝票計");
     doc.table.totalCaption = QStringLiteral("合計");
+    return true;
+}
 
-    // The rows are read, made into lines and laid out on this thread: a
-    // pipeline of threads for the three was measured no faster.
+struct SiwakeNikkiReader::State {
+    explicit State(TextStore& store, Table& table) : layout(store, table) {}
+    JournalLayout layout;
+    StoredRows batch;
+    qint64 lastRowid = std::numeric_limits<qint64>::min();
+    bool ended = false;
+    bool ok = true;
+};
+
+SiwakeNikkiReader::SiwakeNikkiReader(Document& doc) {
     auto store = std::make_shared<TextStore>();
     doc.storage.push_back(store);
-    JournalLayout layout(*store, doc.table);
-    StoredRows batch;
-    batch.values.reserve(kBatch * kColumns);
+    state_ = std::make_unique<State>(*store, doc.table);
+    state_->batch.values.reserve(kBatch * kColumns);
+}
+
+SiwakeNikkiReader::~SiwakeNikkiReader() = default;
+
+bool SiwakeNikkiReader::add(platform::Connection& cn, qint64 n) {
+    State& s = *state_;
+    if (s.ended || !s.ok) return false;
+    platform::Statement st(cn, QStringLiteral("SELECT SIDAY, DENNO, DENMENO, KRKMCODE, KRHOCODE, KRKMNAME,"
+                                              " KRHONAME, KRKIN, KSKMCODE, KSHOCODE, KSKMNAME, KSHONAME, KSKIN,"
+                                              " TEKIYO, rowid FROM T_SIALL_OUT WHERE rowid > ? ORDER BY rowid"
+                                              " LIMIT ?"));
+    if (!st.isValid()) {
+        s.ok = false;
+        return false;
+    }
+    st.bindAll({s.lastRowid, n});
+    // The rows are read, made into lines and laid out on this thread: a
+    // pipeline of threads for the three was measured no faster.
     bool ended = false;
-    while (readBatch(st, batch, ended)) layout.add(batch);
-    // Read to its end.
-    return st.error().ok();
+    qint64 left = n;
+    while (readBatch(st, s.batch, ended, s.lastRowid, left)) s.layout.add(s.batch);
+    if (!st.error().ok()) {
+        s.ok = false;
+        return false;
+    }
+    // Fewer rows than asked for: the table has no more.
+    if (ended) s.ended = true;
+    return !s.ended;
+}
+
+bool SiwakeNikkiReader::ok() const {
+    return state_->ok;
+}
+
+bool BuildSiwakeNikkiReport(platform::Connection& cn, Document& doc) {
+    if (!SiwakeNikkiReader::start(cn, doc)) return false;
+    SiwakeNikkiReader reader(doc);
+    while (reader.add(cn, std::numeric_limits<qint64>::max())) {
+    }
+    return reader.ok();
 }
 
 }  // namespace reports

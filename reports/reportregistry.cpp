@@ -79,6 +79,31 @@ std::optional<platform::report::Document> build(const ReportBuilder& builder, co
 
 }  // namespace
 
+std::function<bool()> DataUnchangedSince() {
+    // The connection, the database's version as other connections changed
+    // it, and this connection's own changes: all the same, no row can differ.
+    struct State {
+        platform::Connection* cn = nullptr;
+        qint64 version = -1, changes = -1;
+        bool operator==(const State&) const = default;
+    };
+    const auto now = [] {
+        State s;
+        s.cn = gcnKaikei;
+        if (!s.cn) return s;
+        const auto version = s.cn->scalar(QStringLiteral("PRAGMA data_version"));
+        const auto changes = s.cn->scalar(QStringLiteral("SELECT total_changes()"));
+        if (version && changes) {
+            s.version = version->toLongLong();
+            s.changes = changes->toLongLong();
+        }
+        return s;
+    };
+    const State then = now();
+    if (!then.cn || then.version < 0) return [] { return false; };
+    return [then, now] { return now() == then; };
+}
+
 void SayReportDbError(const platform::DbError& e) {
     const int number = e.extendedCode ? e.extendedCode : e.code;
     say(QStringLiteral("エラーNo:%1\r%2").arg(number).arg(e.message));
@@ -131,6 +156,12 @@ std::unique_ptr<platform::report::PagedReport> PageReport(const QString& reportN
         if (!report && buildFailed) {
             sayError(gcnKaikei->lastError());
             return nullptr;
+        }
+        // Its PDF (a print, "PDFで保存") laid out from the tables again
+        // while they are as they were read.
+        if (report) {
+            report->setSource([builder](platform::report::Document& d) { return gcnKaikei && builder(*gcnKaikei, d); },
+                              DataUnchangedSince());
         }
     } else {
         const std::optional<platform::report::Document> doc = build(entry->builder, reportName);

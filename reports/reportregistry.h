@@ -58,6 +58,11 @@ std::unique_ptr<platform::report::PagedReport> PageReport(const QString& reportN
 // The report's document as it would print now (nullopt after a message).
 std::optional<platform::report::Document> BuildReport(const QString& reportName);
 
+// Whether the program's database is as it is now: a function that gives
+// true while neither the program's connection nor any other has changed a
+// row since this call (false at once when the state cannot be read).
+std::function<bool()> DataUnchangedSince();
+
 // Shows the message of an unknown report name.
 void SayReportNotFound();
 // Shows the message of a database failure while a report is built

@@ -17,6 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "reports/r_ledgers.h"
+#include "reports/r_siwake_nikki.h"
 
 namespace {
 
@@ -377,4 +378,177 @@ LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString
     // come from them.
     if (!GeneralLedgerBook::PrepareTotals(range)) return LedgerPreviewResult::Failed;
     return showLedgerPreview(range, nullptr, fromLabel, toLabel);
+}
+
+namespace {
+
+// The journal book's 表示: the build on its thread, then the pages a slice
+// of rows at a time, driven by a timer. Owned by the caller's owner while
+// the table is built, then by the preview, so that closing it ends the work.
+class JournalPreviewJob : public QObject {
+public:
+    // Rows laid out per turn of the event loop: a few tens of milliseconds.
+    static constexpr qint64 kSlice = 20000;
+    // How often the build's end is looked for.
+    static constexpr int kPoll = 10;  // ms
+
+    JournalPreviewJob(const JournalRange& range, QObject* owner, std::function<void(bool)> opened)
+        : QObject(owner ? owner : qApp), opened_(std::move(opened)) {
+        busy_.emplace();
+        build_.emplace(range);
+        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+        timer_.start(kPoll);
+    }
+
+    ~JournalPreviewJob() override { ReleaseJournalWorkTable(this); }
+
+private:
+    void step() {
+        if (build_) {
+            if (!build_->done()) return;
+            const bool built = build_->finish();
+            build_.reset();
+            if (!built || !open()) end(false);
+            return;
+        }
+        if (!more(kSlice)) return;
+        if (preview_) preview_->pagesAdded();
+        showStatus();
+    }
+
+    // The preview opened at the first page; false after a message.
+    bool open() {
+        if (!gcnKaikei) return false;
+        unchanged_ = DataUnchangedSince();
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_SIWAKE_NIKKI");
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report) {
+            say(error, platform::MsgIcon::Warning);
+            return false;
+        }
+        gcnKaikei->setLastError({});
+        if (!reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
+            SayReportDbError(gcnKaikei->lastError());
+            return false;
+        }
+        report_ = report;
+        reader_ = std::make_unique<reports::SiwakeNikkiReader>(report_->document());
+        // A later build of the journal book reads the rest first.
+        HoldJournalWorkTable(this, [this] { finishNow(); });
+        bool going = true;
+        while (going && report_->pagesCut() < 1) going = more(64);
+        if (failed_) return false;
+        platform::report::PreviewOptions options;
+        options.printerName = CurrentPrinterName();
+        options.messageTitle = gstrSoftName;
+        preview_ = platform::report::showPreview(report_, options);
+        if (!preview_) return false;
+        setParent(preview_);
+        preview_->setCompleter([this] { return finishNow(); });
+        showStatus();
+        if (report_->complete()) {
+            busy_.reset();
+            timer_.stop();
+        } else {
+            timer_.start(0);
+        }
+        std::function<void(bool)> opened = std::move(opened_);
+        if (opened) opened(true);
+        return true;
+    }
+
+    // Lays out up to n more rows, and once they end cuts the last page;
+    // false once the report is complete or the work failed (its message
+    // shown, the preview closed).
+    bool more(qint64 n) {
+        if (!report_ || report_->complete() || failed_) return false;
+        try {
+            if (reader_->add(*gcnKaikei, n)) return true;
+        } catch (const CurrencyOverflow&) {
+            fail(CurrencyOverflow::message());
+            return false;
+        }
+        if (!reader_->ok()) {
+            failed_ = true;
+            SayReportDbError(gcnKaikei->lastError());
+            fail(QString());
+            return false;
+        }
+        QString error;
+        if (!report_->finish(&error)) {
+            fail(error);
+            return false;
+        }
+        // The pages are whole: a PDF of them is laid out from the table
+        // again while the database is as it was read.
+        ReleaseJournalWorkTable(this);
+        reader_.reset();
+        report_->setSource([](platform::report::Document& d) {
+            return gcnKaikei && reports::BuildSiwakeNikkiReport(*gcnKaikei, d);
+        }, unchanged_);
+        timer_.stop();
+        busy_.reset();
+        if (preview_) {
+            preview_->pagesAdded();
+            preview_->setStatus(QString());
+        }
+        return false;
+    }
+
+    bool finishNow() {
+        if (build_) return false;
+        platform::Hourglass busy;
+        while (more(std::numeric_limits<qint64>::max())) {
+        }
+        return report_ && report_->complete() && !failed_;
+    }
+
+    // Ends the work after a failure: its message (when not shown yet), the
+    // preview closed, never a part of the book as if it were the whole.
+    // Before the preview opened, open() then fails.
+    void fail(const QString& message) {
+        failed_ = true;
+        ReleaseJournalWorkTable(this);
+        timer_.stop();
+        busy_.reset();
+        if (!message.isEmpty()) say(message, platform::MsgIcon::Warning);
+        if (preview_) preview_->close();
+    }
+
+    // Before the preview opened: tells the caller and goes.
+    void end(bool shown) {
+        timer_.stop();
+        busy_.reset();
+        ReleaseJournalWorkTable(this);
+        std::function<void(bool)> opened = std::move(opened_);
+        if (opened) opened(shown);
+        deleteLater();
+    }
+
+    void showStatus() {
+        if (!preview_) return;
+        if (report_ && !report_->complete())
+            preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
+        else
+            preview_->setStatus(QString());
+    }
+
+    std::function<void(bool)> opened_;
+    std::optional<JournalBookBuild> build_;
+    std::shared_ptr<platform::report::PagedReport> report_;
+    std::unique_ptr<reports::SiwakeNikkiReader> reader_;
+    std::function<bool()> unchanged_;
+    QPointer<platform::report::Preview> preview_;
+    QTimer timer_;
+    std::optional<platform::Hourglass> busy_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool)> opened) {
+    new JournalPreviewJob(range, owner, std::move(opened));
 }

@@ -16,8 +16,11 @@
 //                            after the call has returned true)
 // Each of the others ends the call with false.
 
+#include <QObject>
 #include <QString>
+#include <functional>
 
+#include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "reports/reportregistry.h"
 
@@ -68,3 +71,18 @@ bool PrintReport(const QString& reportName, const QString& printerName = QString
 enum class LedgerPreviewResult { Shown, NoRows, Failed };
 LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
                                          const QString& toLabel);
+
+// 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
+// the screens: the work table and its header row are written on a thread of
+// their own (JournalBookBuild) while the event loop runs; then the preview
+// opens at its first page, cut from the table's first rows, and the rest is
+// cut a slice of rows at a time through the event loop, each slice read in
+// a statement of its own (the table is held: a new build of the journal
+// book first reads the rest at once). The hourglass stands from the call
+// until the book is whole, and the preview's status says how far the pages
+// are; printing, "PDFで保存" and the last page finish the book first. The
+// work belongs to owner until the preview opens, then to the preview
+// (closing it stops the work). opened is called once: true when the
+// preview opened, false after the message of a failure. Null owner: the
+// application.
+void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool opened)> opened);

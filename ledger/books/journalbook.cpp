@@ -1,11 +1,15 @@
 #include "ledger/books/journalbook.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/period.h"
 #include "ledger/core/printwork.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -73,7 +77,7 @@ const char* const kDropLookups[] = {"DROP TABLE IF EXISTS temp.JOURNAL_CHART",
                                     "DROP TABLE IF EXISTS temp.JOURNAL_SUBS",
                                     "DROP TABLE IF EXISTS temp.JOURNAL_VOUCHERS"};
 
-bool fillLookups(platform::Connection& cn, const JournalRange& range) {
+bool fillLookups(platform::Connection& cn, const JournalRange& range, const QString& cid) {
     for (const char* sql : kDropLookups)
         if (!cn.exec(QString::fromLatin1(sql))) return false;
     // Sub-accounts are looked up by a trimmed, non-empty code: a row whose
@@ -93,7 +97,7 @@ bool fillLookups(platform::Connection& cn, const JournalRange& range) {
                        "INSERT INTO temp.JOURNAL_SUBS SELECT KANKOCODE, HOKOCODE, trim(COALESCE(HOCODE, '')),"
                        " trim(COALESCE(HONAME, '')) FROM T_HOJOKAMOKU"
                        " WHERE CID = ? AND HOKOCODE <> '' AND HOKOCODE = trim(HOKOCODE)"),
-                   {gstrCID}) &&
+                   {cid}) &&
            cn.exec(
                QStringLiteral("CREATE TEMP TABLE JOURNAL_VOUCHERS"
                               " (DENCODE TEXT PRIMARY KEY, DENDAY TEXT, DAY TEXT, NO TEXT) WITHOUT ROWID")) &&
@@ -103,13 +107,53 @@ bool fillLookups(platform::Connection& cn, const JournalRange& range) {
                                       " CASE WHEN trim(COALESCE(DENNO, '')) <> '' THEN '0' ELSE '' END)"
                                       " FROM T_SIWAKE WHERE CID = ? AND DENNO BETWEEN ? AND ?"
                                       " AND DENDAY BETWEEN ? AND ?"),
-                   {gstrCID, range.fromVoucher, range.toVoucher, range.fromDate, range.toDate});
+                   {cid, range.fromVoucher, range.toVoucher, range.fromDate, range.toDate});
 }
 
 bool dropLookups(platform::Connection& cn) {
     for (const char* sql : kDropLookups)
         if (!cn.exec(QString::fromLatin1(sql))) return false;
     return true;
+}
+
+// The work table emptied and filled with the range's lines through cn,
+// inside the caller's transaction; false with the reason in cn.lastError().
+// One work row per journal line, in voucher and line order (the order of
+// the lines' key, so no sort). A line prints its voucher's date unless it
+// has a date of its own.
+bool fillWorkTable(platform::Connection& cn, const JournalRange& range, const QString& cid) {
+    const QString insert =
+        QStringLiteral(
+            "INSERT INTO T_SIALL_OUT SELECT SM.CID, CASE WHEN SM.SIDAY = V.DENDAY THEN V.DAY ELSE ") +
+        printedDay(QStringLiteral("SM.SIDAY")) +
+        QStringLiteral(" END, V.NO, trim(COALESCE(SM.DENMENO, '')), ") +
+        trimmed(QStringLiteral("SISYU"), {"0", "1"}) + QStringLiteral(", ") +
+        sideColumns(QStringLiteral("KR")) + QStringLiteral(", ") + sideColumns(QStringLiteral("KS")) +
+        QStringLiteral(
+            ", trim(COALESCE(SM.TEKIYO, ''))"
+            " FROM T_SI_MEISAI SM JOIN temp.JOURNAL_VOUCHERS V ON V.DENCODE = SM.DENCODE") +
+        sideJoins(QStringLiteral("KR")) + sideJoins(QStringLiteral("KS")) +
+        QStringLiteral(" WHERE SM.CID = ? ORDER BY SM.DENCODE, SM.DENMENO");
+    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(cn, range, cid) &&
+           cn.exec(insert, {cid}) && dropLookups(cn);
+}
+
+// The whole build through a connection of its own to the database file at
+// path: the work table and the header row (as WritePrintHeader writes it:
+// the other items empty) in one transaction. False when any of it failed;
+// the tables then stay as they were.
+bool buildOnOwnConnection(const QString& path, const JournalRange& range, const QString& cid) {
+    std::unique_ptr<platform::Connection> cn = platform::Connection::open(path);
+    if (!cn) return false;
+    const platform::ScopedPragma zeroing(*cn, "secure_delete", "FAST");
+    platform::Transaction tx(*cn);
+    const bool ok =
+        tx.started() && fillWorkTable(*cn, range, cid) && cn->exec(QStringLiteral("DELETE FROM T_PRINTKOMOKU")) &&
+        cn->exec(QStringLiteral("INSERT INTO T_PRINTKOMOKU VALUES ('', '', '', '', '', ?, ?, ?, ?)"),
+                 {range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher), PrintVoucherNo(range.toVoucher)}) &&
+        tx.commit();
+    if (!ok) tx.rollback();
+    return ok;
 }
 
 }  // namespace
@@ -160,6 +204,7 @@ bool CheckJournalRange(const JournalRange& range) {
 }
 
 bool BuildSiwakeNikki(const JournalRange& range) {
+    FinishJournalWorkTableReaders();
     if (!gcnKaikei) {
         showBuildError();
         return false;
@@ -170,26 +215,7 @@ bool BuildSiwakeNikki(const JournalRange& range) {
     // once more before the fill wrote it again.
     const platform::ScopedPragma zeroing(*gcnKaikei, "secure_delete", "FAST");
     platform::Transaction tx(*gcnKaikei);
-    if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIALL_OUT"))) {
-        showBuildError();
-        return false;
-    }
-    // One work row per journal line, in voucher and line order (the order
-    // of the lines' key, so no sort). A line prints its voucher's date
-    // unless it has a date of its own.
-    const QString insert =
-        QStringLiteral(
-            "INSERT INTO T_SIALL_OUT SELECT SM.CID, CASE WHEN SM.SIDAY = V.DENDAY THEN V.DAY ELSE ") +
-        printedDay(QStringLiteral("SM.SIDAY")) +
-        QStringLiteral(" END, V.NO, trim(COALESCE(SM.DENMENO, '')), ") +
-        trimmed(QStringLiteral("SISYU"), {"0", "1"}) + QStringLiteral(", ") +
-        sideColumns(QStringLiteral("KR")) + QStringLiteral(", ") + sideColumns(QStringLiteral("KS")) +
-        QStringLiteral(
-            ", trim(COALESCE(SM.TEKIYO, ''))"
-            " FROM T_SI_MEISAI SM JOIN temp.JOURNAL_VOUCHERS V ON V.DENCODE = SM.DENCODE") +
-        sideJoins(QStringLiteral("KR")) + sideJoins(QStringLiteral("KS")) +
-        QStringLiteral(" WHERE SM.CID = ? ORDER BY SM.DENCODE, SM.DENMENO");
-    if (!fillLookups(*gcnKaikei, range) || !gcnKaikei->exec(insert, {gstrCID}) || !dropLookups(*gcnKaikei)) {
+    if (!tx.started() || !fillWorkTable(*gcnKaikei, range, gstrCID)) {
         showBuildError();
         return false;
     }
@@ -202,4 +228,81 @@ bool BuildSiwakeNikki(const JournalRange& range) {
         return false;
     }
     return true;
+}
+
+// ------------------------------------------------------- on a thread of its own
+
+struct JournalBookBuild::State {
+    std::atomic<bool> done{false};
+    bool ok = false;
+};
+
+JournalBookBuild::JournalBookBuild(const JournalRange& range) : range_(range), state_(std::make_shared<State>()) {
+    FinishJournalWorkTableReaders();
+    if (!gcnKaikei) return;
+    const QString path = gcnKaikei->path();
+    const QString cid = gstrCID;
+    std::shared_ptr<State> state = state_;
+    thread_.emplace([state, path, cid, range] {
+        state->ok = buildOnOwnConnection(path, range, cid);
+        state->done.store(true, std::memory_order_release);
+    });
+    if (!thread_->started()) thread_.reset();
+}
+
+JournalBookBuild::~JournalBookBuild() {
+    if (thread_) thread_->join();
+}
+
+bool JournalBookBuild::done() const {
+    return !thread_ || state_->done.load(std::memory_order_acquire);
+}
+
+bool JournalBookBuild::finish() {
+    if (result_) return *result_;
+    if (thread_) {
+        thread_->join();
+        thread_.reset();
+        result_ = state_->ok;
+        if (!state_->ok) showBuildError();
+    } else {
+        // No thread: the build here, as BuildSiwakeNikki does it.
+        result_ = BuildSiwakeNikki(range_);
+    }
+    return *result_;
+}
+
+// ---------------------------------------------------------------- readers
+
+namespace {
+
+struct Reader {
+    const void* key;
+    std::function<void()> finish;
+};
+
+std::vector<Reader>& readers() {
+    static std::vector<Reader> all;
+    return all;
+}
+
+}  // namespace
+
+void HoldJournalWorkTable(const void* key, std::function<void()> finish) {
+    ReleaseJournalWorkTable(key);
+    readers().push_back({key, std::move(finish)});
+}
+
+void ReleaseJournalWorkTable(const void* key) {
+    std::erase_if(readers(), [key](const Reader& r) { return r.key == key; });
+}
+
+void FinishJournalWorkTableReaders() {
+    // Each finisher releases its reader (or is released here); one that
+    // registers again is run again.
+    while (!readers().empty()) {
+        Reader first = readers().front();
+        readers().erase(readers().begin());
+        first.finish();
+    }
 }

@@ -13,8 +13,12 @@
 // left them.
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/threads.h"
 
 // One entry of the voucher list: a day voucher and its date.
 struct JournalVoucher {
@@ -54,3 +58,42 @@ bool CheckJournalRange(const JournalRange& range);
 // Dates print as "yy.mm.dd" and voucher numbers without leading zeros.
 // False after "仕訳一覧出力中にエラーが発生しました(PrintShiwakeDen)。".
 bool BuildSiwakeNikki(const JournalRange& range);
+
+// What BuildSiwakeNikki does, on a thread of its own through a connection of
+// its own to the same database file, so that the screens go on answering
+// while a long journal is written: the work table and the header row in one
+// transaction. Where no thread starts, finish() builds on the calling thread.
+// The database's write lock is held meanwhile; a write of the calling thread
+// waits for it within the connection's busy timeout.
+class JournalBookBuild {
+public:
+    // Starts the build (the readers held on the work table finished first).
+    explicit JournalBookBuild(const JournalRange& range);
+    // Waits for the build's end.
+    ~JournalBookBuild();
+    JournalBookBuild(const JournalBookBuild&) = delete;
+    JournalBookBuild& operator=(const JournalBookBuild&) = delete;
+
+    // The build has ended (finish() then does not wait).
+    bool done() const;
+    // Waits for the end; true when the tables are written, false after
+    // BuildSiwakeNikki's message. Later calls give the first one's result.
+    bool finish();
+
+private:
+    struct State;
+    JournalRange range_;
+    std::shared_ptr<State> state_;
+    std::optional<platform::threads::Thread> thread_;
+    std::optional<bool> result_;
+};
+
+// A reader of T_SIALL_OUT that reads it over several turns of the event loop
+// holds it: every later build of the journal book (BuildSiwakeNikki,
+// JournalBookBuild) first runs the reader's finish, which reads the rest at
+// once, so that no reader ever sees two builds' rows. The reader is released
+// before its finish runs; key tells readers apart.
+void HoldJournalWorkTable(const void* key, std::function<void()> finish);
+void ReleaseJournalWorkTable(const void* key);
+// Runs the finish of every reader held now.
+void FinishJournalWorkTableReaders();

@@ -10,6 +10,7 @@
 #include "journalfixture.h"
 #include "ledger/books/journalbook.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 #include "reports/prepareengine.h"
 #include "reports/r_siwake_nikki.h"
 #include "reports/reportregistry.h"
@@ -36,6 +37,17 @@ class TestJournalBook : public QObject {
                 v << (i == 8 || i == 13 ? QString::number(r.currency(i).yen()) : r.text(i));
             out << v.join(QLatin1Char('|'));
         }
+        return out;
+    }
+
+    // The header row with each value's kind (NULL, '' or the text).
+    QStringList quotedHeader() {
+        const auto r = co_->cn().queryOne(QStringLiteral(
+            "SELECT quote(KOMOKU1), quote(KOMOKU2), quote(KOMOKU3), quote(KOMOKU4), quote(KOMOKU5),"
+            " quote(KOMOKU6), quote(KOMOKU7), quote(KOMOKU8), quote(KOMOKU9) FROM T_PRINTKOMOKU"));
+        QStringList out;
+        if (r && r->size() > 0)
+            for (int i = 0; i < r->size(); ++i) out << r->text(i);
         return out;
     }
 
@@ -257,7 +269,131 @@ private slots:
         }
         QCOMPARE(line, kLines);
         QCOMPARE(subRows, (kLines + 6) / 7);
-    }};
+    }
+    // The build on a thread of its own (and on the calling thread where no
+    // thread starts) writes the tables BuildSiwakeNikki writes, the header
+    // row value for value; a failed one keeps the previous build's tables.
+    void theBuildOnItsOwnThread_data() {
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("thread") << true;
+        QTest::newRow("no thread") << false;
+    }
+    void theBuildOnItsOwnThread() {
+        QFETCH(bool, threads);
+        const JournalRange whole = range("00001", "00012", "2010/04/01", "2010/11/15");
+        QVERIFY(BuildSiwakeNikki(whole));
+        const QStringList rows = workRows(), head = quotedHeader();
+        QVERIFY(BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
+        QVERIFY(workRows() != rows);
+        platform::threads::setThreadsAllowed(threads);
+        ScriptedMsgBox box;
+        {
+            JournalBookBuild build(whole);
+            QVERIFY(build.finish());
+            QVERIFY(build.done());
+        }
+        QCOMPARE(workRows(), rows);
+        QCOMPARE(quotedHeader(), head);
+        QCOMPARE(box.count(), 0);
+
+        QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_PRINTKOMOKU")));
+        {
+            JournalBookBuild build(range("00012", "00012", "2010/11/15", "2010/11/15"));
+            QVERIFY(!build.finish());
+            QVERIFY(!build.finish());  // its result kept, said once
+        }
+        platform::threads::setThreadsAllowed(true);
+        QVERIFY(box.count() >= 1);
+        // On its thread the build's own message; on the calling thread also
+        // the header writer's, as BuildSiwakeNikki says it.
+        QVERIFY2(box.shown().front().text.contains(QStringLiteral("エラーが発生しました")),
+                 qPrintable(box.shown().front().text));
+        QCOMPARE(workRows(), rows);
+    }
+    // A reader held on the work table reads its rest before any later build,
+    // once: it is released first.
+    void aHeldReaderFinishesBeforeTheNextBuild() {
+        int finished = 0;
+        QStringList seen;
+        HoldJournalWorkTable(this, [&] {
+            ++finished;
+            seen = workRows();
+        });
+        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QCOMPARE(finished, 1);
+        QVERIFY(seen.isEmpty());  // the table before the build
+        const JournalRange one = range("00012", "00012", "2010/11/15", "2010/11/15");
+        HoldJournalWorkTable(this, [&] { ++finished; });
+        ReleaseJournalWorkTable(this);
+        JournalBookBuild(one).finish();
+        QVERIFY(BuildSiwakeNikki(one));
+        QCOMPARE(finished, 1);
+    }
+    // The report laid out a part at a time gives the document laid out at
+    // once, whatever the parts' size (a part ending inside a voucher, on a
+    // batch's edge, past the end).
+    void theReportInParts_data() {
+        QTest::addColumn<qint64>("part");
+        for (const qint64 n : {1, 7, 512, 513, 5000}) QTest::newRow(qPrintable(QString::number(n))) << n;
+    }
+    void theReportInParts() {
+        QFETCH(qint64, part);
+        QVERIFY(co_->cn().exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 1300)"
+            " INSERT INTO T_SIALL_OUT (CID, SIDAY, DENNO, DENMENO, KRKMCODE, KRHOCODE, KRKMNAME, KRHONAME,"
+            " KRKIN, KSKMCODE, KSHOCODE, KSKMNAME, KSHONAME, KSKIN, TEKIYO)"
+            " SELECT '01', '10.04.01', CAST(i / 3 + 1 AS TEXT), printf('%03d', i % 3 + 1), '111', '', '現金',"
+            " '', (i + 1) * 10000, '511', CASE WHEN i % 7 = 0 THEN '2' ELSE '' END, '売上高',"
+            " CASE WHEN i % 7 = 0 THEN '甲' || i ELSE '' END, (i + 1) * 10000, 'T' || i FROM n")));
+        platform::report::Document once, parts;
+        QVERIFY(reports::BuildSiwakeNikkiReport(co_->cn(), once));
+        QVERIFY(reports::SiwakeNikkiReader::start(co_->cn(), parts));
+        int calls = 0;
+        {
+            reports::SiwakeNikkiReader reader(parts);
+            while (reader.add(co_->cn(), part)) ++calls;
+            QVERIFY(reader.ok());
+            QVERIFY(!reader.add(co_->cn(), part));
+        }
+        QVERIFY(calls >= 1300 / part);
+        QCOMPARE(parts.title, once.title);
+        QCOMPARE(parts.period, once.period);
+        QCOMPARE(parts.table.groups.size(), once.table.groups.size());
+        for (size_t g = 0; g < once.table.groups.size(); ++g) {
+            QCOMPARE(parts.table.groups[g].heading, once.table.groups[g].heading);
+            QCOMPARE(parts.table.groups[g].rows.size(), once.table.groups[g].rows.size());
+            for (size_t r = 0; r < once.table.groups[g].rows.size(); ++r) {
+                const auto &a = parts.table.groups[g].rows[r].cells, &b = once.table.groups[g].rows[r].cells;
+                for (size_t c = 0; c < b.size(); ++c) {
+                    QCOMPARE(a[c].text(), b[c].text());
+                    QCOMPARE(a[c].isAmount(), b[c].isAmount());
+                    if (b[c].isAmount()) QCOMPARE(a[c].amount(), b[c].amount());
+                }
+            }
+        }
+    }
+    // A preview's PDF is the journal it shows: laid out again from the work
+    // table while nothing changed, from its kept pages once the table was
+    // built again for another range.
+    void thePreviewsPdfIsWhatItShows_data() {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("built again") << true;
+    }
+    void thePreviewsPdfIsWhatItShows() {
+        QFETCH(bool, rebuilt);
+        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        const auto report = PageReport(QStringLiteral("R_SIWAKE_NIKKI"));
+        QVERIFY(report);
+        if (rebuilt) QVERIFY(BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
+        QVERIFY(report->writePdf(pdf));
+        const QString text = fixture::pdfText(pdf);
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("伝票番号\\s+1\\s+\\S\\s+12"))));
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("合計\\s+21,300\\s+25,800"))));
+    }
+};
 
 QTEST_MAIN(TestJournalBook)
 #include "tst_journalbook.moc"

@@ -99,7 +99,8 @@ private slots:
         QCOMPARE(s->cmbTaisyoHizuke1->currentIndex(), -1);
         ScriptedMsgBox box;
         s->cmdHyouji->click();
-        settle();
+        QTRY_COMPARE(platform::report::Preview::openPreviews().size(), 1);
+        QTRY_VERIFY(platform::report::Preview::openPreviews().first()->report().complete());
         QCOMPARE(box.count(), 0);
         QCOMPARE(header(co_->cn()).mid(5), (QStringList{"2010/04/01", "2010/11/15", "1", "12"}));
         QCOMPARE(s->cmbTaisyoHizuke1->currentText(), QStringLiteral("2010/04/01"));

@@ -321,6 +321,7 @@ private slots:
     void pdfWhileBuiltFailsOrFallsBack();
     void aFileThatStopsTakingBytesFailsThePdf();
     void pagedReportKeepsThePagesOfTheWholeDocument();
+    void pagedReportWritesItsPdfFromItsSource();
 };
 
 namespace {
@@ -549,6 +550,40 @@ void TestReportPaint::pagedReportKeepsThePagesOfTheWholeDocument() {
     bool buildFailed = false;
     QVERIFY(!PagedReport::build(Document(), [](Document& d) { return !buildBook(d); }, nullptr, &buildFailed));
     QVERIFY(buildFailed);
+}
+
+// A report with a source writes its PDF from one read of the source while
+// the source is unchanged, and from its kept pages when the source changed
+// or cannot be read: the same pages every time.
+void TestReportPaint::pagedReportWritesItsPdfFromItsSource() {
+    QTemporaryDir dir;
+    Document built;
+    QVERIFY(buildBook(built));
+    const QString whole = dir.filePath(QStringLiteral("w.pdf"));
+    QVERIFY(writePdf(built, whole));
+    struct Case {
+        const char* name;
+        bool unchanged, sourceFails;
+        int reads;  // of the source by the PDF
+    };
+    for (const Case& c : {Case{"unchanged", true, false, 1}, Case{"changed", false, false, 0},
+                          Case{"unreadable", true, true, 1}}) {
+        const auto report = PagedReport::build(Document(), [](Document& d) { return buildBook(d); });
+        QVERIFY(report);
+        int reads = 0;
+        report->setSource(
+            [&](Document& d) {
+                ++reads;
+                // A failing source has added part of its rows when it fails.
+                if (c.sourceFails) return buildBook(d) && false;
+                return buildBook(d);
+            },
+            [&] { return c.unchanged; });
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(c.name)));
+        QVERIFY2(report->writePdf(pdf), c.name);
+        QCOMPARE(reads, c.reads);
+        QCOMPARE(pdfTextAll(pdf), pdfTextAll(whole));
+    }
 }
 
 QTEST_MAIN(TestReportPaint)
