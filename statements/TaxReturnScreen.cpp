@@ -18,7 +18,6 @@
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
-#include "platform/hourglass.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 
@@ -120,6 +119,8 @@ TaxReturnScreen::TaxReturnScreen(TaxReturnScreenText text, QWidget* parent)
     setCaseCaptions(platform::Clock::today().year());
     grid->setColumnStretch(1, 1);
 
+    lblMessage = ProgressLabel(QString(), this);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdHyouji);
     buttons->addWidget(cmdInsatu);
@@ -133,6 +134,7 @@ TaxReturnScreen::TaxReturnScreen(TaxReturnScreenText text, QWidget* parent)
     layout->addWidget(lblTitle);
     layout->addWidget(lblReadMe);
     layout->addLayout(grid);
+    layout->addWidget(lblMessage);
     layout->addLayout(buttons);
 
     setTabOrder(cmdHyouji, cmdInsatu);
@@ -210,7 +212,8 @@ void TaxReturnScreen::Form_Load() {
 }
 
 void TaxReturnScreen::print_data(int mode) {
-    platform::Hourglass busy;
+    ShownWhileBusy busy(lblMessage, text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                          : QStringLiteral("印刷中！！")));
     DeductionBoxes boxes;
     boxes.k1 = txtKingaku1->valueOrZero();
     const bool built = build(boxes, chosenCase());
@@ -224,7 +227,6 @@ void TaxReturnScreen::print_data(int mode) {
         txtKingaku7->setValue(boxes.k7);
         txtKingaku8->setValue(boxes.k8);
     }
-    busy.restore();
     if (built) PrintAccessReport(text_.reportName, mode);
 }
 
