@@ -14,7 +14,6 @@
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/books/tukisyusi.h"
-#include "platform/hourglass.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -56,6 +55,8 @@ prtTukibetu::prtTukibetu(QWidget* parent) : platform::Form(parent) {
     range->addWidget(Label7);
     range->addWidget(cmbTaisyoNenTuki2, 1);
 
+    lblMessage = ProgressLabel(QString(), this);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdHyouji);
     buttons->addWidget(cmdInsatu);
@@ -69,6 +70,7 @@ prtTukibetu::prtTukibetu(QWidget* parent) : platform::Form(parent) {
     layout->addWidget(Label1);
     layout->addWidget(Label4);
     layout->addLayout(range);
+    layout->addWidget(lblMessage);
     layout->addLayout(buttons);
 
     setTabOrder(cmbTaisyoNenTuki1, cmbTaisyoNenTuki2);
@@ -135,14 +137,13 @@ bool prtTukibetu::input_check() {
 
 void prtTukibetu::print_data(int mode) {
     if (!input_check()) return;
-    platform::Hourglass busy;
+    ShownWhileBusy busy(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                       : QStringLiteral("印刷中！！")));
     TukisyusiRange range;
     range.firstYM = cmbTaisyoNenTuki1->itemData(0).toString();
     range.fromYM = cmbTaisyoNenTuki1->currentData().toString();
     range.toYM = cmbTaisyoNenTuki2->currentData().toString();
-    const bool built = BuildTukibetu(range);
-    busy.restore();
-    if (built) PrintAccessReport(QStringLiteral("R_TUKISYUSI"), mode);
+    if (BuildTukibetu(range)) PrintAccessReport(QStringLiteral("R_TUKISYUSI"), mode);
 }
 
 void prtTukibetu::cmdHyouji_Click() {

@@ -2,8 +2,10 @@
 // The monthly income and expense table screen (caption "月別収支内訳書"),
 // offered to sole proprietors: the user chooses a range of months of the
 // fiscal year in two lists and previews (表示(R)) or prints (印刷(P)) the table
-// (report R_TUKISYUSI); もどる(X) closes the screen and the menu that opened it
-// is visible again.
+// (report R_TUKISYUSI), with the hourglass and the progress label lblMessage
+// ("月別収支内訳書作成中！！", "…印刷中！！") from the click until the preview is
+// open or the print handed over; もどる(X) closes the screen and the menu
+// that opened it is visible again.
 //
 // The lists hold the fiscal year's months up to the closing month. An unchosen
 // start is the first month, an unchosen end the last one, shown as chosen from
@@ -33,6 +35,7 @@ public:
     QComboBox* cmbTaisyoNenTuki1 = nullptr;
     QLabel* Label7 = nullptr;
     QComboBox* cmbTaisyoNenTuki2 = nullptr;
+    QLabel* lblMessage = nullptr;
     QPushButton* cmdHyouji = nullptr;
     QPushButton* cmdInsatu = nullptr;
     QPushButton* cmdBack = nullptr;

@@ -15,7 +15,6 @@
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/period.h"
-#include "platform/hourglass.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -62,6 +61,8 @@ StatementScreen::StatementScreen(StatementScreenText text, QWidget* parent)
     month->addWidget(lblTaisyoNenTuki);
     month->addWidget(cmbTaisyoNenTuki, 1);
 
+    lblMessage = ProgressLabel(QString(), this);
+
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdHyouji);
     buttons->addWidget(cmdInsatu);
@@ -75,6 +76,7 @@ StatementScreen::StatementScreen(StatementScreenText text, QWidget* parent)
     layout->addWidget(lblTitle);
     layout->addWidget(lblSetumei);
     layout->addLayout(month);
+    layout->addWidget(lblMessage);
     layout->addLayout(buttons);
 
     setTabOrder(cmbTaisyoNenTuki, cmdHyouji);
@@ -130,10 +132,8 @@ bool StatementScreen::fillMonthList() {
 }
 
 void StatementScreen::print_data(int mode) {
-    platform::Hourglass busy;
     const int count = cmbTaisyoNenTuki->count();
     if (count == 0) {
-        busy.restore();
         platform::MsgBox::show(gstrSoftName,
                                QStringLiteral("データアクセス中にエラーが発生しました(print_data)。"),
                                platform::MsgIcon::Warning);
@@ -146,9 +146,9 @@ void StatementScreen::print_data(int mode) {
     month.firstYM = cmbTaisyoNenTuki->itemData(0).toString();
     month.chosenYM = cmbTaisyoNenTuki->currentData().toString();
     month.label = cmbTaisyoNenTuki->currentText();
-    const bool built = build(month);
-    busy.restore();
-    if (built) PrintAccessReport(text_.reportName, mode);
+    ShownWhileBusy busy(lblMessage, text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                          : QStringLiteral("印刷中！！")));
+    if (build(month)) PrintAccessReport(text_.reportName, mode);
 }
 
 void StatementScreen::cmdHyouji_Click() {

@@ -10,9 +10,11 @@
 // "日付入力用マスタのアクセス中にエラーが発生した(Form_Load)。" and the screen closes
 // itself on activation. 表示(R) and 印刷(P) run the screen's build for the
 // chosen month (the closing month when none is chosen) and, when the build
-// succeeded, hand the report to PrintAccessReport with mode 0 or 1. The
-// letters R, P and X without Shift, Ctrl or Alt press the buttons wherever
-// the focus is.
+// succeeded, hand the report to PrintAccessReport with mode 0 or 1, with
+// the hourglass and the progress label lblMessage ("損益計算書作成中！！",
+// "…印刷中！！") from the click until the preview is open or the print
+// handed over. The letters R, P and X without Shift, Ctrl or Alt press the
+// buttons wherever the focus is.
 
 #include <QString>
 
@@ -49,6 +51,7 @@ public:
     QLabel* lblTitle = nullptr;
     QLabel* lblTaisyoNenTuki = nullptr;
     QLabel* lblSetumei = nullptr;
+    QLabel* lblMessage = nullptr;
     QComboBox* cmbTaisyoNenTuki = nullptr;
     QPushButton* cmdHyouji = nullptr;
     QPushButton* cmdInsatu = nullptr;

@@ -18,7 +18,6 @@
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
-#include "platform/hourglass.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 
@@ -70,9 +69,13 @@ TaxReturnScreen::TaxReturnScreen(TaxReturnScreenText text, QWidget* parent)
     opt2->setObjectName(QStringLiteral("opt2"));
     opt1->setChecked(true);
 
-    // The deduction area: row label, note, box.
+    // The deduction area: mark, label, the label's note beside it, box. The
+    // long labels of ⑥ and ⑦ also take the notes' column, and every note is
+    // laid out on lines of its own, so that each caption is read whole on
+    // one line per line break in an 800x600 screen.
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(4);
     int row = 0;
     auto* head = new QLabel(QStringLiteral("金　　　　額"), this);
     head->setAlignment(Qt::AlignCenter);
@@ -82,38 +85,41 @@ TaxReturnScreen::TaxReturnScreen(TaxReturnScreenText text, QWidget* parent)
         auto* m = new QLabel(mark, this);
         auto* l = new QLabel(label, this);
         if (labelOut) *labelOut = l;
-        l->setWordWrap(true);
         l->setBuddy(b);
         b->setAccessibleName(mark + label);
         grid->addWidget(m, row, 0);
-        grid->addWidget(l, row, 1);
-        if (!note.isEmpty()) {
+        if (noteOut || !note.isEmpty()) {
             auto* n = new QLabel(note, this);
             QFont small = n->font();
             small.setPointSizeF(small.pointSizeF() * 0.85);
             n->setFont(small);
+            grid->addWidget(l, row, 1);
             grid->addWidget(n, row, 2);
             if (noteOut) *noteOut = n;
+        } else {
+            grid->addWidget(l, row, 1, 1, 2);
         }
         grid->addWidget(b, row, 3);
         ++row;
     };
-    const QString realEstateNote = QStringLiteral("(不動産所得から差し引かれる青色申告特別控除額です)");
+    const QString realEstateNote = QStringLiteral("(不動産所得から差し引かれる\n青色申告特別控除額です)");
     line(QStringLiteral("⑥"), QStringLiteral(" 本年分の不動産所得の金額（青色申告特別控除を差し引く前の金額)"), QString(),
          txtKingaku1);
     line(QStringLiteral("⑦"), text_.incomeLabel, QString(), txtKingaku2);
     const QString deductionLabel = QStringLiteral("青　色　申　告　特　別　控　除　額");
     grid->addWidget(opt1, row++, 0, 1, 4);
     line(QStringLiteral("⑧"), QString(), realEstateNote, txtKingaku3, &lblLimit1_);
-    line(QStringLiteral("⑨"), deductionLabel, QStringLiteral("-"), txtKingaku4, nullptr, &lblNote1_);
+    line(QStringLiteral("⑨"), deductionLabel, QString(), txtKingaku4, nullptr, &lblNote1_);
     grid->addWidget(opt3, row++, 0, 1, 4);
     line(QStringLiteral("⑧"), QString(), realEstateNote, txtKingaku7, &lblLimit3_);
-    line(QStringLiteral("⑨"), deductionLabel, QStringLiteral("-"), txtKingaku8, nullptr, &lblNote3_);
+    line(QStringLiteral("⑨"), deductionLabel, QString(), txtKingaku8, nullptr, &lblNote3_);
     grid->addWidget(opt2, row++, 0, 1, 4);
     line(QStringLiteral("⑧"), QString(), realEstateNote, txtKingaku5, &lblLimit2_);
-    line(QStringLiteral("⑨"), deductionLabel, QStringLiteral("-"), txtKingaku6, nullptr, &lblNote2_);
+    line(QStringLiteral("⑨"), deductionLabel, QString(), txtKingaku6, nullptr, &lblNote2_);
     setCaseCaptions(platform::Clock::today().year());
     grid->setColumnStretch(1, 1);
+
+    lblMessage = ProgressLabel(QString(), this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdHyouji);
@@ -128,6 +134,7 @@ TaxReturnScreen::TaxReturnScreen(TaxReturnScreenText text, QWidget* parent)
     layout->addWidget(lblTitle);
     layout->addWidget(lblReadMe);
     layout->addLayout(grid);
+    layout->addWidget(lblMessage);
     layout->addLayout(buttons);
 
     setTabOrder(cmdHyouji, cmdInsatu);
@@ -205,7 +212,8 @@ void TaxReturnScreen::Form_Load() {
 }
 
 void TaxReturnScreen::print_data(int mode) {
-    platform::Hourglass busy;
+    ShownWhileBusy busy(lblMessage, text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                          : QStringLiteral("印刷中！！")));
     DeductionBoxes boxes;
     boxes.k1 = txtKingaku1->valueOrZero();
     const bool built = build(boxes, chosenCase());
@@ -219,7 +227,6 @@ void TaxReturnScreen::print_data(int mode) {
         txtKingaku7->setValue(boxes.k7);
         txtKingaku8->setValue(boxes.k8);
     }
-    busy.restore();
     if (built) PrintAccessReport(text_.reportName, mode);
 }
 

@@ -11,7 +11,9 @@
 // 表示(R) and 印刷(P) run the screen's build over the whole fiscal year with
 // the typed real-estate income and the chosen case, show what the build
 // computed in the boxes and, when it succeeded, hand the report to
-// PrintAccessReport with mode 0 or 1. The letters R, P and X without Shift,
+// PrintAccessReport with mode 0 or 1, with the hourglass and the progress
+// label lblMessage from the click until the preview is open or the print
+// handed over. The letters R, P and X without Shift,
 // Ctrl or Alt press the buttons wherever the focus is.
 
 #include <QString>
@@ -50,6 +52,7 @@ public:
 
     QLabel* lblTitle = nullptr;
     QLabel* lblReadMe = nullptr;
+    QLabel* lblMessage = nullptr;
     QPushButton* cmdHyouji = nullptr;
     QPushButton* cmdInsatu = nullptr;
     QPushButton* cmdBack = nullptr;

@@ -1,7 +1,8 @@
-// Every screen of the program on a 1024x768 screen: each opens centred with
-// its whole frame on the screen, also once its contents have grown (the
-// account editor after a sub-account edit). The offscreen platform is given
-// one 1024x768 screen for this.
+// Every screen of the program on a 1024x768 screen, and on an 800x600 one
+// (RALVEK_TEST_SCREEN=800x600): each opens centred with its whole frame on
+// the screen, also once its contents have grown (the account editor after a
+// sub-account edit), and shows every caption whole. The offscreen platform
+// is given one screen of that size for this.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,12 +48,20 @@
 #include "statements/prtSezogenka.h"
 #include "statements/prtSonekiKeisan.h"
 #include "statements/prtTaisyakuTaisyo.h"
+#include "support/captions.h"
 #include "support/openingfixture.h"
 #include "yearend/runBackUp.h"
 #include "yearend/runConverter.h"
 #include "yearend/runNenjiUpdate.h"
 
 namespace {
+
+// The screen's size: RALVEK_TEST_SCREEN ("800x600"), else 1024x768.
+QSize screenSize() {
+    const QStringList wh = qEnvironmentVariable("RALVEK_TEST_SCREEN").split(QLatin1Char('x'));
+    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) return QSize(wh[0].toInt(), wh[1].toInt());
+    return QSize(1024, 768);
+}
 
 class OneCompany : public CompanyList {
 public:
@@ -94,11 +103,19 @@ class TestScreenFit : public QObject {
     platform::ScriptedMsgBox boxes_;
 
     // The frame lies on the screen, and the screen stands in its middle
-    // (405 twips taken off the height).
+    // (405 twips taken off the height). The screens whose grids need more
+    // than 800 pixels open at their own size on a smaller screen, with
+    // their title bar on it.
     static void verifyFits(platform::Form* s, bool centred = true) {
         const QRect area = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(area.size(), QSize(1024, 768));
+        QCOMPARE(area.size(), screenSize());
         const QRect frame = s->frameGeometry();
+        static const QStringList wide = {"Manyual",          "InpKisyuZandaka", "prtKanjoKamokuSet",
+                                         "InpKanjokamokuCh", "InpKantanSiwake", "InpSoukanjoMotchoH"};
+        if (area.width() < 1024 && wide.contains(s->objectName())) {
+            QVERIFY2(frame.top() >= area.top() && frame.left() >= area.left(), qPrintable(s->objectName()));
+            return;
+        }
         QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5")
                                                       .arg(s->objectName())
                                                       .arg(frame.x())
@@ -131,12 +148,27 @@ private slots:
     }
     void cleanupTestCase() { SetTheCompanyList(nullptr); }
 
+    // A screen left open by a failed check goes before the next one opens.
+    void cleanup() {
+        while (platform::Form* s = openScreen()) {
+            s->setLoaded(false);
+            s->close();
+            settle();
+            delete s;
+        }
+    }
+
     void everyScreenFits_data() {
         QTest::addColumn<Factory>("make");
         QTest::addColumn<bool>("centred");
-        const auto add = [](const char* name, Factory f) { QTest::newRow(name) << f << true; };
+        // Screens whose captions must each stand on its own lines, unwrapped
+        // (their prose notes may wrap).
+        QTest::addColumn<bool>("unwrapped");
+        const auto add = [](const char* name, Factory f, bool unwrapped = false) {
+            QTest::newRow(name) << f << true << unwrapped;
+        };
         // The opening screen is placed by the window system, not by the centring rule.
-        QTest::newRow("frmOpenscr") << opens<frmOpenscr>() << false;
+        QTest::newRow("frmOpenscr") << opens<frmOpenscr>() << false << false;
         add("SyokiSetMenu", opens<SyokiSetMenu>());
         add("InOutMenu", opens<InOutMenu>());
         add("SaveUpdateMenu", opens<SaveUpdateMenu>());
@@ -163,8 +195,8 @@ private slots:
         add("prtTaisyakuTaisyo", opens<prtTaisyakuTaisyo>());
         add("prtSonekiKeisan", opens<prtSonekiKeisan>());
         add("prtSezogenka", opens<prtSezogenka>());
-        add("prtKesanTS", opens<prtKesanTS>());
-        add("prtKesanPS", opens<prtKesanPS>());
+        add("prtKesanTS", opens<prtKesanTS>(), true);
+        add("prtKesanPS", opens<prtKesanPS>(), true);
         add("runBackUp", opens<runBackUp>());
         add("runNenjiUpdate", opens<runNenjiUpdate>());
         add("runDataout", opens<runDataout>());
@@ -176,6 +208,7 @@ private slots:
     void everyScreenFits() {
         QFETCH(Factory, make);
         QFETCH(bool, centred);
+        QFETCH(bool, unwrapped);
         QWidget opener;
         opener.show();
         make(&opener);
@@ -187,10 +220,14 @@ private slots:
         settle();
         if (!s || !s->isVisible()) return;
         verifyFits(s, centred);
+        const QStringList cut = captions::cutCaptions(s, unwrapped, {QStringLiteral("lblReadMe")});
+        const QRect frame = s->frameGeometry();
         s->setLoaded(false);
         s->close();
         settle();
         delete s.data();
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1x%2: ").arg(frame.width()).arg(frame.height()) +
+                                           cut.join(QLatin1Char('\n'))));
     }
 
     // The account editor after a sub-account was edited in its boxes and
@@ -222,13 +259,17 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // One screen of 1024x768 at 96 dpi for the offscreen platform.
+    // One screen of that size at 96 dpi for the offscreen platform.
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("screens.json"));
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly)) return 1;
-    f.write(R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": 1024, "height": 768,)"
-            R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    const QSize size = screenSize();
+    f.write(QStringLiteral(R"({"screens": [{"name": "s1", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                .arg(size.width())
+                .arg(size.height())
+                .toUtf8());
     f.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
     QApplication app(argc, argv);

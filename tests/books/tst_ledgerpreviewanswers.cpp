@@ -27,8 +27,12 @@
 namespace {
 
 // Enough lines for the rest of the book to take many turns; few enough for
-// a test.
-constexpr int kLines = 120000;
+// a test. RALVEK_LEDGER_LINES gives another number for a run by hand
+// (1000000: the year of a busy shop).
+int yearLines() {
+    const int lines = qEnvironmentVariableIntValue("RALVEK_LEDGER_LINES");
+    return lines > 0 ? lines : 120000;
+}
 
 class OneCompany : public CompanyList {
 public:
@@ -127,7 +131,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         bench::CompanyYearOptions options;
-        options.lines = kLines;
+        options.lines = yearLines();
         QVERIFY(bench::generateCompanyYear(db_->connection(), options));
         QVERIFY(testenv::MakeCompanyCurrent(options.cid));
     }
@@ -161,7 +165,7 @@ private slots:
 
         // The table written on its own thread is the one a build writes.
         const QString shown = workTable();
-        QVERIFY(shown.count(QLatin1Char('\n')) > kLines);
+        QVERIFY(shown.count(QLatin1Char('\n')) > yearLines());
         QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
                               QStringLiteral("000"), QStringLiteral("999")}));
         QCOMPARE(workTable(), shown);

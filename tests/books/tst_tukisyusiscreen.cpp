@@ -12,6 +12,7 @@
 #include "books/prtTukibetu.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
+#include "support/busyseen.h"
 #include "tukisyusifixture.h"
 
 using namespace tukisyusifixture;
@@ -94,6 +95,23 @@ private slots:
         QVERIFY(!s);
         QVERIFY(menu_->isVisible());
     }
+    // The hourglass and the progress caption stand from the click until the
+    // preview shows or the print hands over (here to the missing printer's
+    // message), and are gone after.
+    void busyUntilHandedOver() {
+        QPointer<prtTukibetu> s = new prtTukibetu;
+        s->showFrom(menu_.get());
+        settle();
+        busyseen::Watch watch(s->lblMessage);
+        s->cmdHyouji->click();
+        QCOMPARE(busyseen::state(s->lblMessage), QStringLiteral("arrow -"));
+        s->cmdInsatu->click();
+        QCOMPARE(busyseen::state(s->lblMessage), QStringLiteral("arrow -"));
+        QCOMPARE(watch.seen, (QStringList{QStringLiteral("preview: busy 月別収支内訳書作成中！！"),
+                                          QStringLiteral("message: busy 月別収支内訳書印刷中！！")}));
+        s->unload();
+    }
+
     // A company without months to choose from: the screen says there is
     // nothing to show (as the ledger screens do), reports no failure and
     // builds nothing.

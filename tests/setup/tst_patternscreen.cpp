@@ -104,6 +104,43 @@ private slots:
         QCOMPARE(boxes.count(), 2);
     }
 
+    // An account number typed key by key at a person's pace into either
+    // account box completes to that account, and Return keeps it: never an
+    // account found by one digit alone.
+    void accountNumbersTypedLandOnTheirAccount_data() {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<double>("gap");
+        for (double gap : {0.05, 0.1, 0.25, 0.45})
+            for (const char* number : {"164", "251", "511", "550", "747", "411"})
+                QTest::addRow("%s at %.2fs", number, gap) << QString::fromLatin1(number) << gap;
+    }
+    void accountNumbersTypedLandOnTheirAccount() {
+        QFETCH(QString, number);
+        QFETCH(double, gap);
+        // Accounts a user switched on in the chart join the lists.
+        QVERIFY(db_->connection().exec("UPDATE T_KANJO SET SIYOU = 'Y' WHERE KMCODE IN ('164', '411')"));
+        const auto name = db_->connection().scalar(
+            QStringLiteral("SELECT KMCODE || ' ' || KANNAME FROM T_KANJO WHERE KMCODE = ?"), {number});
+        QVERIFY(name);
+        ScriptedMsgBox boxes;
+        QPointer<InpIkkatuSiwake> s = openScreen();
+        QVERIFY(s);
+        for (QComboBox* box : {s->cmbKarikata, s->cmbKasikata}) {
+            box->setFocus();
+            for (int i = 0; i < number.size(); ++i) {
+                if (i) QTest::qWait(int(gap * 1000));
+                QTest::keyClick(box->lineEdit(), number.at(i).toLatin1());
+            }
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            settle();
+            QCOMPARE(box->currentText(), name->toString());
+        }
+        QCOMPARE(boxes.count(), 0);
+        s->cmbKarikata->setEditText(QString());
+        s->cmbKasikata->setEditText(QString());
+        QVERIFY(s->unload());
+    }
+
     void registerAndClose() {
         ScriptedMsgBox boxes;
         QPointer<InpIkkatuSiwake> s = new InpIkkatuSiwake;

@@ -18,6 +18,7 @@
 #include "statements/prtKesanPS.h"
 #include "statements/prtKesanTS.h"
 #include "statements/prtSezogenka.h"
+#include "support/busyseen.h"
 
 namespace {
 
@@ -159,6 +160,39 @@ private slots:
         s->cmdBack->click();
         settle();
         QVERIFY(menu_->isVisible());
+    }
+
+    // The hourglass and the progress caption stand from the click until the
+    // preview shows or the print hands over (here to the missing printer's
+    // message), and are gone after.
+    void busyUntilHandedOver_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("製造原価報告書") << 0 << QStringLiteral("製造原価報告書");
+        QTest::newRow("確定申告用損益計算書") << 1 << QStringLiteral("確定申告用損益計算書");
+        QTest::newRow("確定申告用貸借対照表") << 2 << QStringLiteral("確定申告用貸借対照表");
+    }
+    void busyUntilHandedOver() {
+        QFETCH(int, which);
+        QFETCH(QString, caption);
+        QPointer<platform::Form> s;
+        if (which == 0)
+            s = open<prtSezogenka>();
+        else if (which == 1)
+            s = open<prtKesanPS>();
+        else
+            s = open<prtKesanTS>();
+        QVERIFY(s && s->isLoaded());
+        auto* progress = s->findChild<QLabel*>(QStringLiteral("lblMessage"));
+        QVERIFY(progress);
+        busyseen::Watch watch(progress);
+        s->findChild<QPushButton*>(QStringLiteral("cmdHyouji"))->click();
+        QCOMPARE(busyseen::state(progress), QStringLiteral("arrow -"));
+        s->findChild<QPushButton*>(QStringLiteral("cmdInsatu"))->click();
+        QCOMPARE(busyseen::state(progress), QStringLiteral("arrow -"));
+        QCOMPARE(watch.seen, (QStringList{QStringLiteral("preview: busy ") + caption + QStringLiteral("作成中！！"),
+                                          QStringLiteral("message: busy ") + caption + QStringLiteral("印刷中！！")}));
+        s->unload();
     }
 };
 

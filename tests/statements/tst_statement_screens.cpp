@@ -16,6 +16,7 @@
 #include "statementfixture.h"
 #include "statements/prtSonekiKeisan.h"
 #include "statements/prtTaisyakuTaisyo.h"
+#include "support/busyseen.h"
 
 namespace {
 
@@ -205,6 +206,24 @@ private slots:
         QCOMPARE(box.last().text, kNoPrinter);
         QVERIFY(s->isVisible());  // the screen stays open after a build
         QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        s->unload();
+    }
+
+    // The hourglass and the progress caption stand from the click until the
+    // preview shows or the print hands over (here to the missing printer's
+    // message), and are gone after.
+    void busyUntilHandedOver_data() { screens_data(); }
+    void busyUntilHandedOver() {
+        QFETCH(bool, balanceSheet);
+        QPointer<StatementScreen> s = open(balanceSheet);
+        const QString caption = balanceSheet ? QStringLiteral("貸借対照表") : QStringLiteral("損益計算書");
+        busyseen::Watch watch(s->lblMessage);
+        s->cmdHyouji->click();
+        QCOMPARE(busyseen::state(s->lblMessage), QStringLiteral("arrow -"));
+        s->cmdInsatu->click();
+        QCOMPARE(busyseen::state(s->lblMessage), QStringLiteral("arrow -"));
+        QCOMPARE(watch.seen, (QStringList{QStringLiteral("preview: busy ") + caption + QStringLiteral("作成中！！"),
+                                          QStringLiteral("message: busy ") + caption + QStringLiteral("印刷中！！")}));
         s->unload();
     }
 

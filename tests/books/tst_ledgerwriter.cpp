@@ -1,0 +1,151 @@
+// The general ledger's work table written on a thread of its own, through a
+// connection of its own, as the preview has it written: the caller reads the
+// book's rows (also handing its first rows over to the book) meanwhile; a
+// book dropped while its table is being written, and a refill that fails,
+// leave the table whole. No widgets, so that ThreadSanitizer runs it.
+
+#include <QtTest>
+
+#include "ledger/books/ledgerbooks.h"
+#include "platform/msgbox.h"
+#include "ledgerfixture.h"
+
+using namespace ledgerfixture;
+
+class TestLedgerWriter : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Company> co_;
+    const LedgerRange year_ = range(QStringLiteral("2010/04"), QStringLiteral("2011/03"));
+    const LedgerRange autumn_ = range(QStringLiteral("2010/09"), QStringLiteral("2010/11"));
+
+    platform::Connection& cn() { return co_->cn(); }
+
+    // The work table's rows, one line each, in the order written.
+    QStringList table() {
+        QStringList out;
+        const auto rows = cn().query(QStringLiteral(
+            "SELECT KANKOCODE || '|' || SIDAY || '|' || DENNO || '|' || DENMENO || '|' || JUN || '|' || AICODE"
+            " || '|' || AIHOCODE || '|' || TEKIYO || '|' || KRKIN || '|' || KSKIN || '|' || ZAN"
+            " FROM T_SKANMT_OUT ORDER BY rowid"));
+        if (!rows) return {QStringLiteral("query failed")};
+        for (const auto& r : *rows) out << r.text(0);
+        return out;
+    }
+
+    // Up to n rows (all: -1), each as its cells joined.
+    static QStringList take(GeneralLedgerBook::Rows& rows, int n = -1) {
+        QStringList out;
+        for (; n != 0 && rows.next(); --n) {
+            QStringList cells;
+            for (int col = 0; col < GeneralLedgerBook::Rows::kColumns; ++col) {
+                const platform::Statement::Cell c = rows.cell(col);
+                cells << (c.kind == platform::Statement::Kind::Integer ? QString::number(c.integer)
+                                                                       : QString::fromUtf8(c.bytes));
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // What the plain build writes for a range (the work table left empty).
+    QStringList writtenByPlainBuild(const LedgerRange& r) {
+        if (!PrintSokanjo(r)) return {QStringLiteral("build failed")};
+        const QStringList rows = table();
+        if (!cn().exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"))) return {QStringLiteral("delete failed")};
+        return rows;
+    }
+
+private slots:
+    void initTestCase() { testenv::isolate(); }
+
+    void init() {
+        co_ = std::make_unique<Company>();
+        QVERIFY(co_->open());
+        Year year(*co_);
+        QVERIFY(year.generate());
+    }
+
+    void cleanup() { co_.reset(); }
+
+    // The rows as the plain build writes them, while the caller reads the
+    // book's rows, and while it hands first rows read through the indexes
+    // over to the book; the refill runs once.
+    void writtenWhileTheCallerReads() {
+        platform::ScriptedMsgBox box;
+        const QStringList expected = writtenByPlainBuild(year_);
+        QVERIFY(expected.size() > 100);
+        QVERIFY(GeneralLedgerBook::PrepareTotals(year_));
+        GeneralLedgerBook::Rows first(year_);
+        const QStringList firstRows = take(first, 25);
+        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(year_);
+        QVERIFY(book);
+        GeneralLedgerBook::Rows before(*book);
+        const QStringList bookRows = take(before);
+
+        QVERIFY(book->startWritingWorkTable());
+        QVERIFY(!book->startWritingWorkTable());
+        GeneralLedgerBook::Rows meanwhile(*book);
+        QCOMPARE(take(meanwhile), bookRows);
+        QVERIFY(first.continueIn(*book));
+        QCOMPARE(firstRows + take(first), bookRows);
+
+        QVERIFY(book->writeWorkTable());
+        QVERIFY(book->writingDone());
+        QVERIFY(book->writeWorkTable());  // the first result, not a second refill
+        QCOMPARE(table(), expected);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A book that goes while its table is written (the preview closed):
+    // the table holds the rows before or the book's, whole, and the next
+    // build writes it as usual.
+    void droppedWhileWriting() {
+        platform::ScriptedMsgBox box;
+        const QStringList autumn = writtenByPlainBuild(autumn_);
+        QVERIFY(PrintSokanjo(year_));
+        const QStringList year = table();
+        QVERIFY(autumn != year);
+        for (int i = 0; i < 3; ++i) {
+            std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(autumn_);
+            QVERIFY(book);
+            QVERIFY(book->startWritingWorkTable());
+            if (i > 0) {
+                GeneralLedgerBook::Rows rows(*book);
+                take(rows, i * 10);
+            }
+            book.reset();
+            const QStringList now = table();
+            QVERIFY2(now == year || now == autumn, qPrintable(QString::number(now.size())));
+            QVERIFY(PrintSokanjo(year_));
+            QCOMPARE(table(), year);
+        }
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A refill that fails on its thread after some rows: its message comes
+    // on the caller's thread when the caller takes the outcome, once, and
+    // the table keeps the rows it had.
+    void failedRefillKeepsTheTable() {
+        QVERIFY(PrintSokanjo(year_));
+        const QStringList year = table();
+        QVERIFY(cn().exec(QStringLiteral("CREATE TRIGGER FAIL_LATE BEFORE INSERT ON T_SKANMT_OUT"
+                                         " WHEN (SELECT COUNT(*) FROM T_SKANMT_OUT) >= 60"
+                                         " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(autumn_);
+        QVERIFY(book);
+        QVERIFY(book->rowCount() > 60);
+        QVERIFY(book->startWritingWorkTable());
+        GeneralLedgerBook::Rows rows(*book);
+        QCOMPARE(qint64(take(rows).size()), book->rowCount());
+        platform::ScriptedMsgBox box;
+        QVERIFY(!book->writeWorkTable());
+        QVERIFY(!book->writeWorkTable());
+        QCOMPARE(box.count(), 1);
+        QVERIFY2(box.last().text.endsWith(QStringLiteral("(PrintSokanjo)")), qPrintable(box.last().text));
+        QCOMPARE(table(), year);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLedgerWriter)
+#include "tst_ledgerwriter.moc"
