@@ -9,7 +9,7 @@
 
 namespace {
 
-void warn(const QString& text) {
+void warnDay(const QString& text) {
     platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
 }
 
@@ -18,7 +18,7 @@ void warn(const QString& text) {
 std::optional<std::vector<DayRow>> loadRows(const QString& day, const QString& class1, const QString& class2,
                                             int capacity) {
     auto fail = [] {
-        warn(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+        warnDay(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
         return std::nullopt;
     };
     if (!gcnKaikei) return fail();
@@ -121,7 +121,7 @@ std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int ex
                        " AND L.SIDAY = ? AND L.SISYU = '1' ORDER BY L.DENCODE, L.DENMENO"),
         {gstrCID, gstrCID, day.day, day.day});
     if (!lines) {
-        warn(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
+        warnDay(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
         return std::nullopt;
     }
     day.freeLines.reserve(lines->size());
