@@ -137,7 +137,7 @@ bool prtTukibetu::input_check() {
 
 void prtTukibetu::print_data(int mode) {
     if (!input_check()) return;
-    ShownWhileBusy busy(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+    ShownWhileBusy busy(lblMessage, kTukibetuCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
                                                                        : QStringLiteral("印刷中！！")));
     TukisyusiRange range;
     range.firstYM = cmbTaisyoNenTuki1->itemData(0).toString();
