@@ -5,6 +5,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// The width of each note's box beside the picture.
+constexpr int kNotesWidth = 300;
+}  // namespace
 
 // The resource lives in a static library: it is registered by hand.
 static void initManualResource() {
@@ -18,12 +24,6 @@ Manyual::Manyual(QWidget* parent) : platform::Form(parent) {
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    // The picture is shown at most 660 pixels wide, so that it and the notes
-    // beside it fit a 1024-pixel screen.
-    constexpr int kPictureWidth = 660;
-    QPixmap image(PicturePath());
-    if (image.width() > kPictureWidth) image = image.scaledToWidth(kPictureWidth, Qt::SmoothTransformation);
-    Image1->setPixmap(image);
     Image1->setAccessibleName(QStringLiteral("ミルト入力画面の説明図"));
 
     cmdBack = new QPushButton(QStringLiteral("ﾏﾆｭｱﾙを閉じる"), this);
@@ -40,7 +40,7 @@ Manyual::Manyual(QWidget* parent) : platform::Form(parent) {
         box->setWordWrap(true);
         box->setFrameShape(QFrame::Box);
         box->setMargin(6);
-        box->setFixedWidth(300);
+        box->setFixedWidth(kNotesWidth);
         box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         box->setStyleSheet(QStringLiteral("background: #fffbe0; color: black;"));
         notes->addWidget(box);
@@ -61,6 +61,27 @@ Manyual::Manyual(QWidget* parent) : platform::Form(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(lblHomePage);
+
+    // The picture is shown at most 660 pixels wide, so that it and the notes
+    // beside it fit a 1024-pixel screen. Where the screen is narrower, the
+    // notes give up to 60 pixels (wrapping onto more lines) and the picture
+    // the rest, so that the whole window stays on the screen.
+    constexpr int kPictureWidth = 660;
+    QPixmap image(PicturePath());
+    if (image.width() > kPictureWidth) image = image.scaledToWidth(kPictureWidth, Qt::SmoothTransformation);
+    Image1->setPixmap(image);
+    const int excess = minimumSizeHint().width() - roomOnScreen().width();
+    if (excess > 0) {
+        const int notesWidth = kNotesWidth - std::min(excess, 60);
+        // Each box as tall as its wrapped lines need: a window does not
+        // grow its own height to follow its labels' wrapping.
+        for (QLabel* box : lblSetumei) {
+            box->setFixedWidth(notesWidth);
+            box->setMinimumHeight(box->heightForWidth(notesWidth));
+        }
+        const int pictureWidth = image.width() - (excess - (kNotesWidth - notesWidth));
+        Image1->setPixmap(image.scaledToWidth(std::max(pictureWidth, 1), Qt::SmoothTransformation));
+    }
 
     connect(cmdBack, &QPushButton::clicked, this, &Manyual::cmdBack_Click);
 }

@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/common/companylist.h"
@@ -64,6 +66,10 @@ InpSoukanjoMotchoH::InpSoukanjoMotchoH(LedgerViewerContext context, QWidget* par
     spdSS->setColumnHidden(7, true);
     const int widths[] = {90, 64, 200, 220, 110, 110};
     for (int c = 1; c <= 6; ++c) spdSS->setColumnWidth(c, widths[c - 1]);
+    // The description (column 4; the view counts from 0) takes what room the
+    // grid has beside the other columns: wider on a large screen, narrower on
+    // a small one, where the amounts would otherwise be pushed out of sight.
+    spdSS->view()->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
 
     cmdSyusei = new QPushButton(QStringLiteral("修 正"), this);
     cmdSyusei->setObjectName(QStringLiteral("cmdSyusei"));
@@ -94,7 +100,7 @@ InpSoukanjoMotchoH::InpSoukanjoMotchoH(LedgerViewerContext context, QWidget* par
     layout->addLayout(head);
     layout->addWidget(spdSS, 1);
     layout->addLayout(buttons);
-    resize(900, 560);
+    resize(sizeWithinScreen({900, 560}));
 
     connect(cmdSyusei, &QPushButton::clicked, this, &InpSoukanjoMotchoH::cmdSyusei_Click);
     connect(cmdBack, &QPushButton::clicked, this, &InpSoukanjoMotchoH::cmdBack_Click);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
@@ -141,6 +142,18 @@ int Form::centringOffset() const {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const qreal dpi = s ? s->logicalDotsPerInchY() : 96.0;
     return qRound(kCentringTwips * dpi / kTwipsPerInch);
+}
+
+QSize Form::roomOnScreen() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int border = std::max(4, style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth));
+    return s->availableGeometry().size() - QSize(2 * border, titleBar + 2 * border);
+}
+
+QSize Form::sizeWithinScreen(QSize wanted) const {
+    return wanted.boundedTo(roomOnScreen()).expandedTo(minimumSizeHint());
 }
 
 void Form::centre() {

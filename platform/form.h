@@ -155,6 +155,14 @@ public:
     // The 405 twips of the centring rule, in pixels of this screen.
     int centringOffset() const;
 
+    // The room the screen's work area leaves for a window's contents, less a
+    // title bar and the window's borders.
+    QSize roomOnScreen() const;
+    // wanted, made smaller where roomOnScreen() cannot hold it (never below
+    // the layout's minimum), so that a screen's whole window stays on a small
+    // screen: resize(sizeWithinScreen({880, 600})).
+    QSize sizeWithinScreen(QSize wanted) const;
+
     // "own - company - fiscal", or "own - company" without a fiscal label.
     static QString caption(const QString& own, const QString& company);
     static QString caption(const QString& own, const QString& company, const QString& fiscal);

@@ -207,7 +207,7 @@ InpKanjokamokuCh::InpKanjokamokuCh(const QString& kocode, QWidget* parent)
     layout->addLayout(hojoRow);
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
-    resize(900, 560);
+    resize(sizeWithinScreen({900, 560}));
 
     setTabOrder(txtKamokuName, txtNarabijyun);
     setTabOrder(txtNarabijyun, chkHojokamoku);

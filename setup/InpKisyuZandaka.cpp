@@ -135,7 +135,7 @@ InpKisyuZandaka::InpKisyuZandaka(QWidget* parent) : platform::Form(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addLayout(body, 1);
-    resize(880, 600);
+    resize(sizeWithinScreen({880, 600}));
 
     setTabOrder(spdSS, txtRate);
     setTabOrder(txtRate, cmdClear);

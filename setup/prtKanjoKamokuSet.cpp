@@ -169,7 +169,7 @@ prtKanjoKamokuSet::prtKanjoKamokuSet(QWidget* parent) : platform::Form(parent) {
     layout->addLayout(classes);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    resize(860, 560);
+    resize(sizeWithinScreen({860, 560}));
 
     setTabOrder(cmbDaiBunrui, cmbChuBunrui);
     setTabOrder(cmbChuBunrui, cmbSyoBunrui);

@@ -1,15 +1,20 @@
 // Every screen of the program on a 1024x768 screen, and on an 800x600 one
 // (RALVEK_TEST_SCREEN=800x600): each opens centred with its whole frame on
 // the screen, also once its contents have grown (the account editor after a
-// sub-account edit), and shows every caption whole. The offscreen platform
+// sub-account edit), with every control inside the window and every grid's
+// columns in sight, and shows every caption whole. The offscreen platform
 // is given one screen of that size for this.
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -102,17 +107,18 @@ class TestScreenFit : public QObject {
     OneCompany companies_;
     platform::ScriptedMsgBox boxes_;
 
-    // The frame lies on the screen, and the screen stands in its middle
-    // (405 twips taken off the height). The screens whose grids need more
-    // than 800 pixels open at their own size on a smaller screen, with
-    // their title bar on it.
+    // The frame lies on the screen's work area, and the screen stands in its
+    // middle (405 twips taken off the height). Every control shown lies inside
+    // the window, and every grid shows its columns without scrolling sideways.
+    // The daily entry still needs a few pixels more than an 800-pixel screen
+    // gives and its grids' widths are its own: on a smaller screen only its
+    // title bar is checked, and its grids are not.
     static void verifyFits(platform::Form* s, bool centred = true) {
-        const QRect area = QGuiApplication::primaryScreen()->geometry();
-        QCOMPARE(area.size(), screenSize());
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), screenSize());
         const QRect frame = s->frameGeometry();
-        static const QStringList wide = {"Manyual",          "InpKisyuZandaka", "prtKanjoKamokuSet",
-                                         "InpKanjokamokuCh", "InpKantanSiwake", "InpSoukanjoMotchoH"};
-        if (area.width() < 1024 && wide.contains(s->objectName())) {
+        const bool dailyEntry = s->objectName() == QLatin1String("InpKantanSiwake");
+        if (area.width() < 1024 && dailyEntry) {
             QVERIFY2(frame.top() >= area.top() && frame.left() >= area.left(), qPrintable(s->objectName()));
             return;
         }
@@ -122,6 +128,29 @@ class TestScreenFit : public QObject {
                                                       .arg(frame.y())
                                                       .arg(frame.width())
                                                       .arg(frame.height())));
+        const auto isControl = [](const QWidget* w) {
+            return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+                   qobject_cast<const QComboBox*>(w) || qobject_cast<const platform::SpreadGrid*>(w);
+        };
+        for (const QWidget* w : s->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(s) || w->isWindow() || !isControl(w)) continue;
+            const QRect place(w->mapTo(s, QPoint(0, 0)), w->size());
+            QVERIFY2(s->rect().contains(place), qPrintable(QStringLiteral("%1: %2 at %3,%4 %5x%6 outside %7x%8")
+                                                               .arg(s->objectName(), w->objectName())
+                                                               .arg(place.x())
+                                                               .arg(place.y())
+                                                               .arg(place.width())
+                                                               .arg(place.height())
+                                                               .arg(s->width())
+                                                               .arg(s->height())));
+        }
+        for (const platform::SpreadGrid* g : s->findChildren<platform::SpreadGrid*>()) {
+            if (!g->isVisibleTo(s) || dailyEntry) continue;
+            QVERIFY2(g->view()->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(QStringLiteral("%1: grid %2 scrolls sideways (%3 steps)")
+                                    .arg(s->objectName(), g->accessibleName())
+                                    .arg(g->view()->horizontalScrollBar()->maximum())));
+        }
         if (!centred) return;
         // Placed before it is shown, a screen is centred without its frame's
         // margins, which the window system adds around it.
