@@ -69,7 +69,9 @@ platform::ImNumber* displayBox(QWidget* parent, const QString& name) {
     box->setDisplayOnly(true);
     box->setAccessibleName(name);
     box->setValue(Currency());
-    box->setMinimumWidth(130);
+    // Room for the largest total of twelve digits; the four totals side by
+    // side then still fit an 800-pixel screen.
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999,999")) + 16);
     return box;
 }
 
@@ -285,7 +287,7 @@ void InpKantanSiwake::buildGrids() {
     spdSS3->setMaxRows(0);
     const char* headers[] = {"一括仕訳",     "借　方", "貸　方", "借方補助科目",
                              "貸方補助科目", "金　額", "摘　要"};
-    const int widths[] = {170, 140, 140, 120, 120, 110, 230};
+    const int widths[] = {160, 130, 130, 115, 115, 110, 200};
     for (int c = 1; c <= 7; ++c) {
         spdSS3->setText(0, c, QString::fromUtf8(headers[c - 1]));
         spdSS3->setColumnWidth(c, widths[c - 1]);

@@ -110,18 +110,13 @@ class TestScreenFit : public QObject {
     // The frame lies on the screen's work area, and the screen stands in its
     // middle (405 twips taken off the height). Every control shown lies inside
     // the window, and every grid shows its columns without scrolling sideways.
-    // The daily entry still needs a few pixels more than an 800-pixel screen
-    // gives and its grids' widths are its own: on a smaller screen only its
-    // title bar is checked, and its grids are not.
+    // The daily entry's journal grid has more columns than an 800-pixel
+    // screen shows: there it scrolls sideways; from 1024 pixels it does not.
     static void verifyFits(platform::Form* s, bool centred = true) {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), screenSize());
         const QRect frame = s->frameGeometry();
         const bool dailyEntry = s->objectName() == QLatin1String("InpKantanSiwake");
-        if (area.width() < 1024 && dailyEntry) {
-            QVERIFY2(frame.top() >= area.top() && frame.left() >= area.left(), qPrintable(s->objectName()));
-            return;
-        }
         QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1: frame %2,%3 %4x%5")
                                                       .arg(s->objectName())
                                                       .arg(frame.x())
@@ -145,7 +140,7 @@ class TestScreenFit : public QObject {
                                                                .arg(s->height())));
         }
         for (const platform::SpreadGrid* g : s->findChildren<platform::SpreadGrid*>()) {
-            if (!g->isVisibleTo(s) || dailyEntry) continue;
+            if (!g->isVisibleTo(s) || (dailyEntry && area.width() < 1024)) continue;
             QVERIFY2(g->view()->horizontalScrollBar()->maximum() == 0,
                      qPrintable(QStringLiteral("%1: grid %2 scrolls sideways (%3 steps)")
                                     .arg(s->objectName(), g->accessibleName())
