@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/gridhelpers.h"
 #include "entry/DailyEntryOpener.h"
 #include "kernel/dberror.h"

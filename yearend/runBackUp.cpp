@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
@@ -160,8 +160,7 @@ void runBackUp::cmdLoalBack_Click() {
             // The restored rows are the company's current year, whatever was
             // loaded before; only another company's open previous year keeps
             // the flag.
-            gblnNowYear = NoPreviousYearOpen();
-            SetNendoLabel(CurrentNendoLabel());
+            SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
     }
     // The fiscal label follows the restored company row (or stays).

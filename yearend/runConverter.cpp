@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
@@ -166,8 +166,7 @@ void runConverter::cmdConverter_Click() {
             ConversionImport::Imported) {
             // The imported rows are the company's current year; only another
             // company's open previous year keeps the flag.
-            gblnNowYear = NoPreviousYearOpen();
-            SetNendoLabel(CurrentNendoLabel());
+            SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
     }
     // The fiscal label follows the imported company row (or stays).

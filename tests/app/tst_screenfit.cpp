@@ -18,7 +18,7 @@
 #include "app/SaveUpdateMenu.h"
 #include "app/SetUsePrinter.h"
 #include "app/SyokiSetMenu.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "books/InpSoukanjoMotchoH.h"
@@ -54,15 +54,6 @@
 
 namespace {
 
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -90,7 +81,6 @@ class TestScreenFit : public QObject {
     Q_OBJECT
 
     std::unique_ptr<openingfixture::Company> co_;
-    OneCompany companies_;
     platform::ScriptedMsgBox boxes_;
 
     // The frame lies on the screen, and the screen stands in its middle
@@ -125,11 +115,11 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
         co_ = openingfixture::open();
         QVERIFY(co_);
     }
-    void cleanupTestCase() { SetTheCompanyList(nullptr); }
+    void cleanupTestCase() { SwitchSession({.name = QString()}); }
 
     void everyScreenFits_data() {
         QTest::addColumn<Factory>("make");

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
@@ -29,15 +29,6 @@ namespace {
 // Enough lines for the rest of the book to take many turns; few enough for
 // a test.
 constexpr int kLines = 120000;
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 // Answers the events posted to it.
 class Probe : public QObject {
@@ -71,7 +62,6 @@ QString workTable() {
 class TestLedgerPreviewAnswers : public QObject {
     Q_OBJECT
 
-    OneCompany companies_;
     std::unique_ptr<testenv::ShippedDb> db_;
 
     struct Run {
@@ -123,7 +113,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("ベンチ商店")});
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         bench::CompanyYearOptions options;
@@ -133,7 +123,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        SetTheCompanyList(nullptr);
+        SwitchSession({.name = QString()});
     }
 
     void cleanup() {
