@@ -1,7 +1,6 @@
 #include "app/MainMenu.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -24,6 +23,7 @@
 #include "kernel/dberror.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "kernel/kaikeidb.h"
 #include "kernel/values.h"
 #include "ledger/core/company.h"
@@ -47,11 +47,6 @@ void warn(const QString& title, const QString& text) {
     platform::MsgBox::show(title, text, platform::MsgIcon::Warning);
 }
 
-// The company id of a list entry: its number written with two digits.
-QString entryCid(const QVariant& data) {
-    return QStringLiteral("%1").arg(data.toInt(), 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace
 
 MainMenu::MainMenu(QWidget* parent) : platform::Form(parent) {
@@ -70,7 +65,7 @@ MainMenu::MainMenu(QWidget* parent) : platform::Form(parent) {
 }
 
 MainMenu::~MainMenu() {
-    if (TheCompanyList() == this) SetTheCompanyList(nullptr);
+    forgetCompanyList();
     if (mProvidesSettingsMenu) SetSettingsMenuProvider({});
     delete mOpenscr.data();
 }
@@ -85,7 +80,7 @@ void MainMenu::buildControls() {
     lblSoftName->setFont(titleFont);
     lblVerName = new QLabel(this);
 
-    cmbKaikeiData = new QComboBox(this);
+    cmbKaikeiData = new CompanyListBox(this);
     cmbKaikeiData->setMinimumWidth(280);
     Label7 = new QLabel(QStringLiteral("会計データ選択"), this);
     Label7->setToolTip(QStringLiteral("まず会計データ選択よりお始め下さい。"));
@@ -225,7 +220,7 @@ int MainMenu::startUp() {
     InpKantanSiwake::setManualOpener(ShowEntryManual);
     SetSettingsMenuProvider([this]() -> QWidget* { return settingsMenu(); });
     mProvidesSettingsMenu = true;
-    gblnNowYear = true;
+    SwitchSession({.nowYear = true});
     gstrSoftName = EditionSoftName();
 
     gstrDataPath = ProgramFolder();
@@ -310,8 +305,7 @@ int MainMenu::startUp() {
     // A previous year that the last run left open (it was killed or crashed)
     // is returned before anything reads the company.
     const CurrentYearReturn leftOpen = ReturnLeftOpenPreviousYear();
-    if (leftOpen.nowYear) gblnNowYear = *leftOpen.nowYear;
-    gstrCID = leftOpen.cid;
+    SwitchSession({.cid = leftOpen.cid, .nowYear = leftOpen.nowYear});
 
     if (!set_company_list()) return mintStartState;
 
@@ -338,14 +332,13 @@ bool MainMenu::set_company_list() {
     mintListFilling = 1;
     const CompanyListLoad load =
         LoadCompanyList([this] { showProgress(50, QStringLiteral("日付入力用データを設定しています")); });
-    gstrCID = load.cid;
     if (!load.ok) {
+        SwitchSession({.cid = load.cid});
         warn(gstrSoftName,
              QStringLiteral("会社情報マスタのアクセス中にエラーが発生したので、") + kStartFailure);
         endStartUp(StartNoCompany);
         return false;
     }
-    if (load.current >= 0) SetNendoLabel(CurrentNendoLabel());
 
     cmbKaikeiData->clear();
     for (const CompanyEntry& company : load.companies)
@@ -356,7 +349,10 @@ bool MainMenu::set_company_list() {
     } else {
         cmbKaikeiData->setCurrentIndex(load.current);
     }
-    mstrCompanyName = cmbKaikeiData->currentText();
+    // The list shows the session's company from here on.
+    SwitchSession({.cid = load.cid,
+                   .name = cmbKaikeiData->currentText(),
+                   .year = load.current >= 0 ? CurrentSessionYear() : std::nullopt});
     // Also without companies: a company that the company screen adds can then
     // be chosen in this run.
     mintListFilling = 0;
@@ -380,7 +376,7 @@ void MainMenu::Form_Unload(bool& cancel) {
     mDatabaseLock.reset();
     mInstanceLock.reset();
     if (mOpenscr) mOpenscr->close();
-    if (TheCompanyList() == this) SetTheCompanyList(nullptr);
+    forgetCompanyList();
     QCoreApplication::quit();
 }
 
@@ -388,37 +384,31 @@ void MainMenu::cmbKaikeiData_Click() {
     if (mintListFilling == 1) return;
     const int index = cmbKaikeiData->currentIndex();
     if (index < 0) return;
-    const QString newCid = entryCid(cmbKaikeiData->itemData(index));
-    if (newCid == gstrCID) return;
+    const QString newCid = cmbKaikeiData->cidAt(index);
+    if (newCid == TheSession().cid()) return;
     // While a company's previous year is loaded in place of its current year
     // the company stays current: its current year waits only in its working
     // folder, and the return and the exit's backup belong to it.
-    if (!gblnNowYear) {
-        selectCompanyById(gstrCID);
+    if (!TheSession().nowYear()) {
+        cmbKaikeiData->showSession();
         platform::MsgBox::show(gstrSoftName,
                                QStringLiteral("前年度のデータを編集中です。本年度に戻してから会社を切り替えてください。"),
                                platform::MsgIcon::Warning);
         return;
     }
 
-    const QString oldCid = gstrCID;
-    const QString oldName = mstrCompanyName;
-    mstrCompanyName = cmbKaikeiData->currentText();
-
     platform::Hourglass busy;
     repaint();
     if (!SwitchCompany(newCid)) {
         // Back to the company that is still current, found by its id: two
         // companies may share a name.
-        mstrCompanyName = oldName;
-        selectCompanyById(oldCid);
+        cmbKaikeiData->showSession();
         return;
     }
-    gstrCID = newCid;
-    SetNendoLabel(CurrentNendoLabel());
+    SwitchSession({.cid = newCid, .name = cmbKaikeiData->itemText(index), .year = CurrentSessionYear()});
     setCompanyButtonsEnabled(true);
 
-    if (gstrCID < FIRST_USER_CID) {
+    if (newCid < FIRST_USER_CID) {
         QString kisyu;
         if (!ReadCurrentKisyu(kisyu)) {
             busy.restore();
@@ -435,19 +425,11 @@ void MainMenu::cmbKaikeiData_Click() {
     }
 }
 
-int MainMenu::selectCompanyById(const QString& cid) {
-    int found = -1;
-    for (int i = 0; i < cmbKaikeiData->count(); ++i) {
-        if (entryCid(cmbKaikeiData->itemData(i)) == cid) {
-            found = i;
-            break;
-        }
-    }
-    const int filling = mintListFilling;
-    mintListFilling = 1;
-    cmbKaikeiData->setCurrentIndex(found);
-    mintListFilling = filling;
-    return found;
+void MainMenu::forgetCompanyList() {
+    if (TheCompanyList() != this) return;
+    SetTheCompanyList(nullptr);
+    // Without the list no company name is shown.
+    SwitchSession({.name = QString()});
 }
 
 void MainMenu::setCompanyButtonsEnabled(bool enabled) {
@@ -456,10 +438,6 @@ void MainMenu::setCompanyButtonsEnabled(bool enabled) {
 
 frmOpenscr* MainMenu::openingScreen() const {
     return mOpenscr.data();
-}
-
-QString MainMenu::currentCompanyName() const {
-    return cmbKaikeiData->currentText();
 }
 
 void MainMenu::addCompany(const QString& cid, const QString& name) {
@@ -475,8 +453,7 @@ void MainMenu::addCompany(const QString& cid, const QString& name) {
 void MainMenu::renameCurrentCompany(const QString& name) {
     const int index = cmbKaikeiData->currentIndex();
     if (index < 0) return;
-    cmbKaikeiData->setItemText(index, name);
-    mstrCompanyName = name;
+    SwitchSession({.name = name});
 }
 
 void MainMenu::removeCurrentCompany() {
@@ -578,7 +555,7 @@ void MainMenu::runExitSteps() {
 bool MainMenu::returnToCurrentYear() {
     const std::optional<QString> open = PreviousYearOpenCompany();
     if (open && open->isEmpty()) {
-        gblnNowYear = true;
+        SwitchSession({.nowYear = true});
         return true;
     }
     platform::Hourglass busy;
@@ -597,13 +574,13 @@ bool MainMenu::returnToCurrentYear() {
         repaint();
         busy.restore();
     });
-    if (back.nowYear) gblnNowYear = *back.nowYear;
-    gstrCID = back.cid;
-    if (back.ok) SetNendoLabel(CurrentNendoLabel());
     // The return makes the company whose previous year was open current; the
     // list follows, so the backup goes to that company's own folder.
-    if (entryCid(cmbKaikeiData->currentData()) != gstrCID && selectCompanyById(gstrCID) >= 0)
-        mstrCompanyName = cmbKaikeiData->currentText();
+    const int entry = cmbKaikeiData->indexOfCid(back.cid);
+    SwitchSession({.cid = back.cid,
+                   .name = entry >= 0 ? std::optional(cmbKaikeiData->itemText(entry)) : std::nullopt,
+                   .nowYear = back.nowYear,
+                   .year = back.ok ? CurrentSessionYear() : std::nullopt});
     lblMessage->hide();
     repaint();
     return back.ok;

@@ -13,7 +13,6 @@
 #include "app/startup.h"
 #include "platform/form.h"
 
-class QComboBox;
 class QLabel;
 class QPushButton;
 class SyokiSetMenu;
@@ -57,7 +56,6 @@ public:
     frmOpenscr* openingScreen() const;
 
     // CompanyList
-    QString currentCompanyName() const override;
     void addCompany(const QString& cid, const QString& name) override;
     void renameCurrentCompany(const QString& name) override;
     void removeCurrentCompany() override;
@@ -68,7 +66,7 @@ public:
     QLabel* lblSoftName;
     QLabel* lblVerName;
     QLabel* Label7;
-    QComboBox* cmbKaikeiData;
+    CompanyListBox* cmbKaikeiData;
     QPushButton* cmdNewKaisyaJoho;
     QPushButton* cmdSyokiSet;
     QPushButton* cmdInOutsyori;
@@ -100,9 +98,8 @@ private:
     void buildControls();
     int endStartUp(int state);
     void showProgress(int value, const QString& status);
-    // Selects the entry of a company id without running the switch; -1 when
-    // the id has no entry.
-    int selectCompanyById(const QString& cid);
+    // Uninstalls the list that other screens reach (once).
+    void forgetCompanyList();
     void setCompanyButtonsEnabled(bool enabled);
     // The period check of the buttons that need a fiscal period: false after
     // the refusal or the database message (handler names the button's handler).
@@ -116,7 +113,6 @@ private:
 
     int mintStartState = StartOk;
     int mintListFilling = 0;
-    QString mstrCompanyName;
     bool mStartRan = false;
     bool mProvidesSettingsMenu = false;
     std::unique_ptr<InstanceLockFile> mInstanceLock;

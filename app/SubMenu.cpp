@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
 

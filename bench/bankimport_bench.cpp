@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     if (statementMegabytes > 0 && !linesGiven) companyLines = 10000;
     bench::CompanyYearOptions options;
     options.lines = companyLines;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     std::optional<bench::CompanyYear> year;
     {
         auto cn = platform::Connection::open(base);

@@ -30,7 +30,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "bench/gen_company_year.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
@@ -43,15 +43,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class BenchCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 long statementsRun = 0;
 
@@ -95,8 +86,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return int(platform::vbYes);
     });
-    BenchCompanyList companies;
-    SetTheCompanyList(&companies);
+    SwitchSession({.name = QStringLiteral("ベンチ商店")});
 
     int lines = 100000;
     int repeat = 5;
@@ -127,7 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     sqlite3_trace_v2(cn->handle(), SQLITE_TRACE_PROFILE, countStatement, nullptr);
 
     bool ok = true;
@@ -195,6 +185,6 @@ int main(int argc, char** argv) {
         std::printf("| %s | %.0f ms | %ld | %lld |\n", name, m.ms, m.statements, (long long)m.compiled);
     }
     gcnKaikei = nullptr;
-    SetTheCompanyList(nullptr);
+    SwitchSession({.name = QString()});
     return ok ? 0 : 1;
 }

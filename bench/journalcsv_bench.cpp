@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     gcnKaikei = cn.get();
     bench::CompanyYearOptions options;
     options.lines = n;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     if (!bench::generateCompanyYear(*cn, options) || !ResetCompanyData(gstrCID)) {
         std::fprintf(stderr, "generation failed\n");
         return 1;

@@ -54,6 +54,7 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/printwork.h"
@@ -71,7 +72,6 @@
 namespace {
 
 using namespace benchfloors;
-
 
 // Takes a report's rows and drops them, counting them.
 class DroppingSink : public platform::report::TableSink {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     gcnKaikei = cn.get();
     bench::CompanyYearOptions options;
     options.lines = lines;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     const auto year = bench::generateCompanyYear(*cn, options);
     if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
                            {gstrCID})) {

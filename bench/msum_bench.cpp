@@ -43,6 +43,7 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -163,7 +164,7 @@ Result runFor(int lines, int repeat) {
     }
     bench::CompanyYearOptions options;
     options.lines = lines;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     const QDate lastDay = options.firstDay.addYears(1).addDays(-1);
     const std::optional<bench::CompanyYear> year =
         bench::CompanyYear{options.firstDay.toString(QStringLiteral("yyyy/MM")),

@@ -55,6 +55,7 @@
 
 #include "bench/gen_company_year.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/printwork.h"
 #include "ledger/summation/msum.h"
@@ -654,7 +655,7 @@ int main(int argc, char** argv) {
     gcnKaikei = cn.get();
     bench::CompanyYearOptions options;
     options.lines = lines;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     const auto year = bench::generateCompanyYear(*cn, options);
     if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
                            {gstrCID})) {

@@ -34,6 +34,7 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
         gcnKaikei = cn.get();
         bench::CompanyYearOptions options;
         options.lines = n;
-        gstrCID = options.cid;
+        SwitchSession({.cid = options.cid});
         if (!bench::generateCompanyYear(*cn, options)) {
             std::fprintf(stderr, "generation failed\n");
             return 1;

@@ -81,6 +81,7 @@
 #include "bench/printqueue.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/tukisyusi.h"
@@ -452,7 +453,7 @@ int main(int argc, char** argv) {
     });
     reports::RegisterAllReports();
     bench::CompanyYearOptions options;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
 
     int lines = 100000, repeat = 3;
     QString keep, action, only, db, floorDb, queue, outDir, screensPrefix, screenFilter;

@@ -39,6 +39,7 @@
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/yearend/previousyear.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
@@ -249,7 +250,7 @@ int main(int argc, char** argv) {
     }
     bench::CompanyYearOptions options;
     options.lines = n;
-    gstrCID = options.cid;
+    SwitchSession({.cid = options.cid});
     {
         auto cn = platform::Connection::open(base);
         if (!cn || !bench::generateCompanyYear(*cn, options) ||

@@ -12,7 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/gridhelpers.h"
 #include "entry/DailyEntryOpener.h"
 #include "kernel/dberror.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"
 #include "books/InpSoukanjoMotchoH.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
@@ -120,7 +120,7 @@ void JournalCsvScreen::runExport() {
     if (!choice.ok) return;
     platform::Hourglass wait;
     busy(true);
-    ExportJournalCsv(choice.folder, label);
+    ShowOutcome(JournalCsvExportOutcome(ExportJournalCsv(choice.folder, label)));
     wait.restore();
     busy(false);
 }
@@ -154,7 +154,9 @@ void JournalCsvScreen::runImport() {
     }
     platform::Hourglass wait;
     busy(true);
-    if (ImportJournalCsv(choice.folder, label) == JournalCsvResult::Done) SetNendoLabel(CurrentNendoLabel());
+    const JournalCsvResult result = ImportJournalCsv(choice.folder, label);
+    if (result == JournalCsvResult::Done) SwitchSession({.year = CurrentSessionYear()});
+    ShowOutcome(JournalCsvImportOutcome(result));
     wait.restore();
     busy(false);
 }

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/dberror.h"
@@ -165,8 +165,10 @@ void runBankDatain::cmdStr_Click() {
         platform::Hourglass wait;
         lblMessage->show();
         repaint();
+        qint64 posted = 0;
         result = ImportBankStatement(choice.folder + choice.selectedFile, mBankAccount, bankSubAccount(), mFirstDay,
-                                     mLastDay);
+                                     mLastDay, &posted);
+        ShowOutcome(BankImportOutcome(result, posted));
         lblMessage->hide();
         repaint();
     }

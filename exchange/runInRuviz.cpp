@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/screenparts.h"
 #include "exchange/payrollsource.h"
 #include "kernel/globals.h"

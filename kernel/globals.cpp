@@ -8,7 +8,3 @@ QString gstrDataPath;
 bool gblnNowYear = true;
 QString gstrSoftName = QStringLiteral("Ralvek");
 QString gstrSaveMenuCaption;
-
-void SetNendoLabel(const std::optional<QString>& label) {
-    if (label) gstrNendo = *label;
-}

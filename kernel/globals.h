@@ -6,7 +6,6 @@
 // made succeeded.
 
 #include <QString>
-#include <optional>
 
 #include "platform/connection.h"
 
@@ -16,10 +15,6 @@ extern platform::Connection* gcnKaikei;
 extern QString gstrCID;
 // The fiscal label shown in window captions ("第 12 期", "平成15年度").
 extern QString gstrNendo;
-// Makes label the fiscal label shown in captions; nullopt leaves gstrNendo as
-// it is. The callers of an engine procedure that changed the company row in
-// WK_COMPANY pass CurrentNendoLabel() (ledger/core/period.h) once it succeeded.
-void SetNendoLabel(const std::optional<QString>& label);
 // The screen that opened the current one, or the loaded book/statement screen's own name.
 // A record only: screens get their opening context as constructor arguments and
 // nothing decides on this name.

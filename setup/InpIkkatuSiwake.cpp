@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"

@@ -667,7 +667,7 @@ void InpKaisyaJoho::cmdQuestion1_Click() {
 
 void InpKaisyaJoho::unload_form() {
     platform::Hourglass busy;
-    if (RefreshCurrentCompany()) SetNendoLabel(CurrentNendoLabel());
+    if (RefreshCurrentCompany()) SwitchSession({.year = CurrentSessionYear()});
 }
 
 void InpKaisyaJoho::Form_Unload(bool& cancel) {

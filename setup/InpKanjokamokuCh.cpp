@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"

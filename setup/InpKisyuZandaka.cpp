@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "ledger/core/vouchers.h"

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"

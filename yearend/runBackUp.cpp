@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
@@ -136,11 +136,13 @@ void runBackUp::cmdBackUp_Click() {
         repaint();
         wait.reset();
     };
-    DataBackUp(BackupKind::Chosen, CurrentCompanyName(), status, [this]() -> std::optional<QString> {
-        const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
-        if (!choice.ok) return std::nullopt;
-        return choice.folder;
-    });
+    const BackupResult result =
+        DataBackUp(BackupKind::Chosen, CurrentCompanyName(), status, [this]() -> std::optional<QString> {
+            const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
+            if (!choice.ok) return std::nullopt;
+            return choice.folder;
+        });
+    ShowOutcome(BackupOutcome(BackupKind::Chosen, result));
 }
 
 void runBackUp::cmdLoalBack_Click() {
@@ -155,14 +157,16 @@ void runBackUp::cmdLoalBack_Click() {
         platform::Hourglass wait;
         busy(QStringLiteral("復 旧 処 理 中 ！！"));
         // The engine checks the whole set (and the company) before it changes
-        // anything, and reports every outcome itself.
-        if (RestoreBackupSet(choice.folder, CurrentCompanyName()) == RestoreResult::Restored) {
+        // anything and reports a refusal or failure where it occurs; the
+        // closing message is this screen's.
+        const RestoreResult result = RestoreBackupSet(choice.folder, CurrentCompanyName());
+        if (result == RestoreResult::Restored) {
             // The restored rows are the company's current year, whatever was
             // loaded before; only another company's open previous year keeps
             // the flag.
-            gblnNowYear = NoPreviousYearOpen();
-            SetNendoLabel(CurrentNendoLabel());
+            SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
+        ShowOutcome(RestoreOutcome(result));
     }
     // The fiscal label follows the restored company row (or stays).
     recomposeCaptions();

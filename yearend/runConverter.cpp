@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
@@ -161,14 +161,15 @@ void runConverter::cmdConverter_Click() {
         platform::Hourglass wait;
         busy(QStringLiteral("イ ン ポ ー ト 処 理 中 ！！"));
         // The engine checks the whole set (and the company) before it changes
-        // anything, and reports every outcome itself.
-        if (ImportConversionSet(choice.folder, optYes->isChecked(), CurrentCompanyName()) ==
-            ConversionImport::Imported) {
+        // anything and reports a refusal or failure where it occurs; the
+        // closing message is this screen's.
+        const ConversionImport result = ImportConversionSet(choice.folder, optYes->isChecked(), CurrentCompanyName());
+        if (result == ConversionImport::Imported) {
             // The imported rows are the company's current year; only another
             // company's open previous year keeps the flag.
-            gblnNowYear = NoPreviousYearOpen();
-            SetNendoLabel(CurrentNendoLabel());
+            SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
+        ShowOutcome(ConversionImportOutcome(result));
     }
     // The fiscal label follows the imported company row (or stays).
     recomposeCaptions();

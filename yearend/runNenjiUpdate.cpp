@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
 #include "ledger/core/period.h"
@@ -161,7 +161,7 @@ void runNenjiUpdate::form_init() {
     mstrKimatuYM = mstrKimatu.left(7);
     const QDate end = QDate::fromString(mstrKimatu, QStringLiteral("yyyy/MM/dd"));
     lblKisyubi->setText(end.isValid() ? end.addDays(1).toString(QStringLiteral("yyyy/MM/dd")) : QString());
-    gstrNendo = NendoLabel(p.gkbn, p.nendosu, p.kisyu);
+    SwitchSession({.year = SessionYear{NendoLabel(p.gkbn, p.nendosu, p.kisyu), {p.kisyu, p.kimatu}}});
 
     const QString company = CurrentCompanyName();
     setWindowTitle(platform::Form::caption(mstrCaption, company, gstrNendo));
@@ -272,7 +272,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
         busy.restore();
         repaint();
     });
-    if (opening == PreviousYearOpening::Opened) gblnNowYear = false;
+    if (opening == PreviousYearOpening::Opened) SwitchSession({.nowYear = false});
     // The loaded period, whether the previous year was opened or not.
     form_init();
     setYearButtons();
@@ -288,8 +288,7 @@ void runNenjiUpdate::cmdNowYear_Click() {
         repaint();
         busy.restore();
     });
-    if (back.nowYear) gblnNowYear = *back.nowYear;
-    gstrCID = back.cid;
+    SwitchSession({.cid = back.cid, .nowYear = back.nowYear});
     form_init();
     setYearButtons();
 }

@@ -1,25 +1,43 @@
 #pragma once
-// The main menu's company list, as the screens below the shell reach it.
+// The main menu's company list and the way the company screen edits it.
 //
-// The list (entry text = company name, entry data = company id as a number)
-// lives on the main menu; its selected entry is the current company. Screens
-// read the current company's name from it for their captions and backup
-// folder names, and the company-information screen adds, renames and removes
-// entries. Those screens sit in layers below the shell, so they reach the list
-// through this interface, which the main menu installs while it exists.
+// CompanyListBox shows the companies (entry text = company name, entry data =
+// company id as a number) with the session's company selected: it follows
+// every switch of the session (kernel/session.h). Screens read the current
+// company from the session, never from the list.
+//
+// The company-information screen adds, renames and removes companies; it sits
+// in a layer below the shell, so it reaches the main menu's list through the
+// CompanyList interface, which the main menu installs while it exists.
 
+#include <QComboBox>
 #include <QString>
+
+#include "kernel/session.h"  // CurrentCompanyName
+
+class CompanyListBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CompanyListBox(QWidget* parent = nullptr);
+
+    // The company id of an entry: its number written with two digits.
+    QString cidAt(int index) const;
+    // The entry of a company id; -1 when the id has no entry.
+    int indexOfCid(const QString& cid) const;
+    // Selects the session company's entry (none when it has no entry) and
+    // gives it the session's name when the session names it.
+    void showSession();
+};
 
 class CompanyList {
 public:
     virtual ~CompanyList() = default;
 
-    // The current company's name: the text of the selected entry (empty when
-    // the list is empty).
-    virtual QString currentCompanyName() const = 0;
+    // The name of the selected entry: the session's company name.
+    QString currentCompanyName() const { return CurrentCompanyName(); }
     // Adds an entry at the end without selecting it.
     virtual void addCompany(const QString& cid, const QString& name) = 0;
-    // Changes the text of the selected entry.
+    // Renames the current company (the session's name and its entry).
     virtual void renameCurrentCompany(const QString& name) = 0;
     // Removes the selected entry and selects the first one, which switches the
     // current company to it.
@@ -31,6 +49,3 @@ public:
 // The installed list (the main menu's), or null when no main menu exists.
 CompanyList* TheCompanyList();
 void SetTheCompanyList(CompanyList* list);
-
-// The current company's name, or the empty text without a list.
-QString CurrentCompanyName();

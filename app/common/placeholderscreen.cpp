@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "kernel/globals.h"
 
 PlaceholderScreen::PlaceholderScreen(const QString& name, const QString& caption, QWidget* parent)

@@ -10,8 +10,8 @@
 // SIYOU, AICODE, HOJOSET, KISYUMKBN).
 //
 // The engine loads a company; it does not make it current. The caller makes
-// the company these services name current (gstrCID) once they succeeded, and
-// shows its label (SetNendoLabel(CurrentNendoLabel())).
+// the company these services name current once they succeeded, with its label
+// and period (SwitchSession, kernel/session.h; CurrentSessionYear).
 
 #include <QString>
 #include <functional>

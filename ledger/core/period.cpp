@@ -90,6 +90,12 @@ std::optional<QString> CurrentNendoLabel() {
     return read.period->label();
 }
 
+std::optional<SessionYear> CurrentSessionYear() {
+    const PeriodRead read = CurrentPeriod();
+    if (!read.period) return std::nullopt;
+    return SessionYear{read.period->label(), {read.period->kisyu, read.period->kimatu}};
+}
+
 QString MonthLabel(const QString& ym) {
     if (ym.mid(5, 1) == QStringLiteral("0")) {
         return ym.left(4) + QStringLiteral("年 ") + ym.right(1) + QStringLiteral("月");

@@ -3,9 +3,10 @@
 // (CurrentPeriod) and label, and its month list T_DAY_INPUT (with the month
 // status of ledger/core/monthstatus.h).
 //
-// The engine sets no program-wide label: a procedure that changes the row in
-// WK_COMPANY leaves it there, and its caller, once it succeeded, shows the new
-// label with SetNendoLabel(CurrentNendoLabel()) (kernel/globals.h).
+// The engine switches no session: a procedure that changes the row in
+// WK_COMPANY leaves it there, and its caller, once it succeeded, takes the new
+// label and period into the session with SwitchSession({.year =
+// CurrentSessionYear()}) (kernel/session.h).
 //
 // None of these services opens a transaction: the callers (start-up, company
 // switch, company screen, year-end, journal import) begin one, commit on true
@@ -15,6 +16,7 @@
 #include <QString>
 #include <optional>
 
+#include "kernel/session.h"
 #include "ledger/core/monthstatus.h"
 
 namespace platform {
@@ -65,6 +67,9 @@ PeriodRead CurrentPeriodOf(const QString& cid);
 // The fiscal label of the company in WK_COMPANY; nullopt when the table
 // cannot be read or holds no row.
 std::optional<QString> CurrentNendoLabel();
+// The same label with the period's first and last day, as the session holds
+// them; nullopt when the table cannot be read or holds no row.
+std::optional<SessionYear> CurrentSessionYear();
 
 // The label of a month "yyyy/mm" in the month list: "2003年 4月", "2003年10月".
 QString MonthLabel(const QString& ym);

@@ -76,7 +76,8 @@ QString accountName(const QString& kocode) {
 }
 
 BankImportResult postStatement(BankStatementReader& reader, const QString& bankAccount, const QString& bankSub,
-                               const QSet<QString>& withSubs, const QString& first, const QString& last);
+                               const QSet<QString>& withSubs, const QString& first, const QString& last,
+                               qint64* posted);
 
 }  // namespace
 
@@ -160,12 +161,12 @@ void get_kamoku_code(QString& description, const QString& withdrawal, const QStr
 }
 
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& first,
-                                     const QString& last) {
-    return ImportBankStatement(path, bankAccount, QString(), first, last);
+                                     const QString& last, qint64* posted) {
+    return ImportBankStatement(path, bankAccount, QString(), first, last, posted);
 }
 
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
-                                     const QString& first, const QString& last) {
+                                     const QString& first, const QString& last, qint64* posted) {
     const QString noData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。");
     if (Trim(QFileInfo(path).fileName()).isEmpty()) {
         warn(noData + QStringLiteral("\r\n取り込むファイルが選択されていません。"));
@@ -211,7 +212,7 @@ BankImportResult ImportBankStatement(const QString& path, const QString& bankAcc
         }
     }
     try {
-        return postStatement(reader, bankAccount, sub, *withSubs, first, last);
+        return postStatement(reader, bankAccount, sub, *withSubs, first, last, posted);
     } catch (const CurrencyOverflow&) {
         // The transaction has rolled back with the unwinding.
         warn(kImportError + QStringLiteral("\r\n") + CurrencyOverflow::message());
@@ -222,7 +223,8 @@ BankImportResult ImportBankStatement(const QString& path, const QString& bankAcc
 namespace {
 
 BankImportResult postStatement(BankStatementReader& reader, const QString& bankAccount, const QString& bankSub,
-                               const QSet<QString>& withSubs, const QString& first, const QString& last) {
+                               const QSet<QString>& withSubs, const QString& first, const QString& last,
+                               qint64* posted) {
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) {
         ShowDbAccessError(QStringLiteral("cmdStr_Click"));
@@ -293,11 +295,22 @@ BankImportResult postStatement(BankStatementReader& reader, const QString& bankA
         ShowDbAccessError(QStringLiteral("cmdStr_Click"));
         return BankImportResult::Failed;
     }
-    MsgBox::show(gstrSoftName,
-                 QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
-                     .arg(poster.count()),
-                 MsgIcon::Information);
+    if (posted) *posted = poster.count();
     return BankImportResult::Done;
 }
 
 }  // namespace
+
+Outcome BankImportOutcome(BankImportResult result, qint64 posted) {
+    switch (result) {
+    case BankImportResult::Done:
+        return {OutcomeKind::Done,
+                QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
+                    .arg(posted)};
+    case BankImportResult::NoData:
+        return {OutcomeKind::Cancelled, QString()};
+    case BankImportResult::Failed:
+        break;
+    }
+    return {OutcomeKind::Failed, QString()};
+}

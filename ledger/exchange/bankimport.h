@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
 #include "ledger/exchange/importposting.h"
 
 // One bank account the import can post against.
@@ -55,7 +56,7 @@ void get_kamoku_code(QString& description, const QString& withdrawal, const QStr
                      const QString& bankAccount, ImportLine& line);
 
 enum class BankImportResult {
-    Done,    // committed; "銀行データの取込処理が正しく終了しました。" shown with the count of lines posted
+    Done,    // committed
     NoData,  // no usable data in the file, or no line in the range (said so); nothing written
     Failed,  // a message has been shown; nothing written
 };
@@ -69,9 +70,14 @@ enum class BankImportResult {
 // bank account; a bank account with sub-accounts without one of them chosen.
 // A line whose account (by its code) has sub-accounts is refused, since no
 // sub-account was chosen for it: every account stays equal to the sum of its
-// sub-accounts. Every message is shown here.
+// sub-accounts. Every refusal and failure is shown here; posted (when given)
+// receives the number of lines posted once the import is committed.
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
-                                     const QString& first, const QString& last);
+                                     const QString& first, const QString& last, qint64* posted = nullptr);
 // The same for a bank account without sub-accounts.
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& first,
-                                     const QString& last);
+                                     const QString& last, qint64* posted = nullptr);
+
+// What the calling screen reports: done with "銀行データの取込処理が正しく終了しました。"
+// and the number of lines posted; no data and a failure have shown their messages.
+Outcome BankImportOutcome(BankImportResult result, qint64 posted);

@@ -593,7 +593,6 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
         warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
         return JournalCsvResult::Failed;
     }
-    MsgBox::show(gstrSoftName, QStringLiteral("抽出処理が正しく終了しました"), MsgIcon::Information);
     return JournalCsvResult::Done;
 }
 
@@ -1190,8 +1189,29 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     }
     if (!ResetCompanyData(gstrCID)) return failed(false);
     if (!tx.commit()) return failed(true);
-    MsgBox::show(gstrSoftName, QStringLiteral("取込処理が正しく終了しました"), MsgIcon::Information);
     return JournalCsvResult::Done;
+}
+
+namespace {
+Outcome journalCsvOutcome(JournalCsvResult result, const QString& doneText) {
+    switch (result) {
+    case JournalCsvResult::Done:
+        return {OutcomeKind::Done, doneText};
+    case JournalCsvResult::NoLines:
+        return {OutcomeKind::Cancelled, QString()};
+    case JournalCsvResult::Failed:
+        break;
+    }
+    return {OutcomeKind::Failed, QString()};
+}
+}  // namespace
+
+Outcome JournalCsvExportOutcome(JournalCsvResult result) {
+    return journalCsvOutcome(result, QStringLiteral("抽出処理が正しく終了しました"));
+}
+
+Outcome JournalCsvImportOutcome(JournalCsvResult result) {
+    return journalCsvOutcome(result, QStringLiteral("取込処理が正しく終了しました"));
 }
 
 std::optional<QStringList> JournalCsvMonthLabels() {

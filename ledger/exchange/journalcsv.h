@@ -43,6 +43,8 @@
 #include <functional>
 #include <optional>
 
+#include "kernel/outcome.h"
+
 // The month part of the names: the label, or "00" for all months.
 QString JournalCsvMonthPart(const QString& monthLabel);
 QString JournalCsvLineFileName(const QString& cid, const QString& monthLabel);
@@ -70,6 +72,9 @@ JournalCsvResult CheckJournalCsvExport(const QString& monthLabel);
 
 // Writes the pair of gstrCID into folder; monthLabel empty = all months.
 JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel);
+// What the calling screen reports: done with "抽出処理が正しく終了しました";
+// NoLines and a failure have shown their messages.
+Outcome JournalCsvExportOutcome(JournalCsvResult result);
 
 // The kind of the publish record (platform::PublishRecord) of an export in
 // progress; its path is the folder, for RecoverJournalCsvFolder at the next
@@ -99,6 +104,9 @@ std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel);
 
 // Reads the pair of gstrCID from folder and replaces the lines.
 JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel);
+// What the calling screen reports: done with "取込処理が正しく終了しました"; a
+// failure has shown its message.
+Outcome JournalCsvImportOutcome(JournalCsvResult result);
 
 // The month labels of gstrCID's month list (OUTYM of T_DAY_INPUT in INYM
 // order); nullopt when the list cannot be read.

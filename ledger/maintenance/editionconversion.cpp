@@ -983,7 +983,17 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
     // The imported rows are the company's current year. Left open, the
     // previous-year switch would later put its saved current year back over
     // them: the stored flag went with the transaction above.
-    platform::MsgBox::show(gstrSoftName, QStringLiteral("インポート処理が正しく終了しました。"),
-                           platform::MsgIcon::Information);
     return ConversionImport::Imported;
+}
+
+Outcome ConversionImportOutcome(ConversionImport result) {
+    switch (result) {
+    case ConversionImport::Imported:
+        return {OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")};
+    case ConversionImport::Refused:
+        return {OutcomeKind::Cancelled, QString()};
+    case ConversionImport::Failed:
+        break;
+    }
+    return {OutcomeKind::Failed, QString()};
 }

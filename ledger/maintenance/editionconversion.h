@@ -98,12 +98,14 @@ enum class ConversionImport {
 // voucher-rate table (before the fiscal start) keep their amounts. The
 // imported year's months are then flagged for summation and the company's
 // month totals deleted. WK_COMPANY follows the imported company row (the
-// caller shows its label once the import succeeded, CurrentNendoLabel). A previous year of the company left
+// caller takes its label into the session once the import succeeded, CurrentSessionYear). A previous year of the company left
 // open ends with the import (its stored flag is removed in the transaction;
 // the caller then sets gblnNowYear to NoPreviousYearOpen(),
 // ledger/core/yearstate.h), since the imported rows are the company's current
 // year. A set of another company is refused with a message that names the
 // current company by companyName, its name in the main menu's list.
-//
-// Shows "インポート処理が正しく終了しました。" on success.
 ConversionImport ImportConversionSet(const QString& folder, bool japaneseForms, const QString& companyName);
+
+// What the calling screen reports: done with "インポート処理が正しく終了しました。";
+// a refusal or a failure has shown its message where it occurred.
+Outcome ConversionImportOutcome(ConversionImport result);

@@ -689,7 +689,17 @@ RestoreResult RestoreBackupSet(const QString& folderIn, const QString& companyNa
         warn(kCatalogueFailure);
         return fail();
     }
-    platform::MsgBox::show(gstrSoftName, QStringLiteral("復旧処理が正しく終了しました。"),
-                           platform::MsgIcon::Information);
     return RestoreResult::Restored;
+}
+
+Outcome RestoreOutcome(RestoreResult result) {
+    switch (result) {
+    case RestoreResult::Restored:
+        return {OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")};
+    case RestoreResult::Refused:
+        return {OutcomeKind::Cancelled, QString()};
+    case RestoreResult::Failed:
+        break;
+    }
+    return {OutcomeKind::Failed, QString()};
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
+
 // Parses a file of a set in the backup's format (ledger/maintenance/textbackup.h): each
 // line count quoted values separated by commas, a doubled quote standing for
 // one quote, ended by CR LF (a last line without its end is accepted), the
@@ -88,7 +90,10 @@ enum class RestoreResult {
 // sets gblnNowYear to NoPreviousYearOpen(), ledger/core/yearstate.h), since
 // the set holds the current year. A set of another company is refused with a
 // message that names the current company by companyName, its name in the main
-// menu's list. On success shows
-// "復旧処理が正しく終了しました。". WK_COMPANY follows the restored company row
-// (the caller then shows its label, CurrentNendoLabel).
+// menu's list. WK_COMPANY follows the restored company row (the caller then
+// takes its label into the session, CurrentSessionYear).
 RestoreResult RestoreBackupSet(const QString& folder, const QString& companyName);
+
+// What the calling screen reports: done with "復旧処理が正しく終了しました。";
+// a refusal or a failure has shown its message where it occurred.
+Outcome RestoreOutcome(RestoreResult result);

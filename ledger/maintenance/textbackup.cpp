@@ -877,11 +877,21 @@ BackupResult DataBackUp(BackupKind kind, const QString& companyName, const Backu
     }
 
     if (status.finished) status.finished();
-    if (written && kind == BackupKind::Chosen) {
-        platform::MsgBox::show(gstrSoftName, QStringLiteral("バックアップ処理が正しく終了しました。"),
-                               platform::MsgIcon::Information);
-    }
     return written ? BackupResult::Written : BackupResult::Failed;
+}
+
+Outcome BackupOutcome(BackupKind kind, BackupResult result) {
+    switch (result) {
+    case BackupResult::Written:
+        // Only the backup the user asked for says so; the automatic ones are silent.
+        return {OutcomeKind::Done,
+                kind == BackupKind::Chosen ? QStringLiteral("バックアップ処理が正しく終了しました。") : QString()};
+    case BackupResult::Cancelled:
+        return {OutcomeKind::Cancelled, QString()};
+    case BackupResult::Failed:
+        break;
+    }
+    return {OutcomeKind::Failed, QString()};
 }
 
 bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure,

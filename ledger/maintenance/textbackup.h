@@ -38,6 +38,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
 #include "ledger/core/companyfolder.h"
 
 namespace platform {
@@ -51,7 +52,7 @@ class Row;
 // The three situations of a backup.
 enum class BackupKind {
     // The user's own backup from the backup screen: the folder comes from the
-    // folder chooser; files 1 to 23; ends with "バックアップ処理が正しく終了しました。".
+    // folder chooser; files 1 to 23; its screen then reports "バックアップ処理が正しく終了しました。".
     Chosen,
     // The automatic backup at program end: <data folder>/Data/<company>/,
     // files 1 to 23, no closing message.
@@ -92,6 +93,11 @@ using BackupFolderChooser = std::function<std::optional<QString>()>;
 // status is reset on every way out except the cancelled choice.
 BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status = {},
                         const BackupFolderChooser& chooseFolder = {});
+
+// What the calling screen reports: the Chosen kind done with
+// "バックアップ処理が正しく終了しました。", the other kinds done silently; a
+// failure has shown its message where it occurred.
+Outcome BackupOutcome(BackupKind kind, BackupResult result);
 
 // How a set is changed on its way out (the edition conversion's set), each
 // given the catalogue SEQNO: the order of a table's rows (an ORDER BY list of

@@ -405,6 +405,19 @@ private slots:
         QCOMPARE(CurrentCompanyName(), QString());
     }
 
+    // A switch made elsewhere (the year return names its company) moves the
+    // list to that company and its name, without the list switching again.
+    void listFollowsTheSession() {
+        addCompany(QStringLiteral("51"), QStringLiteral("甲商店"));
+        startMenu();
+        QCOMPARE(gstrCID, QStringLiteral("01"));
+        const QStringList workCompany = dump(QStringLiteral("WK_COMPANY"));
+        SwitchSession({.cid = QStringLiteral("51"), .name = QStringLiteral("甲商店・改")});
+        QCOMPARE(menu_->cmbKaikeiData->currentData().toInt(), 51);
+        QCOMPARE(menu_->cmbKaikeiData->currentText(), QStringLiteral("甲商店・改"));
+        QCOMPARE(dump(QStringLiteral("WK_COMPANY")), workCompany);
+    }
+
 private:
     void startMenu() {
         menu_ = new MainMenu;

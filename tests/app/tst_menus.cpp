@@ -27,6 +27,7 @@
 #include "entry/InpKantanSiwake.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "kernel/kaikeidb.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/clock.h"

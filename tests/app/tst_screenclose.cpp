@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
@@ -26,15 +26,6 @@
 using platform::ScriptedMsgBox;
 
 namespace {
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -71,7 +62,6 @@ class TestScreenClose : public QObject {
     Q_OBJECT
 
     std::unique_ptr<openingfixture::Company> co_;
-    OneCompany companies_;
     QWidget* opener_ = nullptr;
     QPointer<platform::Form> screen_;
 
@@ -127,7 +117,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
     }
 
     void init() {

@@ -24,7 +24,7 @@
 #include "app/SaveUpdateMenu.h"
 #include "app/SetUsePrinter.h"
 #include "app/SyokiSetMenu.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "books/InpSoukanjoMotchoH.h"
@@ -68,15 +68,6 @@ QSize screenSize() {
     return QSize(1024, 768);
 }
 
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 void settle() {
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
@@ -104,7 +95,6 @@ class TestScreenFit : public QObject {
     Q_OBJECT
 
     std::unique_ptr<openingfixture::Company> co_;
-    OneCompany companies_;
     platform::ScriptedMsgBox boxes_;
 
     // The frame lies on the screen's work area, and the screen stands in its
@@ -166,11 +156,11 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
         co_ = openingfixture::open();
         QVERIFY(co_);
     }
-    void cleanupTestCase() { SetTheCompanyList(nullptr); }
+    void cleanupTestCase() { SwitchSession({.name = QString()}); }
 
     // A screen left open by a failed check goes before the next one opens.
     void cleanup() {

@@ -35,6 +35,7 @@
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "kernel/kaikeidb.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/datasource.h"

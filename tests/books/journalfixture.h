@@ -5,21 +5,12 @@
 
 #include <QStringList>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 #include "platform/connection.h"
 #include "statements/statementfixture.h"
 
 namespace journalfixture {
-
-class FakeCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return fixture::kCompanyName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 struct Voucher {
     const char* code;

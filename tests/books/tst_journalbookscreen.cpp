@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "journalfixture.h"
 #include "books/prtSiwakeNikki.h"
 #include "entry/InpKantanSiwake.h"
@@ -36,7 +36,6 @@ class TestJournalBookScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<fixture::Company> co_;
-    FakeCompanyList companies_;
     std::unique_ptr<QWidget> menu_;
 
     QPointer<prtSiwakeNikki> openScreen() {
@@ -55,7 +54,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = fixture::kCompanyName});
     }
 
     void init() {

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
@@ -33,15 +33,6 @@ int yearLines() {
     const int lines = qEnvironmentVariableIntValue("RALVEK_LEDGER_LINES");
     return lines > 0 ? lines : 120000;
 }
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 // Answers the events posted to it.
 class Probe : public QObject {
@@ -75,7 +66,6 @@ QString workTable() {
 class TestLedgerPreviewAnswers : public QObject {
     Q_OBJECT
 
-    OneCompany companies_;
     std::unique_ptr<testenv::ShippedDb> db_;
 
     struct Run {
@@ -127,7 +117,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("ベンチ商店")});
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         bench::CompanyYearOptions options;
@@ -137,7 +127,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        SetTheCompanyList(nullptr);
+        SwitchSession({.name = QString()});
     }
 
     void cleanup() {

@@ -19,7 +19,7 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
 #include "books/prtSoukanjoMotocho.h"
@@ -35,15 +35,6 @@ namespace {
 constexpr int kLines = 100000;
 constexpr long kCapKilobytes = 300L * 1024;
 
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
@@ -52,8 +43,7 @@ void settle() {
 int previewAndPage() {
     testenv::isolate();
     PrepareProgram();
-    OneCompany companies;
-    SetTheCompanyList(&companies);
+    SwitchSession({.name = QStringLiteral("ベンチ商店")});
     platform::ScriptedMsgBox box;
     auto db = testenv::ShippedDb::open();
     if (!db) return 2;
@@ -98,7 +88,7 @@ int previewAndPage() {
     preview->close();
     settle();
     delete screen;
-    SetTheCompanyList(nullptr);
+    SwitchSession({.name = QString()});
     return 0;
 }
 

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "books/InpSoukanjoMotchoH.h"
@@ -26,15 +26,6 @@
 #include "statements/statementfixture.h"
 
 namespace {
-
-class FakeCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return fixture::kCompanyName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -84,7 +75,6 @@ class TestLedgerScreens : public QObject {
     Q_OBJECT
 
     std::unique_ptr<fixture::Company> co_;
-    FakeCompanyList companies_;
     std::unique_ptr<QWidget> menu_;
 
     template <typename S>
@@ -104,7 +94,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = fixture::kCompanyName});
     }
 
     void init() {

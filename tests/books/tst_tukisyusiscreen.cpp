@@ -29,14 +29,13 @@ void settle() {
 class TestTukisyusiScreen : public QObject, protected Year {
     Q_OBJECT
 
-    FakeCompanyList companies_;
     std::unique_ptr<QWidget> menu_;
 
 private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = kName});
     }
 
     void init() {

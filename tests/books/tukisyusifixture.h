@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/books/tukisyusi.h"
 #include "ledger/core/company.h"
@@ -29,15 +29,6 @@ inline const QString kCid = QStringLiteral("52");
 inline const QString kName = QStringLiteral("個人商店");
 inline const QStringList kMonths = {"2010/10", "2010/11", "2010/12", "2011/01", "2011/02", "2011/03",
                                     "2011/04", "2011/05", "2011/06", "2011/07", "2011/08", "2011/09"};
-
-class FakeCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return kName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 // The account numbers of each line of the table, written out from its
 // definition: rows A, B, C are keys -1, -2, -3; lines 1 to 24 their numbers.

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "entrybook.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
@@ -23,29 +23,19 @@
 
 namespace entrytest {
 
-class StandInCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return kCompanyName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 // The household book with the main menu's company list naming it, which the
 // screens read for their captions.
 class Book : public EngineBook {
 public:
     bool open(qint64 openingCash = 50000) {
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = kCompanyName});
         return EngineBook::open(openingCash);
     }
     ~Book() {
-        if (TheCompanyList() == &companies_) SetTheCompanyList(nullptr);
+        SwitchSession({.name = QString()});
     }
 
 private:
-    StandInCompanyList companies_;
 };
 
 // Opens the daily entry as its opener does: the menus set the range to all

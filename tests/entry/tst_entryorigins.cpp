@@ -37,7 +37,6 @@ class TestEntryOrigins : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testenv::ShippedDb> db_;
-    entrytest::StandInCompanyList companies_;
     QTemporaryDir dir_;
     QWidget* opener_ = nullptr;
     QPointer<InpKantanSiwake> screen_;
@@ -175,12 +174,12 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         gstrSoftName = QStringLiteral("Ralvek");
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = entrytest::kCompanyName});
         bench::CompanyYearOptions options;
         options.lines = 3000;
         QVERIFY(bench::generateCompanyYear(cn(), options));
         QVERIFY(testenv::MakeCompanyCurrent(kCid));
-        SetNendoLabel(CurrentNendoLabel());
+        SwitchSession({.year = CurrentSessionYear()});
         opener_ = new QWidget;
     }
 
@@ -188,7 +187,7 @@ private slots:
         entrytest::closeQuietly(screen_);
         delete opener_;
         opener_ = nullptr;
-        SetTheCompanyList(nullptr);
+        SwitchSession({.name = QString()});
         db_.reset();
     }
 

@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/startup.h"
 #include "exchange/JournalCsvScreen.h"

@@ -15,7 +15,7 @@
 #include <QtTest>
 
 #include "app/SyokiSetMenu.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
@@ -35,15 +35,6 @@ using platform::ScriptedMsgBox;
 using Chart = prtKanjoKamokuSet;
 
 namespace {
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -77,7 +68,6 @@ class TestChartScreen : public QObject {
     Q_OBJECT
 
     std::unique_ptr<openingfixture::Company> co_;
-    OneCompany companies_;
     QPointer<SyokiSetMenu> menu_;
 
     QPointer<Chart> open() {
@@ -123,7 +113,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
     }
     void cleanup() {
         for (QWidget* w : QApplication::topLevelWidgets()) {

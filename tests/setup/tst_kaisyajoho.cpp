@@ -17,7 +17,7 @@
 
 #include "app/MainMenu.h"
 #include "app/SyokiSetMenu.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/settingsmenu.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"

@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "app/SyokiSetMenu.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "platform/imnumber.h"
@@ -27,15 +27,6 @@ using platform::MsgIcon;
 using platform::ScriptedMsgBox;
 
 namespace {
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 // A key pressed on a screen reaches the control that has the focus first.
 void typeKey(QWidget* window, Qt::Key key) {
@@ -62,7 +53,6 @@ class TestKisyuZandaka : public QObject {
     Q_OBJECT
 
     std::unique_ptr<openingfixture::Company> co_;
-    OneCompany companies_;
     QPointer<SyokiSetMenu> menu_;
 
     // Opens the screen with the settings menu's button.
@@ -101,7 +91,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
     }
     void cleanup() {
         for (QWidget* w : QApplication::topLevelWidgets()) {

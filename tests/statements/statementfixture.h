@@ -181,7 +181,7 @@ public:
         platform::Transaction tx(cn());
         if (!WriteRow(v, QStringLiteral("T_COMP_MAIN")) || !tx.commit()) return false;
         if (!testenv::MakeCompanyCurrent(kCid)) return false;
-        SetNendoLabel(CurrentNendoLabel());
+        SwitchSession({.year = CurrentSessionYear()});
         const auto rows = cn().query(QStringLiteral("SELECT KMCODE, KOCODE FROM T_KANJO WHERE KMCODE <> ''"));
         if (!rows) return false;
         for (const auto& r : *rows) koOf_[r.text(0)] = r.text(1);

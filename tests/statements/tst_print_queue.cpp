@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 #include "app/SetUsePrinter.h"
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "platform/msgbox.h"
@@ -35,15 +35,6 @@ const QString kQueue = QStringLiteral("RalvekPDF");
 const QString kCupsd = QStringLiteral("/usr/sbin/cupsd");
 const QString kBackend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
 const QString kPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-
-class FakeCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return fixture::kCompanyName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -95,7 +86,6 @@ class TestPrintQueue : public QObject {
 
     QTemporaryDir root_;
     QProcess cupsd_;
-    FakeCompanyList companies_;
 
     // A CUPS server of this test's own, on a socket in its folder, so that
     // nothing of the machine's printing is touched.
@@ -148,11 +138,11 @@ private slots:
         const QString why = startCups();
         if (!why.isEmpty()) QSKIP(qPrintable(why));
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = fixture::kCompanyName});
     }
 
     void cleanupTestCase() {
-        SetTheCompanyList(nullptr);
+        SwitchSession({.name = QString()});
         if (cupsd_.state() != QProcess::NotRunning) {
             cupsd_.terminate();
             if (!cupsd_.waitForFinished(10000)) cupsd_.kill();

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "app/startup.h"
@@ -19,15 +19,6 @@
 #include "support/busyseen.h"
 
 namespace {
-
-class FakeCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return fixture::kCompanyName; }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
@@ -47,7 +38,6 @@ class TestStatementScreens : public QObject {
     Q_OBJECT
 
     std::unique_ptr<fixture::Company> co_;
-    FakeCompanyList companies_;
     std::unique_ptr<QWidget> menu_;
 
     // Opens a screen from the menu as the input/output menu does.
@@ -78,7 +68,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = fixture::kCompanyName});
     }
 
     void init() {

@@ -1,29 +1,28 @@
 #pragma once
 // Makes a company current the way the program's callers do: the engine loads
-// it (SwitchCompany), and only once that succeeded the caller's program-wide
-// state names it (gstrCID). Header only, so that widget-free tests can use it.
+// it (SwitchCompany), and only once that succeeded the caller switches the
+// session to it. Header only, so that widget-free tests can use it.
 
 #include <QString>
 
-#include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 #include "ledger/yearend/previousyear.h"
 
 namespace testenv {
 
-// SwitchCompany(cid), then gstrCID = cid. False (gstrCID unchanged) when the
-// switch failed.
+// SwitchCompany(cid), then the session switched to cid. False (the session
+// unchanged) when the switch failed.
 inline bool MakeCompanyCurrent(const QString& cid) {
     if (!SwitchCompany(cid)) return false;
-    gstrCID = cid;
+    SwitchSession({.cid = cid});
     return true;
 }
 
 // The result of a return to the current year, with its company made current
-// and its year state taken into gblnNowYear as the program's callers do.
+// and its year state taken into the session as the program's callers do.
 inline CurrentYearReturn MadeCurrent(const CurrentYearReturn& result) {
-    if (result.nowYear) gblnNowYear = *result.nowYear;
-    gstrCID = result.cid;
+    SwitchSession({.cid = result.cid, .nowYear = result.nowYear});
     return result;
 }
 

@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
@@ -27,15 +27,6 @@ using platform::MsgIcon;
 using platform::ScriptedMsgBox;
 
 namespace {
-
-class FixedCompanyList : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 bool exec(const QString& sql) {
     if (gcnKaikei->exec(sql)) return true;
@@ -79,7 +70,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
     }
 
     void init() {
@@ -202,7 +193,6 @@ private slots:
     }
 
 private:
-    FixedCompanyList companies_;
     QWidget menu_;
     std::unique_ptr<QTemporaryDir> dir_;
     QString set_;

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/yearend/yearclose.h"
@@ -24,16 +24,6 @@ using platform::ScriptedMsgBox;
 
 namespace {
 
-// The main menu's company list as the screens see it.
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 const QString kAskBackup = QStringLiteral("次年度への更新処理を行ないます。\r\n\r\n前年データのバックアップは取りましたか？");
 const QString kAskStart = QStringLiteral("年次更新を開始します。よろしいですか?");
 
@@ -44,7 +34,6 @@ class TestNenjiUpdate : public QObject {
 
     std::unique_ptr<openingfixture::Company> co_;
     std::unique_ptr<platform::FixedClock> clock_;
-    OneCompany list_;
     std::unique_ptr<QWidget> menu_;  // stands for the save/update menu
     std::unique_ptr<runNenjiUpdate> screen_;
 
@@ -72,7 +61,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&list_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
         gstrSaveMenuCaption = QStringLiteral("保存・更新処理");
     }
     void init() {
@@ -87,7 +76,7 @@ private slots:
         co_.reset();
         clock_.reset();
     }
-    void cleanupTestCase() { SetTheCompanyList(nullptr); }
+    void cleanupTestCase() { SwitchSession({.name = QString()}); }
 
     // Yes to both questions closes the year; the screen and the menu show the
     // new period. The rate is asked (and written) only where the company

@@ -10,7 +10,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/yearend/previousyear.h"
@@ -25,15 +25,6 @@ using platform::ScriptedMsgBox;
 
 namespace {
 
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("テスト商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
-
 const QString kAskPrevious = QStringLiteral("前年度に戻っても宜しいでしょうか？");
 const QString kAskInitialise =
     QStringLiteral("データの初期化を行ないます。過去の伝票データは全てなくなりますがよろしいですか?");
@@ -46,7 +37,6 @@ class TestPreviousYearScreen : public QObject {
     std::unique_ptr<openingfixture::Company> co_;
     std::unique_ptr<platform::FixedClock> clock_;
     std::unique_ptr<QTemporaryDir> data_;
-    OneCompany list_;
     std::unique_ptr<QWidget> menu_;
     std::unique_ptr<runNenjiUpdate> screen_;
 
@@ -75,7 +65,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&list_);
+        SwitchSession({.name = QStringLiteral("テスト商店")});
         gstrSaveMenuCaption = QStringLiteral("保存・更新処理");
     }
     void init() {
@@ -107,7 +97,7 @@ private slots:
         data_.reset();
         clock_.reset();
     }
-    void cleanupTestCase() { SetTheCompanyList(nullptr); }
+    void cleanupTestCase() { SwitchSession({.name = QString()}); }
 
     // To the previous year and back: each time the screen, its caption and
     // the menu's show the loaded year, and the buttons follow it.

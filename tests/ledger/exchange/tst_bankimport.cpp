@@ -120,7 +120,10 @@ private slots:
                                                  "2011/04/02,\"10,000\",,３０引出,0\r\n"
                                                  "2011/05/03,,2000,振込,0\r\n"
                                                  "2012/07/01,1,,01 後,0\r\n"));
-        QCOMPARE(ImportBankStatement(path, "014", "2011/04/01", "2012/06/30"), BankImportResult::Done);
+        qint64 posted = 0;
+        const BankImportResult result = ImportBankStatement(path, "014", "2011/04/01", "2012/06/30", &posted);
+        ShowOutcome(BankImportOutcome(result, posted));  // as the import screen does
+        QCOMPARE(result, BankImportResult::Done);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text,
                  QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n4件の明細を仕訳として取り込みました。"));
@@ -233,9 +236,11 @@ private slots:
         platform::ScriptedMsgBox boxes;
         platform::FixedClock clock(QDate(2011, 4, 2));
         const QStringList before = everything();
+        qint64 posted = 0;
         const BankImportResult r = ImportBankStatement(
             write("s.csv", sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n") + line + "\r\n")), "014",
-            "2011/04/01", "2012/06/30");
+            "2011/04/01", "2012/06/30", &posted);
+        ShowOutcome(BankImportOutcome(r, posted));  // as the import screen does
         QCOMPARE(boxes.count(), 1);
         if (result.startsWith(u"s.csv")) {
             QCOMPARE(r, BankImportResult::Failed);

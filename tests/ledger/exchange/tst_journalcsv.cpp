@@ -30,6 +30,7 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "support/hostilevalues.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -192,7 +193,8 @@ private slots:
         openCompany(QStringLiteral("受け側"));
         addLines({makeLine("00099", "001", QString(), "10", QStringLiteral("日付なし"))});
         boxes.clear();
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
+                 JournalCsvResult::Done);
         QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
         QCOMPARE(dump(QStringLiteral("WHERE IFNULL(SIDAY, '') = ''")).size(), 1);  // undated line stays
@@ -796,7 +798,8 @@ private slots:
         QCOMPARE(ExportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
 
         openCompany(QStringLiteral("受け側"));
-        QCOMPARE(ImportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), kMay), JournalCsvImportOutcome),
+                 JournalCsvResult::Done);
         QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
         QCOMPARE(dump(QStringLiteral("WHERE CID = '51' AND DATEYM = '2003/05'")), may);
         QCOMPARE(vouchers(QStringLiteral("AND DENDAY = '2003/05/10'")).size(), 2);

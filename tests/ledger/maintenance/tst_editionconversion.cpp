@@ -21,6 +21,7 @@
 #include "platform/msgbox.h"
 #include "support/hostilevalues.h"
 #include "support/peakmemory.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -300,7 +301,8 @@ private slots:
         QVERIFY(exec(QStringLiteral(
             "INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM) VALUES ('51', '004', '2003/04')")));
 
-        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome),
+                 ConversionImport::Imported);
         QCOMPARE(box.last().text, QStringLiteral("インポート処理が正しく終了しました。"));
         // The months are checked below: their flags and day of processing change.
         QStringList after = dump().filter(QRegularExpression(QStringLiteral("^(?!T_TUKISIME\\|51\\|)")));

@@ -17,6 +17,7 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/hostilevalues.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -96,7 +97,8 @@ private slots:
         gstrNendo.clear();
 
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Restored);
         QCOMPARE(box.last().text, QStringLiteral("復旧処理が正しく終了しました。"));
         QCOMPARE(dump(), before);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));

@@ -19,6 +19,7 @@
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::MsgIcon;
@@ -582,9 +583,10 @@ private slots:
         QCOMPARE(started, 0);
 
         QTemporaryDir target;
-        QCOMPARE(
-            DataBackUp(BackupKind::Chosen, companyName_, status, [&] { return std::optional<QString>(target.path()); }),
-            BackupResult::Written);
+        const BackupResult written =
+            DataBackUp(BackupKind::Chosen, companyName_, status, [&] { return std::optional<QString>(target.path()); });
+        ShowOutcome(BackupOutcome(BackupKind::Chosen, written));
+        QCOMPARE(written, BackupResult::Written);
         QCOMPARE(started, 1);
         QCOMPARE(filesIn(target.path()), setNames());
         QCOMPARE(box.count(), 1);

@@ -1,0 +1,69 @@
+#pragma once
+// The session: the company whose books are open and the year of it that is
+// loaded, as every screen and the engine read them. One object holds it; a
+// switch changes it through SwitchSession only, which tells every listener
+// once (the main menu's company list follows it, captions may).
+//
+// The engine reads the session but never switches it: a screen (or the
+// start-up) switches once the engine call that loaded the company or the year
+// succeeded.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The fiscal period of the loaded year: its first and last day, "yyyy/mm/dd".
+struct SessionPeriod {
+    QString firstDay;
+    QString lastDay;
+    bool operator==(const SessionPeriod&) const = default;
+};
+
+// The fiscal year a company row describes: the label shown in captions
+// ("第 12 期", "平成15年度") and its period.
+struct SessionYear {
+    QString label;
+    SessionPeriod period;
+};
+
+// What a switch changes; a field left empty keeps what the session holds.
+struct SessionSwitch {
+    std::optional<QString> cid;      // the company id "01".."99"
+    std::optional<QString> name;     // the company name, as the company list shows it
+    std::optional<bool> nowYear;     // true: the current fiscal year is loaded; false: the previous one
+    std::optional<QString> nendo;    // the fiscal label alone
+    std::optional<SessionYear> year; // the fiscal label and the period together
+};
+
+class Session : public QObject {
+    Q_OBJECT
+public:
+    // The current company id; "無し" until the start-up has read one.
+    const QString& cid() const;
+    // The current company's name; empty while no company list names it.
+    const QString& companyName() const { return name_; }
+    // True while the current fiscal year is loaded, false while the previous year is open.
+    bool nowYear() const;
+    // The fiscal label shown in window captions.
+    const QString& nendo() const;
+    // The period of the loaded year, as the company row held it at the last switch.
+    const SessionPeriod& period() const { return period_; }
+
+signals:
+    // After a switch that changed anything, once per switch.
+    void changed();
+
+private:
+    friend void SwitchSession(const SessionSwitch& change);
+    QString name_;
+    SessionPeriod period_;
+};
+
+// The one session of the program.
+Session& TheSession();
+
+// Applies change to the session and emits changed() once when anything differs.
+void SwitchSession(const SessionSwitch& change);
+
+// The current company's name (TheSession().companyName()).
+QString CurrentCompanyName();

@@ -1,0 +1,16 @@
+#pragma once
+// An engine action's outcome shown the way its calling screen shows it, for
+// engine tests that check what the user is told. Header only.
+
+#include "kernel/outcome.h"
+
+namespace testenv {
+
+// Shows outcomeOf(result) and returns result.
+template <class Result>
+Result ShownAsScreen(Result result, Outcome (*outcomeOf)(Result)) {
+    ShowOutcome(outcomeOf(result));
+    return result;
+}
+
+}  // namespace testenv
