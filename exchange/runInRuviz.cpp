@@ -151,7 +151,7 @@ void runInRuviz::Form_Load() {
     resize(std::max(width(), 560), height());
     centre();
     setLoaded(true);
-    setWindowTitle(platform::Form::caption(kRuvizCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kRuvizCaption, TheSession().companyName(), TheSession().nendo()));
 
     QString error;
     const std::optional<PayrollChoices> choices = LoadPayrollChoices(&error);

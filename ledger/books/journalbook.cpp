@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ std::optional<std::vector<JournalVoucher>> ListJournalVouchers() {
     const QString kimatu = period.period ? period.period->kimatu : QString();
     const auto rows = gcnKaikei->query(
         QStringLiteral("SELECT DENDAY, DENNO FROM T_SIWAKE WHERE CID = ? AND DENDAY <= ? ORDER BY DENDAY"),
-        {gstrCID, kimatu});
+        {TheSession().cid(), kimatu});
     if (!rows) return std::nullopt;
     std::vector<JournalVoucher> out;
     out.reserve(rows->size());
@@ -190,7 +191,7 @@ bool CheckJournalRange(const JournalRange& range) {
                                                  " ON E.CID = I.CID AND E.DENCODE = I.DENCODE"
                                                  " WHERE E.CID = ? AND E.DENNO BETWEEN ? AND ?"
                                                  " AND E.DENDAY BETWEEN ? AND ? LIMIT 1"),
-                                  {gstrCID, range.fromVoucher, range.toVoucher, range.fromDate, range.toDate})
+                                  {TheSession().cid(), range.fromVoucher, range.toVoucher, range.fromDate, range.toDate})
             : std::nullopt;
     if (!found) {
         warn(QStringLiteral("T_SIWAKEテーブルのアクセス中にエラーが発生しました(InputCheck)。"));
@@ -215,7 +216,7 @@ bool BuildSiwakeNikki(const JournalRange& range) {
     // once more before the fill wrote it again.
     const platform::ScopedPragma zeroing(*gcnKaikei, "secure_delete", "FAST");
     platform::Transaction tx(*gcnKaikei);
-    if (!tx.started() || !fillWorkTable(*gcnKaikei, range, gstrCID)) {
+    if (!tx.started() || !fillWorkTable(*gcnKaikei, range, TheSession().cid())) {
         showBuildError();
         return false;
     }
@@ -241,7 +242,7 @@ JournalBookBuild::JournalBookBuild(const JournalRange& range) : range_(range), s
     FinishJournalWorkTableReaders();
     if (!gcnKaikei) return;
     const QString path = gcnKaikei->path();
-    const QString cid = gstrCID;
+    const QString cid = TheSession().cid();
     std::shared_ptr<State> state = state_;
     thread_.emplace([state, path, cid, range] {
         state->ok = buildOnOwnConnection(path, range, cid);

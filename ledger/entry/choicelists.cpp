@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/entry/choicelists.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::optional<platform::Rows> read(const QString& sql, const platform::Params& p
 
 bool set_cmbTekiyo(QString& list) {
     const auto rows =
-        read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {gstrCID});
+        read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
     if (!rows) {
         warn(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
         return false;
@@ -48,7 +49,7 @@ bool set_cmbTekiyo(QString& list) {
 bool set_cmbIkkatuSiwake(QString& list) {
     const auto rows = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ?"
                                           " ORDER BY KRCODE, KSCODE"),
-                           {gstrCID});
+                           {TheSession().cid()});
     if (!rows) {
         warn(QStringLiteral(
             "仕訳パターンマスタテーブルのアクセス中にエラーが発生しました(set_cmbIkkatuSiwake)。"));
@@ -148,7 +149,7 @@ const PatternChoice* EntryChoices::patternOfCode(const QString& code) const {
 std::optional<EntryChoices> LoadEntryChoices() {
     EntryChoices choices;
     const auto descriptions =
-        read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {gstrCID});
+        read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
     if (!descriptions) {
         warn(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
         return std::nullopt;
@@ -179,7 +180,7 @@ std::optional<EntryChoices> LoadEntryChoices() {
 
     const auto patterns = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME FROM T_SI_PATTERN WHERE CID = ?"
                                               " ORDER BY KRCODE, KSCODE"),
-                               {gstrCID});
+                               {TheSession().cid()});
     if (!patterns) {
         warn(QStringLiteral(
             "仕訳パターンマスタテーブルのアクセス中にエラーが発生しました(set_cmbIkkatuSiwake)。"));
@@ -193,7 +194,7 @@ std::optional<EntryChoices> LoadEntryChoices() {
 std::optional<std::vector<SubAccountChoice>> LoadSubAccounts(const QString& kocode) {
     const auto rows = read(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
                                           " AND CID = ? ORDER BY HOCODE"),
-                           {kocode, gstrCID});
+                           {kocode, TheSession().cid()});
     if (!rows) {
         warn(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。"));
         return std::nullopt;

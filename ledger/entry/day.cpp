@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/entry/day.h"
 
 #include "kernel/globals.h"
@@ -119,7 +120,7 @@ std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int ex
                        " LEFT JOIN T_KANJO KR ON KR.KOCODE = L.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = L.KSKOCODE"
                        " WHERE L.CID = ? AND L.DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?)"
                        " AND L.SIDAY = ? AND L.SISYU = '1' ORDER BY L.DENCODE, L.DENMENO"),
-        {gstrCID, gstrCID, day.day, day.day});
+        {TheSession().cid(), TheSession().cid(), day.day, day.day});
     if (!lines) {
         warnDay(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
         return std::nullopt;

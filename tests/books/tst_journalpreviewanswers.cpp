@@ -16,6 +16,7 @@
 #include "bench/gen_company_year.h"
 #include "books/prtSiwakeNikki.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"
@@ -25,15 +26,6 @@ namespace {
 
 // Enough lines for many slices; few enough for a test.
 constexpr int kLines = 120000;
-
-class OneCompany : public CompanyList {
-public:
-    QString currentCompanyName() const override { return QStringLiteral("ベンチ商店"); }
-    void addCompany(const QString&, const QString&) override {}
-    void renameCurrentCompany(const QString&) override {}
-    void removeCurrentCompany() override {}
-    int companyCount() const override { return 1; }
-};
 
 // Answers the events posted to it.
 class Probe : public QObject {
@@ -63,7 +55,6 @@ platform::report::Preview* onlyPreview() {
 class TestJournalPreviewAnswers : public QObject {
     Q_OBJECT
 
-    OneCompany companies_;
     std::unique_ptr<testenv::ShippedDb> db_;
     std::unique_ptr<QWidget> menu_;
 
@@ -78,7 +69,7 @@ private slots:
     void initTestCase() {
         testenv::isolate();
         PrepareProgram();
-        SetTheCompanyList(&companies_);
+        SwitchSession({.name = QStringLiteral("ベンチ商店")});
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         bench::CompanyYearOptions options;
@@ -90,7 +81,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        SetTheCompanyList(nullptr);
+        SwitchSession({.name = QString()});
     }
 
     void cleanup() {
