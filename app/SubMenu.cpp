@@ -92,7 +92,7 @@ void SubMenu::placeMenuButton(QPushButton* button, int position) {
 
 void SubMenu::loadCommon() {
     centre();
-    setWindowTitle(caption(mDesignCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(caption(mDesignCaption, TheSession().companyName(), TheSession().nendo()));
     lblDspTital->setText(IsAutoAccountingEdition() ? mAutoEditionTitle : ProductTitle());
     // The menu opens on its first numbered button, so that Enter opens the
     // first screen rather than leaving the menu; the back button, made before

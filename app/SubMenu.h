@@ -10,10 +10,11 @@
 // the menu until that screen closes.
 //
 // Caption: the design caption, " - ", the current company's name, " - " and
-// the fiscal label gstrNendo.
+// the fiscal label TheSession().nendo().
 
 #include <QString>
 
+#include "kernel/session.h"
 #include "platform/form.h"
 
 class QLabel;

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
         const QString out = dir.filePath(QStringLiteral("pipeline"));
         QDir().mkpath(out);
-        const QString script = pipelineScript(*cn, db, gstrCID, out);
+        const QString script = pipelineScript(*cn, db, TheSession().cid(), out);
         const Timing pipeline = median(
             repeat, RUSAGE_CHILDREN,
             [&] {

@@ -48,6 +48,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel/session.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
@@ -117,8 +118,8 @@ int measureMemory(int megabytes, const QString& dir, const QString& base, const 
     gcnKaikei = cn.get();
     // Into a company without day vouchers: a day takes as many vouchers as
     // its lines need only while it is the last day, as each is here in turn.
-    if (!cn->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID}) ||
-        !cn->exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ?"), {gstrCID}))
+    if (!cn->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ?"), {TheSession().cid()}) ||
+        !cn->exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ?"), {TheSession().cid()}))
         return 1;
     const QString first = options.firstDay.toString(QStringLiteral("yyyy/MM/dd"));
     const QString last = options.firstDay.addDays(days - 1).toString(QStringLiteral("yyyy/MM/dd"));
@@ -126,7 +127,7 @@ int measureMemory(int megabytes, const QString& dir, const QString& base, const 
     const auto t0 = std::chrono::steady_clock::now();
     const QString sub = cn->scalar(QStringLiteral("SELECT COALESCE(MIN(HOKOCODE), '') FROM T_HOJOKAMOKU"
                                                   " WHERE CID = ? AND KANKOCODE = '012'"),
-                                   {gstrCID})
+                                   {TheSession().cid()})
                             .value_or(QVariant())
                             .toString();
     const bool ok = ImportBankStatement(file, QStringLiteral("012"), sub, first, last) == BankImportResult::Done;
@@ -134,7 +135,7 @@ int measureMemory(int megabytes, const QString& dir, const QString& base, const 
     const double cpu = bench::cpuSeconds() - cpu0;
     const auto posted = cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND SISYU = '1'"
                                                   " AND length(TEKIYO) >= 100"),
-                                   {gstrCID});
+                                   {TheSession().cid()});
     gcnKaikei = nullptr;
     cn.reset();
     const double peak = bench::residentPeakKilobytes() / 1024.0;
@@ -295,10 +296,10 @@ int main(int argc, char** argv) {
         gcnKaikei = cn.get();
         year = bench::generateCompanyYear(*cn, options);
         const bool ok =
-            year && ResetCompanyData(gstrCID) &&
+            year && ResetCompanyData(TheSession().cid()) &&
             cn->exec(
                 QStringLiteral("INSERT INTO T_SI_PATTERN VALUES (?, '511', '101', 'n', '毎日', '2', '')"),
-                {gstrCID});
+                {TheSession().cid()});
         gcnKaikei = nullptr;
         if (!ok) {
             std::fprintf(stderr, "generation failed\n");
@@ -321,15 +322,15 @@ int main(int argc, char** argv) {
         bench::PlainDb plain(base);
         bankSub = plain.row(QStringLiteral("SELECT COALESCE(MIN(HOKOCODE), '') FROM T_HOJOKAMOKU"
                                            " WHERE CID = ?1 AND KANKOCODE = '012'"),
-                            {gstrCID})
+                            {TheSession().cid()})
                       .value(0);
     }
     const QString db = dir.filePath(QStringLiteral("run.mdb"));
     const QString floorDb = dir.filePath(QStringLiteral("floor.mdb"));
     std::unique_ptr<platform::Connection> cn;
     const auto removeDays = [](platform::Connection& c) {
-        return c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID}) &&
-               c.exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ?"), {gstrCID});
+        return c.exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ?"), {TheSession().cid()}) &&
+               c.exec(QStringLiteral("DELETE FROM T_SIWAKE WHERE CID = ?"), {TheSession().cid()});
     };
     const auto fresh = [&](bool withoutDays) {
         gcnKaikei = nullptr;
@@ -342,7 +343,7 @@ int main(int argc, char** argv) {
     const auto import = [&] {
         return ImportBankStatement(file, QStringLiteral("012"), bankSub, first, last) == BankImportResult::Done;
     };
-    const QStringList values{gstrCID, first, last, QStringLiteral("012"), bankSub};
+    const QStringList values{TheSession().cid(), first, last, QStringLiteral("012"), bankSub};
     for (const bool withoutDays : {false, true}) {
         const QString operation =
             withoutDays ? QStringLiteral("bank-import-new-days") : QStringLiteral("bank-import");
@@ -358,7 +359,7 @@ int main(int argc, char** argv) {
         gcnKaikei = nullptr;
         cn.reset();
         // Both files hold their last run's result.
-        const QStringList program = resultOf(db, gstrCID), plain = resultOf(floorDb, gstrCID);
+        const QStringList program = resultOf(db, TheSession().cid()), plain = resultOf(floorDb, TheSession().cid());
         if (program.isEmpty() || program != plain) {
             std::fprintf(stderr, "FAILED %s: the floor's result differs from the program's\n  program: %s\n"
                          "  floor:   %s\n", qPrintable(operation), qPrintable(program.join(QStringLiteral(" | "))),

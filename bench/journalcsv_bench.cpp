@@ -26,6 +26,7 @@
 #include <functional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     bench::CompanyYearOptions options;
     options.lines = n;
     SwitchSession({.cid = options.cid});
-    if (!bench::generateCompanyYear(*cn, options) || !ResetCompanyData(gstrCID)) {
+    if (!bench::generateCompanyYear(*cn, options) || !ResetCompanyData(TheSession().cid())) {
         std::fprintf(stderr, "generation failed\n");
         return 1;
     }
@@ -77,10 +78,10 @@ int main(int argc, char** argv) {
     QDir().mkpath(floorOut);
     const QString floorDb = dir.filePath(QStringLiteral("floor.mdb"));
     if (!bench::copyFile(db, floorDb)) return 1;
-    const QString lineFile = QDir(out).filePath(JournalCsvLineFileName(gstrCID, QString()));
+    const QString lineFile = QDir(out).filePath(JournalCsvLineFileName(TheSession().cid(), QString()));
     const QString floorCsv = QDir(floorOut).filePath(QStringLiteral("lines.csv"));
     const QString floorUtf8 = QDir(floorOut).filePath(QStringLiteral("lines-utf8.csv"));
-    const QString where = QStringLiteral(" WHERE CID = '%1' AND IFNULL(SIDAY, '') <> ''").arg(gstrCID);
+    const QString where = QStringLiteral(" WHERE CID = '%1' AND IFNULL(SIDAY, '') <> ''").arg(TheSession().cid());
 
     bench::compare(QStringLiteral("csv-export"), n, repeat,
                    {{}, [&] { return ExportJournalCsv(out, QString()) == JournalCsvResult::Done; }},
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
     // and the whole process's peak.
     if (!cn->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = printf('%05d', CAST(DENCODE AS INTEGER) + 50000),"
                                  " DENNO = printf('%05d', CAST(DENCODE AS INTEGER) + 50000) WHERE CID = ?"),
-                  {gstrCID})) {
+                  {TheSession().cid()})) {
         std::fprintf(stderr, "cannot move the vouchers' codes\n");
         return 1;
     }

@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     SwitchSession({.cid = options.cid});
     const auto year = bench::generateCompanyYear(*cn, options);
     if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                           {gstrCID})) {
+                           {TheSession().cid()})) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     }
     bench::PlainDb plain(floorDb);
     const QString rowsFile = dir.filePath(QStringLiteral("floor.txt"));
-    const QStringList yearParams{gstrCID, year->fromYM, year->toYM};
+    const QStringList yearParams{TheSession().cid(), year->fromYM, year->toYM};
     // The faster form of a floor (by processor time), tried once each.
     const auto floorQuery = [&](const char* sql, const QStringList& params) {
         QString fastest;
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
                     }},
                    floorQuery(kSubsidiaryLedgerFloor, yearParams));
     const JournalRange journal = JournalRangeOf(vouchers->front(), vouchers->back());
-    const QStringList journalParams{gstrCID, journal.fromVoucher, journal.toVoucher, journal.fromDate, journal.toDate};
+    const QStringList journalParams{TheSession().cid(), journal.fromVoucher, journal.toVoucher, journal.fromDate, journal.toDate};
     bench::compareWithCpu(QStringLiteral("journal-book"), lines, repeat,
                    {{},
                     [&] {

@@ -175,7 +175,7 @@ Result runFor(int lines, int repeat) {
     getrusage(RUSAGE_CHILDREN, &children);
     r.peakAfterGenerate = children.ru_maxrss;
     const QString opening = year->fromYM.left(4) + QStringLiteral("/00");
-    const platform::Params company{gstrCID};
+    const platform::Params company{TheSession().cid()};
 
     const QString floorDb = dir.filePath(QStringLiteral("floor.mdb"));
     if (!bench::copyFile(path, floorDb)) {
@@ -184,7 +184,7 @@ Result runFor(int lines, int repeat) {
     }
     bench::PlainDb plain(floorDb);
     const QString floorRows = dir.filePath(QStringLiteral("floor.txt"));
-    auto floor = [&] { return plain.queryToFile(QString::fromUtf8(kFloor), {gstrCID}, floorRows, &r.groupRows); };
+    auto floor = [&] { return plain.queryToFile(QString::fromUtf8(kFloor), {TheSession().cid()}, floorRows, &r.groupRows); };
 
     auto nothing = [] { return true; };
     r.groupBy = median(repeat, nothing, floor, &r.ok);
@@ -196,7 +196,7 @@ Result runFor(int lines, int repeat) {
                cn->exec(QStringLiteral("UPDATE T_TUKISIME SET SYORIFLG = '0', SYORIFLGH = '0' WHERE CID = ?"),
                         company) &&
                cn->exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ? WHERE CID = ?"),
-                        {opening, gstrCID});
+                        {opening, TheSession().cid()});
     };
     auto summarize = [&](bool withSub) {
         return [&, withSub] { return msum_main(year->fromYM, year->toYM, withSub); };
@@ -214,11 +214,11 @@ Result runFor(int lines, int repeat) {
                    QStringLiteral(
                        "UPDATE T_SI_MEISAI SET KRKIN = KRKIN + ?, KSKIN = KSKIN + ?, KRTKINNO = KRKIN + ?,"
                        " KSTKINNO = KSKIN + ? WHERE CID = ? AND SIDAY = ?"),
-                   {round * 10000, round * 10000, round * 10000, round * 10000, gstrCID, day}) &&
+                   {round * 10000, round * 10000, round * 10000, round * 10000, TheSession().cid(), day}) &&
                cn->exec(
                    QStringLiteral(
                        "UPDATE T_TUKISIME SET SYORIFLG = '0', SYORIFLGH = '0' WHERE CID = ? AND DATEYM = ?"),
-                   {gstrCID, day.left(7)});
+                   {TheSession().cid(), day.left(7)});
     };
     r.oneDay = median(repeat, changeOneDay, summarize(false), &r.ok);
     std::vector<double> programCpu, floorCpu;

@@ -658,7 +658,7 @@ int main(int argc, char** argv) {
     SwitchSession({.cid = options.cid});
     const auto year = bench::generateCompanyYear(*cn, options);
     if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                           {gstrCID})) {
+                           {TheSession().cid()})) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }

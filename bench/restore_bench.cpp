@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 const QString kCompanyName = QStringLiteral("ベンチ商店");
 
 qint64 journalLines(platform::Connection& cn) {
-    const auto n = cn.scalar(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID});
+    const auto n = cn.scalar(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = ?"), {TheSession().cid()});
     return n ? n->toLongLong() : -1;
 }
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
             convert += QStringLiteral("iconv -f CP932 -t UTF-8 %1 > %2\n")
                            .arg(bench::shellQuote(from), bench::shellQuote(to));
             script += QStringLiteral("DELETE FROM ") + r.text(2) +
-                      (r.integer(0) > 1 ? QStringLiteral(" WHERE CID = '") + gstrCID + QStringLiteral("'")
+                      (r.integer(0) > 1 ? QStringLiteral(" WHERE CID = '") + TheSession().cid() + QStringLiteral("'")
                                         : QString()) +
                       QStringLiteral(";\n.import --csv ") + to + QLatin1Char(' ') + r.text(2) + QLatin1Char('\n');
         }

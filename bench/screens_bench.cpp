@@ -273,9 +273,9 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
     if (!queue.isEmpty()) SetCurrentPrinterName(queue);
     bench::PlainDb plain(floorPath);
     const QString rowsFile = QDir(outDir).filePath(QStringLiteral("floor-%1.txt").arg(screenName));
-    QStringList params{gstrCID, ctx.fromYM, ctx.toYM};
+    QStringList params{TheSession().cid(), ctx.fromYM, ctx.toYM};
     if (QLatin1String(screen.report) == QLatin1String("R_SIWAKE_NIKKI"))
-        params = QStringList{gstrCID, ctx.journal.fromVoucher, ctx.journal.toVoucher, ctx.journal.fromDate,
+        params = QStringList{TheSession().cid(), ctx.journal.fromVoucher, ctx.journal.toVoucher, ctx.journal.fromDate,
                              ctx.journal.toDate};
 
     // The faster form of the floor, tried once each.
@@ -515,7 +515,7 @@ int main(int argc, char** argv) {
         options.lines = lines;
         const auto year = bench::generateCompanyYear(*cn, options);
         if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                               {gstrCID})) {
+                               {TheSession().cid()})) {
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
             return false;
         }

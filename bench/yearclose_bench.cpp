@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
         auto cn = platform::Connection::open(base);
         if (!cn || !bench::generateCompanyYear(*cn, options) ||
             !cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-            !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {gstrCID})) {
+            !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {TheSession().cid()})) {
             std::fprintf(stderr, "generation failed\n");
             return 1;
         }
@@ -284,14 +284,14 @@ int main(int argc, char** argv) {
         bench::PlainDb plain(base);
         statements = floorStatements(plain);
         const QStringList period =
-            plain.row(QStringLiteral("SELECT KIMATU FROM T_COMP_MAIN WHERE CID = ?1"), {gstrCID});
+            plain.row(QStringLiteral("SELECT KIMATU FROM T_COMP_MAIN WHERE CID = ?1"), {TheSession().cid()});
         const QDate end = QDate::fromString(period.value(0), QStringLiteral("yyyy/MM/dd"));
         if (!end.isValid()) {
             std::fprintf(stderr, "no period in the generated year\n");
             return 1;
         }
         const QDate next = end.addDays(1);
-        values = {gstrCID, period.value(0), period.value(0).left(7), next.toString(QStringLiteral("yyyy/MM/dd")),
+        values = {TheSession().cid(), period.value(0), period.value(0).left(7), next.toString(QStringLiteral("yyyy/MM/dd")),
                   next.addYears(1).addDays(-1).toString(QStringLiteral("yyyy/MM/dd"))};
     }
     const auto floor = [&] {
@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
     gcnKaikei = nullptr;
     cn.reset();
     // Both files hold their last run's result.
-    const QStringList program = resultOf(db, gstrCID), plain = resultOf(floorDb, gstrCID);
+    const QStringList program = resultOf(db, TheSession().cid()), plain = resultOf(floorDb, TheSession().cid());
     if (program.isEmpty() || program != plain) {
         std::fprintf(stderr, "FAILED: the floor's result differs from the program's\n  program: %s\n  floor:   %s\n",
                      qPrintable(program.join(QStringLiteral(" | "))), qPrintable(plain.join(QStringLiteral(" | "))));
@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
     const auto swapFloor = [&] {
         bench::PlainDb plain(floorDb);
         for (const QString& sql : swap)
-            if (!plain.run(sql, sql.contains(QLatin1String("?1")) ? QStringList{gstrCID} : QStringList()))
+            if (!plain.run(sql, sql.contains(QLatin1String("?1")) ? QStringList{TheSession().cid()} : QStringList()))
                 return false;
         return true;
     };
@@ -366,7 +366,7 @@ int main(int argc, char** argv) {
         const QString count = QStringLiteral(
             "SELECT (SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?1), (SELECT COUNT(*) FROM BT_SI_MEISAI WHERE CID = ?1),"
             " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI')");
-        const QStringList x = a.row(count, {gstrCID}), y = b.row(count, {gstrCID});
+        const QStringList x = a.row(count, {TheSession().cid()}), y = b.row(count, {TheSession().cid()});
         if (x.isEmpty() || x != y) {
             std::fprintf(stderr, "FAILED: the previous-year switch left %s, the floor %s\n",
                          qPrintable(x.join(QLatin1Char(' '))), qPrintable(y.join(QLatin1Char(' '))));

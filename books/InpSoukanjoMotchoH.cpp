@@ -113,7 +113,7 @@ void InpSoukanjoMotchoH::Form_Load() {
     if (context_.subsidiary)
         setWindowTitle(QStringLiteral("総勘定補助元帳表示"));
     else
-        setWindowTitle(platform::Form::caption(QStringLiteral("総勘定元帳表示"), CurrentCompanyName(), gstrNendo));
+        setWindowTitle(platform::Form::caption(QStringLiteral("総勘定元帳表示"), TheSession().companyName(), TheSession().nendo()));
     lblKoumoku->setText(context_.account);
     lblKikan->setText(context_.fromMonth + QStringLiteral("度 ～ ") + context_.toMonth + QStringLiteral("度"));
 

@@ -153,7 +153,7 @@ void LedgerScreen::Form_Load() {
     resize(std::max(width(), 560), height());
     centre();
     setLoaded(false);
-    setWindowTitle(platform::Form::caption(text_.caption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(text_.caption, TheSession().companyName(), TheSession().nendo()));
     gstrCallForm = text_.formName;
     const auto months = LedgerMonths();
     const auto accounts = LedgerAccounts();

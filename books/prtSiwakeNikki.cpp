@@ -99,7 +99,7 @@ void prtSiwakeNikki::Form_Load() {
     resize(std::max(width(), 460), height());
     centre();
     setLoaded(false);
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), TheSession().nendo()));
     cmbTaisyoHizuke1->clear();
     cmbTaisyoHizuke2->clear();
     const auto vouchers = ListJournalVouchers();

@@ -102,11 +102,11 @@ void prtTukibetu::Form_Load() {
     cmbTaisyoNenTuki2->clear();
     const auto setup = LoadTukisyusiSetup();
     if (!setup) {
-        setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+        setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName()));
         warn(QStringLiteral("日付入力用マスタのアクセス中にエラーが発生した(Form_Load)。"));
         return;
     }
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), setup->eraLabel));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), setup->eraLabel));
     for (const TukisyusiMonth& m : setup->months) {
         cmbTaisyoNenTuki1->addItem(m.label, m.ym);
         cmbTaisyoNenTuki2->addItem(m.label, m.ym);

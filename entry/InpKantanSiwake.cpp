@@ -1,6 +1,7 @@
 // The daily entry screen: its controls, the load, closing with the
 // unsaved-edits question, the help button and the load snapshots.
 
+#include "kernel/session.h"
 #include "entry/InpKantanSiwake.h"
 
 #include <QGridLayout>
@@ -355,7 +356,7 @@ void InpKantanSiwake::Form_Load() {
         ShowDbAccessError(proc);
         return;
     }
-    setWindowTitle(Form::caption(QStringLiteral("簡易仕訳入力"), CurrentCompanyName(), gstrNendo));
+    setWindowTitle(Form::caption(QStringLiteral("簡易仕訳入力"), TheSession().companyName(), TheSession().nendo()));
 
     platform::Hourglass busy;
     platform::Transaction tx(*gcnKaikei);

@@ -3,6 +3,7 @@
 // in the free lines, free lines appended past the end and deleted by their
 // row header.
 
+#include "kernel/session.h"
 #include "app/common/gridhelpers.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/dberror.h"
@@ -177,7 +178,7 @@ void InpKantanSiwake::choosePattern(int row) {
     const auto patterns = gcnKaikei->query(
         QStringLiteral(
             "SELECT KRCODE, KSCODE, TENAME FROM T_SI_PATTERN WHERE CID = ? ORDER BY KRCODE, KSCODE"),
-        {gstrCID});
+        {TheSession().cid()});
     if (!patterns) {
         ShowDbAccessError(QStringLiteral("spdSS3_Change"));
         return;

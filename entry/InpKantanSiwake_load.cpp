@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLabel>
 
+#include "kernel/session.h"
 #include "app/common/gridhelpers.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
@@ -126,11 +127,11 @@ bool InpKantanSiwake::set_start_spread() {
     const auto lines = gcnKaikei->query(
         QStringLiteral("SELECT * FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (SELECT DENCODE FROM T_SIWAKE"
                        " WHERE CID = ? AND DENDAY = ?) AND SIDAY = ? AND SISYU = '1' ORDER BY DENCODE, DENMENO"),
-        {gstrCID, gstrCID, mstrDenpyo[2], mstrDenpyo[2]});
+        {TheSession().cid(), TheSession().cid(), mstrDenpyo[2], mstrDenpyo[2]});
     const auto patternRows = gcnKaikei->query(
         QStringLiteral(
             "SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ? ORDER BY KRCODE, KSCODE"),
-        {gstrCID});
+        {TheSession().cid()});
     if (!lines || !patternRows) {
         warnStartSpread();
         return false;
@@ -276,7 +277,7 @@ bool InpKantanSiwake::set_loaded_sub_account(int row, int col, const QString& ko
     const auto sub = gcnKaikei->queryOne(
         QStringLiteral(
             "SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"),
-        {gstrCID, kocode, hokocode});
+        {TheSession().cid(), kocode, hokocode});
     if (!sub || sub->size() == 0) {  // a stored sub-account that no longer exists
         warnStartSpread();
         return false;

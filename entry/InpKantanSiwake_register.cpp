@@ -1,5 +1,6 @@
 // Registration and deletion of the day shown, with the checks before them.
 
+#include "kernel/session.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
@@ -97,7 +98,7 @@ void InpKantanSiwake::cmdTouroku_Click() {
     day.closingBalance = txtHonjituZandaka->valueOrZero();
     if (!check_spread_change()) {
         const auto registered = gcnKaikei->queryOne(
-            QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {gstrCID, mstrDenpyo[0]});
+            QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {TheSession().cid(), mstrDenpyo[0]});
         if (registered && registered->size() && registered->text(0) == QLatin1String("1"))
             day.closingBalance = mvoucher.dayZan;
     }

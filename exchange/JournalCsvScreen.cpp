@@ -80,7 +80,7 @@ void JournalCsvScreen::Form_Load() {
     adjustSize();
     resize(std::max(width(), 520), height());
     centre();
-    setWindowTitle(platform::Form::caption(caption_, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(caption_, TheSession().companyName(), TheSession().nendo()));
     setLoaded(true);
     cmbTuki->clear();
     const std::optional<QStringList> labels = JournalCsvMonthLabels();
@@ -113,8 +113,8 @@ void JournalCsvScreen::runExport() {
     if (CheckJournalCsvExport(label) != JournalCsvResult::Done) return;
     const QString question =
         label.isEmpty()
-            ? CurrentCompanyName() + QStringLiteral("の抽出処理を開始します。よろしいですか?")
-            : CurrentCompanyName() + QChar(0x3000) + label + QStringLiteral("度の抽出処理を開始します。よろしいですか?");
+            ? TheSession().companyName() + QStringLiteral("の抽出処理を開始します。よろしいですか?")
+            : TheSession().companyName() + QChar(0x3000) + label + QStringLiteral("度の抽出処理を開始します。よろしいですか?");
     if (MsgBox::show(gstrSoftName, question, MsgIcon::Question, MsgButtons::YesNo, 2) != platform::vbYes) return;
     const FolderChoice choice = ChooseFolder(this, CsvFilePattern());
     if (!choice.ok) return;
@@ -129,7 +129,7 @@ void JournalCsvScreen::runImport() {
     const QString label = monthLabel();
     MsgBox::show(gstrSoftName, QStringLiteral("取込しようとするデータが入っているドライブとフォルダを選択して下さい。"),
                  MsgIcon::Warning);
-    const FolderChoice choice = ChooseFolder(this, JournalImportPattern(gstrCID, label));
+    const FolderChoice choice = ChooseFolder(this, JournalImportPattern(TheSession().cid(), label));
     if (!choice.ok) return;
     if (choice.fileCount != 2) {
         MsgBox::show(gstrSoftName, QStringLiteral("データが見つかりませんので、取込処理を中止します。"), MsgIcon::Warning);

@@ -87,7 +87,7 @@ void runBankDatain::Form_Load() {
     adjustSize();
     resize(std::max(width(), 560), height());
     centre();
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), TheSession().nendo()));
     setLoaded(false);
     const std::optional<std::vector<BankAccount>> accounts = BankAccounts();
     if (!ReadBankImportRange(mFirstDay, mLastDay) || !accounts) {

@@ -151,7 +151,7 @@ void runInRuviz::Form_Load() {
     resize(std::max(width(), 560), height());
     centre();
     setLoaded(true);
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), TheSession().nendo()));
 
     QString error;
     const std::optional<PayrollChoices> choices = LoadPayrollChoices(&error);

@@ -1,19 +1,5 @@
 #include "kernel/session.h"
 
-#include "kernel/globals.h"
-
-const QString& Session::cid() const {
-    return gstrCID;
-}
-
-bool Session::nowYear() const {
-    return gblnNowYear;
-}
-
-const QString& Session::nendo() const {
-    return gstrNendo;
-}
-
 Session& TheSession() {
     static Session session;
     return session;
@@ -27,17 +13,13 @@ void SwitchSession(const SessionSwitch& change) {
         field = *value;
         changed = true;
     };
-    take(gstrCID, change.cid);
+    take(s.cid_, change.cid);
     take(s.name_, change.name);
-    take(gblnNowYear, change.nowYear);
-    take(gstrNendo, change.nendo);
+    take(s.nowYear_, change.nowYear);
+    take(s.nendo_, change.nendo);
     if (change.year) {
-        take(gstrNendo, std::optional<QString>(change.year->label));
+        take(s.nendo_, std::optional<QString>(change.year->label));
         take(s.period_, std::optional<SessionPeriod>(change.year->period));
     }
     if (changed) emit s.changed();
-}
-
-QString CurrentCompanyName() {
-    return TheSession().companyName();
 }

@@ -38,14 +38,14 @@ struct SessionSwitch {
 class Session : public QObject {
     Q_OBJECT
 public:
-    // The current company id; "無し" until the start-up has read one.
-    const QString& cid() const;
+    // The current company id; "無し" (or empty) until the start-up has read one.
+    const QString& cid() const { return cid_; }
     // The current company's name; empty while no company list names it.
     const QString& companyName() const { return name_; }
     // True while the current fiscal year is loaded, false while the previous year is open.
-    bool nowYear() const;
+    bool nowYear() const { return nowYear_; }
     // The fiscal label shown in window captions.
-    const QString& nendo() const;
+    const QString& nendo() const { return nendo_; }
     // The period of the loaded year, as the company row held it at the last switch.
     const SessionPeriod& period() const { return period_; }
 
@@ -55,7 +55,10 @@ signals:
 
 private:
     friend void SwitchSession(const SessionSwitch& change);
+    QString cid_;
     QString name_;
+    bool nowYear_ = true;
+    QString nendo_;
     SessionPeriod period_;
 };
 
@@ -64,6 +67,3 @@ Session& TheSession();
 
 // Applies change to the session and emits changed() once when anything differs.
 void SwitchSession(const SessionSwitch& change);
-
-// The current company's name (TheSession().companyName()).
-QString CurrentCompanyName();

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "reports/prepareengine.h"
 
 #include <clocale>
@@ -11,5 +12,5 @@ void PrepareEngine() {
     reports::RegisterAllReports();
     gstrSoftName = EditionSoftName();
     gstrCallForm.clear();
-    gblnNowYear = true;
+    SwitchSession({.nowYear = true});
 }

@@ -194,7 +194,7 @@ void InpIkkatuSiwake::Form_Load() {
                                        "一括仕訳名称・摘要、全角２０文字までです。"));
     // Centred at the size the guidance gives it.
     centre();
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName()));
     setLoaded(true);
     if (!LoadPatternCopy()) {  // has shown its message
         setLoaded(false);

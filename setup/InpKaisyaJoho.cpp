@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "setup/InpKaisyaJoho.h"
 
 #include <QApplication>
@@ -331,7 +332,7 @@ void InpKaisyaJoho::Form_Activate() {
 
 // The period can no longer change once a day voucher carries a cash balance.
 bool InpKaisyaJoho::lock_period() {
-    const int locked = PeriodLocked(gstrCID);
+    const int locked = PeriodLocked(TheSession().cid());
     if (locked < 0) {
         warn(QStringLiteral("T_SIWAKEデータのアクセス中にエラーが発生しました(Form_Load)。"));
         return false;
@@ -359,7 +360,7 @@ void InpKaisyaJoho::lock_when_full() {
 
 bool InpKaisyaJoho::set_data_to_form() {
     CompanyRecord r;
-    const ReadResult read = ReadCompany(gstrCID, r);
+    const ReadResult read = ReadCompany(TheSession().cid(), r);
     if (read == ReadResult::Failed) {
         warn(QStringLiteral("会社情報マスタのアクセス中にエラーが発生した(set_data_to_form)。"));
         return false;
@@ -383,7 +384,7 @@ bool InpKaisyaJoho::set_data_to_form() {
     txtSeturituNen->setText(FormatDateString(r.seturitu));
     txtRate->setValue(r.rate);
 
-    if (gstrCID < FIRST_USER_CID && r.kisyu == PERIOD_NOT_SET) {
+    if (TheSession().cid() < FIRST_USER_CID && r.kisyu == PERIOD_NOT_SET) {
         // A preset company whose period was never set: offer this calendar year.
         const int year = platform::Clock::today().year();
         txtKisyubi->setDate(QDate(year, 1, 1));
@@ -576,7 +577,7 @@ CompanyRecord InpKaisyaJoho::record_from_form(const QString& cid) const {
 }
 
 bool InpKaisyaJoho::update_data() {
-    const CompanyRecord r = record_from_form(gstrCID);
+    const CompanyRecord r = record_from_form(TheSession().cid());
     if (!UpdateCompany(r)) {
         warn(DbAccessErrorText(QStringLiteral("update_data")));
         return false;
@@ -615,7 +616,7 @@ void InpKaisyaJoho::clear_new_form() {
 }
 
 void InpKaisyaJoho::cmdDelete_Click() {
-    if (gstrCID == kHouseholdBook) {
+    if (TheSession().cid() == kHouseholdBook) {
         warn(QStringLiteral("家計簿は削除できません"));
         return;
     }
@@ -625,26 +626,26 @@ void InpKaisyaJoho::cmdDelete_Click() {
     if (answer != platform::vbOK) return;
 
     platform::Hourglass busy;
-    if (!DeleteCompany(gstrCID)) {
+    if (!DeleteCompany(TheSession().cid())) {
         busy.restore();
         ShowDbAccessError(QStringLiteral("cmdDelete_Click"));
         return;
     }
     // Removing the entry selects the first company, which becomes current.
     if (CompanyList* list = TheCompanyList()) list->removeCurrentCompany();
-    returnToSettingsMenuCaption(CurrentCompanyName());
+    returnToSettingsMenuCaption(TheSession().companyName());
     busy.restore();
 
     // A preset company whose period is not set up stays on this screen so that
     // its period can be set; any other company closes it.
     QString kisyu;
-    if (gstrCID < FIRST_USER_CID) {
+    if (TheSession().cid() < FIRST_USER_CID) {
         if (!ReadCurrentKisyu(kisyu)) {
             ShowDbAccessError(QStringLiteral("cmdDelete_Click"));
             return;
         }
     }
-    if (gstrCID < FIRST_USER_CID && Trim(kisyu) == PERIOD_NOT_SET) {
+    if (TheSession().cid() < FIRST_USER_CID && Trim(kisyu) == PERIOD_NOT_SET) {
         set_data_to_form();
         lock_period();
         return;

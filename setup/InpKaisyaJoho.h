@@ -7,7 +7,7 @@
 //                  a company (at the end of the main menu's list, not made
 //                  current) and clears the screen for the next; closing
 //                  returns to the main menu.
-//   CurrentCompany the current company gstrCID is edited (the settings menu,
+//   CurrentCompany the current company TheSession().cid() is edited (the settings menu,
 //                  or the main menu's company switch for a preset company
 //                  whose period is not set up); closing brings WK_COMPANY, the
 //                  fiscal label and the period tables up to date and returns
@@ -18,6 +18,7 @@
 
 #include <QHash>
 
+#include "kernel/session.h"
 #include "ledger/setup/companystore.h"
 #include "platform/form.h"
 

@@ -245,7 +245,7 @@ QString InpKanjokamokuCh::ReadMeText() {
 void InpKanjokamokuCh::Form_Load() {
     centre();
     lblReadMe->setText(ReadMeText());
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName()));
     setLoaded(true);
     if (!show_kamoku_data()) setLoaded(false);
 }

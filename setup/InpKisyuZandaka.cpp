@@ -163,7 +163,7 @@ void InpKisyuZandaka::Form_Load() {
     gstrCallForm = kFormName;
     setLoaded(false);
     mChanged = false;
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), TheSession().nendo()));
 
     const auto setting = ReadKisyuzanSetting();
     const auto accounts = setting ? KisyuzanAccounts() : std::nullopt;

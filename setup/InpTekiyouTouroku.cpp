@@ -112,7 +112,7 @@ void InpTekiyouTouroku::Form_Load() {
     lblReadMe1->setText(QStringLiteral("摘要は、∇ボタンを押すと入力位置が枠外に移動しますので、"
                                        "摘要文字入力する場合は、枠内にカーソルを移動してから、入力して下さい。"));
     lblReadMe2->setText(QStringLiteral("摘要名称は、全角２０文字までです。"));
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName()));
     setLoaded(true);
     if (!mList.load()) {
         setLoaded(false);

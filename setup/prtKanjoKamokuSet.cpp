@@ -197,7 +197,7 @@ void prtKanjoKamokuSet::Form_Load() {
     centre();
     mDai = mChu = mSyo = QStringLiteral("0");
     setLoaded(true);
-    setWindowTitle(platform::Form::caption(kCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName()));
     showCascade({}, {}, {});
 }
 

@@ -101,7 +101,7 @@ void StatementScreen::Form_Load() {
     resize(std::max(width(), 420), height());
     centre();
     setLoaded(false);
-    setWindowTitle(platform::Form::caption(text_.caption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(text_.caption, TheSession().companyName(), TheSession().nendo()));
     gstrCallForm = text_.formName;
     if (!fillMonthList()) {
         showLoadError();
@@ -119,7 +119,7 @@ bool StatementScreen::fillMonthList() {
     if (!period.period) return false;
     const QString kimatu = period.period->kimatu;
     const auto months = gcnKaikei->query(
-        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {gstrCID});
+        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
     if (!months) return false;
     for (const platform::Row& r : *months) {
         if (r.text("INYM") > kimatu) break;

@@ -187,7 +187,7 @@ QString TaxReturnScreen::helpText() const {
 }
 
 void TaxReturnScreen::Form_Load() {
-    setWindowTitle(platform::Form::caption(text_.caption, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(text_.caption, TheSession().companyName(), TheSession().nendo()));
     const QString crlf = QStringLiteral("\r\n");
     lblReadMe->setText(text_.readMeLead + crlf + crlf +
                        QStringLiteral("一部の業種の方には対応していない場合があります。"));

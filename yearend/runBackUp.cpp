@@ -99,7 +99,7 @@ void runBackUp::Form_Load() {
     adjustSize();
     resize(std::max(width(), 560), height());
     centre();
-    setWindowTitle(platform::Form::caption(designCaption_, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(designCaption_, TheSession().companyName(), TheSession().nendo()));
     setLoaded(true);
 }
 
@@ -116,10 +116,10 @@ void runBackUp::done() {
 }
 
 void runBackUp::recomposeCaptions() {
-    const QString company = CurrentCompanyName();
-    setWindowTitle(platform::Form::caption(designCaption_, company, gstrNendo));
+    const QString company = TheSession().companyName();
+    setWindowTitle(platform::Form::caption(designCaption_, company, TheSession().nendo()));
     if (opener() && !gstrSaveMenuCaption.isEmpty())
-        opener()->setWindowTitle(platform::Form::caption(gstrSaveMenuCaption, company, gstrNendo));
+        opener()->setWindowTitle(platform::Form::caption(gstrSaveMenuCaption, company, TheSession().nendo()));
 }
 
 void runBackUp::cmdBackUp_Click() {
@@ -137,7 +137,7 @@ void runBackUp::cmdBackUp_Click() {
         wait.reset();
     };
     const BackupResult result =
-        DataBackUp(BackupKind::Chosen, CurrentCompanyName(), status, [this]() -> std::optional<QString> {
+        DataBackUp(BackupKind::Chosen, TheSession().companyName(), status, [this]() -> std::optional<QString> {
             const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
             if (!choice.ok) return std::nullopt;
             return choice.folder;
@@ -159,7 +159,7 @@ void runBackUp::cmdLoalBack_Click() {
         // The engine checks the whole set (and the company) before it changes
         // anything and reports a refusal or failure where it occurs; the
         // closing message is this screen's.
-        const RestoreResult result = RestoreBackupSet(choice.folder, CurrentCompanyName());
+        const RestoreResult result = RestoreBackupSet(choice.folder, TheSession().companyName());
         if (result == RestoreResult::Restored) {
             // The restored rows are the company's current year, whatever was
             // loaded before; only another company's open previous year keeps

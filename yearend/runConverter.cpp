@@ -110,7 +110,7 @@ void runConverter::Form_Load() {
     adjustSize();
     resize(std::max(width(), 560), height());
     centre();
-    setWindowTitle(platform::Form::caption(designCaption_, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(platform::Form::caption(designCaption_, TheSession().companyName(), TheSession().nendo()));
     setLoaded(true);
 }
 
@@ -127,10 +127,10 @@ void runConverter::done() {
 }
 
 void runConverter::recomposeCaptions() {
-    const QString company = CurrentCompanyName();
-    setWindowTitle(platform::Form::caption(designCaption_, company, gstrNendo));
+    const QString company = TheSession().companyName();
+    setWindowTitle(platform::Form::caption(designCaption_, company, TheSession().nendo()));
     if (opener() && !gstrSaveMenuCaption.isEmpty())
-        opener()->setWindowTitle(platform::Form::caption(gstrSaveMenuCaption, company, gstrNendo));
+        opener()->setWindowTitle(platform::Form::caption(gstrSaveMenuCaption, company, TheSession().nendo()));
 }
 
 void runConverter::cmdBackUp_Click() {
@@ -163,7 +163,7 @@ void runConverter::cmdConverter_Click() {
         // The engine checks the whole set (and the company) before it changes
         // anything and reports a refusal or failure where it occurs; the
         // closing message is this screen's.
-        const ConversionImport result = ImportConversionSet(choice.folder, optYes->isChecked(), CurrentCompanyName());
+        const ConversionImport result = ImportConversionSet(choice.folder, optYes->isChecked(), TheSession().companyName());
         if (result == ConversionImport::Imported) {
             // The imported rows are the company's current year; only another
             // company's open previous year keeps the flag.

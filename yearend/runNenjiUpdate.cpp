@@ -133,12 +133,12 @@ void runNenjiUpdate::Form_Load() {
     lblRate->setVisible(asksRate);
     lblReadMe->setText(ReadMeText(asksRate));
 
-    cmdJikkou->setEnabled(gblnNowYear);
-    cmdPerYear->setEnabled(gblnNowYear);
-    cmdNowYear->setEnabled(!gblnNowYear);
+    cmdJikkou->setEnabled(TheSession().nowYear());
+    cmdPerYear->setEnabled(TheSession().nowYear());
+    cmdNowYear->setEnabled(!TheSession().nowYear());
 
     mstrCaption = kCaption;
-    setWindowTitle(platform::Form::caption(mstrCaption, CurrentCompanyName()));
+    setWindowTitle(platform::Form::caption(mstrCaption, TheSession().companyName()));
     adjustSize();
     resize(std::max(width(), 620), height());
     centre();
@@ -163,9 +163,9 @@ void runNenjiUpdate::form_init() {
     lblKisyubi->setText(end.isValid() ? end.addDays(1).toString(QStringLiteral("yyyy/MM/dd")) : QString());
     SwitchSession({.year = SessionYear{NendoLabel(p.gkbn, p.nendosu, p.kisyu), {p.kisyu, p.kimatu}}});
 
-    const QString company = CurrentCompanyName();
-    setWindowTitle(platform::Form::caption(mstrCaption, company, gstrNendo));
-    if (opener()) opener()->setWindowTitle(platform::Form::caption(gstrSaveMenuCaption, company, gstrNendo));
+    const QString company = TheSession().companyName();
+    setWindowTitle(platform::Form::caption(mstrCaption, company, TheSession().nendo()));
+    if (opener()) opener()->setWindowTitle(platform::Form::caption(gstrSaveMenuCaption, company, TheSession().nendo()));
 }
 
 void runNenjiUpdate::cmdJikkou_Click() {
@@ -229,9 +229,9 @@ void runNenjiUpdate::cmdQuestion_Click() {
 }
 
 void runNenjiUpdate::setYearButtons() {
-    cmdJikkou->setEnabled(gblnNowYear);
-    cmdPerYear->setEnabled(gblnNowYear);
-    cmdNowYear->setEnabled(!gblnNowYear);
+    cmdJikkou->setEnabled(TheSession().nowYear());
+    cmdPerYear->setEnabled(TheSession().nowYear());
+    cmdNowYear->setEnabled(!TheSession().nowYear());
     cmdBack->setFocus();
 }
 
@@ -267,7 +267,7 @@ void runNenjiUpdate::cmdPerYear_Click() {
     status.progress = [this](int, int) { repaint(); };
     lblMessage->setVisible(true);
     repaint();
-    const PreviousYearOpening opening = OpenPreviousYear(CurrentCompanyName(), status, [&] {
+    const PreviousYearOpening opening = OpenPreviousYear(TheSession().companyName(), status, [&] {
         lblMessage->setVisible(false);
         busy.restore();
         repaint();

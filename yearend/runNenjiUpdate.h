@@ -5,14 +5,15 @@
 // button closes the fiscal year (ledger/yearend/yearclose.h) after two questions;
 // afterwards, whether the update went through or was rolled back, the screen
 // reads the stored period again and shows it in its caption, in the
-// save/update menu's caption and in gstrNendo. The screen stays open.
+// save/update menu's caption and in TheSession().nendo(). The screen stays open.
 //
 // The data initialisation and the switches to the previous year and back
 // (ledger/yearend/previousyear.h) are buttons of this screen too; they are enabled by
-// gblnNowYear (Execute and "previous year" while the current year is loaded,
+// TheSession().nowYear() (Execute and "previous year" while the current year is loaded,
 // "current year" while the previous one is). After a switch, or a failed one,
 // the screen shows the period that is loaded.
 
+#include "kernel/session.h"
 #include "platform/form.h"
 
 class QLabel;

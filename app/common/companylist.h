@@ -13,7 +13,7 @@
 #include <QComboBox>
 #include <QString>
 
-#include "kernel/session.h"  // CurrentCompanyName
+#include "kernel/session.h"
 
 class CompanyListBox : public QComboBox {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     virtual ~CompanyList() = default;
 
     // The name of the selected entry: the session's company name.
-    QString currentCompanyName() const { return CurrentCompanyName(); }
+    QString currentCompanyName() const { return TheSession().companyName(); }
     // Adds an entry at the end without selecting it.
     virtual void addCompany(const QString& cid, const QString& name) = 0;
     // Renames the current company (the session's name and its entry).

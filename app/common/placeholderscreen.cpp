@@ -23,6 +23,6 @@ PlaceholderScreen::PlaceholderScreen(const QString& name, const QString& caption
 
 void PlaceholderScreen::Form_Load() {
     centre();
-    setWindowTitle(caption(caption_, CurrentCompanyName(), gstrNendo));
+    setWindowTitle(caption(caption_, TheSession().companyName(), TheSession().nendo()));
     setLoaded(true);
 }

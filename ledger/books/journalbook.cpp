@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 
 #include "kernel/globals.h"
@@ -93,7 +94,7 @@ bool fillLookups(platform::Connection& cn, const JournalRange& range) {
                        "INSERT INTO temp.JOURNAL_SUBS SELECT KANKOCODE, HOKOCODE, trim(COALESCE(HOCODE, '')),"
                        " trim(COALESCE(HONAME, '')) FROM T_HOJOKAMOKU"
                        " WHERE CID = ? AND HOKOCODE <> '' AND HOKOCODE = trim(HOKOCODE)"),
-                   {gstrCID}) &&
+                   {TheSession().cid()}) &&
            cn.exec(
                QStringLiteral("CREATE TEMP TABLE JOURNAL_VOUCHERS"
                               " (DENCODE TEXT PRIMARY KEY, DENDAY TEXT, DAY TEXT, NO TEXT) WITHOUT ROWID")) &&
@@ -103,7 +104,7 @@ bool fillLookups(platform::Connection& cn, const JournalRange& range) {
                                       " CASE WHEN trim(COALESCE(DENNO, '')) <> '' THEN '0' ELSE '' END)"
                                       " FROM T_SIWAKE WHERE CID = ? AND DENNO BETWEEN ? AND ?"
                                       " AND DENDAY BETWEEN ? AND ?"),
-                   {gstrCID, range.fromVoucher, range.toVoucher, range.fromDate, range.toDate});
+                   {TheSession().cid(), range.fromVoucher, range.toVoucher, range.fromDate, range.toDate});
 }
 
 bool dropLookups(platform::Connection& cn) {
@@ -121,7 +122,7 @@ std::optional<std::vector<JournalVoucher>> ListJournalVouchers() {
     const QString kimatu = period.period ? period.period->kimatu : QString();
     const auto rows = gcnKaikei->query(
         QStringLiteral("SELECT DENDAY, DENNO FROM T_SIWAKE WHERE CID = ? AND DENDAY <= ? ORDER BY DENDAY"),
-        {gstrCID, kimatu});
+        {TheSession().cid(), kimatu});
     if (!rows) return std::nullopt;
     std::vector<JournalVoucher> out;
     out.reserve(rows->size());
@@ -146,7 +147,7 @@ bool CheckJournalRange(const JournalRange& range) {
                                                  " ON E.CID = I.CID AND E.DENCODE = I.DENCODE"
                                                  " WHERE E.CID = ? AND E.DENNO BETWEEN ? AND ?"
                                                  " AND E.DENDAY BETWEEN ? AND ? LIMIT 1"),
-                                  {gstrCID, range.fromVoucher, range.toVoucher, range.fromDate, range.toDate})
+                                  {TheSession().cid(), range.fromVoucher, range.toVoucher, range.fromDate, range.toDate})
             : std::nullopt;
     if (!found) {
         warn(QStringLiteral("T_SIWAKEテーブルのアクセス中にエラーが発生しました(InputCheck)。"));
@@ -189,7 +190,7 @@ bool BuildSiwakeNikki(const JournalRange& range) {
             " FROM T_SI_MEISAI SM JOIN temp.JOURNAL_VOUCHERS V ON V.DENCODE = SM.DENCODE") +
         sideJoins(QStringLiteral("KR")) + sideJoins(QStringLiteral("KS")) +
         QStringLiteral(" WHERE SM.CID = ? ORDER BY SM.DENCODE, SM.DENMENO");
-    if (!fillLookups(*gcnKaikei, range) || !gcnKaikei->exec(insert, {gstrCID}) || !dropLookups(*gcnKaikei)) {
+    if (!fillLookups(*gcnKaikei, range) || !gcnKaikei->exec(insert, {TheSession().cid()}) || !dropLookups(*gcnKaikei)) {
         showBuildError();
         return false;
     }

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
 
 #include "ledger/summation/sumguard.h"
@@ -1099,7 +1100,7 @@ private:
 };
 
 platform::Params selectionParams(const LedgerRange& r) {
-    return {gstrCID, r.firstYM.left(4) + QStringLiteral("/00"), r.fromYM, r.toYM, r.fromKm, r.toKm};
+    return {TheSession().cid(), r.firstYM.left(4) + QStringLiteral("/00"), r.fromYM, r.toYM, r.fromKm, r.toKm};
 }
 
 // Runs read, empties the work table and runs fill, in one transaction. A
@@ -1491,7 +1492,7 @@ std::optional<std::vector<LedgerMonth>> LedgerMonths() {
     if (!period.ok) return std::nullopt;
     const QString kimatu = period.period ? period.period->kimatu : QString();
     const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {gstrCID});
+        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
     if (!rows) return std::nullopt;
     std::vector<LedgerMonth> months;
     for (const platform::Row& r : *rows) {
@@ -1559,7 +1560,7 @@ std::optional<QString> LedgerVoucherCode(const QString& date, const QString& den
     const QString number = QStringLiteral("%1").arg(Trim(denno).toInt(), 5, 10, QLatin1Char('0'));
     const auto row = gcnKaikei->queryOne(
         QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ? ORDER BY DENCODE"),
-        {gstrCID, number, date});
+        {TheSession().cid(), number, date});
     if (!row) return std::nullopt;
     return row->size() > 0 ? row->text(0) : QString();
 }

@@ -2,7 +2,7 @@
 // The builds of the general ledger (総勘定元帳, work table T_SKANMT_OUT) and the
 // subsidiary ledger (総勘定補助元帳, work table T_SKANSUBMT_OUT), without widgets.
 //
-// Both work on the current company gstrCID for a range of months and a range
+// Both work on the current company TheSession().cid() for a range of months and a range
 // of account numbers (KMCODE, compared as text). Each first brings the monthly
 // totals up to the last month of the range (msum_main) and then refills its
 // work table inside one transaction: a build that fails leaves the previous
@@ -41,6 +41,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/books/tukisyusi.h"
 
 #include "ledger/summation/sumguard.h"
@@ -124,7 +125,7 @@ const char* const kLineNumber = "COALESCE(NULLIF(M.KMCODE, ''), K.KMCODE)";
 std::optional<Amounts> monthAmounts(const Selection& selection, const QString& kisyuYM,
                                     const TukisyusiRange& range, bool creditSide = false) {
     QStringList terms;
-    platform::Params params{gstrCID, range.fromYM, range.toYM};
+    platform::Params params{TheSession().cid(), range.fromYM, range.toYM};
     if (!selection.numbers.isEmpty()) {
         QStringList marks;
         for (const QString& n : selection.numbers) {
@@ -255,7 +256,7 @@ std::optional<TukisyusiSetup> LoadTukisyusiSetup() {
     const QString kisyu = period.period->kisyu;
     const QString kimatu = period.period->kimatu;
     const auto months = gcnKaikei->query(
-        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {gstrCID});
+        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
     if (!months) return std::nullopt;
     TukisyusiSetup setup;
     for (const platform::Row& r : *months) {

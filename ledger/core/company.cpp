@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 
 #include "kernel/dberror.h"
@@ -89,7 +90,7 @@ bool SwitchCompany(const QString& cid) {
         ShowDbAccessError(QStringLiteral("cmbKaikeiData_Click"));
     }
     // The switch did not happen: the rollback leaves the company that is
-    // still current (the caller's gstrCID) loaded.
+    // still current (the caller's TheSession().cid()) loaded.
     tx.rollback();
     return false;
 }

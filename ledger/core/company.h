@@ -31,7 +31,7 @@ struct CompanyListLoad {
     bool ok = false;                      // false: rolled back; the caller ends the start-up
     std::vector<CompanyEntry> companies;  // every company, in CID order
     int current = -1;                     // index of cid in companies, -1 without companies
-    QString cid;  // the company to make current (gstrCID): "無し" until a company id is read
+    QString cid;  // the company to make current (TheSession().cid()): "無し" until a company id is read
 };
 
 // The start-up's half of the company list, in one transaction: reads every
@@ -52,7 +52,7 @@ bool change_kanjo_data(const QString& cid);
 
 // Loads the company cid in place of the current one, in one transaction
 // (ResetCompanyData, then change_kanjo_data). True: committed; the caller
-// makes cid current (gstrCID) and shows its label (CurrentNendoLabel). False
+// makes cid current (TheSession().cid()) and shows its label (CurrentNendoLabel). False
 // (after the callee's message): everything rolled back, the company that was
 // current stays loaded and current.
 bool SwitchCompany(const QString& cid);

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/companyfolder.h"
 
 #include "kernel/globals.h"
@@ -52,11 +53,11 @@ QString CompanyFolderName(const QString& cid, const QString& name,
 std::optional<QString> CurrentCompanyFolderName(const QString& companyName) {
     if (!gcnKaikei) return std::nullopt;
     const auto rows =
-        gcnKaikei->query(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN WHERE CID <> ?"), {gstrCID});
+        gcnKaikei->query(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN WHERE CID <> ?"), {TheSession().cid()});
     if (!rows) return std::nullopt;
     std::vector<CompanyNameEntry> companies;
     companies.reserve(rows->size() + 1);
     for (const platform::Row& r : *rows) companies.push_back({r.text(0), r.text(1)});
-    companies.push_back({gstrCID, companyName});
-    return CompanyFolderName(gstrCID, companyName, companies);
+    companies.push_back({TheSession().cid(), companyName});
+    return CompanyFolderName(TheSession().cid(), companyName, companies);
 }

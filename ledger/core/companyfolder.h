@@ -28,7 +28,7 @@ QString BackupFolderName(const QString& companyName);
 QString CompanyFolderName(const QString& cid, const QString& name,
                           const std::vector<CompanyNameEntry>& companies);
 
-// The folder name of the current company gstrCID under companyName, its name
-// in the main menu's list (the screens pass CurrentCompanyName()), the other
+// The folder name of the current company TheSession().cid() under companyName, its name
+// in the main menu's list (the screens pass TheSession().companyName()), the other
 // companies read from T_COMP_MAIN; nullopt when they cannot be read.
 std::optional<QString> CurrentCompanyFolderName(const QString& companyName);

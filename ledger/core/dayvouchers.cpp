@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/dayvouchers.h"
 
 #include <QDate>
@@ -50,7 +51,7 @@ public:
         const std::optional<platform::Rows> rows =
             gcnKaikei->query(QStringLiteral("SELECT KRCODE, KSCODE, TENAME, SETID, SETPT FROM T_SI_PATTERN"
                                             " WHERE CID = ? AND SETID > '1' ORDER BY KRCODE, KSCODE"),
-                             {gstrCID});
+                             {TheSession().cid()});
         if (!rows) return false;
         rows_ = *rows;
         accounts_.assign(rows_.size(), std::nullopt);
@@ -101,7 +102,7 @@ private:
 
 bool writeVoucher(const QString& code, const QDate& day, const QString& today, Currency balance, double rate) {
     DayVoucher v;
-    v.cid = gstrCID;
+    v.cid = TheSession().cid();
     v.denCode = code;
     v.denNo = code;
     v.denDay = dayText(day);
@@ -129,7 +130,7 @@ bool createFirstVoucher(const QDate& kisyu, const QString& today, ScheduledPatte
 
 std::optional<bool> hasVouchers() {
     const auto v = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SIWAKE WHERE CID = ?)"),
-                                     {gstrCID});
+                                     {TheSession().cid()});
     if (!v) return std::nullopt;
     return v->toLongLong() > 0;
 }
@@ -314,9 +315,9 @@ class VoucherBook {
 public:
     bool load() {
         const auto vouchers = gcnKaikei->query(
-            QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {gstrCID});
+            QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {TheSession().cid()});
         const auto carried = gcnKaikei->query(
-            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SI_MEISAI WHERE CID = ?"), {gstrCID});
+            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SI_MEISAI WHERE CID = ?"), {TheSession().cid()});
         if (!vouchers || !carried) return false;
         for (const platform::Row& v : *vouchers) {
             const QString code = Trim(v.text(0));
@@ -343,7 +344,7 @@ public:
         if (!lineCodes_.count(code)) return true;
         const auto other = gcnKaikei->scalar(
             QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND SIDAY <> ?)"),
-            {gstrCID, code, day});
+            {TheSession().cid(), code, day});
         if (!other) return std::nullopt;
         return other->toLongLong() == 0;
     }
@@ -407,7 +408,7 @@ std::optional<std::pair<Currency, double>> balanceBefore(const QString& day) {
     const auto row = gcnKaikei->queryOne(
         QStringLiteral("SELECT DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY < ?"
                        " ORDER BY DENDAY DESC, DENCODE DESC LIMIT 1"),
-        {gstrCID, day});
+        {TheSession().cid(), day});
     if (!row) return std::nullopt;
     if (row->size()) return std::pair{row->currency(0), row->real(1)};
     double rate = 0;
@@ -433,7 +434,7 @@ std::optional<std::map<QString, qint64>> straysByDay(const QString& first, const
                                           " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
                                           " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
                                           " GROUP BY m.SIDAY"));
-    st.bindAll({gstrCID, first, last});
+    st.bindAll({TheSession().cid(), first, last});
     std::map<QString, qint64> out;
     while (st.next()) out[st.value(0).toString()] = st.value(1).toLongLong();
     if (!st.error().ok()) return std::nullopt;
@@ -447,7 +448,7 @@ std::optional<qint64> roomOf(const std::vector<QString>& codes) {
     for (const QString& code : codes) {
         const auto highest = gcnKaikei->scalar(
             QStringLiteral("SELECT IFNULL(MAX(DENMENO), '') FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
-            {gstrCID, code});
+            {TheSession().cid(), code});
         if (!highest) return std::nullopt;
         bool ok = false;
         const int n = highest->toString().toInt(&ok);
@@ -472,7 +473,7 @@ bool addVouchersForHeavyDays(VoucherBook& book, const QStringList& days, const s
         if (missing <= 0) continue;
         const auto fileCodes = gcnKaikei->query(
             QStringLiteral("SELECT DISTINCT DENCODE FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ? ORDER BY DENCODE"),
-            {gstrCID, day});
+            {TheSession().cid(), day});
         if (!fileCodes) return false;
         std::vector<QString> candidates;
         for (const platform::Row& r : *fileCodes) candidates.push_back(Trim(r.text(0)));
@@ -500,7 +501,7 @@ bool addVouchersForHeavyDays(VoucherBook& book, const QStringList& days, const s
 // passes through a mark ("~" before it) so that no two keys meet midway.
 bool putCodesInDayOrder() {
     const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {gstrCID});
+        QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {TheSession().cid()});
     if (!rows) return false;
     std::vector<std::pair<QString, QString>> byCode;  // code, day
     for (const platform::Row& r : *rows) byCode.emplace_back(r.text(0), r.text(1));
@@ -516,15 +517,15 @@ bool putCodesInDayOrder() {
     for (const auto& [oldCode, newCode] : renamed) {
         if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?1, DENNO = CASE WHEN DENNO = ?3 THEN ?4"
                                             " ELSE DENNO END WHERE CID = ?2 AND DENCODE = ?3"),
-                             {mark + newCode, gstrCID, oldCode, newCode}) ||
+                             {mark + newCode, TheSession().cid(), oldCode, newCode}) ||
             !gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?1 WHERE CID = ?2 AND DENCODE = ?3"),
-                             {mark + newCode, gstrCID, oldCode}))
+                             {mark + newCode, TheSession().cid(), oldCode}))
             return false;
     }
     for (const char* table : {"T_SIWAKE", "T_SI_MEISAI"}) {
         if (!gcnKaikei->exec(QStringLiteral("UPDATE %1 SET DENCODE = substr(DENCODE, 2) WHERE CID = ? AND DENCODE > ?")
                                  .arg(QLatin1String(table)),
-                             {gstrCID, mark}))
+                             {TheSession().cid(), mark}))
             return false;
     }
     return true;
@@ -556,7 +557,7 @@ bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
                                " AND m.SIDAY BETWEEN ?3 AND ?4 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
                                " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
                                " ORDER BY m.rowid LIMIT ?5"));
-            st.bindAll({after, gstrCID, days.front(), days.back(), kBatch});
+            st.bindAll({after, TheSession().cid(), days.front(), days.back(), kBatch});
             while (st.next()) batch.push_back({st.value(0).toLongLong(), st.value(1).toString()});
             if (!st.error().ok()) return false;
         }
@@ -583,7 +584,7 @@ std::optional<std::map<QString, Currency>> cashMovements(const QString& from) {
         QStringLiteral("SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM T_SI_MEISAI m JOIN T_SIWAKE s"
                        " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
                        " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3"));
-    st.bindAll({cash, gstrCID, from});
+    st.bindAll({cash, TheSession().cid(), from});
     std::map<QString, Currency> out;
     QString day;
     Currency* sum = nullptr;
@@ -606,7 +607,7 @@ bool settleImportedDays(const QString& kisyu, const QStringList& days, const QSt
     // The file's voucher code of each day: the lowest its lines carry, read
     // in one pass over the imported lines.
     const auto fileCodes = gcnKaikei->query(
-        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"), {gstrCID});
+        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"), {TheSession().cid()});
     if (!fileCodes) return false;
     std::map<QString, QString> fileCodeOf;
     for (const platform::Row& r : *fileCodes) fileCodeOf[r.text(0)] = Trim(r.text(1));
@@ -663,11 +664,11 @@ bool settleImportedDays(const QString& kisyu, const QStringList& days, const QSt
     const auto start = gcnKaikei->queryOne(
         QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
                        " LIMIT 1"),
-        {gstrCID, from});
+        {TheSession().cid(), from});
     const auto vouchers = gcnKaikei->query(
         QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
                        " ORDER BY DENDAY, DENCODE"),
-        {gstrCID, from});
+        {TheSession().cid(), from});
     if (!start || !vouchers) return false;
     if (vouchers->empty()) return true;
     Currency cash = start->size() ? start->currency(0) : vouchers->front().currency(1);
@@ -686,7 +687,7 @@ bool settleImportedDays(const QString& kisyu, const QStringList& days, const QSt
     for (const auto& [d, before, after] : changed) {
         if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
                                             " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)"),
-                             {QVariant::fromValue(before), QVariant::fromValue(after), gstrCID, d}))
+                             {QVariant::fromValue(before), QVariant::fromValue(after), TheSession().cid(), d}))
             return false;
     }
     return true;

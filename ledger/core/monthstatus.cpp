@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/monthstatus.h"
 
 #include <QDate>
@@ -142,13 +143,13 @@ int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList
 }
 
 bool SetTukisimeData(const QString& startYM, const QString& endYM) {
-    return SetTukisimeData(gstrCID, startYM, endYM);
+    return SetTukisimeData(TheSession().cid(), startYM, endYM);
 }
 
 bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
-    return UpdateTukiSimebi(gstrCID, kind, flag, fromYM, toYM);
+    return UpdateTukiSimebi(TheSession().cid(), kind, flag, fromYM, toYM);
 }
 
 int msum_check_tukisime(const QString& targetYM, QStringList& months, bool subAccountLedger) {
-    return msum_check_tukisime(gstrCID, targetYM, months, subAccountLedger);
+    return msum_check_tukisime(TheSession().cid(), targetYM, months, subAccountLedger);
 }

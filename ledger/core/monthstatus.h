@@ -1,5 +1,5 @@
 #pragma once
-// Month status: which months of the current company (gstrCID) need the
+// Month status: which months of the current company (TheSession().cid()) need the
 // monthly summation run again.
 //
 //   T_TUKISIME       one row per month of the fiscal period plus the opening
@@ -13,7 +13,7 @@
 // before the months of its year. None of these services opens a transaction:
 // callers that change data run them inside theirs and roll back on false.
 // Each shows its own warning (title gstrSoftName) before returning false/-1.
-// Each works on the company cid; the forms without it on gstrCID.
+// Each works on the company cid; the forms without it on TheSession().cid().
 
 #include <QString>
 #include <QStringList>

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/period.h"
 
 #include <QDate>
@@ -146,5 +147,5 @@ bool ResetCompanyData(const QString& cid) {
 }
 
 bool SetDayInputData(const QString& firstYM, const QString& lastYM) {
-    return SetDayInputData(gstrCID, firstYM, lastYM);
+    return SetDayInputData(TheSession().cid(), firstYM, lastYM);
 }

@@ -74,7 +74,7 @@ std::optional<SessionYear> CurrentSessionYear();
 // The label of a month "yyyy/mm" in the month list: "2003年 4月", "2003年10月".
 QString MonthLabel(const QString& ym);
 
-// The month list of the company cid (the form without it: gstrCID) in T_DAY_INPUT: left as it is when its
+// The month list of the company cid (the form without it: TheSession().cid()) in T_DAY_INPUT: left as it is when its
 // first month already equals firstYM; otherwise rebuilt with the months firstYM..lastYM, at most twelve (the
 // first month is always written). False (after a message) when a step or a row write fails, so that the
 // caller rolls back.
@@ -83,6 +83,6 @@ bool SetDayInputData(const QString& firstYM, const QString& lastYM);
 
 // Loads the company cid: WK_COMPANY = its T_COMP_MAIN row, and its month list
 // and month status rebuilt for its period. The caller then makes cid current
-// (gstrCID) and shows its label (CurrentNendoLabel). A cid without a company
+// (TheSession().cid()) and shows its label (CurrentNendoLabel). A cid without a company
 // row leaves WK_COMPANY empty and the rest unchanged, and is no failure.
 bool ResetCompanyData(const QString& cid);

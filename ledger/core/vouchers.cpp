@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/vouchers.h"
 
 #include <charconv>
@@ -60,7 +61,7 @@ std::optional<QString> accountCode(const QString& kmcode) {
 std::optional<QString> lowestSubAccount(const QString& kocode) {
     const auto v = gcnKaikei->scalar(
         QStringLiteral("SELECT MIN(HOKOCODE) AS BANGOU FROM T_HOJOKAMOKU WHERE KANKOCODE = ? AND CID = ?"),
-        {kocode, gstrCID});
+        {kocode, TheSession().cid()});
     if (!v) return std::nullopt;
     return v->isNull() ? QString() : v->toString();
 }
@@ -91,7 +92,7 @@ int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData&
         QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE"
                        " WHERE %1 = ? AND CID = ? ORDER BY DENCODE LIMIT 1")
             .arg(column),
-        {keyValue, gstrCID});
+        {keyValue, TheSession().cid()});
     if (!row) return -1;
     if (row->size() == 0) return 0;
     data.denCode = row->text("DENCODE");
@@ -105,7 +106,7 @@ int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData&
 
 std::optional<int> GetMaxSiwakeDenpyoNo() {
     const std::optional<int> n =
-        maxCode(QStringLiteral("SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"), {gstrCID});
+        maxCode(QStringLiteral("SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"), {TheSession().cid()});
     if (!n) showWarning(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
     return n;
 }
@@ -115,7 +116,7 @@ std::optional<int> GetMaxUsedDenCode() {
         QStringLiteral("SELECT MAX(BANGOU) FROM (SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"
                        " UNION ALL SELECT MAX(DENCODE) FROM T_SI_MEISAI WHERE CID = ?"
                        " AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]')"),
-        {gstrCID, gstrCID});
+        {TheSession().cid(), TheSession().cid()});
     if (!n) showWarning(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
     return n;
 }
@@ -123,7 +124,7 @@ std::optional<int> GetMaxUsedDenCode() {
 std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode) {
     const std::optional<int> n = maxCode(
         QStringLiteral("SELECT MAX(DENMENO) AS BANGOU FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
-        {gstrCID, denCode});
+        {TheSession().cid(), denCode});
     if (!n) {
         showWarning(
             QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
@@ -145,7 +146,7 @@ std::optional<VoucherRange> GetMinMaxSiwakeDenCode() {
         row = gcnKaikei->queryOne(
             QStringLiteral("SELECT MIN(DENCODE) AS MIN_DENCODE, MAX(DENCODE) AS MAX_DENCODE"
                            " FROM T_SIWAKE WHERE CID = ?"),
-            {gstrCID});
+            {TheSession().cid()});
     }
     if (!row) {
         showWarning(QStringLiteral("仕訳伝票のアクセス中にエラーが発生しました(GetMinMaxSiwakeDenCode)。"));
@@ -201,7 +202,7 @@ bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount
 }
 
 bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode) {
-    return UpdateSiwakeZandaka(gstrCID, day, amount, mode);
+    return UpdateSiwakeZandaka(TheSession().cid(), day, amount, mode);
 }
 
 std::optional<Currency> GetKisyuzan(double& rate) {
@@ -210,7 +211,7 @@ std::optional<Currency> GetKisyuzan(double& rate) {
     if (gcnKaikei) {
         row = gcnKaikei->queryOne(
             QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
-            {gstrCID, QString::fromLatin1(chart::kCash)});
+            {TheSession().cid(), QString::fromLatin1(chart::kCash)});
     }
     if (!row) {
         showWarning(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。"));
@@ -255,7 +256,7 @@ bool writePatternLine(const platform::Row& pattern, const PatternAccounts& acc, 
     JournalLine line;
     line.denCode = voucher;
     line.denMeNo = FormatDenMeNo(lastLine + 1);
-    line.cid = gstrCID;
+    line.cid = TheSession().cid();
     line.siDay = day;
     line.dateYm = month;
     line.sisyu = QStringLiteral("0");
@@ -311,7 +312,7 @@ std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
         if (!gcnKaikei) return shown();
         const std::optional<platform::Rows> rows = gcnKaikei->query(
             QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? ORDER BY DENCODE"),
-            {gstrCID, day});
+            {TheSession().cid(), day});
         if (!rows) {
             showWarning(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
             return shown();
@@ -355,10 +356,10 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     if (!used) return false;
     const std::optional<platform::Row> latest = gcnKaikei->queryOne(
         QStringLiteral("SELECT DENDAY FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-        {gstrCID, FormatDenCode(*highest)});
+        {TheSession().cid(), FormatDenCode(*highest)});
     const std::optional<platform::Row> first = gcnKaikei->queryOne(
         QStringLiteral("SELECT YDAYZAN, DAYZAN, RATE, KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-        {gstrCID, d.codes.front()});
+        {TheSession().cid(), d.codes.front()});
     if (!latest || !first || first->size() == 0) {
         showWarning(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
         return false;
@@ -368,7 +369,7 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
         return false;
     }
     DayVoucher v;
-    v.cid = gstrCID;
+    v.cid = TheSession().cid();
     v.denCode = FormatDenCode(std::max(*highest, *used) + 1);
     v.denNo = v.denCode;
     v.denDay = day;

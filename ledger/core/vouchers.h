@@ -1,6 +1,6 @@
 #pragma once
 // Day vouchers (T_SIWAKE) and their journal lines (T_SI_MEISAI) of the current
-// company gstrCID: lookup, numbering, the voucher range of the daily entry, the
+// company TheSession().cid(): lookup, numbering, the voucher range of the daily entry, the
 // cash balance carried from day to day, the opening cash balance, and the
 // zero-amount line that a scheduled pattern puts on a new day voucher.
 //
@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "platform/currency.h"
 
 namespace platform {
@@ -98,7 +99,7 @@ enum class ZandakaMode {
 // changed nothing. A balance that the shift would carry past what an amount
 // holds is found before anything is written: "金額の合計が扱える範囲を超えたため、
 // 処理を中止しました。" is shown and the result is false. The company is cid; the
-// form without it works on gstrCID.
+// form without it works on TheSession().cid().
 bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode);
 bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode = ZandakaMode::Shift);
 

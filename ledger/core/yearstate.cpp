@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/core/yearstate.h"
 
 #include "kernel/globals.h"
@@ -32,18 +33,18 @@ bool ClearPreviousYearOpen() {
     if (!gcnKaikei) return false;
     const auto state = ReadPreviousYearState(*gcnKaikei);
     if (!state) return false;
-    if (state->cid != gstrCID) return true;
+    if (state->cid != TheSession().cid()) return true;
     platform::Connection& cn = *gcnKaikei;
     const QString aside = kPreviousYearAsideTable;
     // The current year's year-end figures come back with the current year.
     if (PreviousYearAsideTableExists(cn)) {
-        const auto kept = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(aside), {gstrCID});
+        const auto kept = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(aside), {TheSession().cid()});
         if (!kept) return false;
         if (kept->toInt() > 0 &&
-            (!cn.exec(QStringLiteral("DELETE FROM T_KESANSYO WHERE CID = ?"), {gstrCID}) ||
-             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(aside), {gstrCID}) ||
-             !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {gstrCID})))
+            (!cn.exec(QStringLiteral("DELETE FROM T_KESANSYO WHERE CID = ?"), {TheSession().cid()}) ||
+             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(aside), {TheSession().cid()}) ||
+             !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {TheSession().cid()})))
             return false;
     }
-    return cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR WHERE CID = ?"), {gstrCID});
+    return cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR WHERE CID = ?"), {TheSession().cid()});
 }

@@ -3,7 +3,7 @@
 // which company's previous year is open, and the current year's year-end
 // figures kept aside meanwhile. The switch writes it; the restore and the
 // edition conversion, which load a company's current year, clear it; the
-// screens read it to know whether the current year is loaded (gblnNowYear).
+// screens read it to know whether the current year is loaded (TheSession().nowYear()).
 //
 // The state is the table T_PREVYEAR (one row: the company and its working
 // folder's name below Temp/), made by the first opening; the kept figures are
@@ -12,6 +12,7 @@
 #include <QString>
 #include <optional>
 
+#include "kernel/session.h"
 #include "platform/connection.h"
 
 // The statement that makes the state table when it is missing.
@@ -44,7 +45,7 @@ std::optional<PreviousYearState> ReadPreviousYearState(platform::Connection& cn)
 std::optional<QString> PreviousYearOpenCompany();
 
 // True unless some company's previous year is stored as open: what a screen
-// sets gblnNowYear to once it loaded a company's current year (a restore, an
+// sets TheSession().nowYear() to once it loaded a company's current year (a restore, an
 // edition conversion's import), which leaves only another company's open
 // previous year standing. An unreadable state counts as not open.
 bool NoPreviousYearOpen();

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/entry/choicelists.h"
 
 #include "kernel/globals.h"
@@ -33,7 +34,7 @@ std::optional<platform::Rows> read(const QString& sql, const platform::Params& p
 
 bool set_cmbTekiyo(QString& list) {
     const auto rows =
-        read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {gstrCID});
+        read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
     if (!rows) {
         warn(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
         return false;
@@ -65,7 +66,7 @@ bool set_cmbKamoku(QString& list, QStringList& codes, QStringList& names) {
 bool set_cmbIkkatuSiwake(QString& list) {
     const auto rows = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ?"
                                           " ORDER BY KRCODE, KSCODE"),
-                           {gstrCID});
+                           {TheSession().cid()});
     if (!rows) {
         warn(QStringLiteral(
             "仕訳パターンマスタテーブルのアクセス中にエラーが発生しました(set_cmbIkkatuSiwake)。"));
@@ -81,7 +82,7 @@ bool set_cmbIkkatuSiwake(QString& list) {
 bool set_cmbHojokamoku(const QString& kocode, QString& list) {
     const auto rows = read(QStringLiteral("SELECT HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
                                           " AND CID = ? ORDER BY HOCODE"),
-                           {kocode, gstrCID});
+                           {kocode, TheSession().cid()});
     if (!rows) {
         warn(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。"));
         return false;
@@ -143,7 +144,7 @@ std::optional<QString> FindTekino(const QString& name) {
     if (!gcnKaikei) return std::nullopt;
     const auto row = gcnKaikei->queryOne(
         QStringLiteral("SELECT TEKINO FROM T_TEKIYO WHERE CID = ? AND TENAME = ? ORDER BY TEKINO LIMIT 1"),
-        {gstrCID, text});
+        {TheSession().cid(), text});
     if (!row) return std::nullopt;
     return row->size() ? Trim(row->text(0)) : QString();
 }

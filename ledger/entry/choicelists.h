@@ -1,6 +1,6 @@
 #pragma once
 // The choice lists of the daily entry screen's combo cells and the small
-// chart lookups behind them, for the current company gstrCID.
+// chart lookups behind them, for the current company TheSession().cid().
 //
 // A list is one text whose items are separated by the Tab character. An item
 // that shows a code and a name is the code, one half-width blank and the

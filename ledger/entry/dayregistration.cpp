@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/entry/dayregistration.h"
 
 #include "ledger/summation/sumguard.h"
@@ -62,7 +63,7 @@ bool write_day_toran_data(const std::vector<GridLine>& rows, const QString& day)
     const int d = dayOfMonth(day);
     for (const GridLine& row : rows) {
         DayAmounts amounts;
-        amounts.cid = gstrCID;
+        amounts.cid = TheSession().cid();
         amounts.kocode = row.kocode;
         amounts.dateYm = month(day);
         amounts.kmcode = row.kmcode;
@@ -75,7 +76,7 @@ bool write_day_toran_data(const std::vector<GridLine>& rows, const QString& day)
         const QString sql =
             QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?")
                 .arg(d);
-        if (!gcnKaikei->exec(sql, {money(row.amount), gstrCID, Trim(row.kocode), month(day)})) {
+        if (!gcnKaikei->exec(sql, {money(row.amount), TheSession().cid(), Trim(row.kocode), month(day)})) {
             ShowDbErrorNumber(lastError(), QStringLiteral("write_day_toran_data"), QStringLiteral(" "));
             return false;
         }
@@ -118,7 +119,7 @@ JournalLine dayLine(const QString& denCode, const QString& lineNo, const QString
     JournalLine line;
     line.denCode = denCode;
     line.denMeNo = lineNo;
-    line.cid = gstrCID;
+    line.cid = TheSession().cid();
     line.siDay = day;
     line.dateYm = month(day);
     line.sisyu = sisyu;
@@ -161,7 +162,7 @@ bool write_siwake_meisai_data12(const std::vector<GridLine>& rows, const QString
         const QString counter = Trim(row.aicode);
         if (account.isEmpty() || counter.isEmpty()) continue;
         const auto [debit, credit] = gridLineSides(row);
-        const platform::Params where{gstrCID, gstrCID, day, day, debit, credit};
+        const platform::Params where{TheSession().cid(), TheSession().cid(), day, day, debit, credit};
         const auto first = gcnKaikei->queryOne(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE ") +
                                                    kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT 1"),
                                                where);
@@ -205,7 +206,7 @@ std::optional<QString> subAccountCode(const QString& kocode, const QString& choi
     const auto row = gcnKaikei->queryOne(
         QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOCODE = ?"
                        " ORDER BY HOKOCODE LIMIT 1"),
-        {gstrCID, Trim(kocode), code});
+        {TheSession().cid(), Trim(kocode), code});
     if (!row) {
         ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
         return std::nullopt;
@@ -234,7 +235,7 @@ bool write_siwake_meisai_data3(const DayRegistration& day, LineNumbers& numbers,
         if (std::find(kept.begin(), kept.end(), shown) != kept.end()) continue;
         if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
                                             " AND SISYU = '1'"),
-                             {gstrCID, shown.denCode, shown.denMeNo})) {
+                             {TheSession().cid(), shown.denCode, shown.denMeNo})) {
             ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
             return false;
         }
@@ -309,7 +310,7 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     const auto [debit, credit] = gridLineSides(row);
     const auto lines = gcnKaikei->query(QStringLiteral("SELECT TECODE, TEKIYO, KRKIN FROM T_SI_MEISAI WHERE ") +
                                             kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO"),
-                                        {gstrCID, gstrCID, day, day, debit, credit});
+                                        {TheSession().cid(), TheSession().cid(), day, day, debit, credit});
     if (!lines) return fail();
     for (const platform::Row& line : *lines) shown.amount += line.currency(2);
     if (!lines->empty()) {
@@ -320,7 +321,7 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     // A row without a counter account keeps its amount only as a day amount.
     const auto amount = gcnKaikei->queryOne(
         QStringLiteral("SELECT KIN%1 FROM T_DAY_TORAN WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(d),
-        {gstrCID, Trim(kocode), month(day)});
+        {TheSession().cid(), Trim(kocode), month(day)});
     if (!amount) return fail();
     shown.amount = amount->size() ? amount->currency(0) : Currency();
     return shown;
@@ -376,7 +377,7 @@ bool update_yokujitu_zandaka(const QString& day) {
     const std::optional<platform::Row> following = gcnKaikei->queryOne(
         QStringLiteral("SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY, DENCODE"
                        " LIMIT 1"),
-        {gstrCID, day});
+        {TheSession().cid(), day});
     if (!following) {
         warn(proc);
         return false;
@@ -425,7 +426,7 @@ static bool registerDay(const DayRegistration& day, std::vector<LineKey>* stored
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ?"
                                         " WHERE CID = ? AND DENCODE IN (") +
                              kDayVouchers + QLatin1Char(')'),
-                         {money(day.closingBalance), day.rate, gstrCID, gstrCID, gstrCID, day.denCode})) {
+                         {money(day.closingBalance), day.rate, TheSession().cid(), TheSession().cid(), TheSession().cid(), day.denCode})) {
         return failWithError();
     }
     if (gcnKaikei->changes() < 1) {
@@ -444,7 +445,7 @@ std::optional<bool> DayHasLines(const QString& denCode) {
     const auto row = gcnKaikei->queryOne(
         QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (") + kDayVouchers +
             QStringLiteral(") LIMIT 1"),
-        {gstrCID, gstrCID, gstrCID, denCode});
+        {TheSession().cid(), TheSession().cid(), TheSession().cid(), denCode});
     if (!row) {
         ShowDbErrorNumber(lastError(), QStringLiteral("cmdDelete_Click"), QStringLiteral(" "));
         return std::nullopt;
@@ -474,15 +475,15 @@ static bool deleteDay(const QString& denCode, const QString& day, Currency previ
     };
     if (!tx.started()) return failWithError();
     // The day's vouchers are read before their lines go.
-    const std::optional<platform::Rows> vouchers = gcnKaikei->query(kDayVouchers, {gstrCID, gstrCID, denCode});
+    const std::optional<platform::Rows> vouchers = gcnKaikei->query(kDayVouchers, {TheSession().cid(), TheSession().cid(), denCode});
     if (!vouchers) return failWithError();
     for (const platform::Row& v : *vouchers) {
         if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = ? AND CID = ?"),
-                             {v.text(0), gstrCID}))
+                             {v.text(0), TheSession().cid()}))
             return failWithError();
         if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = ?, RATE = 0"
                                             " WHERE DENCODE = ? AND CID = ?"),
-                             {money(previousBalance), v.text(0), gstrCID})) {
+                             {money(previousBalance), v.text(0), TheSession().cid()})) {
             return failWithError();
         }
     }
@@ -492,7 +493,7 @@ static bool deleteDay(const QString& denCode, const QString& day, Currency previ
     }
     if (!gcnKaikei->exec(
             QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = 0 WHERE CID = ? AND DATEYM = ?").arg(d),
-            {gstrCID, month(day)})) {
+            {TheSession().cid(), month(day)})) {
         return failWithError();
     }
     if (!markMonth(day)) {

@@ -1,6 +1,6 @@
 #pragma once
 // Registration and deletion of one day of the daily entry, for the current
-// company gstrCID, each in one transaction on gcnKaikei: a false from any
+// company TheSession().cid(), each in one transaction on gcnKaikei: a false from any
 // step (after that step's message) rolls everything back, so the tables hold
 // exactly what they held before.
 //
@@ -43,6 +43,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "platform/currency.h"
 
 // One row of the income or the purchases and expenses grid.

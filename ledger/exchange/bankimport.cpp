@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/exchange/bankimport.h"
 
 #include <QFileInfo>
@@ -62,7 +63,7 @@ void warn(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warni
 // cannot be read.
 std::optional<QSet<QString>> accountsWithSubAccounts() {
     const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT DISTINCT KANKOCODE FROM T_HOJOKAMOKU WHERE CID = ?"), {gstrCID});
+        QStringLiteral("SELECT DISTINCT KANKOCODE FROM T_HOJOKAMOKU WHERE CID = ?"), {TheSession().cid()});
     if (!rows) return std::nullopt;
     QSet<QString> codes;
     for (const platform::Row& r : *rows) codes.insert(r.text(0));
@@ -98,7 +99,7 @@ std::optional<std::vector<BankSubAccount>> BankSubAccounts(const QString& kocode
     if (!gcnKaikei) return std::nullopt;
     const auto rows = gcnKaikei->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU"
                                                       " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE, HOKOCODE"),
-                                       {gstrCID, kocode});
+                                       {TheSession().cid(), kocode});
     if (!rows) return std::nullopt;
     std::vector<BankSubAccount> subs;
     for (const platform::Row& r : *rows) subs.push_back({r.text(0), r.text(1), r.text(2)});

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/exchange/importposting.h"
 
 #include <QDate>
@@ -80,7 +81,7 @@ bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
     const std::optional<platform::Rows> rows = gcnKaikei->query(
         QStringLiteral("SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
                        " ORDER BY DENDAY, DENCODE"),
-        {gstrCID, from});
+        {TheSession().cid(), from});
     if (!rows) {
         showWriteError();
         return fail(pending.front().index);
@@ -165,7 +166,7 @@ bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
                        " UPDATE T_SIWAKE SET YDAYZAN = c.y, DAYZAN = c.d,"
                        " KESSAN = CASE WHEN c.registered = 1 THEN '1' ELSE KESSAN END"
                        " FROM c WHERE T_SIWAKE.CID = ? AND T_SIWAKE.DENCODE = c.code"),
-        {QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)), gstrCID});
+        {QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)), TheSession().cid()});
     if (!ok) {
         showWriteError();
         if (failedIndex) *failedIndex = -1;
@@ -205,7 +206,7 @@ std::optional<JournalLine> journalLineOf(const ImportLine& line, const DayLineNu
     JournalLine j;
     j.denCode = slot.denCode;
     j.denMeNo = slot.denMeNo;
-    j.cid = gstrCID;
+    j.cid = TheSession().cid();
     j.siDay = day;
     j.dateYm = day.left(7);
     j.sisyu = QStringLiteral("1");

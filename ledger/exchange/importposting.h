@@ -1,6 +1,6 @@
 #pragma once
 // Posting of imported lines (bank statements, payroll) into the day vouchers
-// of the current company gstrCID. Each line becomes one journal line of the
+// of the current company TheSession().cid(). Each line becomes one journal line of the
 // voucher of its date; the missing day vouchers up to that date are created
 // first; a line that moves the cash balance changes that day's closing
 // balance and every later day's balances follow.
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "kernel/session.h"
 #include "ledger/core/vouchers.h"
 #include "platform/currency.h"
 

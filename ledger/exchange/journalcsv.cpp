@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/exchange/journalcsv.h"
 
 #include <fcntl.h>
@@ -51,7 +52,7 @@ QString withSlash(const QString& folder) {
 // The selection of both sides: the company's dated lines, of one month when
 // ym is given. Appends its parameters to params.
 QString selection(const QString& ym, platform::Params& params) {
-    params << gstrCID;
+    params << TheSession().cid();
     QString where = QStringLiteral(" WHERE CID = ? AND IFNULL(SIDAY, '') <> ''");
     if (!ym.isEmpty()) {
         where += QStringLiteral(" AND DATEYM = ?");
@@ -497,8 +498,8 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     // the lines are then built again record by record below, to name the
     // record and the character at fault.
     const QString base = withSlash(folder);
-    const QString lineName = JournalCsvLineFileName(gstrCID, monthLabel);
-    const QString companyName = JournalCsvCompanyFileName(gstrCID, monthLabel);
+    const QString lineName = JournalCsvLineFileName(TheSession().cid(), monthLabel);
+    const QString companyName = JournalCsvCompanyFileName(TheSession().cid(), monthLabel);
     const QString lineTemporary = temporaryOf(base, lineName);
     // What an earlier export into the folder left is finished or removed first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
@@ -732,7 +733,7 @@ struct TableIndex {
 // when the database cannot be read.
 std::optional<std::vector<TableIndex>> indexesToRebuild(const QString& ym, qsizetype incoming) {
     const std::optional<QVariant> total = gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"));
-    platform::Params params{gstrCID};
+    platform::Params params{TheSession().cid()};
     QString replacedSql = QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?");
     if (!ym.isEmpty()) {
         replacedSql += QStringLiteral(" AND DATEYM = ?");
@@ -987,8 +988,8 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
         }
     }
     const QString base = withSlash(folder);
-    const QString linePath = base + JournalCsvLineFileName(gstrCID, monthLabel);
-    const QString companyPath = base + JournalCsvCompanyFileName(gstrCID, monthLabel);
+    const QString linePath = base + JournalCsvLineFileName(TheSession().cid(), monthLabel);
+    const QString companyPath = base + JournalCsvCompanyFileName(TheSession().cid(), monthLabel);
     // A pair an export left between its renames is put in place first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
         warn(kImportFailure + QStringLiteral("\r\n") + base);
@@ -1019,7 +1020,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
         return JournalCsvResult::Failed;
     }
     const QString otherCompany = QStringLiteral("他の会社（会社コード %1）のデータです。取込処理を中止します。");
-    if (company->record(0)[0].trimmed() != gstrCID) {
+    if (company->record(0)[0].trimmed() != TheSession().cid()) {
         warn(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
         return JournalCsvResult::Failed;
     }
@@ -1083,7 +1084,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
             const qsizetype r = lineCount++;
             if (!recordRefusal.isEmpty()) continue;
             const QStringView* v = values.data();
-            if (v[2] != gstrCID) {
+            if (v[2] != TheSession().cid()) {
                 recordRefusal = otherCompany.arg(valuecheck::Quote(v[2])) +
                                 QStringLiteral("\r\n%1 %2行目").arg(fileName).arg(r + 1);
                 continue;
@@ -1176,7 +1177,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // whose lines changed, as the bank and payroll imports leave their days.
     const std::optional<platform::Rows> days = gcnKaikei->query(
         QStringLiteral("SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
-        {gstrCID});
+        {TheSession().cid()});
     const PeriodRead period = CurrentPeriod();
     if (!days || !period.ok || !period.period) return failed(true);
     QStringList importedDays;
@@ -1187,7 +1188,7 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     } catch (const CurrencyOverflow&) {
         return refused(CurrencyOverflow::message());
     }
-    if (!ResetCompanyData(gstrCID)) return failed(false);
+    if (!ResetCompanyData(TheSession().cid())) return failed(false);
     if (!tx.commit()) return failed(true);
     return JournalCsvResult::Done;
 }
@@ -1216,7 +1217,7 @@ Outcome JournalCsvImportOutcome(JournalCsvResult result) {
 
 std::optional<QStringList> JournalCsvMonthLabels() {
     const std::optional<platform::Rows> rows =
-        gcnKaikei->query(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {gstrCID});
+        gcnKaikei->query(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
     if (!rows) return std::nullopt;
     QStringList labels;
     for (const platform::Row& r : *rows) labels << r.text(0);

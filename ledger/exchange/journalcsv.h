@@ -43,6 +43,7 @@
 #include <functional>
 #include <optional>
 
+#include "kernel/session.h"
 #include "kernel/outcome.h"
 
 // The month part of the names: the label, or "00" for all months.
@@ -65,12 +66,12 @@ enum class JournalCsvResult {
 };
 
 // The check an export makes before it asks anything: NoLines, with
-// "抽出データが存在しません。" shown, when no dated line of gstrCID meets the
+// "抽出データが存在しません。" shown, when no dated line of TheSession().cid() meets the
 // selection (monthLabel empty = all months); Failed, with a message shown,
 // when the lines cannot be read; Done when there is something to write.
 JournalCsvResult CheckJournalCsvExport(const QString& monthLabel);
 
-// Writes the pair of gstrCID into folder; monthLabel empty = all months.
+// Writes the pair of TheSession().cid() into folder; monthLabel empty = all months.
 JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel);
 // What the calling screen reports: done with "抽出処理が正しく終了しました";
 // NoLines and a failure have shown their messages.
@@ -98,16 +99,16 @@ bool CleanJournalCsvPublish(const QString& kind, const QString& path);
 // before every change of the file system the export makes.
 void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook);
 
-// How many dated lines of gstrCID an import of monthLabel (empty = all
+// How many dated lines of TheSession().cid() an import of monthLabel (empty = all
 // months) replaces; nullopt when they cannot be counted.
 std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel);
 
-// Reads the pair of gstrCID from folder and replaces the lines.
+// Reads the pair of TheSession().cid() from folder and replaces the lines.
 JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel);
 // What the calling screen reports: done with "取込処理が正しく終了しました"; a
 // failure has shown its message.
 Outcome JournalCsvImportOutcome(JournalCsvResult result);
 
-// The month labels of gstrCID's month list (OUTYM of T_DAY_INPUT in INYM
+// The month labels of TheSession().cid()'s month list (OUTYM of T_DAY_INPUT in INYM
 // order); nullopt when the list cannot be read.
 std::optional<QStringList> JournalCsvMonthLabels();

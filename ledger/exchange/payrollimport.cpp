@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/exchange/payrollimport.h"
 
 #include "kernel/globals.h"
@@ -68,7 +69,7 @@ std::optional<PayrollChoices> LoadPayrollChoices(QString* error) {
     // "yyyy/mm/dd" as text lets the closing month itself through.
     const auto months = gcnKaikei->query(
         QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? AND INYM <= ? ORDER BY INYM"),
-        {gstrCID, c.kimatu});
+        {TheSession().cid(), c.kimatu});
     if (!months) return fail();
     for (const platform::Row& r : *months) {
         const QString inym = r.text(0).trimmed();
@@ -137,7 +138,7 @@ std::optional<bool> PayrollAlreadyImported(const PayrollChoice& choice) {
     const auto row = gcnKaikei->queryOne(
         QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ?"
                        " AND (KRKOCODE = ? OR KSKOCODE = ?) AND substr(TEKIYO, 1, length(?)) = ?"),
-        {gstrCID, choice.payDate, kClearing, kClearing, prefix, prefix});
+        {TheSession().cid(), choice.payDate, kClearing, kClearing, prefix, prefix});
     if (!row || row->size() == 0) {
         platform::MsgBox::show(gstrSoftName,
                                QStringLiteral("仕訳データのアクセスにエラーが発生しました(PayrollAlreadyImported)。"),
@@ -165,7 +166,7 @@ PayrollStep PostPayrollImport(std::vector<ImportLine>& lines, const PayrollChoic
     if (choice.method == PayrollMethod::Cash && cashPaid) {
         if (injected(PayrollStep::CashVoucher) ||
             !gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1' WHERE CID = ? AND DENCODE = ?"),
-                             {gstrCID, lines.back().voucherCode}))
+                             {TheSession().cid(), lines.back().voucherCode}))
             return PayrollStep::CashVoucher;
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Payroll import: one month's pay results of one payroll company, summed into
-// ten figures, become journal lines of the current company (gstrCID) against
+// ten figures, become journal lines of the current company (TheSession().cid()) against
 // the payroll clearing account '363', all dated the pay date and written into
 // its day voucher through the import posting (ledger/exchange/importposting.h):
 //
@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "ledger/exchange/importposting.h"
 #include "platform/currency.h"
 

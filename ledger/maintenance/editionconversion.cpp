@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/maintenance/editionconversion.h"
 
 #include <QDate>
@@ -465,7 +466,7 @@ public:
 
     // Reads and checks the whole set, keeping none of its lines; false with
     // problem set on a refusal. A fault of a file's form (or a company file
-    // that is not the one company line of gstrCID) is reported first, then
+    // that is not the one company line of TheSession().cid()) is reported first, then
     // the first line that cannot be decoded or converted, then the first
     // value its writer refuses; within each, the first in the set.
     bool check(const std::vector<Entry>& catalogue);
@@ -474,7 +475,7 @@ public:
     // Decodes and converts the line (its number in the file given) in place;
     // false with problem set.
     bool prepareLine(const Entry& e, qint64 line, Record& r) {
-        if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != gstrCID)
+        if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != TheSession().cid())
             return refuse(e, line, QStringLiteral("会社コードが現在の会社と違います。"));
         if (line == 1) previousDayzan.clear();  // a file's first line starts afresh
         if (!prepareRecord(e, line, r)) return false;
@@ -778,7 +779,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             note(kForm, reader.refusal());
             break;
         }
-        if (e.seq == 2 && (lines != 1 || firstCid != gstrCID)) {
+        if (e.seq == 2 && (lines != 1 || firstCid != TheSession().cid())) {
             QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
                            companyName_ +
                            QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
@@ -788,7 +789,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             else
                 text += QStringLiteral("\r\n") + folder_ + e.file +
                         QStringLiteral(" 1行目: 会社コード「%1」は現在の会社(%2)ではありません。")
-                            .arg(valuecheck::Quote(firstCid), gstrCID);
+                            .arg(valuecheck::Quote(firstCid), TheSession().cid());
             note(kForm, text);
             break;
         }
@@ -857,7 +858,7 @@ bool updateInPlace(const Entry& e, const Record& r) {
                                "AICODE = ?, HOJOSET = ?, KISYUMKBN = ?, RATE = ? "
                                "WHERE CID = ? AND KOCODE = ?")
                     .arg(table),
-                {r[2], amount(r[4]), whole(r[5]), r[6], r[7], r[8], r[9], r[10].toDouble(), gstrCID, r[1]});
+                {r[2], amount(r[4]), whole(r[5]), r[6], r[7], r[8], r[9], r[10].toDouble(), TheSession().cid(), r[1]});
         default:
             return false;
     }
@@ -916,7 +917,7 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
         const QString tableFailure =
             e.table + QStringLiteral("マスタのアクセス中にエラーが発生しました(converter_data)。");
         if (!updatedInPlace(e.seq) &&
-            !gcnKaikei->exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(e.table), {gstrCID})) {
+            !gcnKaikei->exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(e.table), {TheSession().cid()})) {
             warn(kImportFailure);
             return fail();
         }
@@ -963,7 +964,7 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
             if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
                 !gcnKaikei->exec(
                     QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                    {gstrCID})) {
+                    {TheSession().cid()})) {
                 warn(tableFailure);
                 return fail();
             }
@@ -974,8 +975,8 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
     if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to))
         return fail();
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {gstrCID}) ||
-        !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {gstrCID}) ||
+    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
+        !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||
         !ClearPreviousYearOpen() || !tx.commit()) {
         warn(kImportFailure);
         return fail();

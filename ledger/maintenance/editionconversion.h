@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
 
@@ -71,7 +72,7 @@ private:
 bool ExportConversionSet(const QString& folder, const BackupStatus& status = {});
 
 enum class ConversionImport {
-    Imported,  // every table of the set replaced or updated for gstrCID
+    Imported,  // every table of the set replaced or updated for TheSession().cid()
     Refused,   // the set was refused before anything changed (message shown)
     Failed,    // a step failed and everything was rolled back (message shown)
 };
@@ -80,7 +81,7 @@ enum class ConversionImport {
 //
 // The whole set is read and checked before anything changes: every file
 // there, valid CP932, the line format, the catalogue's count of values a
-// line, exactly one company line of gstrCID, every line of gstrCID, every
+// line, exactly one company line of TheSession().cid(), every line of TheSession().cid(), every
 // transfer code one of the table, numbers where numbers are converted,
 // voucher codes within 0 to 1024, and every value, decoded and converted, as
 // its table's row writer checks it (ledger/core/valuecheck.h). With japaneseForms false, a decoded text
@@ -100,7 +101,7 @@ enum class ConversionImport {
 // month totals deleted. WK_COMPANY follows the imported company row (the
 // caller takes its label into the session once the import succeeded, CurrentSessionYear). A previous year of the company left
 // open ends with the import (its stored flag is removed in the transaction;
-// the caller then sets gblnNowYear to NoPreviousYearOpen(),
+// the caller then sets TheSession().nowYear() to NoPreviousYearOpen(),
 // ledger/core/yearstate.h), since the imported rows are the company's current
 // year. A set of another company is refused with a message that names the
 // current company by companyName, its name in the main menu's list.

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/maintenance/restore.h"
 
 #include <QDate>
@@ -406,7 +407,7 @@ public:
     // dropping its secondary indexes when many rows change.
     void begin() {
         const QString where = e_.seq > 1 ? QStringLiteral(" WHERE CID = ?") : QString();
-        const QVariantList params = e_.seq > 1 ? QVariantList{gstrCID} : QVariantList{};
+        const QVariantList params = e_.seq > 1 ? QVariantList{TheSession().cid()} : QVariantList{};
         const qint64 incoming = countLines(path_);
         if (incoming >= qint64(kBulkRows)) {
             const auto replaced =
@@ -437,7 +438,7 @@ public:
             const std::vector<QStringView>& values = *read;
             const qint64 lineNo = reader.lineNo();
             if (kind_ <= kOtherCompany) continue;
-            if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count && values[size_t(e_.cidColumn)] != gstrCID) {
+            if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count && values[size_t(e_.cidColumn)] != TheSession().cid()) {
                 if (e_.seq == 2 || lineNo == 1) {
                     refuse(kOtherCompany, QStringLiteral("復旧しようとするデータは現在使用中の") + companyName_ +
                                               QStringLiteral("のものではありませんので、\n\n復旧処理を中止します。\r\n") +
@@ -532,7 +533,7 @@ private:
         record.reserve(qsizetype(values.size()) + 1);
         record << QString();
         for (const QStringView v : values) record << v.toString();
-        if (!writeRecords(gstrCID, {record}, e_.table, e_.seq, period_)) {
+        if (!writeRecords(TheSession().cid(), {record}, e_.table, e_.seq, period_)) {
             // writeRecords has shown its messages.
             writing_ = false;
             failure_ = [] {};
@@ -683,8 +684,8 @@ RestoreResult RestoreBackupSet(const QString& folderIn, const QString& companyNa
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), period.kisyu.left(4) + QStringLiteral("/00"),
                           period.kimatu.left(7)))
         return fail();
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {gstrCID}) ||
-        !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {gstrCID}) ||
+    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
+        !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||
         !ClearPreviousYearOpen() || !tx.commit()) {
         warn(kCatalogueFailure);
         return fail();

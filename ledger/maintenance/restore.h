@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "kernel/outcome.h"
 
 // Parses a file of a set in the backup's format (ledger/maintenance/textbackup.h): each
@@ -73,21 +74,21 @@ bool write_data_to_table(const QString& cid, const QString& rfile, const QString
                          int fldCount);
 
 enum class RestoreResult {
-    Restored,  // every catalogued table of gstrCID holds the set's rows
+    Restored,  // every catalogued table of TheSession().cid() holds the set's rows
     Refused,   // the set was refused before anything changed (message shown)
     Failed,    // a step failed: everything rolled back (message shown)
 };
 
-// Restores every table of the catalogue T_BACKUP for gstrCID from the set in
+// Restores every table of the catalogue T_BACKUP for TheSession().cid() from the set in
 // folder, in one transaction: first RecoverBackupFolder(folder), then the
 // whole set is read and checked (all files there, valid CP932, the backup's
-// quoting, FLPNO values a line, every record's company id gstrCID, every
+// quoting, FLPNO values a line, every record's company id TheSession().cid(), every
 // value as its table's row writer checks it, ledger/core/valuecheck.h) before
 // anything is deleted; then each table's company rows (the working chart
 // T_KANJO whole) are replaced, the restored year's months are flagged for
 // summation and the company's month totals are deleted; a previous year that
 // was open is closed with it (the stored state is removed; the caller then
-// sets gblnNowYear to NoPreviousYearOpen(), ledger/core/yearstate.h), since
+// sets TheSession().nowYear() to NoPreviousYearOpen(), ledger/core/yearstate.h), since
 // the set holds the current year. A set of another company is refused with a
 // message that names the current company by companyName, its name in the main
 // menu's list. WK_COMPANY follows the restored company row (the caller then

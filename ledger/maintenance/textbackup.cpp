@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/maintenance/textbackup.h"
 
 #include <fcntl.h>
@@ -333,7 +334,7 @@ StageResult stageTable(const CatalogueRow& entry, const QString& path, const std
     if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order;
     platform::Statement select(*gcnKaikei, sql);
     if (!select.isValid()) return StageResult::Failed;
-    if (entry.seq > 1) select.bind(1, gstrCID);
+    if (entry.seq > 1) select.bind(1, TheSession().cid());
 
     beforeStep(QStringLiteral("write ") + path);
     QFile file(path);

@@ -11,7 +11,7 @@
 //     decimal text that reads back as its value (RateText);
 //   * the text is CP932;
 //   * row 1 (T_KANJO, the working chart) holds every row of its table, every
-//     other file the rows of the current company gstrCID only.
+//     other file the rows of the current company TheSession().cid() only.
 //
 // The set is written as a whole: the files are written into a fresh folder
 // and flushed to disk, and only a complete set replaces the previous one, so
@@ -38,6 +38,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "kernel/outcome.h"
 #include "ledger/core/companyfolder.h"
 

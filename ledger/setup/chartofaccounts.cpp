@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/setup/chartofaccounts.h"
 
 #include "kernel/globals.h"
@@ -114,7 +115,7 @@ bool save_data(const ChartRowValues& row, const QString& siyou) {
                          values) ||
         !gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?,"
                                         " SIYOU = ? WHERE KOCODE = ? AND CID = ?"),
-                         values + platform::Params{gstrCID})) {
+                         values + platform::Params{TheSession().cid()})) {
         warn(kanjoFailure("save_data"));
         return false;
     }
@@ -140,7 +141,7 @@ std::optional<QString> RetireRefusal(const QString& kocode) {
          "期首残高のある補助科目"},
     };
     for (const auto& t : tests) {
-        const auto used = gcnKaikei->scalar(QString::fromLatin1(t.sql), {gstrCID, kocode});
+        const auto used = gcnKaikei->scalar(QString::fromLatin1(t.sql), {TheSession().cid(), kocode});
         if (!used) return std::nullopt;
         if (used->toInt() != 0)
             return QStringLiteral("この勘定科目には%1があるため、削除できません。").arg(QString::fromUtf8(t.reason));
@@ -222,7 +223,7 @@ std::optional<AccountEdit> LoadAccountEdit(const QString& kocode) {
     const auto subs = gcnKaikei->query(
         QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU"
                        " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOKOCODE"),
-        {gstrCID, kocode});
+        {TheSession().cid(), kocode});
     if (!subs) return fail();
     for (const platform::Row& r : *subs) {
         const int slot = r.text("HOKOCODE").trimmed().toInt();
@@ -288,12 +289,12 @@ bool SaveAccountEdit(const AccountEdit& e) {
                              e.hojoOn ? QStringLiteral("Y") : QStringLiteral("N")};
     if (!save_data(row, QStringLiteral("Y"))) return fail();
     if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"),
-                         {gstrCID, e.kocode}))
+                         {TheSession().cid(), e.kocode}))
         return fail();
     for (const SubAccountSlot& s : e.hojo) {
         if (s.honame.trimmed().isEmpty()) continue;
         SubAccount sub;
-        sub.cid = gstrCID;
+        sub.cid = TheSession().cid();
         sub.kankocode = e.kocode;
         sub.hokocode = s.hokocode;
         sub.hocode = s.hocode;

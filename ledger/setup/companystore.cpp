@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/setup/companystore.h"
 
 #include <QSet>
@@ -254,7 +255,7 @@ bool RefreshCurrentCompany() {
     const QString cid = Trim(current->text(QStringLiteral("CID")));
     // WK_COMPANY always copies the current company; anything else is left to
     // the next company switch.
-    if (cid != gstrCID) return true;
+    if (cid != TheSession().cid()) return true;
 
     const auto stored = cn.queryOne(QStringLiteral("SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     if (!stored) return failed();

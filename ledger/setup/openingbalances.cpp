@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/setup/openingbalances.h"
 
 #include "kernel/globals.h"
@@ -34,7 +35,7 @@ static bool carryCash() {
         warn(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
     }
-    return update_siwake(gstrCID, period.period->kisyu);
+    return update_siwake(TheSession().cid(), period.period->kisyu);
 }
 
 std::optional<std::vector<KisyuzanAccount>> KisyuzanAccounts() {
@@ -58,10 +59,10 @@ std::optional<KisyuzanSetting> ReadKisyuzanSetting() {
     const PeriodRead period = CurrentPeriod();
     if (!period.period) return std::nullopt;
     const auto kancng =
-        gcnKaikei->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {gstrCID});
+        gcnKaikei->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {TheSession().cid()});
     if (!kancng || kancng->size() == 0) return std::nullopt;
     const auto rate = gcnKaikei->queryOne(
-        QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {gstrCID});
+        QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {TheSession().cid()});
     if (!rate || rate->size() == 0) return std::nullopt;
     KisyuzanSetting setting;
     setting.kisyu = period.period->kisyu;
@@ -104,7 +105,7 @@ bool SaveKisyuzan(const QString& kocode, Currency value) {
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) return fail();
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
-                         {amount(value), gstrCID, kocode}) ||
+                         {amount(value), TheSession().cid(), kocode}) ||
         gcnKaikei->changes() != 1)
         return fail();
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"),
@@ -132,7 +133,7 @@ std::optional<bool> ClearBlockingAccount(QString& kanName) {
             QStringLiteral("SELECT K.KANNAME FROM T_KANJO K, T_HOJOKAMOKU H WHERE H.KANKOCODE = K.KOCODE"
                            " AND K.HOJOSET = 'Y' AND H.CID = ? AND K.SIYOU = 'Y'"
                            " ORDER BY K.KOCODE, H.HOKOCODE LIMIT 1"),
-            {gstrCID});
+            {TheSession().cid()});
     }
     if (!row) {
         warn(kClearFailure);
@@ -156,7 +157,7 @@ bool ClearKisyuzan() {
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) return fail();
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"))) return fail();
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {gstrCID}))
+    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {TheSession().cid()}))
         return fail();
     if (!carryCash()) return false;
     return tx.commit() ? true : fail();
@@ -171,7 +172,7 @@ std::optional<std::optional<SubAccountMismatch>> FindSubAccountMismatch() {
                            " AND K.HOJOSET = 'Y' AND K.KOCODE = H.KANKOCODE GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN"
                            " HAVING SUM(H.KISYUZAN) <> 0 AND SUM(H.KISYUZAN) <> K.KISYUZAN"
                            " ORDER BY K.KOCODE LIMIT 1"),
-            {gstrCID});
+            {TheSession().cid()});
     }
     if (!row) {
         warn(kLeaveFailure);
@@ -213,11 +214,11 @@ bool SaveKisyuzanOnLeaving(const QString& fiscalStart, bool changed, double rate
     }
     if (changed) {
         const QString month = fiscalStart.left(4) + QStringLiteral("/00");
-        if (!update_siwake(gstrCID, fiscalStart)) return false;
+        if (!update_siwake(TheSession().cid(), fiscalStart)) return false;
         if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month)) return false;
         if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month)) return false;
     }
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, gstrCID}) ||
+    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, TheSession().cid()}) ||
         !tx.commit()) {
         warn(kLeaveFailure);
         return false;

@@ -1,5 +1,5 @@
 #pragma once
-// Opening balances of the current company (gstrCID): the balance of each
+// Opening balances of the current company (TheSession().cid()): the balance of each
 // balance-sheet posting account on the first day KISYU of the fiscal period.
 //
 // An account's opening balance lives twice: in the working chart T_KANJO
@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/session.h"
 #include "platform/currency.h"
 
 // One account of the opening-balance grid.

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/setup/patternbook.h"
 
 #include <set>
@@ -59,7 +60,7 @@ bool TekiyoList::load() {
     bool ok = runTogether({{QStringLiteral("DELETE FROM WK_TEKIYO"), {}},
                            {QStringLiteral("INSERT INTO WK_TEKIYO (CID, TEKINO, TENAME)"
                                            " SELECT CID, TEKINO, TENAME FROM T_TEKIYO WHERE CID = ?"),
-                            {gstrCID}}});
+                            {TheSession().cid()}}});
     if (ok) {
         const auto rows = gcnKaikei->query(QStringLiteral("SELECT TEKINO, TENAME FROM WK_TEKIYO ORDER BY TEKINO"));
         ok = rows.has_value();
@@ -115,7 +116,7 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
     if (mode == EditMode::Register) {
         const QString number = nextNumber();
         platform::Transaction tx(*gcnKaikei);
-        if (!WriteTekiyoTable({QString(), gstrCID, number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit()) {
+        if (!WriteTekiyoTable({QString(), TheSession().cid(), number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit()) {
             warn(tekiyoFailure("cmdTouroku_Click"));
             return false;
         }
@@ -130,9 +131,9 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
     const QString number = FormatTekiNo(entries_[size_t(i)].number);
     const bool ok =
         mode == EditMode::Delete
-            ? gcnKaikei->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"), {gstrCID, number})
+            ? gcnKaikei->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"), {TheSession().cid(), number})
             : gcnKaikei->exec(QStringLiteral("UPDATE WK_TEKIYO SET TENAME = ? WHERE CID = ? AND TEKINO = ?"),
-                              {text, gstrCID, number});
+                              {text, TheSession().cid(), number});
     if (!ok) {
         warn(tekiyoFailure("cmdTouroku_Click"));
         return false;
@@ -145,10 +146,10 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
 }
 
 bool TekiyoList::writeBack() {
-    if (runTogether({{QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = ?"), {gstrCID}},
+    if (runTogether({{QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = ?"), {TheSession().cid()}},
                      {QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME)"
                                      " SELECT CID, TEKINO, TENAME FROM WK_TEKIYO WHERE CID = ? ORDER BY TEKINO"),
-                      {gstrCID}}}))
+                      {TheSession().cid()}}}))
         return true;
     warn(tekiyoFailure("msLeaveForm"));
     return false;
@@ -168,7 +169,7 @@ bool LoadPatternCopy() {
     if (runTogether({{QStringLiteral("DELETE FROM WK_SI_PATTERN"), {}},
                      {QStringLiteral("INSERT INTO WK_SI_PATTERN (%1) SELECT %1 FROM T_SI_PATTERN WHERE CID = ?")
                           .arg(kPatternColumns),
-                      {gstrCID}}}))
+                      {TheSession().cid()}}}))
         return true;
     warn(patternFailure("msFormInit"));
     return false;
@@ -191,7 +192,7 @@ std::optional<QStringList> PatternAccountEntries() {
 std::optional<QStringList> PatternDescriptionEntries() {
     if (!gcnKaikei) return std::nullopt;
     const auto rows =
-        gcnKaikei->query(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {gstrCID});
+        gcnKaikei->query(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
     if (!rows) return std::nullopt;
     QStringList out;
     for (const auto& row : *rows) out << row.text(0);
@@ -207,7 +208,7 @@ std::optional<std::optional<PatternText>> FindPattern(const QString& debit, cons
     if (gcnKaikei) {
         const auto row = gcnKaikei->queryOne(
             QStringLiteral("SELECT SINAME, TENAME FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-            {gstrCID, debit, credit});
+            {TheSession().cid(), debit, credit});
         if (row && row->size() > 0) return std::optional<PatternText>(PatternText{row->text(0), row->text(1)});
         if (row) return std::optional<PatternText>();
     }
@@ -220,7 +221,7 @@ bool PatternPairCheck(EditMode mode, const QString& debit, const QString& credit
     if (gcnKaikei)
         found = gcnKaikei->scalar(
             QStringLiteral("SELECT KRCODE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-            {gstrCID, debit, credit});
+            {TheSession().cid(), debit, credit});
     if (!found) {
         warn(patternFailure("mfCreSubChk"));
         return false;
@@ -242,10 +243,10 @@ bool ApplyPattern(EditMode mode, const QString& debit, const QString& credit, co
     if (mode == EditMode::Register) {
         if (!gcnKaikei)
             return WriteSiPatternTable(
-                {QString(), gstrCID, debit, credit, name, description, QStringLiteral("1"), QString()},
+                {QString(), TheSession().cid(), debit, credit, name, description, QStringLiteral("1"), QString()},
                 QStringLiteral("WK_SI_PATTERN"));
         platform::Transaction tx(*gcnKaikei);
-        return WriteSiPatternTable({QString(), gstrCID, debit, credit, name, description, QStringLiteral("1"), QString()},
+        return WriteSiPatternTable({QString(), TheSession().cid(), debit, credit, name, description, QStringLiteral("1"), QString()},
                                    QStringLiteral("WK_SI_PATTERN")) &&
                tx.commit();
     }
@@ -254,10 +255,10 @@ bool ApplyPattern(EditMode mode, const QString& debit, const QString& credit, co
         (mode == EditMode::Delete
              ? gcnKaikei->exec(
                    QStringLiteral("DELETE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                   {gstrCID, debit, credit})
+                   {TheSession().cid(), debit, credit})
              : gcnKaikei->exec(QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
                                               " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                               {name.trimmed(), description.trimmed(), gstrCID, debit, credit}));
+                               {name.trimmed(), description.trimmed(), TheSession().cid(), debit, credit}));
     if (!ok) warn(patternFailure("cmdTouroku_Click"));
     return ok;
 }
@@ -267,10 +268,10 @@ std::optional<bool> PatternCopyHasRows() {
 }
 
 bool WriteBackPatterns() {
-    if (runTogether({{QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = ?"), {gstrCID}},
+    if (runTogether({{QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = ?"), {TheSession().cid()}},
                      {QStringLiteral("INSERT INTO T_SI_PATTERN (%1) SELECT %1 FROM WK_SI_PATTERN WHERE CID = ?")
                           .arg(kPatternColumns),
-                      {gstrCID}}}))
+                      {TheSession().cid()}}}))
         return true;
     warn(QStringLiteral("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
     return false;

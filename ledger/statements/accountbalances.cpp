@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/statements/accountbalances.h"
 
 #include "kernel/globals.h"
@@ -27,7 +28,7 @@ std::optional<AccountBalances> AccountBalances::read(const QString& month) {
                        " FROM T_TUKIKAN T JOIN T_KANJO K ON K.KOCODE = T.KANKOCODE"
                        " LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
                        " WHERE T.CID = ? AND T.DATEYM = ?"),
-        {gstrCID, month});
+        {TheSession().cid(), month});
     if (!rows) return std::nullopt;
     AccountBalances out;
     out.accounts_.reserve(rows->size());

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "kernel/session.h"
 #include "platform/currency.h"
 
 // Which accounts a statement line adds up: account numbers (KMCODE) in any of
@@ -55,7 +56,7 @@ struct AccountCondition {
 class AccountBalances {
 public:
     // The balances of every account with a row at the month ("yyyy/mm" or the
-    // opening pseudo-month "yyyy/00") for gstrCID. nullopt on a database
+    // opening pseudo-month "yyyy/00") for TheSession().cid(). nullopt on a database
     // failure (no message).
     static std::optional<AccountBalances> read(const QString& month);
 

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/statements/monthlystatements.h"
 
 #include "ledger/summation/sumguard.h"
@@ -126,7 +127,7 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
                        " FROM T_TUKIKAN T JOIN T_KANJO K ON T.KANKOCODE = K.KOCODE"
                        " WHERE T.CID = ? AND T.KANKOCODE BETWEEN ? AND ? AND T.DATEYM = ? AND K.SYORIKBN = ?"
                        " ORDER BY T.KANKOCODE"),
-        {gstrCID, fromCode, toCode, chosenYM, kind});
+        {TheSession().cid(), fromCode, toCode, chosenYM, kind});
     if (!rows) {
         showAccessError(proc);
         return false;
@@ -146,7 +147,7 @@ bool setDataToQuery1(Statement statement, const QString& table, const QString& f
             StatementRowAmounts(r.text("TAIKBN"), r.currency("KRRUI"), r.currency("KSRUI"),
                                 r.currency("KRTOTAL"), r.currency("KSTOTAL"));
         WriterRow values(WriteTotalMeisaiTable);
-        values.set("CID", gstrCID)
+        values.set("CID", TheSession().cid())
             .set("KOCODE", code)
             .set("KMCODE", r.text("KMCODE"))
             .set("PCODE1", r.text("PCODE1"))
@@ -183,7 +184,7 @@ bool setDataToQuery2(const QStringList& layoutCodes) {
         }
         if (chart->size() == 0) continue;
         WriterRow values(WriteTotalMeisaiTable);
-        values.set("CID", gstrCID)
+        values.set("CID", TheSession().cid())
             .set("KOCODE", chart->text("KOCODE"))
             .set("PCODE1", chart->text("PCODE1"))
             .set("PCODE2", chart->text("PCODE2"))

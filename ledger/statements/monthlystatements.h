@@ -51,7 +51,7 @@ bool BuildSonekiKeisan(const StatementMonth& month);
 bool BuildTaisyakuTaisyo(const StatementMonth& month);
 
 // The steps of the two builds, callable on their own (tests). They work on
-// the current company gstrCID and the month chosenYM and show their own
+// the current company TheSession().cid() and the month chosenYM and show their own
 // messages before they return false. Within the two builds a query without
 // rows is no refusal: the build refuses ("該当データがありません。") only a month
 // for which none of its queries read a row.

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/statements/seizogenka.h"
 
 #include "ledger/summation/sumguard.h"
@@ -75,7 +76,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
 
     // Every account of the two groups except the section's own totals, with
     // its balance at the month when it has a row then.
-    QVariantList params{chosenYM, gstrCID, groups[0], groups[1]};
+    QVariantList params{chosenYM, TheSession().cid(), groups[0], groups[1]};
     params += codeParams;
     const auto rows = gcnKaikei->query(
         QStringLiteral("SELECT K.KOCODE, K.KANNAME, K.TAIKBN, T.KANKOCODE IS NOT NULL AS HASROW,"

@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/summation/ksum.h"
 
 #include <vector>
@@ -78,7 +79,7 @@ Created createTargetRow(platform::Connection& cn, const QString& table, const QS
     // An account the chart lacks leaves the row empty, which the writer refuses.
     WriterRow values(WriteTotalMeisaiTable);
     if (chart->size() > 0) {
-        values.set("CID", gstrCID)
+        values.set("CID", TheSession().cid())
             .set("KOCODE", chart->text("KOCODE"))
             .set("KMCODE", chart->text("KMCODE"))
             .set("PCODE1", chart->text("PCODE1"))

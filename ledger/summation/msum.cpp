@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/summation/msum.h"
 
 #include <QDate>
@@ -549,13 +550,13 @@ bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QStr
 }
 
 bool msum_main(const QString& fromYM, const QString& toYM, bool withSubAccountTotals) {
-    return msum_main(gstrCID, fromYM, toYM, withSubAccountTotals);
+    return msum_main(TheSession().cid(), fromYM, toYM, withSubAccountTotals);
 }
 
 bool msum_syukei(const QString& fromYM, const QString& toYM) {
-    return msum_syukei(gstrCID, fromYM, toYM);
+    return msum_syukei(TheSession().cid(), fromYM, toYM);
 }
 
 bool msum_misyobunrieki(const QString& openingYM, const QString& toYM) {
-    return msum_misyobunrieki(gstrCID, openingYM, toYM);
+    return msum_misyobunrieki(TheSession().cid(), openingYM, toYM);
 }

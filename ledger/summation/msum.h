@@ -1,5 +1,5 @@
 #pragma once
-// The monthly summation: the journal lines of the current company (gstrCID)
+// The monthly summation: the journal lines of the current company (TheSession().cid())
 // turned into monthly totals per account (T_TUKIKAN) and per sub-account
 // (T_TUKIHOJO), with the opening pseudo-month "yyyy/00", running totals, the
 // total accounts of the chart and the profit rows 353, 348 and 171.
@@ -43,7 +43,7 @@
 // be done). false after a message: the step's own, or "月次集計異常終了".
 //
 // The company is cid (the company made current in WK_COMPANY and T_KANJO); the
-// form without it works on gstrCID.
+// form without it works on TheSession().cid().
 bool msum_main(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals);
 bool msum_main(const QString& fromYM, const QString& toYM, bool withSubAccountTotals);
 

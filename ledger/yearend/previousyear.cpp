@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/yearend/previousyear.h"
 
 #include <QDate>
@@ -169,7 +170,7 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
         return PreviousYearOpening::Failed;
     }
     platform::Connection& cn = *gcnKaikei;
-    const QString cid = gstrCID;
+    const QString cid = TheSession().cid();
     const auto state = ReadPreviousYearState(cn);
     const PeriodRead current = CurrentPeriodOf(cid);
     const auto saved = cn.queryOne(QStringLiteral("SELECT KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
@@ -293,7 +294,7 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     const WorkScope scope(done);
     const QString proc = QStringLiteral("reset_now_year_data");
     // Until the switch below, the current company stays current.
-    CurrentYearReturn result{false, gstrCID};
+    CurrentYearReturn result{false, TheSession().cid()};
     if (!gcnKaikei) {
         stepFailed({}, proc);
         return result;
@@ -317,7 +318,7 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         stepFailed(cn.lastError(), proc);
         return result;
     }
-    if (loaded->size() == 0 || loaded->text(0) != state->cid || gstrCID != state->cid) {
+    if (loaded->size() == 0 || loaded->text(0) != state->cid || TheSession().cid() != state->cid) {
         if (!SwitchCompany(state->cid)) return result;
         result.cid = state->cid;
     }
@@ -403,9 +404,9 @@ CurrentYearReturn ReturnLeftOpenPreviousYear() {
     if (!cid) {
         ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{},
                           QStringLiteral("ReturnLeftOpenPreviousYear"));
-        return {false, gstrCID};
+        return {false, TheSession().cid()};
     }
-    if (cid->isEmpty()) return {true, gstrCID, true};
+    if (cid->isEmpty()) return {true, TheSession().cid(), true};
     info(QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。"));
     CurrentYearReturn back = ReturnToCurrentYear();
     // A failed return leaves the previous year open.
@@ -421,7 +422,7 @@ bool InitialiseCompanyData(const QString& sym, const QString& eym, const std::fu
         return false;
     }
     platform::Connection& cn = *gcnKaikei;
-    const QString cid = gstrCID;
+    const QString cid = TheSession().cid();
     platform::Transaction tx(cn);
     auto run = [&](const char* step, const QString& sql, const platform::Params& params = {}) {
         return gFailStep != QLatin1String(step) && cn.exec(sql, params);

@@ -1,5 +1,5 @@
 #pragma once
-// The previous-year switch of the current company (gstrCID) and the
+// The previous-year switch of the current company (TheSession().cid()) and the
 // initialisation of its journal data.
 //
 // Opening the previous year puts the current year aside as a text backup set
@@ -23,7 +23,7 @@
 // reads the company (ReturnLeftOpenPreviousYear). The state itself is
 // ledger/core/yearstate.h; the restore of a text backup removes the row too
 // (ClearPreviousYearOpen), since it loads the company's current year.
-// gblnNowYear mirrors the stored state: the engine never sets it, the screen
+// TheSession().nowYear() mirrors the stored state: the engine never sets it, the screen
 // that called sets it from what the call returned.
 //
 // Messages are the program's boxes titled gstrSoftName; the success
@@ -35,11 +35,12 @@
 #include <functional>
 #include <optional>
 
+#include "kernel/session.h"
 #include "ledger/core/yearstate.h"
 #include "ledger/maintenance/textbackup.h"
 
 enum class PreviousYearOpening {
-    Opened,          // the previous year is loaded: the caller sets gblnNowYear false
+    Opened,          // the previous year is loaded: the caller sets TheSession().nowYear() false
     NoPreviousYear,  // "前年度のデータはありません。" shown, nothing changed
     NotPutAside,     // the current year could not be written to the working
                      // folder, or its copy there does not read back whole
@@ -59,11 +60,11 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
 struct CurrentYearReturn {
     // The current year is loaded (also when no previous year was open).
     bool ok = false;
-    // The company loaded afterwards, which the caller makes current (gstrCID),
+    // The company loaded afterwards, which the caller makes current (TheSession().cid()),
     // also after a failure: the company whose previous year was open once the
     // return has switched to it, the current company otherwise.
     QString cid;
-    // What the caller sets gblnNowYear to: true once the current year is
+    // What the caller sets TheSession().nowYear() to: true once the current year is
     // loaded, false while a previous year stays open; nullopt leaves it as it
     // is (the state could not be read, or the return failed).
     std::optional<bool> nowYear;

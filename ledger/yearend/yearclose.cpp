@@ -1,3 +1,4 @@
+#include "kernel/session.h"
 #include "ledger/yearend/yearclose.h"
 
 #include <QDate>
@@ -317,7 +318,7 @@ static YearCloseResult closeFiscalYear(double rate) {
         return result;
     }
     platform::Connection& cn = *gcnKaikei;
-    const QString cid = gstrCID;
+    const QString cid = TheSession().cid();
     const PeriodRead company = CurrentPeriodOf(cid);
     if (!company.period) {
         result.failedStep = QStringLiteral("company");
@@ -451,7 +452,7 @@ static YearCloseResult closeFiscalYear(double rate) {
 YearEndPeriod ReadYearEndPeriod() {
     YearEndPeriod p;
     if (!gcnKaikei) return p;
-    const PeriodRead read = CurrentPeriodOf(gstrCID);
+    const PeriodRead read = CurrentPeriodOf(TheSession().cid());
     if (!read.ok) return p;
     p.ok = true;
     if (!read.period) return p;
@@ -466,7 +467,7 @@ YearEndPeriod ReadYearEndPeriod() {
 bool YearEndAsksRate() {
     if (!gcnKaikei) return false;
     const auto v =
-        gcnKaikei->scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {gstrCID});
+        gcnKaikei->scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {TheSession().cid()});
     return v && v->toString().trimmed() == QStringLiteral("1");
 }
 
@@ -491,5 +492,5 @@ QString YearCloseStepText(const QString& step) {
 }
 
 bool set_hyouji_table(YearEndFigures& figures, const QString& month) {
-    return set_hyouji_table(gstrCID, figures, month);
+    return set_hyouji_table(TheSession().cid(), figures, month);
 }

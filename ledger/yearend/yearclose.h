@@ -1,5 +1,5 @@
 #pragma once
-// Closing the current company's (gstrCID) fiscal year and opening the next one,
+// Closing the current company's (TheSession().cid()) fiscal year and opening the next one,
 // all in one transaction on gcnKaikei:
 // - the company's working rows are copied into the previous-year tables (BT_*),
 // - the month totals are brought up to date, the year's 64 statement figures
@@ -25,6 +25,7 @@
 #include <array>
 #include <optional>
 
+#include "kernel/session.h"
 #include "ledger/yearend/yearendfigures.h"
 #include "platform/currency.h"
 

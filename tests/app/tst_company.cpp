@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "app/MainMenu.h"
 #include "app/common/companylist.h"
 #include "kernel/globals.h"
@@ -100,8 +101,8 @@ private slots:
         clock_ = std::make_unique<platform::FixedClock>(QDate(2003, 5, 10));
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID.clear();
-        gstrNendo.clear();
+        SwitchSession({.cid = QString()});
+        SwitchSession({.nendo = QString()});
         gstrCallForm.clear();
     }
 
@@ -142,7 +143,7 @@ private slots:
         startMenu();
         QCOMPARE(box.count(), 0);
         QCOMPARE(menu_->startState(), int(MainMenu::StartOk));
-        QCOMPARE(gstrCID, expectedCid);
+        QCOMPARE(TheSession().cid(), expectedCid);
         QCOMPARE(menu_->cmbKaikeiData->count(),
                  scalarText(QStringLiteral("SELECT count(*) FROM T_COMP_MAIN")).toInt());
         QCOMPARE(menu_->cmbKaikeiData->currentData().toInt(), expectedCid.toInt());
@@ -150,7 +151,7 @@ private slots:
                  scalarText(QStringLiteral("SELECT COMPANY FROM T_COMP_MAIN WHERE CID = ?"), {expectedCid}));
         QCOMPARE(dump(QStringLiteral("WK_COMPANY")).size(), 1);
         QCOMPARE(scalarText(QStringLiteral("SELECT CID FROM WK_COMPANY")), expectedCid);
-        QCOMPARE(gstrNendo, QStringLiteral("平成12年度"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("平成12年度"));
         QCOMPARE(scalarText(QStringLiteral("SELECT group_concat(INYM) FROM (SELECT INYM FROM T_DAY_INPUT "
                                            "WHERE CID = ? ORDER BY INYM LIMIT 2)"),
                             {expectedCid}),
@@ -159,7 +160,7 @@ private slots:
                  QStringLiteral("13"));
         // The working chart is the last run's; a different company gets its own.
         if (lastCid != expectedCid) QCOMPARE(chartMismatches(expectedCid), 0);
-        QCOMPARE(CurrentCompanyName(), menu_->cmbKaikeiData->currentText());
+        QCOMPARE(TheSession().companyName(), menu_->cmbKaikeiData->currentText());
     }
 
     // No company: an empty list, the company buttons disabled, WK_COMPANY left
@@ -173,7 +174,7 @@ private slots:
         QCOMPARE(box.count(), 0);
         QCOMPARE(menu_->startState(), int(MainMenu::StartOk));
         QCOMPARE(menu_->cmbKaikeiData->count(), 0);
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         QVERIFY(dump(QStringLiteral("WK_COMPANY")).value(0).startsWith(QStringLiteral("01|家計簿|")));
         for (QPushButton* b :
              {menu_->cmdSyokiSet, menu_->cmdInOutsyori, menu_->cmdKantanInp, menu_->cmdSave}) {
@@ -185,9 +186,9 @@ private slots:
         addCompany(QStringLiteral("51"), QStringLiteral("新会社"));
         TheCompanyList()->addCompany(QStringLiteral("51"), QStringLiteral("新会社"));
         QCOMPARE(menu_->cmbKaikeiData->currentIndex(), -1);  // added, not selected
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         menu_->cmbKaikeiData->setCurrentIndex(0);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QCOMPARE(scalarText(QStringLiteral("SELECT CID FROM WK_COMPANY")), QStringLiteral("51"));
         QVERIFY(menu_->cmdKantanInp->isEnabled());
     }
@@ -223,12 +224,12 @@ private slots:
                  QStringLiteral("0"));
         ScriptedMsgBox box;
         // The engine loads the company; making it current is its caller's.
-        const QString before = gstrCID;
+        const QString before = TheSession().cid();
         QVERIFY(SwitchCompany(QStringLiteral("51")));
-        QCOMPARE(gstrCID, before);
+        QCOMPARE(TheSession().cid(), before);
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         QCOMPARE(box.count(), 0);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
         const QString cols = QString::fromLatin1(kChartColumns);
         QCOMPARE(
@@ -308,8 +309,8 @@ private slots:
         QComboBox* list = menu_->cmbKaikeiData;
         // The current company is the second of the two with the same name.
         list->setCurrentIndex(indexOfCid(list, 52));
-        QCOMPARE(gstrCID, QStringLiteral("52"));
-        const QString nendo = gstrNendo;
+        QCOMPARE(TheSession().cid(), QStringLiteral("52"));
+        const QString nendo = TheSession().nendo();
         const auto before = snapshot();
 
         QVERIFY(gcnKaikei->exec(
@@ -323,8 +324,8 @@ private slots:
         QCOMPARE(box.last().icon, MsgIcon::Warning);
         QCOMPARE(snapshot(), before);
         QVERIFY(!gcnKaikei->inTransaction());
-        QCOMPARE(gstrCID, QStringLiteral("52"));
-        QCOMPARE(gstrNendo, nendo);
+        QCOMPARE(TheSession().cid(), QStringLiteral("52"));
+        QCOMPARE(TheSession().nendo(), nendo);
         QCOMPARE(list->currentData().toInt(), 52);
         QCOMPARE(list->currentText(), QStringLiteral("同名商店"));
         QVERIFY(openCompanyScreen() == nullptr);
@@ -332,7 +333,7 @@ private slots:
         // With the fault gone the same choice works.
         QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TRIGGER forced")));
         list->setCurrentIndex(indexOfCid(list, target.toInt()));
-        QCOMPARE(gstrCID, target);
+        QCOMPARE(TheSession().cid(), target);
     }
 
     // A preset company whose period is not set up opens the company screen
@@ -362,7 +363,7 @@ private slots:
         ScriptedMsgBox box;
         menu_->cmbKaikeiData->setCurrentIndex(indexOfCid(menu_->cmbKaikeiData, target.toInt()));
         QCOMPARE(box.count(), 0);
-        QCOMPARE(gstrCID, target);
+        QCOMPARE(TheSession().cid(), target);
         InpKaisyaJoho* screen = openCompanyScreen();
         QCOMPARE(screen != nullptr, opens);
         if (opens) {
@@ -383,12 +384,12 @@ private slots:
         QCOMPARE(companies->currentCompanyName(), QStringLiteral("甲商店"));
 
         companies->renameCurrentCompany(QStringLiteral("乙商店"));
-        QCOMPARE(CurrentCompanyName(), QStringLiteral("乙商店"));
+        QCOMPARE(TheSession().companyName(), QStringLiteral("乙商店"));
 
         const int count = companies->companyCount();
         companies->addCompany(QStringLiteral("52"), QStringLiteral("丙商店"));
         QCOMPARE(companies->companyCount(), count + 1);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QCOMPARE(menu_->cmbKaikeiData->itemData(count).toInt(), 52);
 
         // Removing the current company selects the first entry, which
@@ -396,13 +397,13 @@ private slots:
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = '51'")));
         companies->removeCurrentCompany();
         QCOMPARE(companies->companyCount(), count);
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         QCOMPARE(menu_->cmbKaikeiData->currentIndex(), 0);
         QCOMPARE(scalarText(QStringLiteral("SELECT CID FROM WK_COMPANY")), QStringLiteral("01"));
 
         delete menu_.data();
         QVERIFY(TheCompanyList() == nullptr);
-        QCOMPARE(CurrentCompanyName(), QString());
+        QCOMPARE(TheSession().companyName(), QString());
     }
 
     // A switch made elsewhere (the year return names its company) moves the
@@ -410,7 +411,7 @@ private slots:
     void listFollowsTheSession() {
         addCompany(QStringLiteral("51"), QStringLiteral("甲商店"));
         startMenu();
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         const QStringList workCompany = dump(QStringLiteral("WK_COMPANY"));
         SwitchSession({.cid = QStringLiteral("51"), .name = QStringLiteral("甲商店・改")});
         QCOMPARE(menu_->cmbKaikeiData->currentData().toInt(), 51);

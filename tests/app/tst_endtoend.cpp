@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "app/InOutMenu.h"
 #include "app/MainMenu.h"
 #include "app/SyokiSetMenu.h"
@@ -284,8 +285,8 @@ private slots:
         QVERIFY(root_->isValid());
         qputenv("XDG_DATA_HOME", root_->filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", root_->filePath(QStringLiteral("config")).toUtf8());
-        gstrCID.clear();
-        gstrNendo.clear();
+        SwitchSession({.cid = QString()});
+        SwitchSession({.nendo = QString()});
         gstrDataPath.clear();
     }
 
@@ -359,7 +360,7 @@ private slots:
                                     {amount, o.kocode}));
             QVERIFY(gcnKaikei->exec(
                 QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
-                {amount, gstrCID, o.kocode}));
+                {amount, TheSession().cid(), o.kocode}));
         }
         if (!opening.empty()) {
             QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),

@@ -114,8 +114,8 @@ private slots:
         QVERIFY(root_->isValid());
         qputenv("XDG_DATA_HOME", root_->filePath(QStringLiteral("data")).toUtf8());
         qputenv("XDG_CONFIG_HOME", root_->filePath(QStringLiteral("config")).toUtf8());
-        gstrCID.clear();
-        gstrNendo.clear();
+        SwitchSession({.cid = QString()});
+        SwitchSession({.nendo = QString()});
         gstrCallForm.clear();
         clock_ = std::make_unique<platform::FixedClock>(QDate(2003, 5, 10));
         menu_ = new MainMenu;
@@ -161,7 +161,7 @@ private slots:
     void periodNotSetRefuses() {
         QFETCH(QString, buttonName);
         QFETCH(QString, lastLine);
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         ScriptedMsgBox box;
         button(menu_, buttonName)->click();
         QCOMPARE(box.count(), 1);
@@ -650,20 +650,20 @@ private slots:
             QVERIFY(exec(QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31'")));
             QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
             ScriptedMsgBox opening;
-            QCOMPARE(OpenPreviousYear(CurrentCompanyName()), PreviousYearOpening::Opened);
-            gblnNowYear = false;  // as the year-end screen sets it
+            QCOMPARE(OpenPreviousYear(TheSession().companyName()), PreviousYearOpening::Opened);
+            SwitchSession({.nowYear = false});  // as the year-end screen sets it
             if (previousYear == QLatin1String("working copy lost"))
                 QVERIFY(QDir(gstrDataPath + QStringLiteral("Temp")).removeRecursively());
             if (previousYear == QLatin1String("another company current")) {
                 // Refused while the previous year is open; should it happen,
                 // the exit brings company 51 back and backs up 51.
                 menu_->cmbKaikeiData->setCurrentIndex(menu_->cmbKaikeiData->findData(52));
-                QCOMPARE(gstrCID, QStringLiteral("51"));
+                QCOMPARE(TheSession().cid(), QStringLiteral("51"));
                 QCOMPARE(menu_->cmbKaikeiData->currentData().toInt(), 51);
                 QVERIFY(opening.last().text.startsWith(QStringLiteral("前年度のデータを編集中です。")));
-                gblnNowYear = true;
+                SwitchSession({.nowYear = true});
                 switchTo(52);
-                gblnNowYear = false;
+                SwitchSession({.nowYear = false});
             }
         }
         ScriptedMsgBox box;
@@ -690,7 +690,7 @@ private slots:
 private:
     void switchTo(int cid) {
         menu_->cmbKaikeiData->setCurrentIndex(menu_->cmbKaikeiData->findData(cid));
-        QCOMPARE(gstrCID, QStringLiteral("%1").arg(cid, 2, 10, QLatin1Char('0')));
+        QCOMPARE(TheSession().cid(), QStringLiteral("%1").arg(cid, 2, 10, QLatin1Char('0')));
     }
 
     // Loads the save/update menu in a child process (the same environment)

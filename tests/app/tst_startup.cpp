@@ -89,8 +89,8 @@ private slots:
         root_ = std::make_unique<QTemporaryDir>();
         QVERIFY(root_->isValid());
         setFolders(root_->filePath(QStringLiteral("data")), root_->filePath(QStringLiteral("config")));
-        gstrCID.clear();
-        gstrNendo.clear();
+        SwitchSession({.cid = QString()});
+        SwitchSession({.nendo = QString()});
         gstrDataPath.clear();
     }
 
@@ -123,9 +123,9 @@ private slots:
         QVERIFY(gcnKaikei);
         QCOMPARE(gcnKaikei->path(), dbFile());
         QCOMPARE(gstrSoftName, QStringLiteral("Ralvek"));
-        QVERIFY(gblnNowYear);
-        QCOMPARE(gstrCID, QStringLiteral("01"));
-        QCOMPARE(gstrNendo, QStringLiteral("平成12年度"));
+        QVERIFY(TheSession().nowYear());
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("平成12年度"));
         QCOMPARE(menu_->cmbKaikeiData->currentText(), QStringLiteral("家計簿"));
         QCOMPARE(menu_->lblSoftName->text(), QStringLiteral("Ralvek"));
         QCOMPARE(menu_->lblVerName->text(), QStringLiteral("(Version 3.5)"));
@@ -171,17 +171,17 @@ private slots:
         QCOMPARE(startRun(), int(MainMenu::StartOk));
         QComboBox* list = menu_->cmbKaikeiData;
         QCOMPARE(list->itemText(list->findData(3)), QStringLiteral("目印商店"));
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         list->setCurrentIndex(list->findData(51));
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         endRun();
 
         QCOMPARE(startRun(), int(MainMenu::StartOk));
         QCOMPARE(box.count(), 0);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QCOMPARE(menu_->cmbKaikeiData->currentData().toInt(), 51);
         QCOMPARE(menu_->cmbKaikeiData->currentText(), QStringLiteral("株式会社テスト"));
-        QCOMPARE(gstrNendo, QStringLiteral("第 12 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 12 期"));
         QCOMPARE(
             gcnKaikei->scalar(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = '51' ORDER BY INYM"))
                 ->toString(),
@@ -202,15 +202,15 @@ private slots:
                            "VALUES ('51', '株式会社テスト', '2003/04/01', '2004/03/31', '1', 12)")));
         menu_->cmbKaikeiData->addItem(QStringLiteral("株式会社テスト"), 51);
         menu_->cmbKaikeiData->setCurrentIndex(menu_->cmbKaikeiData->findData(51));
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '51'")));
         QVERIFY(gcnKaikei->exec(
             QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31', NENDOSU = 11")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(CurrentCompanyName()), PreviousYearOpening::Opened);
-            gblnNowYear = false;  // as the year-end screen sets it
+            QCOMPARE(OpenPreviousYear(TheSession().companyName()), PreviousYearOpening::Opened);
+            SwitchSession({.nowYear = false});  // as the year-end screen sets it
             SetPreviousYearFailureForTest(QStringLiteral("commit"));
             endRun();
             SetPreviousYearFailureForTest(QString());
@@ -223,10 +223,10 @@ private slots:
         QCOMPARE(box.count(), 2);
         QCOMPARE(box.shown()[0].text, QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。"));
         QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
-        QVERIFY(gblnNowYear);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QVERIFY(TheSession().nowYear());
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QCOMPARE(menu_->cmbKaikeiData->currentData().toInt(), 51);
-        QCOMPARE(gstrNendo, QStringLiteral("第 12 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 12 期"));
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY"))->toString(),
                  QStringLiteral("2003/04/01"));
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));

@@ -172,7 +172,7 @@ private slots:
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().title, QStringLiteral("会計ソフト"));
         QVERIFY(box.last().text.contains(QStringLiteral("Ａ４版(縦)")));
-        QCOMPARE(s->windowTitle(), QStringLiteral("仕訳日記帳 - テスト商事株式会社 - ") + gstrNendo);
+        QCOMPARE(s->windowTitle(), QStringLiteral("仕訳日記帳 - テスト商事株式会社 - ") + TheSession().nendo());
         s->cmdBack->click();
         settle();
     }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "books/prtTukibetu.h"
 #include "platform/msgbox.h"
@@ -97,7 +98,7 @@ private slots:
     // nothing to show (as the ledger screens do), reports no failure and
     // builds nothing.
     void anEmptyMonthListHasNoData() {
-        QVERIFY(cn().exec(QStringLiteral("DELETE FROM T_DAY_INPUT WHERE CID = ?"), {gstrCID}));
+        QVERIFY(cn().exec(QStringLiteral("DELETE FROM T_DAY_INPUT WHERE CID = ?"), {TheSession().cid()}));
         QVERIFY(cn().exec(QStringLiteral("DELETE FROM P_TUKISYUSI")));
         QPointer<prtTukibetu> s = new prtTukibetu;
         s->showFrom(menu_.get());

@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <limits>
 
+#include "kernel/session.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/entry/dayregistration.h"
 #include "ledger/maintenance/textbackup.h"
@@ -513,7 +514,7 @@ private slots:
         }
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
-        QVERIFY2(DataBackUp(BackupKind::Automatic, CurrentCompanyName()) == BackupResult::Written,
+        QVERIFY2(DataBackUp(BackupKind::Automatic, TheSession().companyName()) == BackupResult::Written,
                  qPrintable(box.count() ? box.last().text : QString()));
         QCOMPARE(box.count(), 1);
     }

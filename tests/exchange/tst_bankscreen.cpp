@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/startup.h"
 #include "exchange/runBankDatain.h"
@@ -60,7 +61,7 @@ private slots:
     void init() {
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         for (const char* t : {"T_SI_MEISAI", "T_SIWAKE", "T_COMP_MAIN", "T_SI_PATTERN", "T_HOJOKAMOKU"})
             QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM ") + QLatin1String(t)));
         QVERIFY(gcnKaikei->exec(
@@ -68,7 +69,7 @@ private slots:
                            "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 1, '2004/06/30')")));
         {
             platform::Transaction tx(*gcnKaikei);  // as its callers in the program run it
-            QVERIFY(ResetCompanyData(gstrCID));
+            QVERIFY(ResetCompanyData(TheSession().cid()));
             QVERIFY(tx.commit());
         }
     }

@@ -43,20 +43,20 @@ private slots:
     void init() {
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         for (const char* t : {"T_SI_MEISAI", "T_SIWAKE", "T_COMP_MAIN"})
             QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM ") + QLatin1String(t)));
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
                                                "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 1)")));
         {
             platform::Transaction tx(*gcnKaikei);  // as its callers in the program run it
-            QVERIFY(ResetCompanyData(gstrCID));
+            QVERIFY(ResetCompanyData(TheSession().cid()));
             QVERIFY(tx.commit());
         }
         JournalLine line;
         line.denCode = QStringLiteral("00001");
         line.denMeNo = QStringLiteral("001");
-        line.cid = gstrCID;
+        line.cid = TheSession().cid();
         line.siDay = QStringLiteral("2003/04/01");
         line.dateYm = QStringLiteral("2003/04");
         line.kr.kin = line.ks.kin = Currency::fromYen(1500);
@@ -107,7 +107,7 @@ private slots:
         JournalLine typed;
         typed.denCode = QStringLiteral("00001");
         typed.denMeNo = QStringLiteral("002");
-        typed.cid = gstrCID;
+        typed.cid = TheSession().cid();
         typed.siDay = QStringLiteral("2003/04/01");
         typed.dateYm = QStringLiteral("2003/04");
         typed.kr.kin = typed.ks.kin = Currency::fromYen(700);

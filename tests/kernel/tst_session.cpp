@@ -29,7 +29,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
         const Session& s = TheSession();
         QCOMPARE(s.cid(), QStringLiteral("52"));
-        QCOMPARE(CurrentCompanyName(), QStringLiteral("乙商店"));
+        QCOMPARE(TheSession().companyName(), QStringLiteral("乙商店"));
         QCOMPARE(s.nowYear(), false);
         QCOMPARE(s.nendo(), QStringLiteral("第 2 期"));
         QCOMPARE(s.period().lastDay, QStringLiteral("2026/03/31"));
@@ -38,7 +38,7 @@ private slots:
         SwitchSession({.nendo = QStringLiteral("第 3 期")});
         QCOMPARE(changed.count(), 2);
         QCOMPARE(s.cid(), QStringLiteral("52"));
-        QCOMPARE(CurrentCompanyName(), QStringLiteral("乙商店"));
+        QCOMPARE(TheSession().companyName(), QStringLiteral("乙商店"));
         QCOMPARE(s.period().firstDay, QStringLiteral("2025/04/01"));
 
         // The same values again, or nothing named: no signal.

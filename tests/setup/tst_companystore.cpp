@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/period.h"
@@ -131,8 +132,8 @@ private slots:
         clock_ = std::make_unique<platform::FixedClock>(QDate(2003, 5, 10));
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("01");
-        gstrNendo.clear();
+        SwitchSession({.cid = QStringLiteral("01")});
+        SwitchSession({.nendo = QString()});
         gstrSoftName = QStringLiteral("Ralvek");
     }
 

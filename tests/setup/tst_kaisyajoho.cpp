@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(value, column == u"TEL" ? stored + QLatin1Char('9') : stored);
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
-        QVERIFY2(DataBackUp(BackupKind::Automatic, CurrentCompanyName()) == BackupResult::Written,
+        QVERIFY2(DataBackUp(BackupKind::Automatic, TheSession().companyName()) == BackupResult::Written,
                  qPrintable(messages.count() ? messages.last().text : QString()));
         QCOMPARE(messages.count(), 0);
     }
@@ -513,7 +513,7 @@ private slots:
 
     void registerNewCompanies() {
         startMenu();
-        const QString current = gstrCID;
+        const QString current = TheSession().cid();
         const int entries = menu_->cmbKaikeiData->count();
         InpKaisyaJoho* s = open(QStringLiteral("MainMenu"));
         ScriptedMsgBox box;
@@ -543,7 +543,7 @@ private slots:
         QCOMPARE(menu_->cmbKaikeiData->count(), entries + 1);
         QCOMPARE(menu_->cmbKaikeiData->itemText(entries), QStringLiteral("O'Brien商事"));
         QCOMPARE(menu_->cmbKaikeiData->itemData(entries).toInt(), 51);
-        QCOMPARE(gstrCID, current);
+        QCOMPARE(TheSession().cid(), current);
         // The screen is ready for the next company; the dates stay.
         QVERIFY(s->txtKaisyaName->text().isEmpty());
         QVERIFY(s->txtKaisyaFurigana->text().isEmpty());
@@ -628,7 +628,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("T_SIWAKE"), QStringLiteral("51")), 1);
         QVERIFY(settings_->isVisible());
         QVERIFY(opener_->isHidden());
-        QCOMPARE(CurrentCompanyName(), QStringLiteral("株式会社テスト新"));
+        QCOMPARE(TheSession().companyName(), QStringLiteral("株式会社テスト新"));
     }
 
     void movedStartDeletesTheDaysOnClosing() {
@@ -653,14 +653,14 @@ private slots:
                  QStringLiteral("2003/07/01-2004/06/30"));
         QCOMPARE(scalarText(QStringLiteral("SELECT min(INYM) FROM T_DAY_INPUT WHERE CID = '51'")),
                  QStringLiteral("2003/07"));
-        QCOMPARE(gstrNendo, QStringLiteral("第 12 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 12 期"));
     }
 
     // ---- deletion
 
     void householdBookCannotBeDeleted() {
         startMenu();
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         InpKaisyaJoho* s = open(QStringLiteral("SyokiSetMenu"));
         ScriptedMsgBox box;
         s->cmdDelete->click();
@@ -683,7 +683,7 @@ private slots:
         QCOMPARE(box.last().buttons, platform::MsgButtons::OkCancel);
         QCOMPARE(box.last().defaultButton, 2);
         QCOMPARE(count(QStringLiteral("T_COMP_MAIN"), QStringLiteral("51")), 1);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
     }
 
     // Deleting switches to the first company. With its period set up the
@@ -719,7 +719,7 @@ private slots:
             QVERIFY2(count(table, QStringLiteral("51")) == 0, qPrintable(table));
         QCOMPARE(menu_->cmbKaikeiData->count(), entries - 1);
         QCOMPARE(menu_->cmbKaikeiData->findData(51), -1);
-        QCOMPARE(gstrCID, QStringLiteral("01"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         QCOMPARE(scalarText(QStringLiteral("SELECT CID FROM WK_COMPANY")), QStringLiteral("01"));
         QCOMPARE(settings_->windowTitle(), QStringLiteral("初期設定 - 家計簿"));
 
@@ -757,7 +757,7 @@ private slots:
         QCOMPARE(scalarText(QStringLiteral("SELECT CID FROM WK_COMPANY")), QStringLiteral("51"));
         QVERIFY(!gcnKaikei->inTransaction());
         QCOMPARE(menu_->cmbKaikeiData->count(), entries);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QVERIFY(s->isVisible());
     }
 
@@ -813,8 +813,8 @@ private slots:
         const int entry = menu_->cmbKaikeiData->findData(51);
         QVERIFY(entry >= 0);
         menu_->cmbKaikeiData->setCurrentIndex(entry);
-        QCOMPARE(gstrCID, QStringLiteral("51"));
-        QCOMPARE(gstrNendo, QStringLiteral("平成15年度"));
+        QCOMPARE(TheSession().cid(), QStringLiteral("51"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("平成15年度"));
         QVERIFY(visibleScreens().isEmpty());  // a user company goes straight on
 
         // Opened as the main menu's entry button opens it.
@@ -880,7 +880,7 @@ private:
 
     void selectInMenu(int cid) {
         menu_->cmbKaikeiData->setCurrentIndex(menu_->cmbKaikeiData->findData(cid));
-        QCOMPARE(gstrCID.toInt(), cid);
+        QCOMPARE(TheSession().cid().toInt(), cid);
     }
 
     void addVoucher(const QString& cid, const QString& dencode, qint64 balance) {

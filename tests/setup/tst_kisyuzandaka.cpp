@@ -112,7 +112,7 @@ private slots:
         QVERIFY(s->isLoaded() && s->isVisible());
         QVERIFY(menu_->isHidden());
         QCOMPARE(gstrCallForm, "InpKisyuZandaka");
-        QCOMPARE(s->windowTitle(), "期首残高入力 - テスト商店 - " + gstrNendo);
+        QCOMPARE(s->windowTitle(), "期首残高入力 - テスト商店 - " + TheSession().nendo());
         QCOMPARE(s->Label1->text(), "期首残高登録");
         QCOMPARE(s->spdSS->text(0, 1), "ｺｰﾄﾞ");
         QCOMPARE(s->spdSS->text(0, 3), "期首残高");

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/setup/patternbook.h"
 #include "reports/prepareengine.h"
@@ -53,7 +54,7 @@ private slots:
     void init() {
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         auto& cn = db_->connection();
         QVERIFY(cn.exec("DELETE FROM T_TEKIYO"));
         QVERIFY(cn.exec("DELETE FROM T_SI_PATTERN"));

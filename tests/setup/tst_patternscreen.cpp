@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/entry/choicelists.h"
@@ -53,7 +54,7 @@ private slots:
     void init() {
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QVERIFY(db_->connection().exec("DELETE FROM T_SI_PATTERN"));
         QVERIFY(db_->connection().exec("DELETE FROM T_TEKIYO"));
     }

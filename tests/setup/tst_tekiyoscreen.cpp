@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/entry/choicelists.h"
@@ -59,7 +60,7 @@ private slots:
     void init() {
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QVERIFY(db_->connection().exec("DELETE FROM T_TEKIYO"));
         QVERIFY(db_->connection().exec(
             "INSERT INTO T_TEKIYO VALUES ('51', '001', '売上'), ('51', '002', '仕入'), ('52', '001', '他社')"));

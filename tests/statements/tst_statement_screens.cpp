@@ -120,7 +120,7 @@ private slots:
         QPointer<StatementScreen> s = open(balanceSheet);
         QVERIFY(s && s->isVisible() && s->isLoaded());
         QVERIFY(!menu_->isVisible());
-        QCOMPARE(gstrNendo, QStringLiteral("第 5 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 5 期"));
         QCOMPARE(s->windowTitle(), caption + QStringLiteral(" - テスト商事株式会社 - 第 5 期"));
         QCOMPARE(s->lblTitle->text(), caption);
         QCOMPARE(gstrCallForm, formName);

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
@@ -31,11 +32,11 @@ inline void addAccount(platform::Connection& cn, const char* dai, const char* da
 
 // The company of the list's header and the five accounts, in company "51".
 inline void fill(platform::Connection& cn) {
-    gstrCID = QStringLiteral("51");
+    SwitchSession({.cid = QStringLiteral("51")});
     QVERIFY(cn.exec(QStringLiteral("DELETE FROM WK_COMPANY")));
     QVERIFY(
         cn.exec(QStringLiteral("INSERT INTO WK_COMPANY (CID, COMPANY, PKISYU, PKIMATU) VALUES (?, ?, ?, ?)"),
-                {gstrCID, QStringLiteral("株式会社テスト商店"), QStringLiteral("2010年04月01日"),
+                {TheSession().cid(), QStringLiteral("株式会社テスト商店"), QStringLiteral("2010年04月01日"),
                  QStringLiteral("2011年03月31日")}));
     QVERIFY(cn.exec(QStringLiteral("DELETE FROM WK_KANJO_PRINT")));
     addAccount(cn, "901", "資産", "911", "流動資産", "931", "現金預金", "101", QStringLiteral("現金"), "0",

@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "platform/connection.h"
@@ -97,7 +98,7 @@ inline std::unique_ptr<Company> open(bool voucherOnStart = true, const QString& 
     c->db = testenv::ShippedDb::open();
     if (!c->db) return nullptr;
     c->cn = &c->db->connection();
-    gstrCID = QStringLiteral("01");
+    SwitchSession({.cid = QStringLiteral("01")});
     if (!c->exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, KANCNG, NENDOSU,"
                                 " SIINLDAY, AICODE) VALUES (?, 'テスト商店', ?, '2012/03/31', '1', ?, 3,"
                                 " '2012/06/30', '004')"),

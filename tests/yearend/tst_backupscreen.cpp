@@ -89,11 +89,11 @@ private slots:
         QFile::setPermissions(file_, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(platform::DataSources::registerSource(KaikeiDataSource()));
         QVERIFY(OpenKaikeiConnection());
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QVERIFY(exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
                                     "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 12)")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_TEKIYO VALUES ('51', '001', '売上 \"特価\", 返品')")));
-        gstrNendo = QStringLiteral("第 12 期");
+        SwitchSession({.nendo = QStringLiteral("第 12 期")});
         gstrSaveMenuCaption = kSaveMenu;
         menu_.setWindowTitle(kSaveMenu);
         set_ = gstrDataPath + QStringLiteral("set/");
@@ -102,7 +102,7 @@ private slots:
     }
 
     void cleanup() {
-        gblnNowYear = true;
+        SwitchSession({.nowYear = true});
         SetFolderChooser({});
         CloseKaikeiConnection();
         dir_.reset();
@@ -142,12 +142,12 @@ private slots:
         // The company moves on a year and loses its description after the backup.
         QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET NENDOSU = 13 WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
-        gstrNendo = QStringLiteral("第 13 期");
+        SwitchSession({.nendo = QStringLiteral("第 13 期")});
         // The company's previous year stands open: the restored set is its current
         // year, which the screen puts into the program-wide flag once it is in.
         QVERIFY(exec(kPreviousYearStateTable));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', 'テスト商店')")));
-        gblnNowYear = false;
+        SwitchSession({.nowYear = false});
         box.clear();
         chooser(chosen, set_, listed);
         screen->cmdLoalBack->click();
@@ -161,9 +161,9 @@ private slots:
         }
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_TEKIYO WHERE CID = '51'")), restored ? 1 : 0);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_PREVYEAR")), restored ? 0 : 1);
-        QCOMPARE(gblnNowYear, restored);
+        QCOMPARE(TheSession().nowYear(), restored);
         const QString nendo = restored ? QStringLiteral("第 12 期") : QStringLiteral("第 13 期");
-        QCOMPARE(gstrNendo, nendo);
+        QCOMPARE(TheSession().nendo(), nendo);
         if (restored) {
             QCOMPARE(screen->windowTitle(), QStringLiteral("バックアップ処理 - テスト商店 - ") + nendo);
             QCOMPARE(menu_.windowTitle(), kSaveMenu + QStringLiteral(" - テスト商店 - ") + nendo);

@@ -66,7 +66,7 @@ private slots:
     }
     void init() {
         clock_ = std::make_unique<platform::FixedClock>(QDate(2012, 5, 1));
-        gblnNowYear = true;
+        SwitchSession({.nowYear = true});
         SetYearCloseFailureForTest(QString());
     }
     void cleanup() {
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT MIN(RATE) || '/' || MAX(RATE) FROM T_KISYUZAN WHERE CID = ?")),
                  rate + "/" + rate);
         QCOMPARE(screen_->lblKisyubi->text(), QStringLiteral("2013/04/01"));
-        QCOMPARE(gstrNendo, QStringLiteral("第 4 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 4 期"));
         QCOMPARE(screen_->windowTitle(), QStringLiteral("年次更新 - テスト商店 - 第 4 期"));
         QCOMPARE(menu_->windowTitle(), QStringLiteral("保存・更新処理 - テスト商店 - 第 4 期"));
         QVERIFY(!screen_->lblMessage->isVisible());
@@ -153,7 +153,7 @@ private slots:
         ScriptedMsgBox boxes;
         QVERIFY(open());
         const QString before = stored();
-        gstrNendo = QStringLiteral("stale");
+        SwitchSession({.nendo = QStringLiteral("stale")});
         SetYearCloseFailureForTest(QStringLiteral("renumber"));
         screen_->cmdJikkou->click();
         QCOMPARE(boxes.count(), 3);
@@ -161,7 +161,7 @@ private slots:
                                                    "（伝票番号の振り直し）"));
         QVERIFY(boxes.last().icon == MsgIcon::Warning);
         QCOMPARE(stored(), before);
-        QCOMPARE(gstrNendo, QStringLiteral("第 3 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 3 期"));
         QCOMPARE(screen_->lblKisyubi->text(), QStringLiteral("2012/04/01"));
         QVERIFY(!screen_->lblMessage->isVisible());
     }
@@ -175,7 +175,7 @@ private slots:
     }
     void buttonsFollowTheOpenYear() {
         QFETCH(bool, nowYear);
-        gblnNowYear = nowYear;
+        SwitchSession({.nowYear = nowYear});
         ScriptedMsgBox boxes;
         boxes.answer(platform::vbNo);
         QVERIFY(open());

@@ -72,7 +72,7 @@ private slots:
         clock_ = std::make_unique<platform::FixedClock>(QDate(2012, 5, 1));
         data_ = std::make_unique<QTemporaryDir>();
         gstrDataPath = data_->path() + QLatin1Char('/');
-        gblnNowYear = true;
+        SwitchSession({.nowYear = true});
         SetPreviousYearFailureForTest(QString());
         co_ = openingfixture::open(true);
         QVERIFY(co_);
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(state(), QStringLiteral("2011/04/01 5 --N"));
         QCOMPARE(screen_->lblKisyubi->text(), QStringLiteral("2012/04/01"));
         QVERIFY(screen_->windowTitle() != title);
-        QVERIFY(menu_->windowTitle().endsWith(gstrNendo));
+        QVERIFY(menu_->windowTitle().endsWith(TheSession().nendo()));
         QVERIFY(!screen_->lblMessage->isVisible());
         QCOMPARE(screen_->focusWidget(), screen_->cmdBack);
 
@@ -154,7 +154,7 @@ private slots:
         press(Qt::Key_N);
         QVERIFY2(boxes.last().text.endsWith(QStringLiteral("(reset_now_year_data)")), qPrintable(boxes.last().text));
         QCOMPARE(state(), QStringLiteral("2011/04/01 5 --N"));
-        QVERIFY(!gblnNowYear);
+        QVERIFY(!TheSession().nowYear());
         QVERIFY(!screen_->lblMessage->isVisible());
     }
 
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(boxes.last().text, question);
         QCOMPARE(boxes.last().defaultButton, 2);
         QCOMPARE(state(), before);
-        QVERIFY(gblnNowYear);
+        QVERIFY(TheSession().nowYear());
     }
 
     // Yes clears the loaded year's vouchers; the buttons stay.

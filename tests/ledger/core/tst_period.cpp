@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -71,8 +72,8 @@ private slots:
         QVERIFY(db_);
         // Each test writes inside one transaction, as the engine's callers do.
         tx_.emplace(db_->connection());
-        gstrCID = kCid;
-        gstrNendo.clear();
+        SwitchSession({.cid = kCid});
+        SwitchSession({.nendo = QString()});
         gstrCallForm.clear();
     }
 
@@ -120,9 +121,9 @@ private slots:
     // when its end differs; another company's list is never touched.
     void monthListKeptWhenFirstMonthMatches() {
         QVERIFY(SetDayInputData(QStringLiteral("2003/04"), QStringLiteral("2004/03")));
-        gstrCID = QStringLiteral("52");
+        SwitchSession({.cid = QStringLiteral("52")});
         QVERIFY(SetDayInputData(QStringLiteral("2010/01"), QStringLiteral("2010/12")));
-        gstrCID = kCid;
+        SwitchSession({.cid = kCid});
         QVERIFY(SetDayInputData(QStringLiteral("2003/04"), QStringLiteral("2003/06")));
         QCOMPARE(dayInput().size(), 12);
         QVERIFY(SetDayInputData(QStringLiteral("2003/05"), QStringLiteral("2003/06")));
@@ -434,7 +435,7 @@ private slots:
         platform::FixedClock clock(QDate(2003, 4, 2));
         addCompany(kCid, QStringLiteral("0"), 3, QStringLiteral("2003/04/01"), QStringLiteral("2004/03/31"));
         ScriptedMsgBox box;
-        QVERIFY(ResetCompanyData(gstrCID));
+        QVERIFY(ResetCompanyData(TheSession().cid()));
         QCOMPARE(box.count(), 0);
         QCOMPARE(column(QStringLiteral("SELECT CID, COMPANY, KISYU FROM WK_COMPANY")),
                  QStringList{"51|テスト商店|2003/04/01"});
@@ -447,17 +448,17 @@ private slots:
 
     // An id without a company row empties WK_COMPANY and changes nothing else.
     void resetCompanyDataWithoutCompanyRow() {
-        gstrCID = QStringLiteral("01");
-        QVERIFY(ResetCompanyData(gstrCID));
+        SwitchSession({.cid = QStringLiteral("01")});
+        QVERIFY(ResetCompanyData(TheSession().cid()));
         const QStringList monthsBefore =
             column(QStringLiteral("SELECT * FROM T_DAY_INPUT ORDER BY CID, INYM"));
-        gstrCID = QStringLiteral("77");
-        gstrNendo = QStringLiteral("平成12年度");
+        SwitchSession({.cid = QStringLiteral("77")});
+        SwitchSession({.nendo = QStringLiteral("平成12年度")});
         ScriptedMsgBox box;
-        QVERIFY(ResetCompanyData(gstrCID));
+        QVERIFY(ResetCompanyData(TheSession().cid()));
         QCOMPARE(box.count(), 0);
         QCOMPARE(column(QStringLiteral("SELECT count(*) FROM WK_COMPANY")), QStringList{"0"});
-        QCOMPARE(gstrNendo, QStringLiteral("平成12年度"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("平成12年度"));
         QVERIFY(!CurrentNendoLabel());
         QCOMPARE(column(QStringLiteral("SELECT * FROM T_DAY_INPUT ORDER BY CID, INYM")), monthsBefore);
     }
@@ -468,13 +469,13 @@ private slots:
             gcnKaikei->exec(QStringLiteral("CREATE TEMP TRIGGER fail_status BEFORE INSERT ON T_TUKISIME "
                                            "BEGIN SELECT RAISE(ABORT, 'forced'); END")));
         ScriptedMsgBox box;
-        QVERIFY(!ResetCompanyData(gstrCID));
+        QVERIFY(!ResetCompanyData(TheSession().cid()));
         QCOMPARE(box.count(), 1);
         QVERIFY(box.last().text.contains(QStringLiteral("WriteTukisimeTable")));
 
         QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TABLE WK_COMPANY")));
         box.clear();
-        QVERIFY(!ResetCompanyData(gstrCID));
+        QVERIFY(!ResetCompanyData(TheSession().cid()));
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("データアクセス中にエラーが発生しました(ResetCompanyData)。"));

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
@@ -38,7 +39,7 @@ private:
     }
     void addLine(const QString& code, const QString& line) {
         QVERIFY(cn_->exec("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID) VALUES (?, ?, ?)",
-                          {code, line, gstrCID}));
+                          {code, line, TheSession().cid()}));
     }
     // The five vouchers of company 51 (days 1 to 5 of April 2011) and three of
     // company 52 on the same days, which no service of company 51 may touch.
@@ -92,7 +93,7 @@ private slots:
         cn_ = &db_->connection();
         // Each test writes inside one transaction, as the engine's callers do.
         tx_.emplace(*cn_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         gstrCallForm.clear();
         for (const char* t :
              {"T_SIWAKE", "T_SI_MEISAI", "T_KISYUZAN", "T_KANJO", "T_HOJOKAMOKU", "T_SI_PATTERN"}) {
@@ -364,7 +365,7 @@ private slots:
         QVERIFY(GetKisyuzan(rate) == Currency::fromText("125000.5"));
         QCOMPARE(rate, 1.25);
 
-        gstrCID = QStringLiteral("53");  // no row of the cash account
+        SwitchSession({.cid = QStringLiteral("53")});  // no row of the cash account
         rate = 9;
         QVERIFY(GetKisyuzan(rate) == Currency());
         QCOMPARE(rate, 0.0);

@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/bankstatement.h"
@@ -51,7 +52,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         cn_ = &db_->connection();
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_KISYUZAN", "T_SI_PATTERN", "T_TUKISIME"})
             QVERIFY(cn_->exec(QStringLiteral("DELETE FROM ") + QLatin1String(t)));
         // A pattern scheduled on every new day.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/exchange/importposting.h"
 #include "platform/clock.h"
@@ -58,7 +59,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         cn_ = &db_->connection();
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QVERIFY(prepare(*cn_));
     }
     void cleanup() { db_.reset(); }

@@ -21,6 +21,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/period.h"
@@ -134,7 +135,7 @@ class TestJournalCsv : public QObject {
         db_.reset();
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         for (const char* t : {"T_SI_MEISAI", "T_SIWAKE", "T_COMP_MAIN", "WK_COMPANY", "T_SIMEISAI_FUKYU"})
             QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM ") + QLatin1String(t)));
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
@@ -142,7 +143,7 @@ class TestJournalCsv : public QObject {
                                 {name}));
         {
             platform::Transaction tx(*gcnKaikei);  // as its callers in the program run it
-            QVERIFY(ResetCompanyData(gstrCID));
+            QVERIFY(ResetCompanyData(TheSession().cid()));
             QVERIFY(tx.commit());
         }
     }

@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/period.h"
 #include "ledger/maintenance/editionconversion.h"
@@ -109,7 +110,7 @@ QByteArray writtenRowByRow(int seq, const QString& table, int count, const Chara
     if (seq > 1) sql += QStringLiteral(" WHERE CID = ?");
     if (seq == 3 || seq == 14) sql += QStringLiteral(" ORDER BY DENCODE");
     if (seq == 4 || seq == 15) sql += QStringLiteral(" ORDER BY DENCODE, DENMENO");
-    const auto rows = seq > 1 ? gcnKaikei->query(sql, {gstrCID}) : gcnKaikei->query(sql);
+    const auto rows = seq > 1 ? gcnKaikei->query(sql, {TheSession().cid()}) : gcnKaikei->query(sql);
     if (!rows) return "<failed>";
     QByteArray out;
     for (const platform::Row& r : *rows) {
@@ -144,7 +145,7 @@ private slots:
         data_ = std::make_unique<QTemporaryDir>();
         gstrDataPath = data_->path() + QLatin1Char('/');
         gstrSoftName = QStringLiteral("Ralvek");
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         addCompany();
         folder_ = data_->path() + QStringLiteral("/set/");
         QVERIFY(QDir().mkpath(folder_));
@@ -228,7 +229,7 @@ private slots:
     // writes for its rows (texts, amounts, rates, quotes, codes, order).
     void exportSameAsRowByRow() {
         QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = ?"),
-                     {QStringLiteral("\"引用\" ＡＢ 東𠮷"), gstrCID}));
+                     {QStringLiteral("\"引用\" ＡＢ 東𠮷"), TheSession().cid()}));
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(folder_));
         QCOMPARE(box.count(), 0);
@@ -626,7 +627,8 @@ private slots:
             setValue(path, line, pos, value);
         }
         const QStringList before = dump();
-        const QString nendo = gstrNendo = QStringLiteral("前の年度");
+        const QString nendo = QStringLiteral("前の年度");
+        SwitchSession({.nendo = nendo});
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
         QCOMPARE(int(ImportConversionSet(folder_, true, kCompanyName)), result);
         ::alarm(0);
@@ -636,7 +638,7 @@ private slots:
                      qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(dump(), before);
-        QCOMPARE(gstrNendo, nendo);
+        QCOMPARE(TheSession().nendo(), nendo);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), label);
     }
 
@@ -744,13 +746,13 @@ private slots:
         QVERIFY(exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
                                     "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', '東京銀行会計_51')")));
-        gblnNowYear = false;
+        SwitchSession({.nowYear = false});
 
         QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
         QVERIFY(NoPreviousYearOpen());
         // The flag is the screen's to set once the import succeeded.
-        QVERIFY(!gblnNowYear);
+        QVERIFY(!TheSession().nowYear());
     }
 
 private:

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/period.h"
 #include "ledger/maintenance/restore.h"
@@ -70,7 +71,7 @@ private slots:
         data_ = std::make_unique<QTemporaryDir>();
         gstrDataPath = data_->path() + QLatin1Char('/');
         gstrSoftName = QStringLiteral("Ralvek");
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         addFixtureCompany();
         folder_ = data_->path() + QStringLiteral("/set/");
         QVERIFY(QDir().mkpath(folder_));
@@ -94,7 +95,7 @@ private slots:
             QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51'").arg(t)));
         QVERIFY(exec(QStringLiteral("DELETE FROM T_KANJO")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM) VALUES ('51', '004', '2003/04')")));
-        gstrNendo.clear();
+        SwitchSession({.nendo = QString()});
 
         ScriptedMsgBox box;
         QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
@@ -151,7 +152,7 @@ private slots:
         } else if (QTest::currentDataTag() == QByteArray("a folder at a file's name")) {
             QVERIFY(QFile::remove(path) && QDir().mkdir(path));
         } else if (QTest::currentDataTag() == QByteArray("other company's set")) {
-            gstrCID = QStringLiteral("99");
+            SwitchSession({.cid = QStringLiteral("99")});
         } else {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -208,14 +209,14 @@ private slots:
         f.write(content);
         f.close();
         const QStringList before = dump();
-        gstrNendo = QStringLiteral("第 12 期");
+        SwitchSession({.nendo = QStringLiteral("第 12 期")});
         ScriptedMsgBox box;
         QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目 ") + column),
                  qPrintable(box.last().text));
         QCOMPARE(dump(), before);
-        QCOMPARE(gstrNendo, QStringLiteral("第 12 期"));
+        QCOMPARE(TheSession().nendo(), QStringLiteral("第 12 期"));
     }
 
     // A journal line no daily entry could have posted: its month not that of

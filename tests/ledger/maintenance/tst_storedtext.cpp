@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/rowwriters.h"
 #include "ledger/core/valuecheck.h"
@@ -60,7 +61,7 @@ private slots:
         data_ = std::make_unique<QTemporaryDir>();
         gstrDataPath = data_->path() + QLatin1Char('/');
         gstrSoftName = QStringLiteral("Ralvek");
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QVERIFY(exec(QStringLiteral(
             "INSERT INTO T_COMP_MAIN VALUES ('51', 'テスト商店', 'ﾃｽﾄ', '123-4567', NULL, '東京都', '1-2', "
             "'03-1234-5678', '', NULL, '山田 太郎', NULL, '0', '2003/04/01', '2004/03/31', '1', NULL, '0', 12, "

@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
@@ -115,7 +116,7 @@ private slots:
         data_ = std::make_unique<QTemporaryDir>();
         gstrDataPath = data_->path() + QLatin1Char('/');
         gstrSoftName = QStringLiteral("Ralvek");
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         companyName_ = QStringLiteral("テスト商店");
         addFixtureCompany();
     }
@@ -514,7 +515,7 @@ private slots:
         QCOMPARE(AutomaticBackupFolder(companyName_), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
         QCOMPARE(YearEndWorkFolder(companyName_), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
         QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
-        gstrCID = QStringLiteral("52");
+        SwitchSession({.cid = QStringLiteral("52")});
         QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
         QCOMPARE(QDir(gstrDataPath + QStringLiteral("Data")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList({"テスト商店_51", "テスト商店_52"}));

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/setup/patternbook.h"
 #include "platform/msgbox.h"
@@ -54,7 +55,7 @@ private slots:
     void init() {
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QVERIFY(exec("DELETE FROM T_TEKIYO"));
         QVERIFY(exec("DELETE FROM WK_TEKIYO"));
         QVERIFY(exec("DELETE FROM T_SI_PATTERN"));
@@ -102,7 +103,7 @@ private slots:
     }
 
     void firstDescriptionIsOne() {
-        gstrCID = QStringLiteral("53");
+        SwitchSession({.cid = QStringLiteral("53")});
         TekiyoList list;
         QVERIFY(list.load());
         QVERIFY(list.entries().empty());
@@ -210,10 +211,10 @@ private slots:
     // The pattern screen's description list is the current company's, not
     // what the description screen last copied for another company.
     void patternDescriptionsAreTheCompanys() {
-        gstrCID = QStringLiteral("52");
+        SwitchSession({.cid = QStringLiteral("52")});
         TekiyoList other;
         QVERIFY(other.load());
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         QCOMPARE(PatternDescriptionEntries().value(), QStringList({"売上", "仕入", "家賃"}));
         const auto accounts = PatternAccountEntries().value();
         QVERIFY(!accounts.isEmpty());

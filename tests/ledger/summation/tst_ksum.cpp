@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/summation/ksum.h"
 #include "platform/connection.h"
@@ -67,7 +68,7 @@ class TestKsum : public QObject {
                 "INSERT INTO %1 (CID, KOCODE, KMCODE, PCODE1, PCODE2, PCODE3, KAIPAGE, KMNAME,"
                 " MAEKURI, KRTOTAL, KSTOTAL, ZAN) VALUES (?, ?, '', '', '', '', '', ?, ?, ?, ?, ?)")
                 .arg(table),
-            {gstrCID, code, QStringLiteral("科目") + code, yen(a.m), yen(a.kr), yen(a.ks), yen(a.z)}));
+            {TheSession().cid(), code, QStringLiteral("科目") + code, yen(a.m), yen(a.kr), yen(a.ks), yen(a.z)}));
     }
 
     void fill(const QString& layout) {
@@ -109,7 +110,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         cn_ = &db_->connection();
-        gstrCID = QStringLiteral("51");
+        SwitchSession({.cid = QStringLiteral("51")});
         // A small chart holding the targets of the chain.
         QVERIFY(cn_->exec(QStringLiteral("DELETE FROM T_KANJO")));
         for (const char* code : kChartTargets) {

@@ -23,6 +23,7 @@
 
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/summation/msum.h"
 #include "platform/clock.h"
@@ -253,7 +254,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         cn_ = &db_->connection();
-        gstrCID = kCid;
+        SwitchSession({.cid = kCid});
         gstrCallForm.clear();
         clock_ = std::make_unique<platform::FixedClock>(kToday);
         lineNo_ = 0;

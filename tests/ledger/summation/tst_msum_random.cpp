@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/summation/msum.h"
 #include "platform/connection.h"
@@ -532,7 +533,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         cn_ = &db_->connection();
-        gstrCID = kCid;
+        SwitchSession({.cid = kCid});
         nextDen_ = 1;
         setUp();
         int summations = 0;

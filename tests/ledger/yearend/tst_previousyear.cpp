@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
@@ -187,7 +188,7 @@ class TestPreviousYear : public QObject {
         }
         QVERIFY(exec(QStringLiteral("INSERT INTO T_KESANSYO (CID, KOMOKU1, KESANDAY) VALUES (?, ?, '2009/03/31')"),
                      {kCid, yen(9)}));
-        gstrCID = kCid;
+        SwitchSession({.cid = kCid});
         {
             ScriptedMsgBox box;
             const YearCloseResult r = CloseFiscalYear(0);
@@ -222,7 +223,7 @@ private slots:
         gstrDataPath = data_->path() + QLatin1Char('/');
         clock_ = std::make_unique<platform::FixedClock>(QDate(2010, 5, 10));
         voucher_ = 0;
-        gblnNowYear = true;
+        SwitchSession({.nowYear = true});
         SetPreviousYearFailureForTest(QString());
         SetYearCloseFailureForTest(QString());
         sampleCompanies();
@@ -255,8 +256,8 @@ private slots:
             QCOMPARE(box.last().text, QStringLiteral("前年度に戻りました。"));
         }
         // The program-wide flag is its caller's to set, as the screen does.
-        QVERIFY(gblnNowYear);
-        gblnNowYear = false;
+        QVERIFY(TheSession().nowYear());
+        SwitchSession({.nowYear = false});
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(kCid));
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
                  QStringLiteral("2009/04/01-2010/03/31"));
@@ -275,7 +276,7 @@ private slots:
             QVERIFY(testenv::MadeCurrent(ReturnToCurrentYear()).ok);
             QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         }
-        QVERIFY(gblnNowYear);
+        QVERIFY(TheSession().nowYear());
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
         QCOMPARE(schema(), schemaBefore);
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
@@ -329,7 +330,7 @@ private slots:
         QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NoPreviousYear);
         QCOMPARE(box.last().text, QStringLiteral("前年度のデータはありません。"));
         QCOMPARE(dump(), before);
-        QVERIFY(gblnNowYear);
+        QVERIFY(TheSession().nowYear());
     }
 
     // The current year cannot be put aside (a file stands where the working
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NotPutAside);
         QVERIFY(box.last().text.contains(QStringLiteral("前年度には戻りませんでした")));
         QCOMPARE(dump(), before);
-        QVERIFY(gblnNowYear);
+        QVERIFY(TheSession().nowYear());
     }
 
     // The copy put aside does not read back whole (a line of a file spoilt
@@ -368,7 +369,7 @@ private slots:
                  qPrintable(box.last().text));
         QVERIFY2(box.last().text.contains(QStringLiteral("T_003.txt")), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
-        QVERIFY(gblnNowYear);
+        QVERIFY(TheSession().nowYear());
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
     }
 
@@ -397,7 +398,7 @@ private slots:
                          {yen(3), yen(3), kCid}));
         }
         const QStringList before = dump();
-        const bool nowYear = gblnNowYear;
+        const bool nowYear = TheSession().nowYear();
         if (yearClose)
             SetYearCloseFailureForTest(step);
         else
@@ -412,7 +413,7 @@ private slots:
                                                                               : QStringLiteral("(reset_now_year_data)")),
                  qPrintable(box.last().text));
         QCOMPARE(dump(), before);
-        QCOMPARE(gblnNowYear, nowYear);
+        QCOMPARE(TheSession().nowYear(), nowYear);
 
         // Without the failure the same call goes through.
         SetYearCloseFailureForTest(QString());
@@ -429,7 +430,7 @@ private slots:
         {
             ScriptedMsgBox box;
             QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
-            gblnNowYear = false;
+            SwitchSession({.nowYear = false});
         }
         QFile file(gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt"));
         QVERIFY(file.open(QIODevice::Append));
@@ -440,7 +441,7 @@ private slots:
         QVERIFY(!testenv::MadeCurrent(ReturnToCurrentYear()).ok);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt")), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
-        QVERIFY(!gblnNowYear);
+        QVERIFY(!TheSession().nowYear());
     }
 
     // The return reads the working files line by line: a large current
@@ -512,13 +513,13 @@ private slots:
 
         // The next start.
         connect();
-        gblnNowYear = true;
-        gstrCID = QStringLiteral("無し");
+        SwitchSession({.nowYear = true});
+        SwitchSession({.cid = QStringLiteral("無し")});
         ScriptedMsgBox box;
         QVERIFY(testenv::MadeCurrent(ReturnLeftOpenPreviousYear()).ok);
-        QVERIFY(gblnNowYear);
+        QVERIFY(TheSession().nowYear());
         QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
-        QCOMPARE(gstrCID, kCid);
+        QCOMPARE(TheSession().cid(), kCid);
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
         QCOMPARE(text(QStringLiteral("SELECT KISYU FROM WK_COMPANY WHERE CID = ?")), QStringLiteral("2010/04/01"));
         QCOMPARE(text(QStringLiteral("SELECT group_concat(DENCODE || SIDAY || KRKIN, ',')"

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/summation/msum.h"
 #include "ledger/yearend/yearclose.h"
@@ -81,7 +82,7 @@ class TestYearClose : public QObject {
             exec(QStringLiteral("INSERT INTO T_TUKISIME VALUES (?, ?, '0', '0', ?)"),
                  {kCid, last.addMonths(-i).toString(QStringLiteral("yyyy/MM")), kisyu});
         exec(QStringLiteral("INSERT INTO T_TUKISIMECHECK VALUES (?, ?)"), {kCid, kisyu.left(4) + "/00"});
-        gstrCID = kCid;
+        SwitchSession({.cid = kCid});
     }
 
     // One voucher of one line "debit.sub>credit amount" on a day.
@@ -309,7 +310,7 @@ private slots:
     }
     void figures() {
         QFETCH(QString, result);
-        gstrCID = kCid;
+        SwitchSession({.cid = kCid});
         const QString month = QStringLiteral("2010/03");
         for (const char* ko : {"301", "327", "328", "334", "340", "344"})
             exec(QStringLiteral("INSERT INTO T_KANJO (KOCODE, KMCODE, KANNAME, SYORIKBN, TAIKBN, TOCODE, SIYOU)"
