@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <memory>
 
 #include "kernel/globals.h"
@@ -144,6 +145,16 @@ bool copyIsSound(const QString& copy) {
 }  // namespace
 
 void SetCompactionStepHook(std::function<bool(const QString&)> hook) { stepHook() = std::move(hook); }
+
+void WaitForClosedDatabases() {
+    // The closing thread takes its tasks in order: once this one has run,
+    // every close handed over before it has ended. The promise's state is
+    // shared, so the task may still be leaving it when this returns.
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    closingThread().run([closed](int) { closed->set_value(); });
+    done.wait();
+}
 
 bool RemoveCompactionLeftovers(const QString& file) {
     if (file.isEmpty()) return true;

@@ -24,6 +24,11 @@ bool CompactKaikeiDatabase();
 // stays). True when none is left.
 bool RemoveCompactionLeftovers(const QString& file);
 
+// Waits until the replaced files handed to the closing thread are closed.
+// A process about to fork calls it: a fork while that thread holds a lock
+// (SQLite's, the allocator's) leaves the child waiting for it for ever.
+void WaitForClosedDatabases();
+
 // For tests: hook(step) is called before each step ("copy", "mode",
 // "rename", "reopen"); returning false fails "rename" (the others ignore it).
 void SetCompactionStepHook(std::function<bool(const QString&)> hook);

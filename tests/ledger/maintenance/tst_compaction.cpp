@@ -97,6 +97,7 @@ private slots:
     // once, and the compaction succeeds.
     void compactionWithoutThreads() {
         const qint64 before = QFileInfo(file_).size();
+        WaitForClosedDatabases();
         const pid_t child = ::fork();
         if (child == 0) {
             platform::threads::setThreadsAllowed(false);
@@ -174,6 +175,7 @@ private slots:
             // Rows deleted again, so that every round has something to compact.
             QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO T_TEKIYO VALUES ('51', 'Y', 'gone')")));
             QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51' AND TEKINO = 'Y'")));
+            WaitForClosedDatabases();
             const pid_t child = ::fork();
             if (child == 0) {
                 ScriptedMsgBox childBox;
