@@ -134,11 +134,17 @@ inline Ratio compare(const QString& operation, long long lines, int repeat, cons
     return r;
 }
 
-// User + system seconds of every thread of this process so far.
+// User + system seconds of every thread of this process so far, and of its
+// children that ended and were waited for: a floor that runs `sqlite3` or
+// `iconv` as a child is charged their time too.
 inline double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    const auto seconds = [](int who) {
+        rusage u{};
+        getrusage(who, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    return seconds(RUSAGE_SELF) + seconds(RUSAGE_CHILDREN);
 }
 
 // As compare, timing wall and processor time of each side; the peak is the
