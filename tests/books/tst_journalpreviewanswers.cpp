@@ -20,25 +20,13 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"
+#include "support/busyseen.h"
 #include "support/testenv.h"
 
 namespace {
 
 // Enough lines for many slices; few enough for a test.
 constexpr int kLines = 120000;
-
-// Answers the events posted to it.
-class Probe : public QObject {
-public:
-    bool answered = false;
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        answered = true;
-        return true;
-    }
-};
 
 bool hourglass() {
     const QCursor* cursor = QApplication::overrideCursor();
@@ -98,7 +86,7 @@ private slots:
 
         // A probe after each answer until the book is whole; the pages cut
         // while a probe waited tell how much work came before its answer.
-        Probe probe;
+        busyseen::Probe probe;
         int whileBuilt = 0, afterFirstPage = 0, mostPagesWaited = 0;
         bool hourglassThroughout = true, captionUntilOpen = true, statusShown = false;
         const auto whole = [] {

@@ -22,6 +22,7 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"
+#include "support/busyseen.h"
 #include "support/testenv.h"
 
 namespace {
@@ -33,19 +34,6 @@ int yearLines() {
     const int lines = qEnvironmentVariableIntValue("RALVEK_LEDGER_LINES");
     return lines > 0 ? lines : 120000;
 }
-
-// Answers the events posted to it.
-class Probe : public QObject {
-public:
-    bool answered = false;
-
-protected:
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        answered = true;
-        return true;
-    }
-};
 
 // The work table's rows in order, as one text.
 QString workTable() {
@@ -90,7 +78,7 @@ class TestLedgerPreviewAnswers : public QObject {
         const auto previews = platform::report::Preview::openPreviews();
         if (previews.size() != 1) return run;
         preview = previews.first();
-        Probe probe;
+        busyseen::Probe probe;
         QElapsedTimer whole, wait;
         whole.start();
         int reading = 0;

@@ -23,6 +23,20 @@ inline QString state(const QLabel* progress) {
                                        shown ? progress->text() : QStringLiteral("-"));
 }
 
+// Answers the events posted to it: a test posts a QEvent::User and sees
+// whether the event loop reached it while the screen works.
+class Probe : public QObject {
+public:
+    bool answered = false;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        answered = true;
+        return true;
+    }
+};
+
 // Records the state at each preview shown and each message box (answered
 // with its default) while it lives.
 class Watch : public QObject {
