@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         const QString conversion = dir.filePath(QStringLiteral("conversion"));
         QDir().mkpath(conversion);
         bench::compareWithCpu(QStringLiteral("conversion-export"), n, repeat,
-                              {{}, [&] { return ExportConversionSet(conversion); }},
+                              {{}, [&] { return ExportConversionSet(conversion).written; }},
                               {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }});
         const auto pipeBytes = measure(out).second;
         std::printf("%8d %8lld %7.1f %9.1f %9.1f %9.1f %9.1f %8.1f %6.2f%s\n", n, lines, bytes / 1048576.0,

@@ -157,16 +157,16 @@ void runBackUp::cmdLoalBack_Click() {
         platform::Hourglass wait;
         busy(QStringLiteral("復 旧 処 理 中 ！！"));
         // The engine checks the whole set (and the company) before it changes
-        // anything and reports a refusal or failure where it occurs; the
-        // closing message is this screen's.
-        const RestoreResult result = RestoreBackupSet(choice.folder, TheSession().companyName());
+        // anything and returns how it ended; the closing message, a refusal's
+        // or a failure's too, is this screen's.
+        const RestoreReport result = RestoreBackupSet(choice.folder, TheSession().companyName());
         if (result == RestoreResult::Restored) {
             // The restored rows are the company's current year, whatever was
             // loaded before; only another company's open previous year keeps
             // the flag.
             SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
-        ShowOutcome(RestoreOutcome(result));
+        for (const Outcome& box : RestoreOutcome(result)) ShowOutcome(box);
     }
     // The fiscal label follows the restored company row (or stays).
     recomposeCaptions();

@@ -136,16 +136,14 @@ void runConverter::recomposeCaptions() {
 void runConverter::cmdBackUp_Click() {
     const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
     if (!choice.ok) return;
-    bool written = false;
+    ConversionExport result;
     {
         platform::Hourglass wait;
         busy(QStringLiteral("エ ク ス ポ ー ト 処 理 中 ！！"));
-        written = ExportConversionSet(choice.folder);
+        result = ExportConversionSet(choice.folder);
         lblMessage->hide();
     }
-    if (written)
-        MsgBox::show(gstrSoftName, QStringLiteral("エクスポート処理が正しく終了しました。"),
-                     MsgIcon::Information);
+    for (const Outcome& box : ConversionExportOutcome(result)) ShowOutcome(box);
     done();
 }
 
@@ -161,15 +159,16 @@ void runConverter::cmdConverter_Click() {
         platform::Hourglass wait;
         busy(QStringLiteral("イ ン ポ ー ト 処 理 中 ！！"));
         // The engine checks the whole set (and the company) before it changes
-        // anything and reports a refusal or failure where it occurs; the
-        // closing message is this screen's.
-        const ConversionImport result = ImportConversionSet(choice.folder, optYes->isChecked(), TheSession().companyName());
+        // anything and returns how it ended; the closing message, a refusal's
+        // or a failure's too, is this screen's.
+        const ConversionImportReport result =
+            ImportConversionSet(choice.folder, optYes->isChecked(), TheSession().companyName());
         if (result == ConversionImport::Imported) {
             // The imported rows are the company's current year; only another
             // company's open previous year keeps the flag.
             SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
-        ShowOutcome(ConversionImportOutcome(result));
+        for (const Outcome& box : ConversionImportOutcome(result)) ShowOutcome(box);
     }
     // The fiscal label follows the imported company row (or stays).
     recomposeCaptions();

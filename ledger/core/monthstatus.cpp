@@ -23,8 +23,12 @@ bool failSetTukisime() {
     return false;
 }
 
-bool failUpdate() {
-    warnStatus(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。"));
+bool failUpdate(QString* failure) {
+    const QString text = QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。");
+    if (failure)
+        *failure = text;
+    else
+        warnStatus(text);
     return false;
 }
 
@@ -92,8 +96,8 @@ bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& 
 }
 
 bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM) {
-    if (!gcnKaikei) return failUpdate();
+                      const QString& toYM, QString* failure) {
+    if (!gcnKaikei) return failUpdate(failure);
     const QString sql = kind == QStringLiteral("Kanjo")
                             ? QStringLiteral(
                                   "UPDATE T_TUKISIME SET SYORIFLG = ?, SYORIDAY = ? "
@@ -101,7 +105,7 @@ bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& fl
                             : QStringLiteral(
                                   "UPDATE T_TUKISIME SET SYORIFLGH = ?, SYORIDAY = ? "
                                   "WHERE CID = ? AND DATEYM BETWEEN ? AND ?");
-    if (!gcnKaikei->exec(sql, {flag, today(), cid, fromYM, toYM})) return failUpdate();
+    if (!gcnKaikei->exec(sql, {flag, today(), cid, fromYM, toYM})) return failUpdate(failure);
     return true;
 }
 
@@ -146,8 +150,9 @@ bool SetTukisimeData(const QString& startYM, const QString& endYM) {
     return SetTukisimeData(TheSession().cid(), startYM, endYM);
 }
 
-bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM) {
-    return UpdateTukiSimebi(TheSession().cid(), kind, flag, fromYM, toYM);
+bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM,
+                      QString* failure) {
+    return UpdateTukiSimebi(TheSession().cid(), kind, flag, fromYM, toYM, failure);
 }
 
 int msum_check_tukisime(const QString& targetYM, QStringList& months, bool subAccountLedger) {

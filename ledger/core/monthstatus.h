@@ -32,10 +32,14 @@ bool SetTukisimeData(const QString& startYM, const QString& endYM);
 
 // Sets one flag to flag for the months fromYM..toYM (inclusive) and stamps
 // SYORIDAY with today. kind "Kanjo" (exactly) sets SYORIFLG; any other kind
-// sets SYORIFLGH. Months without a row are not added.
+// sets SYORIFLGH. Months without a row are not added. False after the
+// warning "T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。";
+// given failure, that text goes there instead of being shown, for an action
+// that hands it back to its screen.
 bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM);
-bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM);
+                      const QString& toYM, QString* failure = nullptr);
+bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM,
+                      QString* failure = nullptr);
 
 // Which months the summation for target month targetYM must rebuild.
 // Returns 1 when months are to be summed and writes them, ascending, into

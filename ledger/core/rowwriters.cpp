@@ -17,7 +17,6 @@
 #include "platform/checks.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -283,27 +282,37 @@ platform::DbError insertRow(platform::Connection& cn, const Writer& w, const QSt
     return {};
 }
 
-void report(const Writer& w, const QString& table, const platform::DbError& error) {
+// The boxes that report a writer's failure, in the order they are shown:
+// titled the program's name, a warning (Failed) or a plain box (Cancelled).
+std::vector<Outcome> failureBoxes(const Writer& w, const QString& table, const platform::DbError& error) {
     const QString name = QLatin1String(w.name);
     const QString warning = QString::fromUtf8(w.dataName) + QStringLiteral("( ") + table +
                             QStringLiteral(" )のアクセス中にエラーが発生しました(") + name +
                             QStringLiteral(")。");
     switch (w.report) {
         case Report::Warning:
-            platform::MsgBox::show(gstrSoftName, warning, platform::MsgIcon::Warning);
-            break;
+            return {{OutcomeKind::Failed, warning}};
         case Report::WarningThenPlain:
-            platform::MsgBox::show(gstrSoftName, warning, platform::MsgIcon::Warning);
-            platform::MsgBox::show(gstrSoftName, error.message, platform::MsgIcon::None);
-            break;
+            return {{OutcomeKind::Failed, warning}, {OutcomeKind::Cancelled, error.message}};
         case Report::PlainNumber:
-            ShowDbErrorNumber(error, name);
-            break;
+            return {{OutcomeKind::Cancelled, DbErrorNumberText(error, name)}};
         case Report::Silent:
             // An existing key is the callers' sign to update the row instead.
-            if (!error.isPrimaryKeyConflict()) ShowDbAccessError(name);
+            if (!error.isPrimaryKeyConflict()) return {{OutcomeKind::Failed, DbAccessErrorText(name)}};
             break;
     }
+    return {};
+}
+
+// Shows the failure's boxes, or hands them to the caller's list when given.
+void report(const Writer& w, const QString& table, const platform::DbError& error,
+            std::vector<Outcome>* failure = nullptr) {
+    std::vector<Outcome> boxes = failureBoxes(w, table, error);
+    if (failure) {
+        failure->insert(failure->end(), boxes.begin(), boxes.end());
+        return;
+    }
+    for (const Outcome& box : boxes) ShowOutcome(box);
 }
 
 // The writers write into the caller's transaction, so that the rows of one
@@ -317,7 +326,7 @@ void expectTransaction(const Writer& w, const platform::Connection& cn) {
 platform::DbError bindNamed(const Writer& w, const WriterRow& row, platform::Params& params);
 
 template <typename Row>
-bool writeRow(const Writer& w, const Row& values, const QString& table) {
+bool writeRow(const Writer& w, const Row& values, const QString& table, std::vector<Outcome>* failure = nullptr) {
     platform::DbError error;
     platform::Params params;
     const QString target = servedTable(w, table);
@@ -335,7 +344,7 @@ bool writeRow(const Writer& w, const Row& values, const QString& table) {
     }
     if (error.ok()) error = insertRow(*gcnKaikei, w, target, params);
     if (error.ok()) return true;
-    report(w, table, error);
+    report(w, table, error, failure);
     return false;
 }
 
@@ -738,14 +747,20 @@ const Writer* layoutOf(RowWriter writer) {
 
 }  // namespace
 
-bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QString& table) {
+bool WriteValues(RowWriter writer, const QStringList& values, const QString& table, std::vector<Outcome>& failure) {
+    const Writer* w = layoutOf(writer);
+    return w ? writeRow(*w, values, table, &failure) : writer(values, table);
+}
+
+bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QString& table,
+               std::vector<Outcome>* failure) {
     if (rows.empty()) return true;
     const Writer* w = layoutOf(writer);
     const QString target = w ? servedTable(*w, table) : QString();
     // Anything out of the ordinary takes the writer's own road, row by row.
     if (!w || w->emptyFirst || target.isEmpty() || !gcnKaikei) {
         for (const QStringList& row : rows)
-            if (!writer(row, table)) return false;
+            if (!(w ? writeRow(*w, row, table, failure) : writer(row, table))) return false;
         return true;
     }
     expectTransaction(*w, *gcnKaikei);
@@ -759,7 +774,7 @@ bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QSt
             insert.reset();
         }
         if (!error.ok()) {
-            report(*w, table, error);
+            report(*w, table, error, failure);
             return false;
         }
     }
@@ -808,6 +823,7 @@ struct CheckedRowInserter::State {
     platform::DbError error;
     bool failed = false;
     bool reported = false;
+    std::vector<Outcome> ownRoadFailure;  // the boxes of a failure on the writer's own road
     QByteArray buffer;  // the texts' UTF-8 bytes of one row, bound in place
     QStringEncoder toUtf8{QStringEncoder::Utf8};
     // Dates mostly repeat the previous row's: the last conversion is kept.
@@ -831,15 +847,17 @@ bool CheckedRowInserter::insert(const QStringView* values) {
     State& d = *d_;
     if (d.failed) return false;
     if (!d.w) {
-        // The writer's own road: it reports its failure itself.
+        // The writer's own road, its failure's boxes kept like any other
+        // (an unknown writer shows its own).
         QStringList row;
         const Writer* w = layoutOf(d.writer);
         const int count = w ? int(w->rules.size()) : 0;
         row.reserve(count + 1);
         row << QString();
         for (int i = 0; i < count; ++i) row << values[i].toString();
-        if (d.writer(row, d.table)) return true;
-        d.failed = d.reported = true;
+        if (w ? writeRow(*w, row, d.table, &d.ownRoadFailure) : d.writer(row, d.table)) return true;
+        d.failed = true;
+        d.reported = !w;
         return false;
     }
     const Writer& w = *d.w;
@@ -901,12 +919,17 @@ bool CheckedRowInserter::insert(const QStringView* values) {
 }
 
 bool CheckedRowInserter::failedOnDuplicateKey() const {
-    return d_->failed && !d_->reported && d_->error.isPrimaryKeyConflict();
+    return d_->failed && !d_->reported && d_->w && d_->error.isPrimaryKeyConflict();
+}
+
+std::vector<Outcome> CheckedRowInserter::takeFailure() {
+    State& d = *d_;
+    if (!d.failed || d.reported) return {};
+    d.reported = true;
+    if (!d.w) return std::move(d.ownRoadFailure);
+    return failureBoxes(*d.w, d.table, d.error);
 }
 
 void CheckedRowInserter::reportFailure() {
-    State& d = *d_;
-    if (!d.failed || d.reported || !d.w) return;
-    d.reported = true;
-    report(*d.w, d.table, d.error);
+    for (const Outcome& box : takeFailure()) ShowOutcome(box);
 }

@@ -80,6 +80,7 @@
 #include <variant>
 #include <vector>
 
+#include "kernel/outcome.h"
 #include "platform/currency.h"
 
 // A value list for a writer of count values: count + 1 empty texts, element 0
@@ -149,11 +150,23 @@ private:
 // messages and result as the writer given a value list.
 bool WriteRow(const WriterRow& row, const QString& table);
 
+// Writes one row as writer(values, table) does, the failure's boxes (the
+// writer's messages above, in order: a warning as Failed, a plain box as
+// Cancelled) appended to failure instead of shown, for an action that hands
+// them back to its screen. A writer that is none of the stored tables' shows
+// its own.
+bool WriteValues(RowWriter writer, const QStringList& values, const QString& table, std::vector<Outcome>& failure);
+
 // Writes rows (each a value list as the writer takes it) into table: the same
 // as calling writer(row, table) for each row in turn (the same conversions,
 // checks and messages; it stops at the first row that fails and returns
 // false), with one compiled statement for all of them. For loading many rows.
-bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QString& table);
+// Given failure, the failure's boxes (the writer's messages above, in order:
+// a warning as Failed, a plain box as Cancelled) are appended to it instead of
+// shown, for an action that hands them back to its screen; a writer that is
+// none of the stored tables' still shows its own.
+bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QString& table,
+               std::vector<Outcome>* failure = nullptr);
 
 // The first value of a row that writer would refuse by the checks above: its
 // position (from 1), its column ("TEKIYO(30番目の値)") and the reason. values
@@ -176,11 +189,12 @@ std::optional<RowRefusal> FirstRefusedValue(RowWriter writer, const QStringList&
 // each value converted by its position's rule as writer converts it (texts
 // trimmed, dates normalised, amounts exact), for rows whose values
 // FirstRefusedValue has passed already: they are not checked again, and no
-// heap string is made per value. A failure is kept and shown by
-// reportFailure() with the writer's own message, so that a reader can go on
-// to look for a refusal that is to be reported first. A writer or table
-// outside the stored tables takes the writer's own road row by row (its
-// message then shown at once).
+// heap string is made per value. A failure is kept, its boxes (the writer's
+// own message) given by takeFailure() or shown by reportFailure(), so that a
+// reader can go on to look for a refusal that is to be reported first. A
+// table outside the stored tables takes the writer's own road row by row (its
+// message kept the same way; a writer of no stored table shows its own at
+// once).
 class CheckedRowInserter {
 public:
     CheckedRowInserter(RowWriter writer, const QString& table);
@@ -190,8 +204,11 @@ public:
     // values hold positions 1..N of the writer at values[0..N-1]. False on
     // a failure (from then on every call fails).
     bool insert(const QStringView* values);
-    // Shows the writer's message for the failure kept (nothing when there is
-    // none or it has been shown already).
+    // The boxes of the writer's message for the failure kept, in order (a
+    // warning as Failed, a plain box as Cancelled), for the caller to hand
+    // back; empty when there is none or it has been taken or shown already.
+    std::vector<Outcome> takeFailure();
+    // Shows takeFailure()'s boxes.
     void reportFailure();
     // Whether the failure kept is a row whose key an earlier row already
     // holds: the caller names the line instead of the writer's message.

@@ -20,7 +20,6 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/currency.h"
-#include "platform/msgbox.h"
 #include "platform/regularfile.h"
 
 namespace {
@@ -31,9 +30,8 @@ constexpr int kMaxCharacters = 9999;
 constexpr int kRateEntries = 1025;
 constexpr int kMaxValues = 66;
 
-void warn(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
+// A warning box titled the program's name, as the screen shows it.
+Outcome warning(const QString& text) { return {OutcomeKind::Failed, text}; }
 
 // ---- what each catalogue number codes or empties (0-based positions)
 
@@ -200,19 +198,21 @@ std::optional<QString> CharacterTable::code_to_moji(const QString& codes, bool j
 
 // ---- export
 
-bool ExportConversionSet(const QString& folder, const BackupStatus& status) {
+ConversionExport ExportConversionSet(const QString& folder, const BackupStatus& status) {
     std::optional<CharacterTable> table;
     if (gcnKaikei) table = CharacterTable::load(*gcnKaikei);
-    if (!table) {
-        warn(kExportFailure);
-        return false;
-    }
+    if (!table) return {false, {warning(kExportFailure)}};
     SetRowChange change;
     change.orderBy = exportOrder;
     change.coded = codedPositions;
     change.emptied = emptiedPositions;
     change.code = [&](QByteArrayView utf8, QByteArray& out) { table->appendCodes(utf8, out); };
-    return WriteChangedSet(folder, change, kExportFailure, status);
+    return {WriteChangedSet(folder, change, kExportFailure, status), {}};
+}
+
+std::vector<Outcome> ConversionExportOutcome(const ConversionExport& result) {
+    if (result.written) return {{OutcomeKind::Done, QStringLiteral("エクスポート処理が正しく終了しました。")}};
+    return result.messages;
 }
 
 // ---- import
@@ -866,60 +866,48 @@ bool updateInPlace(const Entry& e, const Record& r) {
 
 }  // namespace
 
-ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms, const QString& companyName) {
+ConversionImportReport ImportConversionSet(const QString& folderIn, bool japaneseForms, const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-    if (!gcnKaikei) {
-        warn(kImportFailure);
-        return ConversionImport::Refused;
-    }
+    ConversionImportReport report;
+    auto end = [&](ConversionImport result) {
+        report.result = result;
+        return report;
+    };
+    auto refuse = [&](const QString& text) {
+        report.messages.push_back(warning(text));
+        return end(ConversionImport::Refused);
+    };
+    if (!gcnKaikei) return refuse(kImportFailure);
     // A set that an export into this folder left half-placed is completed first.
-    if (!RecoverBackupFolder(folder)) {
-        warn(kNotFound);
-        return ConversionImport::Refused;
-    }
+    if (!RecoverBackupFolder(folder)) return refuse(kNotFound);
     const auto catalogue = readCatalogue();
     const std::optional<CharacterTable> table = CharacterTable::load(*gcnKaikei);
-    if (!catalogue || !table) {
-        warn(kImportFailure);
-        return ConversionImport::Refused;
-    }
+    if (!catalogue || !table) return refuse(kImportFailure);
     for (const Entry& e : *catalogue) {
         const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
-        if (at == platform::RegularOpen::Missing) {
-            warn(kNotFound);
-            return ConversionImport::Refused;
-        }
-        if (at == platform::RegularOpen::NotRegular) {
-            warn(where(folder + e.file, 0, platform::NotRegularFileReason()));
-            return ConversionImport::Refused;
-        }
+        if (at == platform::RegularOpen::Missing) return refuse(kNotFound);
+        if (at == platform::RegularOpen::NotRegular) return refuse(where(folder + e.file, 0, platform::NotRegularFileReason()));
     }
 
     // The whole set is read and checked before anything changes, and read
     // again to be written: never held whole in memory.
     Preparation set(*table, japaneseForms, folder, companyName);
-    if (!set.check(*catalogue)) {
-        warn(set.problem);
-        return ConversionImport::Refused;
-    }
+    if (!set.check(*catalogue)) return refuse(set.problem);
 
     platform::Transaction tx(*gcnKaikei);
-    auto fail = [&] {
+    auto fail = [&](const QString& text) {
         tx.rollback();
-        return ConversionImport::Failed;
+        report.messages.push_back(warning(text));
+        return end(ConversionImport::Failed);
     };
-    if (!tx.started()) {
-        warn(kImportFailure);
-        return ConversionImport::Failed;
-    }
+    if (!tx.started()) return fail(kImportFailure);
     set.restart();
     for (const Entry& e : *catalogue) {
         const QString tableFailure =
             e.table + QStringLiteral("マスタのアクセス中にエラーが発生しました(converter_data)。");
         if (!updatedInPlace(e.seq) &&
             !gcnKaikei->exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(e.table), {TheSession().cid()})) {
-            warn(kImportFailure);
-            return fail();
+            return fail(kImportFailure);
         }
         const Writer writer = writerFor(e.seq);
         BackupFileReader reader(folder + e.file, e.count, kDamaged);
@@ -927,8 +915,7 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
             Record r = recordOf(*values);
             // Refused only when the file changed since it was checked.
             if (!set.prepareLine(e, reader.lineNo(), r)) {
-                warn(set.problem);
-                return fail();
+                return fail(set.problem);
             }
             bool ok = true;
             if (updatedInPlace(e.seq)) {
@@ -938,7 +925,7 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
                 // the writer takes it after its unused element 0.
                 QStringList row{QString()};
                 row += r.mid(0, e.count);
-                ok = writer(row, e.table);
+                ok = WriteValues(writer, row, e.table, report.messages);
             }
             if (!ok) {
                 // A duplicated key is named with its file, line and values.
@@ -952,49 +939,40 @@ ConversionImport ImportConversionSet(const QString& folderIn, bool japaneseForms
                                 .arg(reader.lineNo())
                                 .arg(key.join(QStringLiteral(", ")));
                 }
-                warn(text);
-                return fail();
+                return fail(text);
             }
         }
         if (reader.refused()) {
-            warn(reader.refusal());
-            return fail();
+            return fail(reader.refusal());
         }
         if (e.seq == 2) {
             if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
                 !gcnKaikei->exec(
                     QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
                     {TheSession().cid()})) {
-                warn(tableFailure);
-                return fail();
+                return fail(tableFailure);
             }
         }
     }
     const QString from = set.kisyu.left(4) + QStringLiteral("/00");
     const QString to = set.kimatu.left(7);
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to))
-        return fail();
+    QString monthFailure;
+    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to, &monthFailure) ||
+        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to, &monthFailure))
+        return fail(monthFailure);
     if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
         !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||
         !ClearPreviousYearOpen() || !tx.commit()) {
-        warn(kImportFailure);
-        return fail();
+        return fail(kImportFailure);
     }
     // The imported rows are the company's current year. Left open, the
     // previous-year switch would later put its saved current year back over
     // them: the stored flag went with the transaction above.
-    return ConversionImport::Imported;
+    return end(ConversionImport::Imported);
 }
 
-Outcome ConversionImportOutcome(ConversionImport result) {
-    switch (result) {
-    case ConversionImport::Imported:
-        return {OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")};
-    case ConversionImport::Refused:
-        return {OutcomeKind::Cancelled, QString()};
-    case ConversionImport::Failed:
-        break;
-    }
-    return {OutcomeKind::Failed, QString()};
+std::vector<Outcome> ConversionImportOutcome(const ConversionImportReport& report) {
+    if (report.result == ConversionImport::Imported)
+        return {{OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")}};
+    return report.messages;
 }

@@ -64,17 +64,37 @@ private:
 // Writes the current company's conversion set into the existing folder
 // (files "T_001.txt" .. "T_023.txt"; a complete set replaces the files of the
 // same names, other files stay). Amounts, rates and dates are written as
-// stored. False after a message:
-// "T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。" (the
-// character table, the catalogue, a table or a file), or
-// write_data_to_text's message for a value that cannot be written. No closing
-// message.
-bool ExportConversionSet(const QString& folder, const BackupStatus& status = {});
+// stored. Not written: "T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。"
+// when the character table cannot be read, in the result's messages;
+// the writing of the set (WriteChangedSet) reports its own failures, with that
+// text (the catalogue, a table or a file) or write_data_to_text's message for
+// a value that cannot be written.
+struct ConversionExport {
+    bool written = false;
+    std::vector<Outcome> messages;  // why it was not written, in order
+
+    explicit operator bool() const { return written; }
+};
+ConversionExport ExportConversionSet(const QString& folder, const BackupStatus& status = {});
+
+// The boxes the calling screen shows, in order, when the export returns:
+// written, "エクスポート処理が正しく終了しました。"; else the result's messages.
+std::vector<Outcome> ConversionExportOutcome(const ConversionExport& result);
 
 enum class ConversionImport {
     Imported,  // every table of the set replaced or updated for TheSession().cid()
-    Refused,   // the set was refused before anything changed (message shown)
-    Failed,    // a step failed and everything was rolled back (message shown)
+    Refused,   // the set was refused before anything changed (text in the report)
+    Failed,    // a step failed and everything was rolled back (text in the report)
+};
+
+// How an import ended: its result and, when refused or failed, the boxes that
+// say why, in the order the user is to see them (mostly one warning; a row
+// writer's failure brings its own box before the import's).
+struct ConversionImportReport {
+    ConversionImport result = ConversionImport::Failed;
+    std::vector<Outcome> messages;
+
+    bool operator==(ConversionImport other) const { return result == other; }
 };
 
 // Replaces the current company's data with the conversion set in folder.
@@ -105,8 +125,8 @@ enum class ConversionImport {
 // ledger/core/yearstate.h), since the imported rows are the company's current
 // year. A set of another company is refused with a message that names the
 // current company by companyName, its name in the main menu's list.
-ConversionImport ImportConversionSet(const QString& folder, bool japaneseForms, const QString& companyName);
+ConversionImportReport ImportConversionSet(const QString& folder, bool japaneseForms, const QString& companyName);
 
-// What the calling screen reports: done with "インポート処理が正しく終了しました。";
-// a refusal or a failure has shown its message where it occurred.
-Outcome ConversionImportOutcome(ConversionImport result);
+// The boxes the calling screen shows, in order, when the import returns:
+// done, "インポート処理が正しく終了しました。"; refused or failed, the report's messages.
+std::vector<Outcome> ConversionImportOutcome(const ConversionImportReport& report);

@@ -23,14 +23,14 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/csv.h"
-#include "platform/msgbox.h"
 #include "platform/regularfile.h"
 
 namespace {
 
 using Record = QStringList;  // values 1..n at positions 1..n, as the row writers take them
 
-void warn(const QString& text) { platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning); }
+// A warning box titled the program's name, as the screen shows it.
+Outcome warning(const QString& text) { return {OutcomeKind::Failed, text}; }
 
 QString tableFailure(const QString& table) {
     return table + QStringLiteral("マスタのアクセス中にエラーが発生しました(write_data_to_table)。");
@@ -274,21 +274,22 @@ bool isRealDay(const QString& text) {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy/MM/dd")).isValid();
 }
 
-// Writes the parsed rows; for number 2 refreshes WK_COMPANY and remembers the fiscal period.
+// Writes the parsed rows; for number 2 refreshes WK_COMPANY and remembers the
+// fiscal period. False with the failure's boxes appended to failure.
 bool writeRecords(const QString& cid, const std::vector<Record>& records, const QString& table, int number,
-                  Period* period) {
+                  Period* period, std::vector<Outcome>& failure) {
     const Writer writer = writerFor(number);
     if (!writer) return true;
-    if (number != 2) {
-        if (WriteRows(writer, records, table)) return true;
-        warn(tableFailure(table));
+    auto fail = [&] {
+        failure.push_back(warning(tableFailure(table)));
         return false;
+    };
+    if (number != 2) {
+        if (WriteRows(writer, records, table, &failure)) return true;
+        return fail();
     }
     for (const Record& record : records) {
-        if (!writer(record, table)) {
-            warn(tableFailure(table));
-            return false;
-        }
+        if (!WriteValues(writer, record, table, failure)) return fail();
         // The fiscal start and end must be real days as the set holds them:
         // the writer's normalising would otherwise move "2003/13/01" or
         // "2004/02/30" to another day and give the company a wrong period.
@@ -296,17 +297,13 @@ bool writeRecords(const QString& cid, const std::vector<Record>& records, const 
         const QString kisyu = FormatDateString(company("KISYU"));
         const QString kimatu = FormatDateString(company("KIMATU"));
         if (!isRealDay(company("KISYU")) || !isRealDay(company("KIMATU")) || kisyu.size() != 10 ||
-            kimatu.size() != 10) {
-            warn(tableFailure(table));
-            return false;
-        }
+            kimatu.size() != 10)
+            return fail();
         if (period) *period = {kisyu, kimatu, EntryDaysOf(kisyu, kimatu, company("SIINLDAY"))};
         if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
             !gcnKaikei->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                             {cid})) {
-            warn(tableFailure(table));
-            return false;
-        }
+                             {cid}))
+            return fail();
     }
     return true;
 }
@@ -400,8 +397,11 @@ qint64 countLines(const QString& path) {
 // a refusal of an earlier kind.
 class SetFileLoader {
 public:
-    SetFileLoader(const QString& folder, const CatalogueEntry& e, Period* period, const QString& companyName)
-        : e_(e), path_(folder + e.file), period_(period), companyName_(companyName) {}
+    // said: the boxes the restore has to report so far, which a failure of
+    // the company row's writing joins at once.
+    SetFileLoader(const QString& folder, const CatalogueEntry& e, Period* period, const QString& companyName,
+                  std::vector<Outcome>* said)
+        : e_(e), path_(folder + e.file), period_(period), companyName_(companyName), said_(said) {}
 
     // Takes out the table's company rows (the working chart whole), first
     // dropping its secondary indexes when many rows change.
@@ -487,7 +487,8 @@ public:
     }
 
     bool failed() const { return bool(failure_); }
-    const std::function<void()>& failure() const { return failure_; }
+    // Gives the boxes of the first failure of writing, in order.
+    const std::function<std::vector<Outcome>()>& failure() const { return failure_; }
     const QString& refusal() const { return refusal_; }
 
 private:
@@ -504,7 +505,7 @@ private:
 
     void fail(const QString& message) {
         writing_ = false;
-        failure_ = [message] { warn(message); };
+        failure_ = [message] { return std::vector<Outcome>{warning(message)}; };
     }
 
     void write(const std::vector<QStringView>& values, qint64 lineNo) {
@@ -521,8 +522,9 @@ private:
                 const auto inserter = inserter_;
                 const QString message = tableFailure(e_.table);
                 failure_ = [inserter, message] {
-                    inserter->reportFailure();
-                    warn(message);
+                    std::vector<Outcome> boxes = inserter->takeFailure();
+                    boxes.push_back(warning(message));
+                    return boxes;
                 };
             }
             return;
@@ -533,10 +535,10 @@ private:
         record.reserve(qsizetype(values.size()) + 1);
         record << QString();
         for (const QStringView v : values) record << v.toString();
-        if (!writeRecords(TheSession().cid(), {record}, e_.table, e_.seq, period_)) {
-            // writeRecords has shown its messages.
+        if (!writeRecords(TheSession().cid(), {record}, e_.table, e_.seq, period_, *said_)) {
+            // Its boxes are reported as soon as the failure is met.
             writing_ = false;
-            failure_ = [] {};
+            failure_ = [] { return std::vector<Outcome>(); };
         }
     }
 
@@ -568,27 +570,28 @@ private:
     QString path_;
     Period* period_;
     QString companyName_;
+    std::vector<Outcome>* said_;
     std::vector<IndexDefinition> rebuilt_;
     std::shared_ptr<CheckedRowInserter> inserter_;
     bool writing_ = false;
     Kind kind_ = kNone;
     QString refusal_;
-    std::function<void()> failure_;
+    std::function<std::vector<Outcome>()> failure_;
 };
 
 }  // namespace
 
 bool write_data_to_table(const QString& cid, const QString& rfile, const QString& wtable, int number,
-                         int fldCount) {
+                         int fldCount, std::vector<Outcome>& failure) {
     if (!gcnKaikei || fldCount < 1 || fldCount > 66) {
-        warn(tableFailure(wtable));
+        failure.push_back(warning(tableFailure(wtable)));
         return false;
     }
     // Read twice, never whole: checked to its end first, then written in
     // blocks of rows.
     QString error;
     if (!CheckBackupFile(rfile, fldCount, error)) {
-        warn(error);
+        failure.push_back(warning(error));
         return false;
     }
     constexpr size_t kBlockRows = 4096;
@@ -602,44 +605,38 @@ bool write_data_to_table(const QString& cid, const QString& rfile, const QString
         for (const QStringView v : *values) record << v.toString();
         block.push_back(std::move(record));
         if (block.size() == kBlockRows) {
-            if (!writeRecords(cid, block, wtable, number, nullptr)) return false;
+            if (!writeRecords(cid, block, wtable, number, nullptr, failure)) return false;
             block.clear();
         }
     }
     // A file changed since it was checked.
     if (reader.refused()) {
-        warn(reader.refusal());
+        failure.push_back(warning(reader.refusal()));
         return false;
     }
-    return writeRecords(cid, block, wtable, number, nullptr);
+    return writeRecords(cid, block, wtable, number, nullptr, failure);
 }
 
-RestoreResult RestoreBackupSet(const QString& folderIn, const QString& companyName) {
+RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-    if (!gcnKaikei) {
-        warn(kCatalogueFailure);
-        return RestoreResult::Refused;
-    }
-    if (!RecoverBackupFolder(folder)) {
-        warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
-        return RestoreResult::Refused;
-    }
+    RestoreReport report;
+    auto end = [&](RestoreResult result) {
+        report.result = result;
+        return report;
+    };
+    auto refuse = [&](const QString& text) {
+        report.messages.push_back(warning(text));
+        return end(RestoreResult::Refused);
+    };
+    if (!gcnKaikei) return refuse(kCatalogueFailure);
+    if (!RecoverBackupFolder(folder)) return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     const auto catalogue = readCatalogue();
-    if (!catalogue) {
-        warn(kCatalogueFailure);
-        return RestoreResult::Refused;
-    }
+    if (!catalogue) return refuse(kCatalogueFailure);
     for (const CatalogueEntry& e : *catalogue) {
         const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
-        if (at == platform::RegularOpen::Missing) {
-            warn(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
-            return RestoreResult::Refused;
-        }
+        if (at == platform::RegularOpen::Missing) return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
         // Opening a FIFO would wait for a writer with the transaction open.
-        if (at == platform::RegularOpen::NotRegular) {
-            warn(damaged(folder + e.file, 0, platform::NotRegularFileReason()));
-            return RestoreResult::Refused;
-        }
+        if (at == platform::RegularOpen::NotRegular) return refuse(damaged(folder + e.file, 0, platform::NotRegularFileReason()));
     }
 
     // Each file is read once, in chunks, and each line checked and written as
@@ -650,57 +647,44 @@ RestoreResult RestoreBackupSet(const QString& folderIn, const QString& companyNa
     // reported only when the whole set passes.
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) {
-        warn(kCatalogueFailure);
-        return RestoreResult::Failed;
+        report.messages.push_back(warning(kCatalogueFailure));
+        return end(RestoreResult::Failed);
     }
-    std::function<void()> writeFailure;  // shows the messages of the first failure of writing
+    std::function<std::vector<Outcome>()> writeFailure;  // the boxes of the first failure of writing
     Period period;
     for (const CatalogueEntry& e : *catalogue) {
-        SetFileLoader loader(folder, e, &period, companyName);
+        SetFileLoader loader(folder, e, &period, companyName, &report.messages);
         const bool writing = !writeFailure;
         if (writing) loader.begin();
         if (!loader.run()) {
             tx.rollback();
-            warn(loader.refusal());
-            return RestoreResult::Refused;
+            return refuse(loader.refusal());
         }
         if (writing && !loader.failed()) loader.finish();
         if (writing && loader.failed()) writeFailure = loader.failure();
     }
-    auto fail = [&] {
+    auto fail = [&](std::vector<Outcome> boxes) {
         tx.rollback();
-        return RestoreResult::Failed;
+        report.messages.insert(report.messages.end(), boxes.begin(), boxes.end());
+        return end(RestoreResult::Failed);
     };
-    if (writeFailure) {
-        writeFailure();
-        return fail();
-    }
-    if (period.kisyu.isEmpty()) {
-        warn(tableFailure(QStringLiteral("T_COMP_MAIN")));
-        return fail();
-    }
+    if (writeFailure) return fail(writeFailure());
+    if (period.kisyu.isEmpty()) return fail({warning(tableFailure(QStringLiteral("T_COMP_MAIN")))});
+    QString monthFailure;
     if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), period.kisyu.left(4) + QStringLiteral("/00"),
-                          period.kimatu.left(7)) ||
+                          period.kimatu.left(7), &monthFailure) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), period.kisyu.left(4) + QStringLiteral("/00"),
-                          period.kimatu.left(7)))
-        return fail();
+                          period.kimatu.left(7), &monthFailure))
+        return fail({warning(monthFailure)});
     if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
         !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||
-        !ClearPreviousYearOpen() || !tx.commit()) {
-        warn(kCatalogueFailure);
-        return fail();
-    }
-    return RestoreResult::Restored;
+        !ClearPreviousYearOpen() || !tx.commit())
+        return fail({warning(kCatalogueFailure)});
+    return end(RestoreResult::Restored);
 }
 
-Outcome RestoreOutcome(RestoreResult result) {
-    switch (result) {
-    case RestoreResult::Restored:
-        return {OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")};
-    case RestoreResult::Refused:
-        return {OutcomeKind::Cancelled, QString()};
-    case RestoreResult::Failed:
-        break;
-    }
-    return {OutcomeKind::Failed, QString()};
+std::vector<Outcome> RestoreOutcome(const RestoreReport& report) {
+    if (report.result == RestoreResult::Restored)
+        return {{OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")}};
+    return report.messages;
 }

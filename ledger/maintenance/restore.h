@@ -68,15 +68,27 @@ private:
 // Deletes nothing and opens no transaction: the caller deletes the old rows
 // and holds the transaction. A file that is missing, not valid CP932, not in
 // the backup's quoting or holds a row of another count is refused with a
-// message naming the file and line, before any row is written. False after a
-// message.
+// message naming the file and line, before any row is written. False with the
+// boxes that report why (the row writer's and "<table>マスタのアクセス中にエラーが
+// 発生しました(write_data_to_table)。", in order) appended to failure, for the
+// caller to show or hand back.
 bool write_data_to_table(const QString& cid, const QString& rfile, const QString& wtable, int number,
-                         int fldCount);
+                         int fldCount, std::vector<Outcome>& failure);
 
 enum class RestoreResult {
     Restored,  // every catalogued table of TheSession().cid() holds the set's rows
-    Refused,   // the set was refused before anything changed (message shown)
-    Failed,    // a step failed: everything rolled back (message shown)
+    Refused,   // the set was refused before anything changed (text in the report)
+    Failed,    // a step failed: everything rolled back (text in the report)
+};
+
+// How a restore ended: its result and, when refused or failed, the boxes that
+// say why, in the order the user is to see them (mostly one warning; a row
+// writer's failure brings its own box before the restore's).
+struct RestoreReport {
+    RestoreResult result = RestoreResult::Failed;
+    std::vector<Outcome> messages;
+
+    bool operator==(RestoreResult other) const { return result == other; }
 };
 
 // Restores every table of the catalogue T_BACKUP for TheSession().cid() from the set in
@@ -93,8 +105,8 @@ enum class RestoreResult {
 // message that names the current company by companyName, its name in the main
 // menu's list. WK_COMPANY follows the restored company row (the caller then
 // takes its label into the session, CurrentSessionYear).
-RestoreResult RestoreBackupSet(const QString& folder, const QString& companyName);
+RestoreReport RestoreBackupSet(const QString& folder, const QString& companyName);
 
-// What the calling screen reports: done with "復旧処理が正しく終了しました。";
-// a refusal or a failure has shown its message where it occurred.
-Outcome RestoreOutcome(RestoreResult result);
+// The boxes the calling screen shows, in order, when the restore returns:
+// done, "復旧処理が正しく終了しました。"; refused or failed, the report's messages.
+std::vector<Outcome> RestoreOutcome(const RestoreReport& report);

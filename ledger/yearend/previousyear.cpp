@@ -365,7 +365,11 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         if (failAt("reload")) return fail();
         const bool deleted = f.seq > 1 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
                                        : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
-        if (!deleted || !write_data_to_table(cid, f.path, f.table, f.seq, f.count)) return fail();
+        std::vector<Outcome> failure;
+        const bool written = deleted && write_data_to_table(cid, f.path, f.table, f.seq, f.count, failure);
+        // The reload's failure is reported where it occurs, as this action's other failures are.
+        for (const Outcome& box : failure) ShowOutcome(box);
+        if (!written) return fail();
     }
     if (failAt("rebuild indexes") || !buildIndexes(cn, *indexes)) return fail();
 

@@ -2,6 +2,8 @@
 // An engine action's outcome shown the way its calling screen shows it, for
 // engine tests that check what the user is told. Header only.
 
+#include <vector>
+
 #include "kernel/outcome.h"
 
 namespace testenv {
@@ -10,6 +12,13 @@ namespace testenv {
 template <class Result>
 Result ShownAsScreen(Result result, Outcome (*outcomeOf)(Result)) {
     ShowOutcome(outcomeOf(result));
+    return result;
+}
+
+// Shows each box of outcomesOf(result) in turn and returns result.
+template <class Result>
+Result ShownAsScreen(Result result, std::vector<Outcome> (*outcomesOf)(const Result&)) {
+    for (const Outcome& box : outcomesOf(result)) ShowOutcome(box);
     return result;
 }
 

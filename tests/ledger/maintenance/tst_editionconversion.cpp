@@ -519,7 +519,8 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(folder_));
         const QStringList before = dump();
-        QCOMPARE(ImportConversionSet(folder_, false, kCompanyName), ConversionImport::Refused);
+        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, false, kCompanyName), ConversionImportOutcome),
+                 ConversionImport::Refused);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目")), qPrintable(box.last().text));
         QVERIFY(box.last().text.contains(QStringLiteral("「东」")));
         QCOMPARE(dump(), before);
@@ -630,7 +631,9 @@ private slots:
         const QString nendo = QStringLiteral("前の年度");
         SwitchSession({.nendo = nendo});
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
-        QCOMPARE(int(ImportConversionSet(folder_, true, kCompanyName)), result);
+        QCOMPARE(int(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome)
+                         .result),
+                 result);
         ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
         if (value.size() > 40)
@@ -728,7 +731,8 @@ private slots:
 
         const QStringList before = dump();
         box.clear();
-        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Refused);
+        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome),
+                 ConversionImport::Refused);
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));

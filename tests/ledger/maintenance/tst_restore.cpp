@@ -166,7 +166,7 @@ private slots:
         }
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
         ::alarm(0);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
@@ -211,7 +211,7 @@ private slots:
         const QStringList before = dump();
         SwitchSession({.nendo = QStringLiteral("第 12 期")});
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目 ") + column),
                  qPrintable(box.last().text));
@@ -253,7 +253,7 @@ private slots:
             QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE SIDAY = '2004/05/31'")), 1);
             return;
         }
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt 1行目 ") + column), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
@@ -301,7 +301,7 @@ private slots:
                     "\"51\",\"004\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\"\r\n");
         }
         box.clear();
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
         QCOMPARE(indexes(), indexesBefore);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")),
                  laterTableFails ? kept : 1501);
@@ -347,7 +347,7 @@ private slots:
                 "\"0\",\"0\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"\"\r\n");
         f.close();
         box.clear();
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt %1行目 SIDAY").arg(12002)), qPrintable(box.last().text));
         QCOMPARE(dump(), shortened);
@@ -400,7 +400,7 @@ private slots:
 
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
