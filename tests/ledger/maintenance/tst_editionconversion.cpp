@@ -640,6 +640,14 @@ private slots:
             QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
                      qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
+        if (result == int(ConversionImport::Failed)) {
+            // The row writer's own warning reaches the screen too, before the import's.
+            QCOMPARE(box.count(), 2);
+            QCOMPARE(box.shown()[0].text,
+                     QStringLiteral("摘要マスタ( BT_TEKIYO )のアクセス中にエラーが発生しました(WriteTekiyoTable)。"));
+            QCOMPARE(box.shown()[0].icon, platform::MsgIcon::Warning);
+            QCOMPARE(box.shown()[0].title, gstrSoftName);
+        }
         QCOMPARE(dump(), before);
         QCOMPARE(TheSession().nendo(), nendo);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), label);

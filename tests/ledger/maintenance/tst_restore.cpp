@@ -409,6 +409,43 @@ private slots:
         QCOMPARE(dump(), before);
     }
 
+    // A set that passes its checks but cannot be written (the database
+    // refuses a row) is rolled back whole; the screen shows the row writer's
+    // own box, then the restore's warning naming the table.
+    void failedWritingReachesTheScreen_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("writerBox");  // the writer's box: its text, or how a plain box ends
+        QTest::addColumn<int>("writerIcon");
+        const int warning = int(platform::MsgIcon::Warning);
+        QTest::newRow("a table's rows") << "T_TEKIYO"
+                                        << "摘要マスタ( T_TEKIYO )のアクセス中にエラーが発生しました(WriteTekiyoTable)。"
+                                        << warning;
+        QTest::newRow("the company row") << "T_COMP_MAIN"
+                                         << "会社情報マスタ( T_COMP_MAIN )のアクセス中にエラーが発生しました(WriteCompanyTable)。"
+                                         << warning;
+        QTest::newRow("error number in a plain box") << "BT_KESANSYO" << "refused by test(WriteBKesansyoTable)"
+                                                     << int(platform::MsgIcon::None);
+    }
+    void failedWritingReachesTheScreen() {
+        QFETCH(QString, table);
+        QFETCH(QString, writerBox);
+        QFETCH(int, writerIcon);
+        QVERIFY(exec(QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON %1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                         .arg(table)));
+        const QStringList before = dump();
+        ScriptedMsgBox box;
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Failed);
+        QCOMPARE(box.count(), 2);
+        QVERIFY2(box.shown()[0].text.endsWith(writerBox), qPrintable(box.shown()[0].text));
+        QCOMPARE(int(box.shown()[0].icon), writerIcon);
+        QCOMPARE(box.last().text, table + QStringLiteral("マスタのアクセス中にエラーが発生しました(write_data_to_table)。"));
+        QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
+        for (const platform::MsgRequest& shown : box.shown()) QCOMPARE(shown.title, gstrSoftName);
+        QCOMPARE(dump(), before);
+    }
+
 private:
     void addFixtureCompany() {
         QVERIFY(exec(QStringLiteral(
