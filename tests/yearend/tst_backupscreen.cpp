@@ -115,15 +115,21 @@ private slots:
     void backupAndRestore_data() {
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<int>("listed");
-        QTest::addColumn<QString>("message");  // empty: none
-        QTest::newRow("choice cancelled") << false << 0 << "";
-        QTest::newRow("files missing") << true << 22 << "データが見つかりませんので、取込処理を中止します。";
-        QTest::newRow("complete set") << true << 23 << "復旧処理が正しく終了しました。";
+        QTest::addColumn<QString>("message");  // empty: none; %1: the set's folder
+        QTest::addColumn<bool>("damaged");     // a line of T_010.txt short of a value
+        QTest::newRow("choice cancelled") << false << 0 << "" << false;
+        QTest::newRow("files missing") << true << 22 << "データが見つかりませんので、取込処理を中止します。" << false;
+        QTest::newRow("complete set") << true << 23 << "復旧処理が正しく終了しました。" << false;
+        QTest::newRow("damaged set")
+            << true << 23 << "バックアップデータが正しくありません。\r\n%1T_010.txt 1行目: 値の数が 2 です(3 のはずです)。"
+            << true;
     }
     void backupAndRestore() {
         QFETCH(bool, chosen);
         QFETCH(int, listed);
         QFETCH(QString, message);
+        QFETCH(bool, damaged);
+        if (message.contains(QStringLiteral("%1"))) message = message.arg(set_);
         auto screen = openScreen();
         QCOMPARE(screen->windowTitle(), QStringLiteral("バックアップ処理 - テスト商店 - 第 12 期"));
         QVERIFY(screen->lblMessage->isHidden());
@@ -148,13 +154,18 @@ private slots:
         QVERIFY(exec(kPreviousYearStateTable));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', 'テスト商店')")));
         SwitchSession({.nowYear = false});
+        if (damaged) {
+            QFile f(set_ + QStringLiteral("T_010.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("\"51\",\"001\"\r\n");
+        }
         box.clear();
         chooser(chosen, set_, listed);
         screen->cmdLoalBack->click();
         QCOMPARE(chooserCalls_, 3);
         QCOMPARE(listed_, BackupFilePattern().patterns);
         QCOMPARE(box.count(), message.isEmpty() ? 0 : 1);
-        const bool restored = listed == 23;
+        const bool restored = listed == 23 && !damaged;
         if (!message.isEmpty()) {
             QCOMPARE(box.last().text, message);
             QCOMPARE(box.last().icon, restored ? MsgIcon::Information : MsgIcon::Warning);
@@ -168,7 +179,8 @@ private slots:
             QCOMPARE(screen->windowTitle(), QStringLiteral("バックアップ処理 - テスト商店 - ") + nendo);
             QCOMPARE(menu_.windowTitle(), kSaveMenu + QStringLiteral(" - テスト商店 - ") + nendo);
         } else {
-            QCOMPARE(menu_.windowTitle(), kSaveMenu);
+            // A set the engine refused leaves the year's label as it was.
+            QCOMPARE(menu_.windowTitle(), damaged ? kSaveMenu + QStringLiteral(" - テスト商店 - ") + nendo : kSaveMenu);
         }
         QVERIFY(screen->lblMessage->isHidden());
     }
