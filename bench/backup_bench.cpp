@@ -181,9 +181,10 @@ int main(int argc, char** argv) {
         // beside wall time.
         const QString conversion = dir.filePath(QStringLiteral("conversion"));
         QDir().mkpath(conversion);
-        bench::compareWithCpu(QStringLiteral("conversion-export"), n, repeat,
-                              {{}, [&] { return ExportConversionSet(conversion).written; }},
-                              {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }});
+        bench::compareWithCpu(
+            QStringLiteral("conversion-export"), n, repeat,
+            {{}, [&] { return ExportConversionSet(conversion).written; }},
+            {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }});
         const auto pipeBytes = measure(out).second;
         std::printf("%8d %8lld %7.1f %9.1f %9.1f %9.1f %9.1f %8.1f %6.2f%s\n", n, lines, bytes / 1048576.0,
                     backup.wall, pipeline.wall, backup.cpu, pipeline.cpu, pipeBytes / 1048576.0,

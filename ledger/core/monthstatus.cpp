@@ -24,7 +24,8 @@ bool failSetTukisime() {
 }
 
 bool failUpdate(QString* failure) {
-    const QString text = QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。");
+    const QString text =
+        QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。");
     if (failure)
         *failure = text;
     else

@@ -1,10 +1,7 @@
 #include "ledger/core/rowwriters.h"
 
-#include "platform/cp932rules.h"
-
 #include <QHash>
 #include <QStringEncoder>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -16,6 +13,7 @@
 #include "ledger/core/valuecheck.h"
 #include "platform/checks.h"
 #include "platform/connection.h"
+#include "platform/cp932rules.h"
 #include "platform/currency.h"
 
 namespace {
@@ -326,7 +324,8 @@ void expectTransaction(const Writer& w, const platform::Connection& cn) {
 platform::DbError bindNamed(const Writer& w, const WriterRow& row, platform::Params& params);
 
 template <typename Row>
-bool writeRow(const Writer& w, const Row& values, const QString& table, std::vector<Outcome>* failure = nullptr) {
+bool writeRow(const Writer& w, const Row& values, const QString& table,
+              std::vector<Outcome>* failure = nullptr) {
     platform::DbError error;
     platform::Params params;
     const QString target = servedTable(w, table);
@@ -747,7 +746,8 @@ const Writer* layoutOf(RowWriter writer) {
 
 }  // namespace
 
-bool WriteValues(RowWriter writer, const QStringList& values, const QString& table, std::vector<Outcome>& failure) {
+bool WriteValues(RowWriter writer, const QStringList& values, const QString& table,
+                 std::vector<Outcome>& failure) {
     const Writer* w = layoutOf(writer);
     return w ? writeRow(*w, values, table, &failure) : writer(values, table);
 }

@@ -155,7 +155,8 @@ bool WriteRow(const WriterRow& row, const QString& table);
 // Cancelled) appended to failure instead of shown, for an action that hands
 // them back to its screen. A writer that is none of the stored tables' shows
 // its own.
-bool WriteValues(RowWriter writer, const QStringList& values, const QString& table, std::vector<Outcome>& failure);
+bool WriteValues(RowWriter writer, const QStringList& values, const QString& table,
+                 std::vector<Outcome>& failure);
 
 // Writes rows (each a value list as the writer takes it) into table: the same
 // as calling writer(row, table) for each row in turn (the same conversions,

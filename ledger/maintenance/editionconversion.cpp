@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/maintenance/editionconversion.h"
 
 #include <QDate>
@@ -10,6 +9,7 @@
 
 #include "kernel/dates.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -31,7 +31,9 @@ constexpr int kRateEntries = 1025;
 constexpr int kMaxValues = 66;
 
 // A warning box titled the program's name, as the screen shows it.
-Outcome warning(const QString& text) { return {OutcomeKind::Failed, text}; }
+Outcome warning(const QString& text) {
+    return {OutcomeKind::Failed, text};
+}
 
 // ---- what each catalogue number codes or empties (0-based positions)
 
@@ -211,7 +213,8 @@ ConversionExport ExportConversionSet(const QString& folder, const BackupStatus& 
 }
 
 std::vector<Outcome> ConversionExportOutcome(const ConversionExport& result) {
-    if (result.written) return {{OutcomeKind::Done, QStringLiteral("エクスポート処理が正しく終了しました。")}};
+    if (result.written)
+        return {{OutcomeKind::Done, QStringLiteral("エクスポート処理が正しく終了しました。")}};
     return result.messages;
 }
 
@@ -866,7 +869,8 @@ bool updateInPlace(const Entry& e, const Record& r) {
 
 }  // namespace
 
-ConversionImportReport ImportConversionSet(const QString& folderIn, bool japaneseForms, const QString& companyName) {
+ConversionImportReport ImportConversionSet(const QString& folderIn, bool japaneseForms,
+                                           const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
     ConversionImportReport report;
     auto end = [&](ConversionImport result) {
@@ -886,7 +890,8 @@ ConversionImportReport ImportConversionSet(const QString& folderIn, bool japanes
     for (const Entry& e : *catalogue) {
         const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
         if (at == platform::RegularOpen::Missing) return refuse(kNotFound);
-        if (at == platform::RegularOpen::NotRegular) return refuse(where(folder + e.file, 0, platform::NotRegularFileReason()));
+        if (at == platform::RegularOpen::NotRegular)
+            return refuse(where(folder + e.file, 0, platform::NotRegularFileReason()));
     }
 
     // The whole set is read and checked before anything changes, and read

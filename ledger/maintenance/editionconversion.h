@@ -125,7 +125,8 @@ struct ConversionImportReport {
 // ledger/core/yearstate.h), since the imported rows are the company's current
 // year. A set of another company is refused with a message that names the
 // current company by companyName, its name in the main menu's list.
-ConversionImportReport ImportConversionSet(const QString& folder, bool japaneseForms, const QString& companyName);
+ConversionImportReport ImportConversionSet(const QString& folder, bool japaneseForms,
+                                           const QString& companyName);
 
 // The boxes the calling screen shows, in order, when the import returns:
 // done, "インポート処理が正しく終了しました。"; refused or failed, the report's messages.

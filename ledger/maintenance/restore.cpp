@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/maintenance/restore.h"
 
 #include <QDate>
@@ -13,6 +12,7 @@
 
 #include "kernel/dates.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -30,7 +30,9 @@ namespace {
 using Record = QStringList;  // values 1..n at positions 1..n, as the row writers take them
 
 // A warning box titled the program's name, as the screen shows it.
-Outcome warning(const QString& text) { return {OutcomeKind::Failed, text}; }
+Outcome warning(const QString& text) {
+    return {OutcomeKind::Failed, text};
+}
 
 QString tableFailure(const QString& table) {
     return table + QStringLiteral("マスタのアクセス中にエラーが発生しました(write_data_to_table)。");
@@ -629,14 +631,17 @@ RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyNa
         return end(RestoreResult::Refused);
     };
     if (!gcnKaikei) return refuse(kCatalogueFailure);
-    if (!RecoverBackupFolder(folder)) return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+    if (!RecoverBackupFolder(folder))
+        return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     const auto catalogue = readCatalogue();
     if (!catalogue) return refuse(kCatalogueFailure);
     for (const CatalogueEntry& e : *catalogue) {
         const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
-        if (at == platform::RegularOpen::Missing) return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        if (at == platform::RegularOpen::Missing)
+            return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
         // Opening a FIFO would wait for a writer with the transaction open.
-        if (at == platform::RegularOpen::NotRegular) return refuse(damaged(folder + e.file, 0, platform::NotRegularFileReason()));
+        if (at == platform::RegularOpen::NotRegular)
+            return refuse(damaged(folder + e.file, 0, platform::NotRegularFileReason()));
     }
 
     // Each file is read once, in chunks, and each line checked and written as
@@ -671,10 +676,11 @@ RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyNa
     if (writeFailure) return fail(writeFailure());
     if (period.kisyu.isEmpty()) return fail({warning(tableFailure(QStringLiteral("T_COMP_MAIN")))});
     QString monthFailure;
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), period.kisyu.left(4) + QStringLiteral("/00"),
-                          period.kimatu.left(7), &monthFailure) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), period.kisyu.left(4) + QStringLiteral("/00"),
-                          period.kimatu.left(7), &monthFailure))
+    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"),
+                          period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7),
+                          &monthFailure) ||
+        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"),
+                          period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7), &monthFailure))
         return fail({warning(monthFailure)});
     if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
         !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||

@@ -118,10 +118,12 @@ private slots:
         QTest::addColumn<QString>("message");  // empty: none; %1: the set's folder
         QTest::addColumn<bool>("damaged");     // a line of T_010.txt short of a value
         QTest::newRow("choice cancelled") << false << 0 << "" << false;
-        QTest::newRow("files missing") << true << 22 << "データが見つかりませんので、取込処理を中止します。" << false;
+        QTest::newRow("files missing")
+            << true << 22 << "データが見つかりませんので、取込処理を中止します。" << false;
         QTest::newRow("complete set") << true << 23 << "復旧処理が正しく終了しました。" << false;
         QTest::newRow("damaged set")
-            << true << 23 << "バックアップデータが正しくありません。\r\n%1T_010.txt 1行目: 値の数が 2 です(3 のはずです)。"
+            << true << 23
+            << "バックアップデータが正しくありません。\r\n%1T_010.txt 1行目: 値の数が 2 です(3 のはずです)。"
             << true;
     }
     void backupAndRestore() {
@@ -180,7 +182,8 @@ private slots:
             QCOMPARE(menu_.windowTitle(), kSaveMenu + QStringLiteral(" - テスト商店 - ") + nendo);
         } else {
             // A set the engine refused leaves the year's label as it was.
-            QCOMPARE(menu_.windowTitle(), damaged ? kSaveMenu + QStringLiteral(" - テスト商店 - ") + nendo : kSaveMenu);
+            QCOMPARE(menu_.windowTitle(),
+                     damaged ? kSaveMenu + QStringLiteral(" - テスト商店 - ") + nendo : kSaveMenu);
         }
         QVERIFY(screen->lblMessage->isHidden());
     }

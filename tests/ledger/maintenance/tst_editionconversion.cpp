@@ -519,7 +519,8 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(folder_));
         const QStringList before = dump();
-        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, false, kCompanyName), ConversionImportOutcome),
+        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, false, kCompanyName),
+                                        ConversionImportOutcome),
                  ConversionImport::Refused);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目")), qPrintable(box.last().text));
         QVERIFY(box.last().text.contains(QStringLiteral("「东」")));
@@ -631,7 +632,8 @@ private slots:
         const QString nendo = QStringLiteral("前の年度");
         SwitchSession({.nendo = nendo});
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
-        QCOMPARE(int(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome)
+        QCOMPARE(int(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName),
+                                            ConversionImportOutcome)
                          .result),
                  result);
         ::alarm(0);
@@ -644,7 +646,8 @@ private slots:
             // The row writer's own warning reaches the screen too, before the import's.
             QCOMPARE(box.count(), 2);
             QCOMPARE(box.shown()[0].text,
-                     QStringLiteral("摘要マスタ( BT_TEKIYO )のアクセス中にエラーが発生しました(WriteTekiyoTable)。"));
+                     QStringLiteral(
+                         "摘要マスタ( BT_TEKIYO )のアクセス中にエラーが発生しました(WriteTekiyoTable)。"));
             QCOMPARE(box.shown()[0].icon, platform::MsgIcon::Warning);
             QCOMPARE(box.shown()[0].title, gstrSoftName);
         }
@@ -739,8 +742,9 @@ private slots:
 
         const QStringList before = dump();
         box.clear();
-        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome),
-                 ConversionImport::Refused);
+        QCOMPARE(
+            testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome),
+            ConversionImport::Refused);
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));

@@ -166,7 +166,8 @@ private slots:
         }
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Refused);
         ::alarm(0);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
@@ -211,7 +212,8 @@ private slots:
         const QStringList before = dump();
         SwitchSession({.nendo = QStringLiteral("第 12 期")});
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目 ") + column),
                  qPrintable(box.last().text));
@@ -253,7 +255,8 @@ private slots:
             QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE SIDAY = '2004/05/31'")), 1);
             return;
         }
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt 1行目 ") + column), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
@@ -301,7 +304,8 @@ private slots:
                     "\"51\",\"004\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\"\r\n");
         }
         box.clear();
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
         QCOMPARE(indexes(), indexesBefore);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")),
                  laterTableFails ? kept : 1501);
@@ -347,7 +351,8 @@ private slots:
                 "\"0\",\"0\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"\"\r\n");
         f.close();
         box.clear();
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt %1行目 SIDAY").arg(12002)), qPrintable(box.last().text));
         QCOMPARE(dump(), shortened);
@@ -400,7 +405,8 @@ private slots:
 
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome), RestoreResult::Refused);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
+                 RestoreResult::Refused);
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -417,14 +423,16 @@ private slots:
         QTest::addColumn<QString>("writerBox");  // the writer's box: its text, or how a plain box ends
         QTest::addColumn<int>("writerIcon");
         const int warning = int(platform::MsgIcon::Warning);
-        QTest::newRow("a table's rows") << "T_TEKIYO"
-                                        << "摘要マスタ( T_TEKIYO )のアクセス中にエラーが発生しました(WriteTekiyoTable)。"
-                                        << warning;
-        QTest::newRow("the company row") << "T_COMP_MAIN"
-                                         << "会社情報マスタ( T_COMP_MAIN )のアクセス中にエラーが発生しました(WriteCompanyTable)。"
-                                         << warning;
-        QTest::newRow("error number in a plain box") << "BT_KESANSYO" << "refused by test(WriteBKesansyoTable)"
-                                                     << int(platform::MsgIcon::None);
+        QTest::newRow("a table's rows")
+            << "T_TEKIYO"
+            << "摘要マスタ( T_TEKIYO )のアクセス中にエラーが発生しました(WriteTekiyoTable)。" << warning;
+        QTest::newRow("the company row")
+            << "T_COMP_MAIN"
+            << "会社情報マスタ( T_COMP_MAIN )のアクセス中にエラーが発生しました(WriteCompanyTable)。"
+            << warning;
+        QTest::newRow("error number in a plain box")
+            << "BT_KESANSYO"
+            << "refused by test(WriteBKesansyoTable)" << int(platform::MsgIcon::None);
     }
     void failedWritingReachesTheScreen() {
         QFETCH(QString, table);
@@ -440,7 +448,8 @@ private slots:
         QCOMPARE(box.count(), 2);
         QVERIFY2(box.shown()[0].text.endsWith(writerBox), qPrintable(box.shown()[0].text));
         QCOMPARE(int(box.shown()[0].icon), writerIcon);
-        QCOMPARE(box.last().text, table + QStringLiteral("マスタのアクセス中にエラーが発生しました(write_data_to_table)。"));
+        QCOMPARE(box.last().text,
+                 table + QStringLiteral("マスタのアクセス中にエラーが発生しました(write_data_to_table)。"));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         for (const platform::MsgRequest& shown : box.shown()) QCOMPARE(shown.title, gstrSoftName);
         QCOMPARE(dump(), before);
