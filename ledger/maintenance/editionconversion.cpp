@@ -212,7 +212,10 @@ bool ExportConversionSet(const QString& folder, const BackupStatus& status) {
     change.coded = codedPositions;
     change.emptied = emptiedPositions;
     change.code = [&](QByteArrayView utf8, QByteArray& out) { table->appendCodes(utf8, out); };
-    return WriteChangedSet(folder, change, kExportFailure, status);
+    QString why;
+    if (WriteChangedSet(folder, change, kExportFailure, why, status)) return true;
+    warn(why);
+    return false;
 }
 
 // ---- import
