@@ -651,6 +651,8 @@ private slots:
                  JournalCsvResult::Failed);
         ::alarm(0);
         QVERIFY2(boxes.last().text.contains(message), qPrintable(boxes.last().text));
+        // The empty file's box keeps its own title.
+        if (message == QLatin1String("File is NULL")) QCOMPARE(boxes.last().title, QStringLiteral("Warning"));
         QCOMPARE(dump(), before);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIMEISAI_FUKYU"))->toInt(), 1);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString(), company);
