@@ -626,5 +626,5 @@ void MainMenu::writeAutomaticBackup() {
         repaint();
         busy.reset();
     };
-    DataBackUp(BackupKind::Automatic, TheSession().companyName(), status);
+    ShowOutcome(BackupOutcome(DataBackUp(BackupKind::Automatic, TheSession().companyName(), status)));
 }

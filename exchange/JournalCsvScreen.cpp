@@ -110,7 +110,10 @@ void JournalCsvScreen::cmdStart_Click() {
 void JournalCsvScreen::runExport() {
     const QString label = monthLabel();
     // Nothing to export is said at once, before any question or folder choice.
-    if (CheckJournalCsvExport(label) != JournalCsvResult::Done) return;
+    if (const JournalCsvRun check = CheckJournalCsvExport(label); check != JournalCsvResult::Done) {
+        ShowOutcome(JournalCsvExportOutcome(check));
+        return;
+    }
     const QString question =
         label.isEmpty()
             ? TheSession().companyName() + QStringLiteral("の抽出処理を開始します。よろしいですか?")
@@ -154,7 +157,7 @@ void JournalCsvScreen::runImport() {
     }
     platform::Hourglass wait;
     busy(true);
-    const JournalCsvResult result = ImportJournalCsv(choice.folder, label);
+    const JournalCsvRun result = ImportJournalCsv(choice.folder, label);
     if (result == JournalCsvResult::Done) SwitchSession({.year = CurrentSessionYear()});
     ShowOutcome(JournalCsvImportOutcome(result));
     wait.restore();

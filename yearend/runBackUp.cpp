@@ -136,13 +136,13 @@ void runBackUp::cmdBackUp_Click() {
         repaint();
         wait.reset();
     };
-    const BackupResult result =
+    const BackupRun result =
         DataBackUp(BackupKind::Chosen, TheSession().companyName(), status, [this]() -> std::optional<QString> {
             const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
             if (!choice.ok) return std::nullopt;
             return choice.folder;
         });
-    ShowOutcome(BackupOutcome(BackupKind::Chosen, result));
+    ShowOutcome(BackupOutcome(result));
 }
 
 void runBackUp::cmdLoalBack_Click() {

@@ -27,12 +27,9 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/csv.h"
-#include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "platform/regularfile.h"
 
-using platform::MsgBox;
-using platform::MsgIcon;
 
 namespace {
 
@@ -42,7 +39,16 @@ const QString kImportFailure = QStringLiteral("T_SI_MEISAIマスタのアクセ�
 constexpr int kLineValues = 31;
 constexpr int kCompanyValues = 27;
 
-void warnCsv(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); }
+// The ends of an export or an import, with what the calling screen shows.
+JournalCsvRun done() { return {JournalCsvResult::Done, {}}; }
+JournalCsvRun failedWith(const QString& text) { return {JournalCsvResult::Failed, {OutcomeKind::Failed, text}}; }
+JournalCsvRun noLines() {
+    return {JournalCsvResult::NoLines, {OutcomeKind::Cancelled, QStringLiteral("抽出データが存在しません。")}};
+}
+// A file of the pair that holds nothing.
+Outcome emptyFile() {
+    return {OutcomeKind::Failed, QStringLiteral("File is NULL"), QStringLiteral("Warning")};
+}
 
 QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')) ? folder
@@ -451,45 +457,39 @@ bool CleanJournalCsvPublish(const QString& kind, const QString& path) {
 void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook) { exportStepHook() = std::move(hook); }
 
 // The month an export covers: "" for every month, otherwise the "yyyy/mm" of
-// the chosen label; nothing (after a message) for a label that names no month.
+// the chosen label; nothing for a label that names no month.
 static std::optional<QString> exportMonth(const QString& monthLabel) {
     if (monthLabel.isEmpty()) return QString();
     const QString ym = JournalCsvMonthOfLabel(monthLabel);
-    if (ym.isEmpty()) {
-        warnCsv(kExportFailure);
-        return std::nullopt;
-    }
+    if (ym.isEmpty()) return std::nullopt;
     return ym;
 }
 
-JournalCsvResult CheckJournalCsvExport(const QString& monthLabel) {
+JournalCsvRun CheckJournalCsvExport(const QString& monthLabel) {
     const std::optional<QString> ym = exportMonth(monthLabel);
-    if (!ym) return JournalCsvResult::Failed;
+    if (!ym) return failedWith(kExportFailure);
     platform::Params params;
     const QString where = selection(*ym, params);
     const auto any = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI") + where +
                                            QStringLiteral(")"),
                                        params);
     if (!any) {
-        warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
-        return JournalCsvResult::Failed;
+        return failedWith(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
     }
     if (any->toInt() == 0) {
-        MsgBox::show(gstrSoftName, QStringLiteral("抽出データが存在しません。"));
-        return JournalCsvResult::NoLines;
+        return noLines();
     }
-    return JournalCsvResult::Done;
+    return done();
 }
 
-JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel) {
+JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel) {
     const std::optional<QString> ym = exportMonth(monthLabel);
-    if (!ym) return JournalCsvResult::Failed;
+    if (!ym) return failedWith(kExportFailure);
     platform::Params params;
     const QString where = selection(*ym, params);
     const QString select = QStringLiteral("SELECT * FROM T_SI_MEISAI") + where + QStringLiteral(" ORDER BY DENCODE, DENMENO");
     const auto readFailed = [] {
-        warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
-        return JournalCsvResult::Failed;
+        return failedWith(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
     };
     // The lines straight from the statement into UTF-8, converted a block at
     // a time and written to the line file's hidden temporary name as they
@@ -503,8 +503,7 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     const QString lineTemporary = temporaryOf(base, lineName);
     // What an earlier export into the folder left is finished or removed first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        warnCsv(kExportFailure + QStringLiteral("\r\n") + base);
-        return JournalCsvResult::Failed;
+        return failedWith(kExportFailure + QStringLiteral("\r\n") + base);
     }
     // Should the export be killed, the next start carries the folder's pair
     // through or removes its parts (RecoverJournalCsvFolder).
@@ -546,8 +545,7 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
             return readFailed();
         }
         if (lineCount == 0) {
-            MsgBox::show(gstrSoftName, QStringLiteral("抽出データが存在しません。"));
-            return JournalCsvResult::NoLines;
+            return noLines();
         }
     }
     const std::optional<platform::Rows> company = gcnKaikei->query(QStringLiteral("SELECT * FROM WK_COMPANY"));
@@ -567,8 +565,7 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
             text += QStringLiteral("\r\n「%1」はShift-JIS(CP932)で表せない文字です（%2 %3件目）。")
                         .arg(bad, table)
                         .arg(record);
-        warnCsv(text);
-        return JournalCsvResult::Failed;
+        return failedWith(text);
     };
     if (!converted) {
         lineFile.discard();
@@ -586,26 +583,26 @@ JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLab
     if (fileFailed || !lineFile.finish() ||
         !savePair(base, lineName, lineTemporary, companyName, companyBytes)) {
         lineFile.discard();
-        warnCsv(kExportFailure + QStringLiteral("\r\n") + base);
-        return JournalCsvResult::Failed;
+        return failedWith(kExportFailure + QStringLiteral("\r\n") + base);
     }
     // Both files are complete: mark what they hold as exported.
     if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01'") + where, params)) {
-        warnCsv(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
-        return JournalCsvResult::Failed;
+        return failedWith(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
     }
-    return JournalCsvResult::Done;
+    return done();
 }
 
 namespace {
 
-// The records of one file of the pair; nullopt after a message.
-std::optional<CsvText> readPairFile(const QString& path, int count, const QString& table) {
-    QFile file(path);
-    if (!file.exists()) {
-        warnCsv(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+// The records of one file of the pair; nullopt with what the screen shows in
+// why.
+std::optional<CsvText> readPairFile(const QString& path, int count, const QString& table, Outcome& why) {
+    const auto refuse = [&](const QString& text) {
+        why = {OutcomeKind::Failed, text};
         return std::nullopt;
-    }
+    };
+    QFile file(path);
+    if (!file.exists()) return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     // A line longer than any record is refused as soon as it is seen.
     QByteArray bytes;
     qint64 longLine = 0;
@@ -614,28 +611,25 @@ std::optional<CsvText> readPairFile(const QString& path, int count, const QStrin
         case valuecheck::BoundedRead::Read:
             break;
         case valuecheck::BoundedRead::LineTooLong:
-            warnCsv(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
-                                         QFileInfo(path).fileName(), longLine, QString(),
-                                         valuecheck::LineTooLongReason(maxLine)));
-            return std::nullopt;
+            return refuse(valuecheck::RefusalText(
+                table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+                QFileInfo(path).fileName(), longLine, QString(), valuecheck::LineTooLongReason(maxLine)));
         case valuecheck::BoundedRead::NotRegular:
-            warnCsv(valuecheck::RefusalText(
+            return refuse(valuecheck::RefusalText(
                 table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
                 QString(), platform::NotRegularFileReason()));
-            return std::nullopt;
         default:
-            warnCsv(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path);
-            return std::nullopt;
+            return refuse(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") + path);
     }
     if (bytes.isEmpty()) {
-        MsgBox::show(QStringLiteral("Warning"), QStringLiteral("File is NULL"), MsgIcon::Warning);
+        why = emptyFile();
         return std::nullopt;
     }
     QString error;
     std::optional<CsvText> records = parseCsv(bytes, count, &error);
     if (!records) {
-        warnCsv(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
-             QFileInfo(path).fileName() + QStringLiteral(" ") + error);
+        return refuse(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。\r\n") +
+                      QFileInfo(path).fileName() + QStringLiteral(" ") + error);
     }
     return records;
 }
@@ -978,13 +972,12 @@ std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel) {
     return n->toLongLong();
 }
 
-JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel) {
+JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel) {
     QString ym;
     if (!monthLabel.isEmpty()) {
         ym = JournalCsvMonthOfLabel(monthLabel);
         if (ym.isEmpty()) {
-            warnCsv(kImportFailure);
-            return JournalCsvResult::Failed;
+            return failedWith(kImportFailure);
         }
     }
     const QString base = withSlash(folder);
@@ -992,51 +985,47 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     const QString companyPath = base + JournalCsvCompanyFileName(TheSession().cid(), monthLabel);
     // A pair an export left between its renames is put in place first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        warnCsv(kImportFailure + QStringLiteral("\r\n") + base);
-        return JournalCsvResult::Failed;
+        return failedWith(kImportFailure + QStringLiteral("\r\n") + base);
     }
     if (!QFile::exists(linePath) || !QFile::exists(companyPath)) {
-        warnCsv(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
-        return JournalCsvResult::Failed;
+        return failedWith(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     }
     // The line file is read inside the transaction: a FIFO there would keep
     // it open, waiting for a writer.
     for (const auto& [path, table] : {std::pair{companyPath, QStringLiteral("WK_COMPANY")},
                                       std::pair{linePath, QStringLiteral("T_SIMEISAI_FUKYU")}}) {
         if (platform::RegularFileAt(path) == platform::RegularOpen::NotRegular) {
-            warnCsv(valuecheck::RefusalText(
+            return failedWith(valuecheck::RefusalText(
                 table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
                 QString(), platform::NotRegularFileReason()));
-            return JournalCsvResult::Failed;
         }
     }
 
     // The pair is read and checked whole before anything changes.
-    const std::optional<CsvText> company = readPairFile(companyPath, kCompanyValues, QStringLiteral("WK_COMPANY"));
-    if (!company) return JournalCsvResult::Failed;
+    Outcome unread;
+    const std::optional<CsvText> company =
+        readPairFile(companyPath, kCompanyValues, QStringLiteral("WK_COMPANY"), unread);
+    if (!company) return {JournalCsvResult::Failed, unread};
     if (company->records() != 1) {
-        warnCsv(QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
+        return failedWith(QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
                  .arg(company->records()));
-        return JournalCsvResult::Failed;
     }
     const QString otherCompany = QStringLiteral("他の会社（会社コード %1）のデータです。取込処理を中止します。");
     if (company->record(0)[0].trimmed() != TheSession().cid()) {
-        warnCsv(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
-        return JournalCsvResult::Failed;
+        return failedWith(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
     }
     // Every value as the row writers take it (text, amounts, dates), the
     // company row included although it is not stored.
     auto refusedValue = [&](RowWriter writer, const QStringView* v, int count, const QString& table,
-                            const QString& path, qsizetype record) {
+                            const QString& path, qsizetype record) -> std::optional<QString> {
         const std::optional<RowRefusal> refused = FirstRefusedValue(writer, v, count, table);
-        if (!refused) return false;
-        warnCsv(valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
-                                     QFileInfo(path).fileName(), record + 1, refused->column, refused->reason));
-        return true;
+        if (!refused) return std::nullopt;
+        return valuecheck::RefusalText(table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"),
+                                       QFileInfo(path).fileName(), record + 1, refused->column, refused->reason);
     };
-    if (refusedValue(WriteCompanyTable, company->record(0), kCompanyValues, QStringLiteral("WK_COMPANY"),
-                     companyPath, 0))
-        return JournalCsvResult::Failed;
+    if (const std::optional<QString> refusal = refusedValue(WriteCompanyTable, company->record(0), kCompanyValues,
+                                                            QStringLiteral("WK_COMPANY"), companyPath, 0))
+        return failedWith(*refusal);
     // The line file is read in chunks and each record checked and staged as
     // it comes, inside the transaction: a refused file is reported as before
     // anything changed (the transaction is rolled back), and a refusal
@@ -1048,18 +1037,20 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     // size so that the whole import stays well under 150 MB for any file.
     const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-49152");
     platform::Transaction tx(*gcnKaikei);
+    // showGeneral: the general failure text with the statement's error;
+    // otherwise the step that failed has shown its own message.
     auto failed = [&](bool showGeneral) {
+        JournalCsvRun run{JournalCsvResult::Failed, {OutcomeKind::Failed, QString()}};
         if (showGeneral) {
             const QString why = gcnKaikei->lastError().ok() ? QString() : QStringLiteral("\r\n") + gcnKaikei->lastError().text();
-            warnCsv(kImportFailure + why);
+            run = failedWith(kImportFailure + why);
         }
         tx.rollback();
-        return JournalCsvResult::Failed;
+        return run;
     };
     const auto refused = [&](const QString& text) {
         tx.rollback();
-        warnCsv(text);
-        return JournalCsvResult::Failed;
+        return failedWith(text);
     };
     if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
     const std::optional<EntryDays> entryDays = CurrentEntryDays();
@@ -1137,14 +1128,10 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
         }
         if (stream.wasEmpty()) {
             tx.rollback();
-            MsgBox::show(QStringLiteral("Warning"), QStringLiteral("File is NULL"), MsgIcon::Warning);
-            return JournalCsvResult::Failed;
+            return {JournalCsvResult::Failed, emptyFile()};
         }
         if (!recordRefusal.isEmpty()) return refused(recordRefusal);
-        if (!staging) {
-            warnCsv(stagingFailure);
-            return failed(false);
-        }
+        if (!staging) return refused(stagingFailure);
     }
     // Staging done; replacing most of the journal goes without its secondary
     // indexes, built again after the copy (all inside the transaction).
@@ -1190,29 +1177,22 @@ JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLab
     }
     if (!ResetCompanyData(TheSession().cid())) return failed(false);
     if (!tx.commit()) return failed(true);
-    return JournalCsvResult::Done;
+    return done();
 }
 
 namespace {
-Outcome journalCsvOutcome(JournalCsvResult result, const QString& doneText) {
-    switch (result) {
-    case JournalCsvResult::Done:
-        return {OutcomeKind::Done, doneText};
-    case JournalCsvResult::NoLines:
-        return {OutcomeKind::Cancelled, QString()};
-    case JournalCsvResult::Failed:
-        break;
-    }
-    return {OutcomeKind::Failed, QString()};
+Outcome journalCsvOutcome(const JournalCsvRun& run, const QString& doneText) {
+    if (run.result == JournalCsvResult::Done) return {OutcomeKind::Done, doneText};
+    return run.refusal;
 }
 }  // namespace
 
-Outcome JournalCsvExportOutcome(JournalCsvResult result) {
-    return journalCsvOutcome(result, QStringLiteral("抽出処理が正しく終了しました"));
+Outcome JournalCsvExportOutcome(JournalCsvRun run) {
+    return journalCsvOutcome(run, QStringLiteral("抽出処理が正しく終了しました"));
 }
 
-Outcome JournalCsvImportOutcome(JournalCsvResult result) {
-    return journalCsvOutcome(result, QStringLiteral("取込処理が正しく終了しました"));
+Outcome JournalCsvImportOutcome(JournalCsvRun run) {
+    return journalCsvOutcome(run, QStringLiteral("取込処理が正しく終了しました"));
 }
 
 std::optional<QStringList> JournalCsvMonthLabels() {

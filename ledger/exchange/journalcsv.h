@@ -61,21 +61,33 @@ std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int co
 
 enum class JournalCsvResult {
     Done,     // the pair is written (export) or the lines are replaced (import)
-    NoLines,  // export: no dated line to write; "抽出データが存在しません。" shown
-    Failed,   // a message has been shown; nothing changed in the database
+    NoLines,  // export: no dated line to write; "抽出データが存在しません。" in the run
+    Failed,   // the failure's text is in the run; nothing changed in the database
 };
 
-// The check an export makes before it asks anything: NoLines, with
-// "抽出データが存在しません。" shown, when no dated line of TheSession().cid() meets the
-// selection (monthLabel empty = all months); Failed, with a message shown,
-// when the lines cannot be read; Done when there is something to write.
-JournalCsvResult CheckJournalCsvExport(const QString& monthLabel);
+// How an export, its check or an import ended: the result and, for NoLines
+// and Failed, what the calling screen shows (NoLines: a plain box
+// "抽出データが存在しません。"; Failed: a warning with the failure's text, an
+// empty file of the pair "File is NULL" titled "Warning"). Nothing is shown
+// by the engine. Compares equal to its result.
+struct JournalCsvRun {
+    JournalCsvResult result = JournalCsvResult::Failed;
+    Outcome refusal;
+    bool operator==(JournalCsvResult other) const { return result == other; }
+};
+
+// The check an export makes before it asks anything: NoLines when no dated
+// line of TheSession().cid() meets the selection (monthLabel empty = all
+// months); Failed when the lines cannot be read; Done when there is
+// something to write. The screen shows JournalCsvExportOutcome of anything
+// but Done.
+JournalCsvRun CheckJournalCsvExport(const QString& monthLabel);
 
 // Writes the pair of TheSession().cid() into folder; monthLabel empty = all months.
-JournalCsvResult ExportJournalCsv(const QString& folder, const QString& monthLabel);
+JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel);
 // What the calling screen reports: done with "抽出処理が正しく終了しました";
-// NoLines and a failure have shown their messages.
-Outcome JournalCsvExportOutcome(JournalCsvResult result);
+// NoLines and a failure with the text in the run.
+Outcome JournalCsvExportOutcome(JournalCsvRun run);
 
 // The kind of the publish record (platform::PublishRecord) of an export in
 // progress; its path is the folder, for RecoverJournalCsvFolder at the next
@@ -104,10 +116,11 @@ void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook);
 std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel);
 
 // Reads the pair of TheSession().cid() from folder and replaces the lines.
-JournalCsvResult ImportJournalCsv(const QString& folder, const QString& monthLabel);
+JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel);
 // What the calling screen reports: done with "取込処理が正しく終了しました"; a
-// failure has shown its message.
-Outcome JournalCsvImportOutcome(JournalCsvResult result);
+// failure with the text in the run (empty when a step that failed has shown
+// its own message).
+Outcome JournalCsvImportOutcome(JournalCsvRun run);
 
 // The month labels of TheSession().cid()'s month list (OUTYM of T_DAY_INPUT in INYM
 // order); nullopt when the list cannot be read.

@@ -209,7 +209,10 @@ ConversionExport ExportConversionSet(const QString& folder, const BackupStatus& 
     change.coded = codedPositions;
     change.emptied = emptiedPositions;
     change.code = [&](QByteArrayView utf8, QByteArray& out) { table->appendCodes(utf8, out); };
-    return {WriteChangedSet(folder, change, kExportFailure, status), {}};
+    QString why;
+    if (WriteChangedSet(folder, change, kExportFailure, why, status)) return {true, {}};
+    if (why.isEmpty()) return {false, {}};
+    return {false, {warning(why)}};
 }
 
 std::vector<Outcome> ConversionExportOutcome(const ConversionExport& result) {

@@ -24,7 +24,6 @@
 #include "platform/cp932rules.h"
 #include "platform/csv.h"
 #include "platform/currency.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -82,7 +81,11 @@ QString& failureText() {
     return text;
 }
 
-void showFailure() { platform::MsgBox::show(gstrSoftName, failureText(), platform::MsgIcon::Warning); }
+// Gives the failure's text to the caller, who passes it back to the screen.
+bool failed(QString& why) {
+    why = failureText();
+    return false;
+}
 
 // Counters and orders: the integer columns that hold no amount.
 bool isWholeNumberColumn(const QString& column) {
@@ -327,7 +330,7 @@ enum class StageResult { Ok, Failed, LineFailed };
 
 // Writes one table's lines to a new file at path, flushed to disk.
 StageResult stageTable(const CatalogueRow& entry, const QString& path, const std::function<void()>& tick,
-                       const SetRowChange* change) {
+                       const SetRowChange* change, QString& lineFailure) {
     QString sql = QStringLiteral("SELECT * FROM ") + entry.table;
     if (entry.seq > 1) sql += QStringLiteral(" WHERE CID = ?");
     const QString order = change && change->orderBy ? change->orderBy(entry.seq) : QString();
@@ -382,9 +385,10 @@ StageResult stageTable(const CatalogueRow& entry, const QString& path, const std
                            : way == ColumnWay::Emptied ? QVariant(QString())
                                                        : QVariant(codedText(*change, select.value(i))));
             }
-            if (!write_data_to_text(platform::Row(names, values), block, entry.count, entry.table, lines))
+            if (!write_data_to_text(platform::Row(names, values), block, entry.count, entry.table, lines,
+                                    &lineFailure))
                 return StageResult::LineFailed;
-        } else if (!write_data_to_text(select.row(), block, entry.count, entry.table, lines)) {
+        } else if (!write_data_to_text(select.row(), block, entry.count, entry.table, lines, &lineFailure)) {
             // A line that cannot be converted goes the slow way, which names
             // the offending character and where it is stored in its message.
             return StageResult::LineFailed;
@@ -401,26 +405,26 @@ StageResult stageTable(const CatalogueRow& entry, const QString& path, const std
 }
 
 // Writes the files of the catalogue rows into the empty folder, each flushed
-// to disk, then the folder itself. Shows the failure's message.
+// to disk, then the folder itself. False with the failure's text in why.
 bool writeSetInto(const QString& folder, const std::vector<CatalogueRow>& rows, const BackupStatus& status,
-                  const SetRowChange* change) {
+                  const SetRowChange* change, QString& why) {
     int done = 0;
     const int total = int(rows.size());
     std::function<void()> tick;
     if (status.progress) tick = [&] { status.progress(done, total); };
     for (const CatalogueRow& entry : rows) {
-        const StageResult staged = stageTable(entry, folder + QLatin1Char('/') + entry.fileName, tick, change);
-        if (staged != StageResult::Ok) {
-            if (staged == StageResult::Failed) showFailure();
+        QString lineFailure;
+        const StageResult staged =
+            stageTable(entry, folder + QLatin1Char('/') + entry.fileName, tick, change, lineFailure);
+        if (staged == StageResult::LineFailed) {
+            why = lineFailure;
             return false;
         }
+        if (staged == StageResult::Failed) return failed(why);
         ++done;
         if (tick) tick();
     }
-    if (!syncFolder(folder)) {
-        showFailure();
-        return false;
-    }
+    if (!syncFolder(folder)) return failed(why);
     return true;
 }
 
@@ -465,23 +469,22 @@ bool recoverCompanyFolder(const SwapPaths& p) {
     return ok && !exists(p.home);
 }
 
-// Puts the new set of a company folder in place as a whole.
-bool swapCompanyFolder(const QString& target, const std::vector<CatalogueRow>& rows, const BackupStatus& status) {
+// Puts the new set of a company folder in place as a whole. False with the
+// failure's text in why.
+bool swapCompanyFolder(const QString& target, const std::vector<CatalogueRow>& rows, const BackupStatus& status,
+                       QString& why) {
     const SwapPaths p = swapPathsOf(target);
-    if (!recoverCompanyFolder(p) || !QDir().mkpath(p.home)) {
-        showFailure();
-        return false;
-    }
+    if (!recoverCompanyFolder(p) || !QDir().mkpath(p.home)) return failed(why);
     auto giveUp = [&] {
         removeTree(p.part);
         removeEmptyUpTo(p.home, QFileInfo(p.root).path());
         return false;
     };
     if (!makeFolder(p.part)) {
-        showFailure();
+        failed(why);
         return giveUp();
     }
-    if (!writeSetInto(p.part, rows, status, nullptr)) return giveUp();
+    if (!writeSetInto(p.part, rows, status, nullptr, why)) return giveUp();
     // Files of the folder that are no part of this set stay.
     auto inSet = [&](const QString& name) {
         for (const CatalogueRow& r : rows)
@@ -490,19 +493,19 @@ bool swapCompanyFolder(const QString& target, const std::vector<CatalogueRow>& r
     };
     if ((isDir(p.target) && (!carryOver(p.target, p.part, inSet) || !syncFolder(p.part))) ||
         !renamePath(p.part, p.ready) || !syncFolder(p.home)) {
-        showFailure();
+        failed(why);
         return giveUp();
     }
     const QString base = QFileInfo(p.target).path();
     if (exists(p.target) && !renamePath(p.target, p.old)) {
         removeTree(p.ready);
-        showFailure();
+        failed(why);
         return giveUp();
     }
     if (!renamePath(p.ready, p.target)) {
         if (isDir(p.old)) renamePath(p.old, p.target);
         removeTree(p.ready);
-        showFailure();
+        failed(why);
         return giveUp();
     }
     syncFolder(base);
@@ -653,15 +656,15 @@ bool recoverRememberedChosen() {
     return ok && !exists(root);
 }
 
+// Puts the new set into a chosen folder. False with the failure's text in
+// why.
 bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow>& rows,
-                           const BackupStatus& status, const SetRowChange* change = nullptr) {
+                           const BackupStatus& status, QString& why, const SetRowChange* change = nullptr) {
     const QString part = folder + QLatin1Char('/') + kChosenPart;
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
     QString blocked;
     if (!recoverChosenFolder(folder, &blocked)) {
-        platform::MsgBox::show(gstrSoftName,
-                               blocked.isEmpty() ? failureText() : failureText() + QStringLiteral("\r\n") + blockedText(blocked),
-                               platform::MsgIcon::Warning);
+        why = blocked.isEmpty() ? failureText() : failureText() + QStringLiteral("\r\n") + blockedText(blocked);
         return false;
     }
     // Every name of the set is checked before anything is written: a name
@@ -671,34 +674,25 @@ bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow
     for (const CatalogueRow& row : rows) names << row.fileName;
     blocked = blockedName(folder, names);
     if (!blocked.isEmpty()) {
-        platform::MsgBox::show(gstrSoftName, failureText() + QStringLiteral("\r\n") + blockedText(blocked),
-                               platform::MsgIcon::Warning);
+        why = failureText() + QStringLiteral("\r\n") + blockedText(blocked);
         return false;
     }
-    if (!rememberChosen(folder)) {
-        showFailure();
-        return false;
-    }
+    if (!rememberChosen(folder)) return failed(why);
     if (!makeFolder(part)) {
         forgetChosen(folder);
-        showFailure();
-        return false;
+        return failed(why);
     }
-    if (!writeSetInto(part, rows, status, change)) {
+    if (!writeSetInto(part, rows, status, change, why)) {
         if (removeTree(part)) forgetChosen(folder);
         return false;
     }
     if (!renamePath(part, ready) || !syncFolder(folder)) {
         if (removeTree(part)) forgetChosen(folder);
-        showFailure();
-        return false;
+        return failed(why);
     }
     // From here the new set is on disk as a whole and is carried through,
     // now or at the next start.
-    if (!finishChosen(folder)) {
-        showFailure();
-        return false;
-    }
+    if (!finishChosen(folder)) return failed(why);
     forgetChosen(folder);
     return true;
 }
@@ -726,20 +720,17 @@ QString prepareFolder(BackupKind kind, const QString& chosen, const QString& com
     return folder;
 }
 
-// Writes the whole set into folder. Shows the failure's message.
-bool writeSet(const QString& folder, BackupKind kind, const BackupStatus& status) {
+// Writes the whole set into folder. False with the failure's text in why.
+bool writeSet(const QString& folder, BackupKind kind, const BackupStatus& status, QString& why) {
     const auto catalogue = readCatalogue();
-    if (!catalogue) {
-        showFailure();
-        return false;
-    }
+    if (!catalogue) return failed(why);
     std::vector<CatalogueRow> rows;
     for (const CatalogueRow& entry : *catalogue) {
         if (kind == BackupKind::YearEndWork && entry.seq > kLastCurrentYearSeq) break;
         rows.push_back(entry);
     }
-    if (kind == BackupKind::Chosen) return replaceInChosenFolder(withoutSlash(folder), rows, status);
-    return swapCompanyFolder(folder, rows, status);
+    if (kind == BackupKind::Chosen) return replaceInChosenFolder(withoutSlash(folder), rows, status, why);
+    return swapCompanyFolder(folder, rows, status, why);
 }
 
 }  // namespace
@@ -784,7 +775,7 @@ QString firstUnfit(const QString& line, const platform::cp932::EncodeResult& enc
 }  // namespace
 
 bool write_data_to_text(const platform::Row& row, QByteArray& out, int count, const QString& table,
-                        qint64 lineNumber) {
+                        qint64 lineNumber, QString* failure) {
     const int n = count > 1 ? count : 1;
     QStringList texts;
     QString line;
@@ -816,7 +807,7 @@ bool write_data_to_text(const platform::Row& row, QByteArray& out, int count, co
             }
         }
     }
-    platform::MsgBox::show(gstrSoftName, message, platform::MsgIcon::Warning);
+    if (failure) *failure = message;
     return false;
 }
 
@@ -859,43 +850,45 @@ bool RecoverInterruptedBackups() {
 
 void SetBackupStepHook(std::function<void(const QString&)> hook) { backupStepHook() = std::move(hook); }
 
-BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status,
-                        const BackupFolderChooser& chooseFolder) {
+BackupRun DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status,
+                     const BackupFolderChooser& chooseFolder) {
+    BackupRun run;
+    run.kind = kind;
     QString chosen;
     if (kind == BackupKind::Chosen) {
         const std::optional<QString> folder = chooseFolder ? chooseFolder() : std::nullopt;
-        if (!folder) return BackupResult::Cancelled;
+        if (!folder) {
+            run.result = BackupResult::Cancelled;
+            return run;
+        }
         chosen = *folder;
     }
     if (status.started) status.started();
 
-    bool written = false;
     const QString folder = prepareFolder(kind, chosen, companyName);
-    if (folder.isEmpty()) {
-        showFailure();
-    } else {
-        written = writeSet(folder, kind, status);
-    }
+    const bool written = folder.isEmpty() ? failed(run.failure) : writeSet(folder, kind, status, run.failure);
 
     if (status.finished) status.finished();
-    return written ? BackupResult::Written : BackupResult::Failed;
+    run.result = written ? BackupResult::Written : BackupResult::Failed;
+    if (written) run.failure.clear();
+    return run;
 }
 
-Outcome BackupOutcome(BackupKind kind, BackupResult result) {
-    switch (result) {
+Outcome BackupOutcome(BackupRun run) {
+    switch (run.result) {
     case BackupResult::Written:
         // Only the backup the user asked for says so; the automatic ones are silent.
         return {OutcomeKind::Done,
-                kind == BackupKind::Chosen ? QStringLiteral("バックアップ処理が正しく終了しました。") : QString()};
+                run.kind == BackupKind::Chosen ? QStringLiteral("バックアップ処理が正しく終了しました。") : QString()};
     case BackupResult::Cancelled:
         return {OutcomeKind::Cancelled, QString()};
     case BackupResult::Failed:
         break;
     }
-    return {OutcomeKind::Failed, QString()};
+    return {OutcomeKind::Failed, run.failure};
 }
 
-bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure,
+bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure, QString& why,
                      const BackupStatus& status) {
     failureText() = failure;
     struct Restore {
@@ -905,10 +898,11 @@ bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QS
     bool written = false;
     const auto catalogue = readCatalogue();
     if (!catalogue || folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        showFailure();
+        failed(why);
     } else {
-        written = replaceInChosenFolder(withoutSlash(folder), *catalogue, status, &change);
+        written = replaceInChosenFolder(withoutSlash(folder), *catalogue, status, why, &change);
     }
     if (status.finished) status.finished();
+    if (written) why.clear();
     return written;
 }

@@ -65,8 +65,17 @@ enum class BackupKind {
 
 enum class BackupResult {
     Written,    // every file of the set is in place
-    Cancelled,  // the user cancelled the folder choice: nothing written, nothing shown
-    Failed,     // a message has been shown; the folder holds its previous set
+    Cancelled,  // the user cancelled the folder choice: nothing written, nothing to show
+    Failed,     // the folder holds its previous set; the failure's text is in the run
+};
+
+// How one backup ended: its kind, its result and, when it failed, the text
+// the calling screen shows (BackupOutcome). Compares equal to its result.
+struct BackupRun {
+    BackupKind kind = BackupKind::Chosen;
+    BackupResult result = BackupResult::Failed;
+    QString failure;  // Failed: the message; otherwise empty
+    bool operator==(BackupResult other) const { return result == other; }
 };
 
 // What the calling screen shows while the backup runs: started() sets its
@@ -88,17 +97,19 @@ using BackupFolderChooser = std::function<std::optional<QString>()>;
 // Writes the backup set of the current company, whose name in the main menu's
 // list is companyName (it names the company's folder of the Automatic and
 // YearEndWork kinds; the Chosen kind ignores it). The folder is created when
-// missing (Automatic, YearEndWork). Failures show
+// missing (Automatic, YearEndWork). A failure's text in the run is
 // "T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。" (a file or
-// folder, the catalogue, a table) or the message of write_data_to_text; the
-// status is reset on every way out except the cancelled choice.
-BackupResult DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status = {},
-                        const BackupFolderChooser& chooseFolder = {});
+// folder, the catalogue, a table; followed by the folder standing in the way
+// of a chosen folder's file) or the message of write_data_to_text; the
+// status is reset on every way out except the cancelled choice. Nothing is
+// shown: the caller shows BackupOutcome(run) when the backup returns.
+BackupRun DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status = {},
+                     const BackupFolderChooser& chooseFolder = {});
 
 // What the calling screen reports: the Chosen kind done with
 // "バックアップ処理が正しく終了しました。", the other kinds done silently; a
-// failure has shown its message where it occurred.
-Outcome BackupOutcome(BackupKind kind, BackupResult result);
+// failure with its text as a warning; a cancelled choice with nothing.
+Outcome BackupOutcome(BackupRun run);
 
 // How a set is changed on its way out (the edition conversion's set), each
 // given the catalogue SEQNO: the order of a table's rows (an ORDER BY list of
@@ -117,16 +128,18 @@ struct SetRowChange {
 // Writes the whole set of the current company (catalogue rows 1 to 23) into
 // the existing folder as DataBackUp does into a chosen folder (a complete set
 // replaces the files of the same names, other files stay), each row changed
-// as change says. Failures show the message failure (or write_data_to_text's
-// message for a line that cannot be written); status is reset on every way
-// out. No closing message.
-bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure,
+// as change says. False with the failure's text in why: the message failure
+// (followed by the folder standing in the way of a file), or
+// write_data_to_text's message for a line that cannot be written; the caller
+// passes it on to its screen. status is reset on every way out. Nothing is
+// shown.
+bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure, QString& why,
                      const BackupStatus& status = {});
 
 // Appends one line of the format above to out: the row's columns 0 to
-// count - 1 (with a count of 1 or less, the first column only). False after
-// the message "ファイルアクセス中にエラーが発生しました(write_data_to_text)。";
-// out is then unchanged. When a value holds a character that would not come
+// count - 1 (with a count of 1 or less, the first column only). False with
+// the message "ファイルアクセス中にエラーが発生しました(write_data_to_text)。"
+// in *failure (when given); out is then unchanged. When a value holds a character that would not come
 // back the same from CP932 (one it cannot hold, or ¥ U+00A5 and ‾ U+203E,
 // which it writes as "\" and "~"), the message goes on to name the character
 // and where it is stored: the table (when given), the line of the table's file
@@ -134,7 +147,7 @@ bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QS
 //   「𠮷」はShift-JIS(CP932)で表せない文字です。
 //   T_TEKIYO 3行目 列 TENAME:「𠮷野家」
 bool write_data_to_text(const platform::Row& row, QByteArray& out, int count, const QString& table = QString(),
-                        qint64 lineNumber = 0);
+                        qint64 lineNumber = 0, QString* failure = nullptr);
 
 // The text of one value as the backup writes it (before quoting).
 QString BackupValueText(const QString& column, const QVariant& value);

@@ -196,7 +196,14 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
     // nothing is replaced.
     const std::optional<QString> folderName = CurrentCompanyFolderName(companyName);
     const QString notPutAside = QStringLiteral("本年度のデータを保存できなかったため、前年度には戻りませんでした。");
-    if (!folderName || DataBackUp(BackupKind::YearEndWork, companyName, status) != BackupResult::Written) {
+    if (!folderName) {
+        warn(notPutAside);
+        return PreviousYearOpening::NotPutAside;
+    }
+    // The backup's own failure comes first, as the backup screen shows it.
+    const BackupRun putAside = DataBackUp(BackupKind::YearEndWork, companyName, status);
+    if (putAside != BackupResult::Written) {
+        if (!putAside.failure.isEmpty()) warn(putAside.failure);
         warn(notPutAside);
         return PreviousYearOpening::NotPutAside;
     }

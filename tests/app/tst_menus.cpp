@@ -690,6 +690,23 @@ private slots:
         QVERIFY(menu_.isNull());
     }
 
+    // An automatic backup that fails at the exit (a file stands where the
+    // backup folder belongs) says so with the backup's message; the program
+    // still ends.
+    void exitReportsAFailedBackup() {
+        switchTo(51);
+        QFile blocker(gstrDataPath + QStringLiteral("Data"));
+        QVERIFY(!blocker.exists() && blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ScriptedMsgBox box;
+        QVERIFY(menu_->close());
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().text, QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+        QCOMPARE(box.last().icon, MsgIcon::Warning);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(menu_.isNull());
+    }
+
 private:
     void switchTo(int cid) {
         menu_->cmbKaikeiData->setCurrentIndex(menu_->cmbKaikeiData->findData(cid));

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "exchange/JournalCsvScreen.h"
 #include "kernel/globals.h"
+#include "ledger/exchange/journalcsv.h"
 #include "ledger/core/period.h"
 #include "ledger/core/records.h"
 #include "platform/msgbox.h"
@@ -155,6 +156,45 @@ private slots:
         }
         QCOMPARE(chooserCalls, 0);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"))->toInt(), 0);
+    }
+
+    // A refused export or import is said by the screen with the engine's
+    // text and title (the procedure named as the program names it), and
+    // changes nothing.
+    void refusalsReachTheScreen() {
+        QTemporaryDir dir;
+        ScriptedMsgBox boxes;
+        runDataout out;
+        out.show();
+        out.cmbTuki->setCurrentIndex(0);
+        const QString gone = dir.filePath(QStringLiteral("gone"));
+        chooser(true, gone, 0);
+        boxes.answer(platform::vbYes);
+        out.cmdStart->click();
+        QCOMPARE(boxes.last().text, QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStart_Click)。\r\n") +
+                                        gone + QLatin1Char('/'));
+        QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"))->toInt(), 0);
+
+        chooser(true, dir.path(), 0);
+        boxes.answer(platform::vbYes);
+        out.cmdStart->click();
+        QCOMPARE(boxes.last().text, QStringLiteral("抽出処理が正しく終了しました"));
+        QFile company(dir.filePath(JournalCsvCompanyFileName(TheSession().cid(), out.cmbTuki->itemText(0))));
+        QVERIFY(company.exists() && company.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        company.close();
+
+        runDatain in;
+        in.show();
+        in.cmbTuki->setCurrentIndex(0);
+        chooser(true, dir.path(), 2);
+        boxes.answer(platform::vbOK);   // the folder prompt
+        boxes.answer(platform::vbYes);  // the lines it replaces
+        in.cmdStart->click();
+        QCOMPARE(boxes.last().text, QStringLiteral("File is NULL"));
+        QCOMPARE(boxes.last().title, QStringLiteral("Warning"));
+        QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
+        QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"))->toInt(), 1);
     }
 
     // The "処理中" label shown during a run takes the room kept for it: the

@@ -233,6 +233,20 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_TEKIYO WHERE CID = '51'")), 2);
     }
 
+    // A backup that fails (the chosen folder is gone) is said by the screen
+    // with the backup's message, the label hidden again.
+    void failedBackupIsSaid() {
+        auto screen = openScreen();
+        ScriptedMsgBox box;
+        chooser(true, set_ + QStringLiteral("gone/"), 0);
+        screen->cmdBackUp->click();
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().text, QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+        QCOMPARE(box.last().icon, MsgIcon::Warning);
+        QVERIFY(screen->lblMessage->isHidden());
+        QVERIFY(!QDir(set_ + QStringLiteral("gone")).exists());
+    }
+
     // The letters run the buttons; the help box names the three buttons.
     void keysAndHelp() {
         auto screen = openScreen();

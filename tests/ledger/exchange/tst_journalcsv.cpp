@@ -466,7 +466,8 @@ private slots:
         QCOMPARE(ImportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
         // A month without a pair is refused.
-        QCOMPARE(ImportJournalCsv(dir.path(), QStringLiteral("2003年 6月")), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QStringLiteral("2003年 6月")), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         QCOMPARE(boxes.last().text, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     }
 
@@ -483,7 +484,8 @@ private slots:
             QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(QString(name).replace(kMay, kApril))));
         const QStringList before = dump();
         boxes.clear();
-        QCOMPARE(ImportJournalCsv(dir.path(), kApril), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), kApril), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().text.endsWith(QStringLiteral("Data51_2003年 4月.CSV 1行目 SIDAY: "
                                                            "日付「2003/05/02」は取り込む月（2003/04）の日付ではありません。")),
@@ -571,7 +573,8 @@ private slots:
         writeAll(path, lines.join('\n'));
         const QStringList before = dump();
         boxes.clear();
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().text.contains(message), qPrintable(boxes.last().text));
         QCOMPARE(dump(), before);
@@ -644,9 +647,12 @@ private slots:
         const QStringList before = dump();
         const QString company = gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString();
         boxes.clear();
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         ::alarm(0);
         QVERIFY2(boxes.last().text.contains(message), qPrintable(boxes.last().text));
+        // The empty file's box keeps its own title.
+        if (message == QLatin1String("File is NULL")) QCOMPARE(boxes.last().title, QStringLiteral("Warning"));
         QCOMPARE(dump(), before);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIMEISAI_FUKYU"))->toInt(), 1);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString(), company);
@@ -697,7 +703,8 @@ private slots:
         const QStringList before = dump();
         const QString company = gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString();
         boxes.clear();
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
         const QString text = boxes.last().text;
         QVERIFY2(text.contains(QStringLiteral("Data51_00.CSV %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -723,7 +730,8 @@ private slots:
                   makeLine("00001", "002", "2003/04/01", "1", QStringLiteral("x"))});
         // Stored by an earlier version: the writers refuse such text now.
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE DENMENO = '002'"), {text}));
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ExportJournalCsv(dir.path(), QString()), JournalCsvExportOutcome),
+                 JournalCsvResult::Failed);
         QVERIFY2(boxes.last().text.contains(QStringLiteral("で表せない文字です")), qPrintable(boxes.last().text));
         QVERIFY(QDir(dir.path()).isEmpty());
         QCOMPARE(dump(QStringLiteral("WHERE KRBUKBN = '01'")).size(), 0);
@@ -850,7 +858,8 @@ private slots:
             QCOMPARE(dump(QStringLiteral("WHERE SIDAY = '%1' AND DATEYM = '%2'").arg(day, ym)).size(), 1);
             return;
         }
-        QCOMPARE(ImportJournalCsv(dir.path(), month), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), month), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().text.contains(QFileInfo(linePath).fileName() + QStringLiteral(" 1行目 ") + column + QLatin1Char(':')),
                  qPrintable(boxes.last().text));
@@ -886,7 +895,8 @@ private slots:
             QCOMPARE(vouchers(), QStringList{"2003/04/01 0 0"});
             return;
         }
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
+                 JournalCsvResult::Failed);
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
         QCOMPARE(dump(), before);

@@ -243,7 +243,9 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更後' WHERE CID = '51'")));
         QVERIFY(exec(sabotage));
         int finished = 0;
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_, {{}, [&] { ++finished; }}), BackupResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(DataBackUp(BackupKind::Automatic, companyName_, {{}, [&] { ++finished; }}),
+                                        BackupOutcome),
+                 BackupResult::Failed);
         QCOMPARE(finished, 1);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(message), qPrintable(box.last().text));
@@ -442,7 +444,7 @@ private slots:
         QVERIFY(QFile::remove(blocked) && QDir().mkdir(blocked));
         const auto before = hashes(target.path());
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更' WHERE CID = '51'")));
-        QCOMPARE(backUp(), BackupResult::Failed);
+        QCOMPARE(testenv::ShownAsScreen(backUp(), BackupOutcome), BackupResult::Failed);
         QVERIFY2(box.last().text.startsWith(kFailure) && box.last().text.contains(blocked),
                  qPrintable(box.last().text));
         QCOMPARE(hashes(target.path()), before);
@@ -584,9 +586,9 @@ private slots:
         QCOMPARE(started, 0);
 
         QTemporaryDir target;
-        const BackupResult written =
-            DataBackUp(BackupKind::Chosen, companyName_, status, [&] { return std::optional<QString>(target.path()); });
-        ShowOutcome(BackupOutcome(BackupKind::Chosen, written));
+        const BackupRun written = testenv::ShownAsScreen(
+            DataBackUp(BackupKind::Chosen, companyName_, status, [&] { return std::optional<QString>(target.path()); }),
+            BackupOutcome);
         QCOMPARE(written, BackupResult::Written);
         QCOMPARE(started, 1);
         QCOMPARE(filesIn(target.path()), setNames());
@@ -596,8 +598,10 @@ private slots:
         QVERIFY(!QDir(gstrDataPath + QStringLiteral("Data")).exists());
 
         // A folder that does not exist is a failure, not a new folder.
-        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, status,
-                            [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }),
+        QCOMPARE(testenv::ShownAsScreen(
+                     DataBackUp(BackupKind::Chosen, companyName_, status,
+                                [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }),
+                     BackupOutcome),
                  BackupResult::Failed);
         QCOMPARE(box.last().text, kFailure);
     }

@@ -334,7 +334,8 @@ private slots:
     }
 
     // The current year cannot be put aside (a file stands where the working
-    // folder's parent belongs): the current year stays open, and says so.
+    // folder's parent belongs): the current year stays open, and says so,
+    // after the backup's own failure.
     void workingCopyFails() {
         QFile blocker(gstrDataPath + QStringLiteral("Temp"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -342,6 +343,10 @@ private slots:
         const QStringList before = dump();
         ScriptedMsgBox box;
         QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NotPutAside);
+        QCOMPARE(box.count(), 2);
+        QCOMPARE(box.shown().front().text,
+                 QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+        QCOMPARE(box.shown().front().icon, platform::MsgIcon::Warning);
         QVERIFY(box.last().text.contains(QStringLiteral("前年度には戻りませんでした")));
         QCOMPARE(dump(), before);
         QVERIFY(TheSession().nowYear());
