@@ -246,6 +246,25 @@ private slots:
         }
     }
 
+    // A set that cannot be written (a folder stands at one file's name):
+    // nothing is shown while exporting, and the screen then shows the
+    // failure with the folder in the way, once.
+    void exportFailureReachesTheScreen() {
+        const QString blocked = folder_ + QStringLiteral("T_005.txt");
+        QVERIFY(QDir().mkpath(blocked));
+        ScriptedMsgBox box;
+        const ConversionExport result = ExportConversionSet(folder_);
+        QVERIFY(!result);
+        QCOMPARE(box.count(), 0);
+        for (const Outcome& shown : ConversionExportOutcome(result)) ShowOutcome(shown);
+        QCOMPARE(box.count(), 1);
+        QVERIFY2(box.last().text.startsWith(QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
+                 qPrintable(box.last().text));
+        QVERIFY2(box.last().text.contains(QDir::toNativeSeparators(blocked)), qPrintable(box.last().text));
+        QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
+        QVERIFY(QFileInfo(blocked).isDir());
+    }
+
     // Texts as codes, names emptied, amounts and rates as stored, vouchers
     // in code order.
     void exportWritesTheSet() {
