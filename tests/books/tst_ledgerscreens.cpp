@@ -184,7 +184,9 @@ private slots:
         } else if (press == QLatin1String("pdf")) {
             QVERIFY(preview->saveAsPdf(pdf));
         } else {
-            QTRY_VERIFY(shown.complete());
+            // Whole once its pages are cut and the work table is written
+            // after them: the toolbar then says nothing more.
+            QTRY_VERIFY(shown.complete() && preview->status().isEmpty());
         }
         QCOMPARE(pageCountText(preview), QStringLiteral(" / %1 ").arg(shown.pageCount()));
         const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
