@@ -18,6 +18,23 @@
 
 namespace ledgerfixture {
 
+// Up to n of the book's rows (all: -1), each as its cells joined by "|",
+// "~" for NULL.
+inline QStringList TakeBookRows(GeneralLedgerBook::Rows& rows, int n = -1) {
+    QStringList out;
+    for (; n != 0 && rows.next(); --n) {
+        QStringList cells;
+        for (int col = 0; col < GeneralLedgerBook::Rows::kColumns; ++col) {
+            const platform::Statement::Cell c = rows.cell(col);
+            cells << (c.kind == platform::Statement::Kind::Null      ? QStringLiteral("~")
+                      : c.kind == platform::Statement::Kind::Integer ? QString::number(c.integer)
+                                                                     : QString::fromUtf8(c.bytes));
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 using fixture::Company;
 using fixture::yen;
 

@@ -62,32 +62,16 @@ class TestLedgerBuilds : public QObject {
         return out;
     }
 
-    // Up to n rows (all: -1) as lines of their cells, "~" for NULL.
-    static QStringList take(GeneralLedgerBook::Rows& rows, int n = -1) {
-        QStringList out;
-        for (; n != 0 && rows.next(); --n) {
-            QStringList cells;
-            for (int col = 0; col < GeneralLedgerBook::Rows::kColumns; ++col) {
-                const platform::Statement::Cell c = rows.cell(col);
-                cells << (c.kind == platform::Statement::Kind::Null      ? QStringLiteral("~")
-                          : c.kind == platform::Statement::Kind::Integer ? QString::number(c.integer)
-                                                                         : QString::fromUtf8(c.bytes));
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-
     // The book's rows as Read puts them in order, and as the indexed reads
     // of the first rows give them.
     static void compareFirstRowsWithBook(const LedgerRange& r) {
         const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(r);
         QVERIFY(book);
         GeneralLedgerBook::Rows whole(*book);
-        const QStringList expected = take(whole);
+        const QStringList expected = TakeBookRows(whole);
         QCOMPARE(qint64(expected.size()), book->rowCount());
         GeneralLedgerBook::Rows first(r);
-        QCOMPARE(take(first), expected);
+        QCOMPARE(TakeBookRows(first), expected);
     }
 
     QStringList column(const QString& sql, const platform::Params& params = {}) {
@@ -378,25 +362,25 @@ private slots:
         const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(r);
         QVERIFY(book);
         GeneralLedgerBook::Rows whole(*book);
-        const QStringList expected = take(whole);
+        const QStringList expected = TakeBookRows(whole);
         QVERIFY(expected.size() > 40);
         for (const int handedOut : {0, 1, 2, 37, int(expected.size())}) {
             GeneralLedgerBook::Rows rows(r);
-            QStringList got = take(rows, handedOut);
+            QStringList got = TakeBookRows(rows, handedOut);
             QVERIFY(rows.continueIn(*book));
             QVERIFY(!rows.continueIn(*book));  // rows of a book already
-            got += take(rows);
+            got += TakeBookRows(rows);
             QCOMPARE(got, expected);
         }
 
         GeneralLedgerBook::Rows rows(r);
-        QStringList got = take(rows, 3);
+        QStringList got = TakeBookRows(rows, 3);
         // A line on the first day of the first listed account moves its rows.
         QVERIFY(post("2010/04/01", "00000", "001", "101", "", "511", "", 70));
         const std::unique_ptr<GeneralLedgerBook> changed = GeneralLedgerBook::Read(r);
         QVERIFY(changed);
         QVERIFY(!rows.continueIn(*changed));
-        got += take(rows);
+        got += TakeBookRows(rows);
         QVERIFY(got.size() > 3);
         QCOMPARE(got.mid(0, 3), expected.mid(0, 3));
         QCOMPARE(box.count(), 0);

@@ -33,21 +33,6 @@ class TestLedgerWriter : public QObject {
         return out;
     }
 
-    // Up to n rows (all: -1), each as its cells joined.
-    static QStringList take(GeneralLedgerBook::Rows& rows, int n = -1) {
-        QStringList out;
-        for (; n != 0 && rows.next(); --n) {
-            QStringList cells;
-            for (int col = 0; col < GeneralLedgerBook::Rows::kColumns; ++col) {
-                const platform::Statement::Cell c = rows.cell(col);
-                cells << (c.kind == platform::Statement::Kind::Integer ? QString::number(c.integer)
-                                                                       : QString::fromUtf8(c.bytes));
-            }
-            out << cells.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-
     // What the plain build writes for a range (the work table left empty).
     QStringList writtenByPlainBuild(const LedgerRange& r) {
         if (!PrintSokanjo(r)) return {QStringLiteral("build failed")};
@@ -77,18 +62,18 @@ private slots:
         QVERIFY(expected.size() > 100);
         QVERIFY(GeneralLedgerBook::PrepareTotals(year_));
         GeneralLedgerBook::Rows first(year_);
-        const QStringList firstRows = take(first, 25);
+        const QStringList firstRows = TakeBookRows(first, 25);
         const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(year_);
         QVERIFY(book);
         GeneralLedgerBook::Rows before(*book);
-        const QStringList bookRows = take(before);
+        const QStringList bookRows = TakeBookRows(before);
 
         QVERIFY(book->startWritingWorkTable());
         QVERIFY(!book->startWritingWorkTable());
         GeneralLedgerBook::Rows meanwhile(*book);
-        QCOMPARE(take(meanwhile), bookRows);
+        QCOMPARE(TakeBookRows(meanwhile), bookRows);
         QVERIFY(first.continueIn(*book));
-        QCOMPARE(firstRows + take(first), bookRows);
+        QCOMPARE(firstRows + TakeBookRows(first), bookRows);
 
         QVERIFY(book->writeWorkTable());
         QVERIFY(book->writingDone());
@@ -112,7 +97,7 @@ private slots:
             QVERIFY(book->startWritingWorkTable());
             if (i > 0) {
                 GeneralLedgerBook::Rows rows(*book);
-                take(rows, i * 10);
+                TakeBookRows(rows, i * 10);
             }
             book.reset();
             const QStringList now = table();
@@ -137,7 +122,7 @@ private slots:
         QVERIFY(book->rowCount() > 60);
         QVERIFY(book->startWritingWorkTable());
         GeneralLedgerBook::Rows rows(*book);
-        QCOMPARE(qint64(take(rows).size()), book->rowCount());
+        QCOMPARE(qint64(TakeBookRows(rows).size()), book->rowCount());
         platform::ScriptedMsgBox box;
         QVERIFY(!book->writeWorkTable());
         QVERIFY(!book->writeWorkTable());
