@@ -24,3 +24,7 @@ void ShowOutcome(const Outcome& outcome) {
     platform::MsgBox::show(outcome.title.isEmpty() ? gstrSoftName : outcome.title, outcome.message,
                            iconOf(outcome.kind));
 }
+
+void ShowOutcome(const std::vector<Outcome>& outcomes) {
+    for (const Outcome& outcome : outcomes) ShowOutcome(outcome);
+}

@@ -6,6 +6,7 @@
 // the same way, so the engine itself shows no closing box.
 
 #include <QString>
+#include <vector>
 
 enum class OutcomeKind {
     Done,       // the action completed
@@ -27,3 +28,7 @@ struct Outcome {
 // empty): an information box when done, a warning when failed, a plain box
 // (no icon) when nothing was done; nothing when the message is empty.
 void ShowOutcome(const Outcome& outcome);
+
+// Shows each outcome in turn, in order (an action whose failure brings more
+// than one box).
+void ShowOutcome(const std::vector<Outcome>& outcomes);

@@ -166,7 +166,7 @@ void runBackUp::cmdLoalBack_Click() {
             // the flag.
             SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
-        for (const Outcome& box : RestoreOutcome(result)) ShowOutcome(box);
+        ShowOutcome(RestoreOutcome(result));
     }
     // The fiscal label follows the restored company row (or stays).
     recomposeCaptions();

@@ -143,7 +143,7 @@ void runConverter::cmdBackUp_Click() {
         result = ExportConversionSet(choice.folder);
         lblMessage->hide();
     }
-    for (const Outcome& box : ConversionExportOutcome(result)) ShowOutcome(box);
+    ShowOutcome(ConversionExportOutcome(result));
     done();
 }
 
@@ -168,7 +168,7 @@ void runConverter::cmdConverter_Click() {
             // company's open previous year keeps the flag.
             SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
-        for (const Outcome& box : ConversionImportOutcome(result)) ShowOutcome(box);
+        ShowOutcome(ConversionImportOutcome(result));
     }
     // The fiscal label follows the imported company row (or stays).
     recomposeCaptions();

@@ -310,7 +310,7 @@ void report(const Writer& w, const QString& table, const platform::DbError& erro
         failure->insert(failure->end(), boxes.begin(), boxes.end());
         return;
     }
-    for (const Outcome& box : boxes) ShowOutcome(box);
+    ShowOutcome(boxes);
 }
 
 // The writers write into the caller's transaction, so that the rows of one
@@ -931,5 +931,5 @@ std::vector<Outcome> CheckedRowInserter::takeFailure() {
 }
 
 void CheckedRowInserter::reportFailure() {
-    for (const Outcome& box : takeFailure()) ShowOutcome(box);
+    ShowOutcome(takeFailure());
 }

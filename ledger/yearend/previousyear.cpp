@@ -375,7 +375,7 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         std::vector<Outcome> failure;
         const bool written = deleted && write_data_to_table(cid, f.path, f.table, f.seq, f.count, failure);
         // The reload's failure is reported where it occurs, as this action's other failures are.
-        for (const Outcome& box : failure) ShowOutcome(box);
+        ShowOutcome(failure);
         if (!written) return fail();
     }
     if (failAt("rebuild indexes") || !buildIndexes(cn, *indexes)) return fail();

@@ -18,7 +18,7 @@ Result ShownAsScreen(Result result, Outcome (*outcomeOf)(Result)) {
 // Shows each box of outcomesOf(result) in turn and returns result.
 template <class Result>
 Result ShownAsScreen(Result result, std::vector<Outcome> (*outcomesOf)(const Result&)) {
-    for (const Outcome& box : outcomesOf(result)) ShowOutcome(box);
+    ShowOutcome(outcomesOf(result));
     return result;
 }
 

@@ -256,7 +256,7 @@ private slots:
         const ConversionExport result = ExportConversionSet(folder_);
         QVERIFY(!result);
         QCOMPARE(box.count(), 0);
-        for (const Outcome& shown : ConversionExportOutcome(result)) ShowOutcome(shown);
+        ShowOutcome(ConversionExportOutcome(result));
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
                  qPrintable(box.last().text));
