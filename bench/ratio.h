@@ -25,6 +25,12 @@
 // first run only, so that the generation of the data beforehand is left out
 // but everything the process still holds counts.
 //
+// Times are printed with three decimals, more below 0.01 s (two significant
+// digits, down to the clocks' microsecond), and ratios with two decimals,
+// more below 0.1: a short floor keeps its figure instead of rounding to
+// zero. A floor measured as no time at all has no ratio: the ratio field
+// then reads "n/a" and the line ends with the reason.
+//
 // Header only.
 
 #include <malloc.h>
@@ -38,6 +44,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -190,17 +197,34 @@ inline Ratio againstTarget(const QString& operation, long long lines, int repeat
     return collected().back();
 }
 
+// value with at least `decimals` decimals, and as many more as two
+// significant digits need, up to six.
+inline QByteArray figure(double value, int decimals = 3) {
+    int d = decimals;
+    if (value > 0 && std::isfinite(value)) d = std::max(d, 1 - int(std::floor(std::log10(value))));
+    return QByteArray::number(value, 'f', std::min(d, 6));
+}
+
+// program / floor as printed, "n/a" when the floor took no measurable time
+// (and why appended to *notes).
+inline QByteArray ratioText(double program, double floor, const char* what, QByteArray* notes) {
+    if (floor > 0) return figure(program / floor, 2);
+    *notes += QByteArray(" (") + what + "ratio n/a: the floor measured 0 s)";
+    return QByteArrayLiteral("n/a");
+}
+
 inline void printRatio(const Ratio& r) {
-    if (r.withCpu) {
-        std::printf("ratio %s %lld %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s%s\n", qPrintable(r.operation), r.lines,
-                    r.program, r.floor, r.floor > 0 ? r.program / r.floor : 0.0, r.programCpu, r.floorCpu,
-                    r.floorCpu > 0 ? r.programCpu / r.floorCpu : 0.0, r.peakMB,
-                    r.peakIsStep ? "" : " peak-of-process", r.ok ? "" : " FAILED");
-        return;
-    }
-    std::printf("ratio %s %lld %.3f %.3f %.2f %.1f%s%s\n", qPrintable(r.operation), r.lines, r.program, r.floor,
-                r.floor > 0 ? r.program / r.floor : 0.0, r.peakMB, r.peakIsStep ? "" : " peak-of-process",
-                r.ok ? "" : " FAILED");
+    QByteArray notes;
+    QByteArray line = "ratio " + r.operation.toUtf8() + ' ' + QByteArray::number(r.lines) + ' ' + figure(r.program) +
+                      ' ' + figure(r.floor) + ' ' +
+                      ratioText(r.program, r.floor, r.withCpu ? "wall " : "", &notes);
+    if (r.withCpu)
+        line += ' ' + figure(r.programCpu) + ' ' + figure(r.floorCpu) + ' ' +
+                ratioText(r.programCpu, r.floorCpu, "cpu ", &notes);
+    line += ' ' + QByteArray::number(r.peakMB, 'f', 1);
+    if (!r.peakIsStep) line += " peak-of-process";
+    if (!r.ok) line += " FAILED";
+    std::printf("%s%s\n", line.constData(), notes.constData());
 }
 
 // Prints the ratio lines of every comparison made; true when all succeeded.
