@@ -422,12 +422,13 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         }
         const double fw = action.againstTarget ? 1.0 : bench::medianOf(floorWall);
         const double fc = action.againstTarget ? 1.0 : bench::medianOf(floorCpu);
-        std::printf("result %s-%s %.3f %.3f %.3f %.3f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
+        // Microseconds: the parent prints the figures and their ratios.
+        std::printf("result %s-%s %.6f %.6f %.6f %.6f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
                     bench::medianOf(cpu), fw, fc);
         if (action.name == QLatin1String("preview"))
-            std::printf("result %s-preview-first %.3f %.3f %.3f %.3f\n", screen.name, wall.front(), cpu.front(), fw, fc);
+            std::printf("result %s-preview-first %.6f %.6f %.6f %.6f\n", screen.name, wall.front(), cpu.front(), fw, fc);
         if (!totalsWall.empty())
-            std::printf("result %s-%s-%s %.3f %.3f %.3f %.3f\n", screen.name, qPrintable(action.name),
+            std::printf("result %s-%s-%s %.6f %.6f %.6f %.6f\n", screen.name, qPrintable(action.name),
                         qPrintable(secondName), bench::medianOf(wall), bench::medianOf(cpu),
                         bench::medianOf(totalsWall), bench::medianOf(totalsCpu));
     }
@@ -604,11 +605,17 @@ int main(int argc, char** argv) {
             if (results.isEmpty()) std::printf("ratio %s-%s %d FAILED\n", screen.name, qPrintable(only), lines);
             for (const QString& line : results) {
                 const QStringList f = line.split(QLatin1Char(' '));
-                const double wall = f[2].toDouble(), cpu = f[3].toDouble(), floorWall = f[4].toDouble(),
-                             floorCpu = f[5].toDouble();
-                std::printf("ratio %s %d %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s\n", qPrintable(f[1]), lines, wall,
-                            floorWall, floorWall > 0 ? wall / floorWall : 0.0, cpu, floorCpu,
-                            floorCpu > 0 ? cpu / floorCpu : 0.0, peakMB, childOk ? "" : " FAILED");
+                bench::Ratio r;
+                r.operation = f[1];
+                r.lines = lines;
+                r.withCpu = true;
+                r.program = f[2].toDouble();
+                r.programCpu = f[3].toDouble();
+                r.floor = f[4].toDouble();
+                r.floorCpu = f[5].toDouble();
+                r.peakMB = peakMB;
+                r.ok = childOk;
+                bench::printRatio(r);
             }
             std::fflush(stdout);
         }
