@@ -55,4 +55,18 @@ inline const char* kJournalBookFloor =
     " WHERE M.CID = ?1 AND SI.CID = ?1 AND SI.DENNO BETWEEN ?2 AND ?3 AND SI.DENDAY BETWEEN ?4 AND ?5"
     " ORDER BY M.DENCODE, M.DENMENO";
 
+// The reading of the books' work tables as the reports read them: the
+// columns they use, in the order the builds wrote the rows. The floors of
+// the reading alone (a work table into report rows), beside the floors of
+// the whole book above.
+inline const char* kGeneralLedgerRowsFloor =
+    "SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN"
+    " FROM T_SKANMT_OUT ORDER BY rowid";
+inline const char* kSubsidiaryLedgerRowsFloor =
+    "SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN,"
+    " HOCODE, HONAME FROM T_SKANSUBMT_OUT ORDER BY rowid";
+inline const char* kJournalBookRowsFloor =
+    "SELECT SIDAY, DENNO, DENMENO, KRKMCODE, KRHOCODE, KRKMNAME, KRHONAME, KRKIN, KSKMCODE, KSHOCODE, KSKMNAME,"
+    " KSHONAME, KSKIN, TEKIYO FROM T_SIALL_OUT ORDER BY rowid";
+
 }  // namespace benchfloors

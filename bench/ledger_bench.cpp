@@ -30,13 +30,15 @@
 //   *-rows             the ledgers' report builders reading the work tables
 //                      the builds left into report rows, handed to a sink
 //                      that drops them (no pagination, no PDF): the reading
-//                      alone, against the same floors;
+//                      alone; floor: the same work table's rows read by
+//                      plain SQL (the columns the report reads, in its
+//                      order) from the same file;
 //   statement-pdf      the balance sheet of the last month (built once,
 //                      untimed), its report R_TS written as PDF: the fixed
 //                      cost of a PDF, measured against the absolute target of
 //                      30 ms (floor s is that target).
-// Every floor is tried once with and once without `NOT INDEXED` on the
-// journal and the form that took less processor time is used. The lines give
+// Every floor of the journal is tried once with and once without `NOT
+// INDEXED` on the journal and the form that took less processor time is used. The lines give
 // wall and processor time (bench::compareWithCpu), the statement's its wall
 // time against the target.
 // The floors write their rows to a file, tab-separated.
@@ -212,12 +214,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ledger builds failed\n");
         return 1;
     }
+    // Their floor reads the same work tables' rows by plain SQL, through a
+    // connection of its own to the program's file.
+    bench::PlainDb workTables(path);
+    const auto rowsFloor = [&](const char* sql) {
+        return bench::Side{{}, [&workTables, &rowsFile, sql] {
+                               return workTables.queryToFile(QString::fromUtf8(sql), {}, rowsFile);
+                           }};
+    };
     bench::compareWithCpu(QStringLiteral("general-ledger-rows"), lines, repeat,
                              {{}, [] { return readRows(&reports::BuildRKanjyoMotoTyo); }},
-                             floorQuery(kGeneralLedgerFloor, yearParams));
+                             rowsFloor(kGeneralLedgerRowsFloor));
     bench::compareWithCpu(QStringLiteral("subsidiary-ledger-rows"), lines, repeat,
                              {{}, [] { return readRows(&reports::BuildRHojoMotoTyo); }},
-                             floorQuery(kSubsidiaryLedgerFloor, yearParams));
+                             rowsFloor(kSubsidiaryLedgerRowsFloor));
 
     const StatementMonth month{year->fromYM, year->toYM, QStringLiteral("2010年 3月")};
     if (!BuildTaisyakuTaisyo(month)) {

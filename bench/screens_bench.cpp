@@ -135,7 +135,8 @@ const char* kStatementTotalsFloor =
 // The journal book's work table written as the floor above gives its lines
 // and read back: the floor of what the journal book must do (the screen
 // rebuilds T_SIALL_OUT before every action). Run in one transaction after
-// "DELETE FROM T_SIALL_OUT"; the table is then read whole into the file.
+// "DELETE FROM T_SIALL_OUT"; the table is then read into the file as the
+// report reads it (kJournalBookRowsFloor).
 const char* kJournalBookWorkTableFloor =
     "INSERT INTO T_SIALL_OUT (CID, SIDAY, DENNO, DENMENO, SISYU, KRKMCODE, KRKMNAME, KRHOCODE, KRHONAME, KRKIN,"
     " KSKMCODE, KSKMNAME, KSHOCODE, KSHONAME, KSKIN, TEKIYO)"
@@ -326,7 +327,7 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         if (!screen.workTableFloor) return plain.queryToFile(secondSql, params, rowsFile);
         return plain.run(QStringLiteral("BEGIN")) && plain.run(QStringLiteral("DELETE FROM T_SIALL_OUT")) &&
                plain.run(secondSql, params) && plain.run(QStringLiteral("COMMIT")) &&
-               plain.queryToFile(QStringLiteral("SELECT * FROM T_SIALL_OUT"), {}, rowsFile);
+               plain.queryToFile(QString::fromUtf8(kJournalBookRowsFloor), {}, rowsFile);
     };
     const QString& totalsSql = secondSql;
 
