@@ -10,7 +10,8 @@
 //             and the renumbering);
 //   floor     plain SQL in one transaction, written without the program's
 //             statements: the tables copied into their previous-year twins
-//             by INSERT ... SELECT, the year's movement of every account and
+//             by INSERT ... SELECT (the journal read in its stored order),
+//             the year's movement of every account and
 //             sub-account by one INSERT ... SELECT grouping the journal, the
 //             next year's opening balances from it (the capital of the sole
 //             proprietor the generator makes takes the balancing figure,
@@ -65,6 +66,13 @@ QStringList columnsOf(bench::PlainDb& db, const QString& table) {
     return names;
 }
 
+// How the floors read a table of the company's rows: the journal (only the
+// generated company has lines) in its stored order, by a plain scan, as the
+// program reads it; the others as the planner likes.
+QString source(const QString& table) {
+    return table.endsWith(QLatin1String("_SI_MEISAI")) ? table + QStringLiteral(" NOT INDEXED") : table;
+}
+
 // The statements of the floor, each with its values (?1 the company, ?2 the
 // closing day, ?3 its month, ?4 and ?5 the next period's first and last day).
 struct Statement {
@@ -82,7 +90,7 @@ std::vector<Statement> floorStatements(bench::PlainDb& base) {
     for (const char* t : kKept) {
         const QString columns = columnsOf(base, QLatin1String(t)).join(QStringLiteral(", "));
         add(QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ?1")
-                .arg(QLatin1String(t + 2), columns, QLatin1String(t)));
+                .arg(QLatin1String(t + 2), columns, source(QLatin1String(t))));
     }
     // The year's net debit of every account and sub-account.
     add(QStringLiteral("CREATE TEMP TABLE FLOOR_MOVES (K TEXT, H TEXT, A INTEGER)"));
@@ -145,9 +153,9 @@ std::vector<Statement> floorStatements(bench::PlainDb& base) {
 
 // The previous-year floor: the same swap of the company's rows by plain
 // SQL, open then return, each in one transaction, the journal's secondary
-// indexes dropped and built again around the copies. The current year is put
-// aside in temporary tables (the program writes it to text files) and copied
-// back from them.
+// indexes dropped and built again around the copies, the journal read in its
+// stored order. The current year is put aside in temporary tables (the
+// program writes it to text files) and copied back from them.
 std::vector<QString> previousYearFloor(bench::PlainDb& base) {
     std::vector<QString> out;
     sqlite3_stmt* st = nullptr;
@@ -168,15 +176,15 @@ std::vector<QString> previousYearFloor(bench::PlainDb& base) {
     out.push_back(QStringLiteral("CREATE TEMP TABLE ASIDE_KANJO AS SELECT * FROM T_KANJO"));
     for (const char* t : kKept)
         out.push_back(QStringLiteral("CREATE TEMP TABLE ASIDE_%1 AS SELECT * FROM %2 WHERE CID = ?1")
-                          .arg(QLatin1String(t + 2), QLatin1String(t)));
+                          .arg(QLatin1String(t + 2), source(QLatin1String(t))));
     for (const QString& d : drops) out.push_back(d);
     out.push_back(QStringLiteral("DELETE FROM T_KANJO"));
     out.push_back(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?1").arg(chart));
     for (const char* t : kKept) {
         const QString columns = columnsOf(base, QLatin1String(t)).join(QStringLiteral(", "));
         out.push_back(QStringLiteral("DELETE FROM %1 WHERE CID = ?1").arg(QLatin1String(t)));
-        out.push_back(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM BT_%3 WHERE CID = ?1")
-                          .arg(QLatin1String(t), columns, QLatin1String(t + 2)));
+        out.push_back(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ?1")
+                          .arg(QLatin1String(t), columns, source(QStringLiteral("BT_") + QLatin1String(t + 2))));
     }
     for (const QString& c : creates) out.push_back(c);
     out.push_back(QStringLiteral("COMMIT"));
@@ -188,7 +196,7 @@ std::vector<QString> previousYearFloor(bench::PlainDb& base) {
         const QString columns = columnsOf(base, QLatin1String(t)).join(QStringLiteral(", "));
         out.push_back(QStringLiteral("DELETE FROM BT_%1 WHERE CID = ?1").arg(QLatin1String(t + 2)));
         out.push_back(QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ?1")
-                          .arg(QLatin1String(t + 2), columns, QLatin1String(t)));
+                          .arg(QLatin1String(t + 2), columns, source(QLatin1String(t))));
     }
     for (const QString& d : drops) out.push_back(d);
     out.push_back(QStringLiteral("DELETE FROM T_KANJO"));

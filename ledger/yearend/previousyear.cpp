@@ -255,9 +255,12 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
     for (const char* t : kSwapped) {
         const QString table = QLatin1String(t);
         const QString columns = columnsOf(cn, table);
-        if (columns.isEmpty() ||
-            !run("copy", QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM BT_%3 WHERE CID = ?")
-                             .arg(table, columns, table.mid(2)),
+        const QString kept = QStringLiteral("BT_") + table.mid(2);
+        std::optional<JournalCopyRead> read = JournalCopyRead{kept, QString()};
+        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(kept, cid);
+        if (columns.isEmpty() || !read ||
+            !run("copy", QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
+                             .arg(table, columns, read->from, read->orderBy),
                  {cid}))
             return fail();
     }

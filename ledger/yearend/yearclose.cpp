@@ -164,6 +164,18 @@ bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString
 
 void SetYearCloseFailureForTest(const QString& step) { gCloseFailStep = step; }
 
+std::optional<JournalCopyRead> ReadJournalForCopy(const QString& table, const QString& cid) {
+    if (!gcnKaikei) return std::nullopt;
+    // Two seeks on the primary key: any line of a company sorted before or after cid.
+    const auto others = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE CID < ?1)"
+                                                         " OR EXISTS (SELECT 1 FROM %1 WHERE CID > ?1)")
+                                              .arg(table),
+                                          {cid});
+    if (!others) return std::nullopt;
+    if (others->toInt() == 0) return JournalCopyRead{table + QStringLiteral(" NOT INDEXED"), QString()};
+    return JournalCopyRead{table, QStringLiteral("ORDER BY DENCODE, DENMENO")};
+}
+
 bool save_now_data(const QString& cid, const QString& sym, const QString& eym, const QString& kimatu,
                    QString& step) {
     if (!gcnKaikei) {
@@ -189,9 +201,11 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
     for (const char* t : kCopied) {
         const QString table = QLatin1String(t);
         const QString columns = closeColumnsOf(cn, table);
-        if (columns.isEmpty() ||
-            !run("save", QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ?")
-                             .arg(table.mid(2), columns, table),
+        std::optional<JournalCopyRead> read = JournalCopyRead{table, QString()};
+        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(table, cid);
+        if (columns.isEmpty() || !read ||
+            !run("save", QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
+                             .arg(table.mid(2), columns, read->from, read->orderBy),
                  {cid}))
             return false;
     }

@@ -50,6 +50,20 @@ YearCloseResult CloseFiscalYear(double rate);
 // old row is kept in BT_KESANSYO).
 bool save_now_data(const QString& cid, const QString& sym, const QString& eym, const QString& kimatu,
                    QString& step);
+// How a bulk copy reads company cid's journal lines out of table
+// (T_SI_MEISAI or BT_SI_MEISAI), as "SELECT ... FROM <from> WHERE CID = ?
+// <orderBy>": in the order they are stored, by a plain scan of the table,
+// when no other company has lines there; otherwise through the primary key
+// (company, voucher, line), which reads the company's lines alone. Either
+// way never through an account index, which visits the lines in account
+// order all over the table and costs about a third more. No reader depends
+// on the order the copies write: every one orders its lines or looks them up
+// by key. nullopt when the check fails.
+struct JournalCopyRead {
+    QString from;
+    QString orderBy;
+};
+std::optional<JournalCopyRead> ReadJournalForCopy(const QString& table, const QString& cid);
 // The opening balances of the working chart and of T_KISYUZAN from the
 // closing balances of month eym of the kept year (the chart BT_KANJO):
 // balance-sheet accounts in use carry theirs, 171 receives the year's result
