@@ -96,8 +96,11 @@ private:
 //     (ledger lines follow their voucher's new code), since the highest code
 //     is taken as the latest day;
 //   * a line of an imported day that sits in no voucher of its day moves into
-//     them, numbered on from their highest line (DayLineNumbers); the lines
-//     are walked a batch at a time, so memory stays small for any file;
+//     them, numbered on from their highest line (DayLineNumbers): a line
+//     under a code of another day's voucher, or under a code no voucher
+//     carries (kUnplacedLineMark in front: the import's mark for a line whose
+//     code and number a line of another month holds); the lines are walked a
+//     batch at a time, so memory stays small for any file;
 //   * from the earlier of carryFrom and the first imported or created day on,
 //     each voucher's cash before the day is the cash after the voucher before
 //     it (whatever days lie between), and its cash after the day that plus
@@ -108,6 +111,12 @@ private:
 // import's transaction; false after a failure (a service's message, or none
 // for a failed statement: gcnKaikei->lastError() tells).
 bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom);
+
+// What the journal CSV import puts in front of a line's voucher code when
+// another stored line holds its code and line number: a code no voucher
+// carries (it sorts before every digit and is left alone when the settling
+// renumbers vouchers), so that the settling places the line by its day.
+inline const QString kUnplacedLineMark = QStringLiteral("!");
 
 // The days a dated journal line may carry: those the daily entry accepts,
 // from the fiscal start (KISYU) through the last day of the input range

@@ -364,13 +364,28 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
         showWarning(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
         return false;
     }
-    if (latest->size() == 0 || latest->text(0) != day) {
-        showWarning(FullDayMessage(day));
-        return false;
+    const bool latestDay = latest->size() != 0 && latest->text(0) == day;
+    int code = std::max(*highest, *used) + 1;
+    if (!latestDay) {
+        // The code after the day's highest, the codes above it moved up.
+        bool numeric = false;
+        const int after = d.codes.back().toInt(&numeric);
+        if (!spreadEarlierDays_ || !numeric || d.codes.back().size() != 5 || *used >= 99999) {
+            showWarning(FullDayMessage(day));
+            return false;
+        }
+        if (!makeRoomAfter(after)) return false;
+        for (auto& [otherDay, other] : days_) {
+            for (QString& c : other.codes) {
+                const int n = c.size() == 5 ? c.toInt(&numeric) : 0;
+                if (numeric && n > after) c = FormatDenCode(n + 1);
+            }
+        }
+        code = after + 1;
     }
     DayVoucher v;
     v.cid = TheSession().cid();
-    v.denCode = FormatDenCode(std::max(*highest, *used) + 1);
+    v.denCode = FormatDenCode(code);
     v.denNo = v.denCode;
     v.denDay = day;
     v.inDay = platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd"));
@@ -383,6 +398,27 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     d.current = d.codes.size() - 1;
     d.last = 0;
     return true;
+}
+
+// Moves every five-digit code of the company above code up by one, in the
+// vouchers (DENNO with DENCODE where the two are equal) and in the lines.
+// Each code passes through a mark ("~" before it) so that no two keys meet
+// midway. False after the message.
+bool DayLineNumbers::makeRoomAfter(int code) {
+    const platform::Params params{TheSession().cid(), FormatDenCode(code)};
+    const QString moved = QStringLiteral("printf('%05d', CAST(DENCODE AS INTEGER) + 1)");
+    const QString above = QStringLiteral(" WHERE CID = ?1 AND DENCODE > ?2 AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]'");
+    const QString marked = QStringLiteral(" SET DENCODE = substr(DENCODE, 2) WHERE CID = ?1 AND DENCODE >= '~' AND DENCODE < '~~'");
+    const bool ok =
+        gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = '~' || %1, DENNO = CASE WHEN DENNO = DENCODE"
+                                       " THEN %1 ELSE DENNO END")
+                            .arg(moved) + above,
+                        params) &&
+        gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = '~' || %1").arg(moved) + above, params) &&
+        gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE") + marked, {TheSession().cid()}) &&
+        gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI") + marked, {TheSession().cid()});
+    if (!ok) ShowDbAccessError(QStringLiteral("GetMaxSiwakeMeisaiDenpyoNo"));
+    return ok;
 }
 
 QString RateText(double rate) {

@@ -157,7 +157,12 @@ QString FullDayMessage(const QString& day);
 // day's balances, rate and KESSAN, so that every voucher of a day carries the
 // same cash before and after the day. An earlier day cannot take one without
 // breaking the order of codes and days: the line is refused with
-// FullDayMessage instead. The caller's transaction rolls back what was written.
+// FullDayMessage instead, unless spreadEarlierDays() was called. Then the
+// further voucher takes the code after the day's highest, and every code
+// above it (of vouchers and of lines, DENNO with its code where the two are
+// equal) moves up by one to make room, so that codes keep the order of days;
+// a company whose codes have reached 99999 is refused as before. The caller's
+// transaction rolls back what was written.
 class DayLineNumbers {
 public:
     struct Slot {
@@ -177,6 +182,10 @@ public:
     // Records the voucher just created for a day that had none, holding lines
     // 1 to lines, so that the day's first line needs no read.
     void addNewDay(const QString& day, const QString& code, int lines);
+    // Lets a full day before the company's latest take further vouchers
+    // (above), for the imports, whose statements may hold any number of
+    // lines of a past day.
+    void spreadEarlierDays() { spreadEarlierDays_ = true; }
 
 private:
     struct Day {
@@ -185,9 +194,11 @@ private:
         std::optional<int> last;     // its highest line number, once read
     };
     bool addVoucher(const QString& day, Day& d);
+    bool makeRoomAfter(int code);
 
     std::map<QString, Day> days_;
     Failure failure_ = Failure::None;
+    bool spreadEarlierDays_ = false;
 };
 
 // The decimal text of a rate, the shortest that reads back as the same value

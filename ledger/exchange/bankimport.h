@@ -70,7 +70,8 @@ enum class BankImportResult {
 // bank account; a bank account with sub-accounts without one of them chosen.
 // A line whose account (by its code) has sub-accounts is refused, since no
 // sub-account was chosen for it: every account stays equal to the sum of its
-// sub-accounts. Every refusal and failure is shown here; posted (when given)
+// sub-accounts. A day of more lines than a voucher holds spans further
+// vouchers of that day (ImportPoster). Every refusal and failure is shown here; posted (when given)
 // receives the number of lines posted once the import is committed.
 BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
                                      const QString& first, const QString& last, qint64* posted = nullptr);

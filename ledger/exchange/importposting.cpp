@@ -254,7 +254,11 @@ bool update_yokujitu_zandaka(ImportLine& line) {
 
 struct ImportPoster::State {
     explicit State(const QString& kisyu)
-        : inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {}
+        : inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {
+        // A statement's day of more than a voucher's lines spans further
+        // vouchers of that day, whatever days come after it.
+        numbers.spreadEarlierDays();
+    }
     // The journal lines go through one compiled statement: their values are
     // the program's own (codes, a day that has its voucher) but for the
     // description and the amount, which write() checks as the writer would.

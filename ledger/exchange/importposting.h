@@ -46,7 +46,9 @@ bool update_yokujitu_zandaka(ImportLine& line);
 
 // Posts every line in order in one transaction: the three steps, and for a
 // line with a cash change the change of DAYZAN of its day's vouchers before
-// the carry. The cash changes are applied together (before new vouchers are
+// the carry. A day whose vouchers are full takes a further voucher, an
+// earlier day too (DayLineNumbers::spreadEarlierDays: the later codes move
+// up by one). The cash changes are applied together (before new vouchers are
 // created, which copy the last day's balance, and at the end), with the
 // balances the line-by-line steps give; the missing day vouchers are created
 // as make_new_siwake_data creates them (one DayVoucherRun for the import),

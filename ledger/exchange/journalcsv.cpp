@@ -934,28 +934,6 @@ private:
     platform::csv::Reader reader_{platform::csv::Rule::Records};
 };
 
-// The first line of the line file whose voucher and line number the journal
-// holds already outside what the import replaces (a line of another month),
-// named as a refused line; empty when none is found.
-QString storedLineConflict(const QString& linePath) {
-    const auto key = gcnKaikei->queryOne(QStringLiteral(
-        "SELECT s.DENCODE, s.DENMENO FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
-        " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO LIMIT 1"));
-    if (!key || key->size() < 2) return QString();
-    const QString denCode = key->text(0), denMeNo = key->text(1);
-    CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
-    std::vector<QStringView> values;
-    for (qint64 line = 1; stream.next(values) == CsvLineStream::Step::Record; ++line) {
-        if (values[0] != denCode || values[1] != denMeNo) continue;
-        return valuecheck::RefusalText(
-            QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(RWdata)。"),
-            QFileInfo(linePath).fileName(), line, QStringLiteral("DENCODE, DENMENO"),
-            QStringLiteral("伝票コード「%1」行番号「%2」の仕訳は、取り込む月の外にすでにあります。")
-                .arg(valuecheck::Quote(denCode), valuecheck::Quote(denMeNo)));
-    }
-    return QString();
-}
-
 }  // namespace
 
 std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel) {
@@ -1147,15 +1125,29 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
     // Every staging row is the current company's (checked above), so the
     // staging table's key (CID, DENCODE, DENMENO) gives the order by voucher
     // and line without a sort.
-
-    if (!gcnKaikei->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
-                         kColumns + QStringLiteral(" FROM T_SIMEISAI_FUKYU ORDER BY CID, DENCODE, DENMENO"))) {
-        if (gcnKaikei->lastError().isPrimaryKeyConflict()) {
-            const QString named = storedLineConflict(linePath);
-            if (!named.isEmpty()) return refused(named);
-        }
-        return failed(true);
+    //
+    // A line keeps the file's voucher code and line number unless a line
+    // the import does not replace holds them already: the vouchers of the
+    // months imported before were settled into the order of days, so their
+    // codes need not be those the other months' files carry. Such a line is
+    // written under its code marked (kUnplacedLineMark in front, which no
+    // voucher carries) and the settling below places it by its day, as it
+    // places every line that sits in no voucher of its day.
+    const auto clash = gcnKaikei->scalar(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
+        " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO)"));
+    if (!clash) return failed(true);
+    QString selected = kColumns;
+    if (clash->toLongLong() != 0) {
+        selected = QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM T_SI_MEISAI m WHERE m.CID = f.CID"
+                                  " AND m.DENCODE = f.DENCODE AND m.DENMENO = f.DENMENO) THEN '%1' || f.DENCODE"
+                                  " ELSE f.DENCODE END")
+                       .arg(kUnplacedLineMark) +
+                   kColumns.mid(QStringLiteral("DENCODE").size());
     }
+    if (!gcnKaikei->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
+                         selected + QStringLiteral(" FROM T_SIMEISAI_FUKYU f ORDER BY CID, DENCODE, DENMENO")))
+        return failed(true);
     for (const TableIndex& index : *rebuilt) {
         if (!gcnKaikei->exec(index.sql)) return failed(true);
     }
@@ -1172,6 +1164,14 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
     const QString carryFrom = ym.isEmpty() ? QStringLiteral("0") : ym + QStringLiteral("/01");
     try {
         if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
+        if (clash->toLongLong() != 0) {
+            // Every marked line has found its voucher: one left would be a line no voucher shows.
+            const auto unplaced = gcnKaikei->scalar(
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND DENCODE >= ?2"
+                               " AND DENCODE < ?2 || '~')"),
+                {TheSession().cid(), kUnplacedLineMark});
+            if (!unplaced || unplaced->toLongLong() != 0) return failed(true);
+        }
     } catch (const CurrencyOverflow&) {
         return refused(CurrencyOverflow::message());
     }

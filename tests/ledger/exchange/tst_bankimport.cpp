@@ -303,6 +303,47 @@ private slots:
         QCOMPARE(everything(), posted);
     }
 
+    // A statement's day of 1,000 lines (one of them cash out of the bank)
+    // beside a line already stored on 04/02 spans two vouchers of that day,
+    // whether a later day follows it or not: a later day's voucher moves up
+    // by one code with its line, codes keep the order of days and are each
+    // their voucher's number, every voucher of a day carries the day's
+    // balances and the cash walks on.
+    void aThousandLineDaySpansTwoVouchers_data() {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QStringList>("vouchers");  // code|day|lines of its day|YDAYZAN|DAYZAN (yen)
+        QTest::newRow("an earlier day")
+            << "2011/04/01"
+            << QStringList{"00001|2011/04/01|999|100|1100", "00002|2011/04/01|1|100|1100",
+                           "00003|2011/04/02|1|1100|1130"};
+        QTest::newRow("the latest day")
+            << "2011/04/02"
+            << QStringList{"00001|2011/04/01|0|100|100", "00002|2011/04/02|999|100|1130",
+                           "00003|2011/04/02|2|100|1130"};
+    }
+    void aThousandLineDaySpansTwoVouchers() {
+        QFETCH(QString, day);
+        QFETCH(QStringList, vouchers);
+        platform::ScriptedMsgBox boxes;
+        platform::FixedClock clock(QDate(2011, 4, 2));
+        QVERIFY(cn_->exec("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN,"
+                          " KSKOCODE, KSKIN) VALUES ('00002', '001', '51', '2011/04/02', '2011/04', '1', '282', 1,"
+                          " '014', 1)"));
+        QString text = QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n%1,1000,,30引出,0\r\n").arg(day);
+        for (int i = 1; i < 1000; ++i) text += QStringLiteral("%1,%2,,01ガソリン,0\r\n").arg(day).arg(i);
+        qint64 posted = 0;
+        QCOMPARE(ImportBankStatement(write("s.csv", sjis(text)), "014", "2011/04/01", "2012/06/30", &posted),
+                 BankImportResult::Done);
+        QCOMPARE(boxes.count(), 0);
+        QCOMPARE(posted, 1000);
+        QCOMPARE(rows("SELECT S.DENCODE, S.DENDAY, COUNT(M.DENCODE), S.YDAYZAN / 10000, S.DAYZAN / 10000"
+                      " FROM T_SIWAKE S LEFT JOIN T_SI_MEISAI M ON M.CID = S.CID AND M.DENCODE = S.DENCODE"
+                      " AND M.SIDAY = S.DENDAY GROUP BY S.DENCODE ORDER BY S.DENCODE"),
+                 vouchers);
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SI_MEISAI"), QStringList{"1001"});
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SIWAKE WHERE DENNO <> DENCODE"), QStringList{"0"});
+    }
+
     // An era date is a day of its era: a year the era never reached or a day
     // after it ended is refused, the last and first days pass.
     void eraDatesOfTheirEra_data() {

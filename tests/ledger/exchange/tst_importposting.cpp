@@ -183,8 +183,9 @@ private slots:
     // 2011/04/01 and 2011/04/02 with the vouchers of each row (2011/04/01
     // with one or two), lines of no cash already in some of them, and cash
     // 100 before and after every day. Three imported cash lines on `day`
-    // land where the row says, or the import is refused naming the limit
-    // with nothing written.
+    // land where the row says (a full earlier day takes a further voucher,
+    // the later vouchers and their lines moved up by one code), or the
+    // import is refused naming the limit with nothing written.
     void aFullVoucherContinuesInTheDaysNextVoucher_data() {
         QTest::addColumn<QStringList>("vouchers");  // code|day
         QTest::addColumn<QStringList>("fill");      // code|lines already in it
@@ -201,8 +202,11 @@ private slots:
             << QStringList{"00001|2011/04/01", "00002|2011/04/01", "00003|2011/04/02"}
             << QStringList{"00001|998", "00002|3"} << "2011/04/01"
             << QStringList{"00001|999", "00002|004", "00002|005"};
-        QTest::newRow("an earlier day with every voucher full is refused")
-            << QStringList{"00001|2011/04/01", "00002|2011/04/02"} << QStringList{"00001|998"} << "2011/04/01"
+        QTest::newRow("an earlier day: a further voucher, the later codes moved up")
+            << QStringList{"00001|2011/04/01", "00002|2011/04/02"} << QStringList{"00001|998", "00002|5"}
+            << "2011/04/01" << QStringList{"00001|999", "00002|001", "00002|002"};
+        QTest::newRow("an earlier day with every voucher full, codes at their end, is refused")
+            << QStringList{"00001|2011/04/01", "99999|2011/04/02"} << QStringList{"00001|998"} << "2011/04/01"
             << QStringList();
     }
     void aFullVoucherContinuesInTheDaysNextVoucher() {
@@ -252,6 +256,14 @@ private slots:
                  landed);
         QCOMPARE(rows("SELECT COUNT(*) FROM T_SI_MEISAI WHERE length(DENMENO) <> 3 OR DENMENO > '999'"),
                  QStringList{"0"});
+        // Every line in a voucher of its day; codes in the order of days, each its voucher's number.
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SI_MEISAI M WHERE NOT EXISTS (SELECT 1 FROM T_SIWAKE S"
+                      " WHERE S.DENCODE = M.DENCODE AND S.DENDAY = M.SIDAY)"),
+                 QStringList{"0"});
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SIWAKE A JOIN T_SIWAKE B ON A.DENCODE < B.DENCODE"
+                      " AND A.DENDAY > B.DENDAY"),
+                 QStringList{"0"});
+        QCOMPARE(rows("SELECT COUNT(*) FROM T_SIWAKE WHERE DENNO <> DENCODE"), QStringList{"0"});
         // The cash chain against plain SQL: every voucher of a day carries the
         // day's balances, each day opens with the previous day's close, and a
         // day's close is its opening plus the cash of its lines.

@@ -818,6 +818,106 @@ private slots:
                  QStringList({"2003/05/10 0 720600", "2003/05/10 0 720600", "2003/05/20 720600 720607"}));
     }
 
+    // A year of about 300 lines whose vouchers cover only the days with
+    // lines (codes 00001, 00002, ... in the order of those days), among
+    // them compound entries through the sundry account, exported month by
+    // month, then imported month by month into an empty company in the
+    // order of the row: every line comes back (by its content) in a voucher
+    // of its own day, every day of the year has its voucher, codes follow
+    // the days, every voucher balances (and its sundry lines too), and the
+    // cash walks from voucher to voucher.
+    void monthByMonthYearComesBackWhole_data() {
+        QTest::addColumn<QList<int>>("order");  // months from 0 (April)
+        QTest::newRow("in order") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("reverse") << QList<int>{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+        QTest::newRow("shuffled") << QList<int>{5, 0, 11, 3, 8, 1, 10, 6, 2, 9, 4, 7};
+    }
+    void monthByMonthYearComesBackWhole() {
+        QFETCH(QList<int>, order);
+        QTemporaryDir dir;
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        std::vector<JournalLine> lines;
+        int code = 0;
+        for (int m = 0; m < 12; ++m) {
+            const QDate first(2003 + (m >= 9 ? 1 : 0), (m + 3) % 12 + 1, 1);
+            // Three to five days a month, the last month's on its last day.
+            for (int day : {2, 9 + m % 5, 17, 23 + m % 3, m == 11 ? 31 : 28}) {
+                if ((day + m) % 6 == 0 && day != 31) continue;
+                const QString d = first.addDays(day - 1).toString(QStringLiteral("yyyy/MM/dd"));
+                const QString c = QStringLiteral("%1").arg(++code, 5, 10, QLatin1Char('0'));
+                int no = 0;
+                const auto add = [&](const QString& amount, const char* debit, const char* credit) {
+                    JournalLine l = makeLine(c, QStringLiteral("%1").arg(++no, 3, 10, QLatin1Char('0')), d, amount,
+                                             QStringLiteral("行%1").arg(lines.size() + 1));
+                    l.kr.kocode = l.ks.aicode = QString::fromLatin1(debit);
+                    l.ks.kocode = l.kr.aicode = QString::fromLatin1(credit);
+                    l.kr.tritu = 0;
+                    lines.push_back(l);
+                };
+                add(QString::number(1000 + 7 * code), "004", "500");
+                add(QString::number(300 + code), "740", "004");
+                for (int k = 0; k < 3; ++k) add(QString::number(10 * k + code), "121", "500");
+                if (code % 3 == 0) {  // a sale paid partly in cash, partly into the bank
+                    add("5000", "999", "500");
+                    add("3000", "004", "999");
+                    add("2000", "121", "999");
+                }
+                if (code % 4 == 0) add("120.5", "121", "004");
+            }
+        }
+        QVERIFY(lines.size() > 250);
+        addLines(lines);
+        const QStringList months = JournalCsvMonthLabels().value_or(QStringList());
+        QVERIFY(months.size() >= 12);
+        for (const QString& month : months.mid(0, 12)) QCOMPARE(ExportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+        // The lines by their content, codes left out.
+        const QString content = QStringLiteral(
+            "SELECT SIDAY || '|' || KRKOCODE || '|' || KRKIN || '|' || KSKOCODE || '|' || KSKIN || '|' || TEKIYO"
+            " FROM T_SI_MEISAI WHERE CID = '51' ORDER BY 1");
+        const auto contents = [&] {
+            QStringList out;
+            for (const platform::Row& r : gcnKaikei->query(content).value_or(platform::Rows())) out << r.text(0);
+            return out;
+        };
+        const QStringList sent = contents();
+        QCOMPARE(sent.size(), qsizetype(lines.size()));
+
+        openCompany(QStringLiteral("受け側"));
+        const qint64 opening = Currency::fromYen(50000).raw();
+        QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")));
+        QVERIFY(gcnKaikei->exec(
+            QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KISYUZAN, RATE) VALUES ('51', '004', ?, 0)"), {opening}));
+        for (int m : order) {
+            boxes.clear();
+            const JournalCsvRun run = testenv::ShownAsScreen(ImportJournalCsv(dir.path(), months[m]), JournalCsvImportOutcome);
+            QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
+            QCOMPARE(run, JournalCsvResult::Done);
+            QCOMPARE(wrongBalances(opening), 0);
+        }
+        QCOMPARE(contents(), sent);
+        const auto count = [](const char* sql) { return gcnKaikei->scalar(QString::fromLatin1(sql))->toInt(); };
+        // Every line in a voucher of its day; one voucher a day, codes in the order of days.
+        QCOMPARE(count("SELECT COUNT(*) FROM T_SI_MEISAI m WHERE NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
+                       " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"),
+                 0);
+        QCOMPARE(count("SELECT COUNT(DISTINCT DENDAY) FROM T_SIWAKE WHERE CID = '51'"), 366);
+        QCOMPARE(count("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '51'"), 366);
+        QCOMPARE(count("SELECT COUNT(*) FROM T_SIWAKE a JOIN T_SIWAKE b ON a.CID = b.CID AND a.DENCODE < b.DENCODE"
+                       " AND a.DENDAY > b.DENDAY"),
+                 0);
+        // Every voucher balances, its sundry lines too.
+        QCOMPARE(count("SELECT COUNT(*) FROM (SELECT DENCODE FROM T_SI_MEISAI WHERE CID = '51' GROUP BY DENCODE"
+                       " HAVING SUM(KRKIN) <> SUM(KSKIN) OR SUM(CASE WHEN KRKOCODE = '999' THEN KRKIN ELSE 0 END)"
+                       " <> SUM(CASE WHEN KSKOCODE = '999' THEN KSKIN ELSE 0 END))"),
+                 0);
+        // The cash chain: each voucher opens with the close of the one before.
+        QCOMPARE(count("SELECT COUNT(*) FROM T_SIWAKE a JOIN T_SIWAKE b ON b.CID = a.CID"
+                       " AND b.DENDAY = replace(date(replace(a.DENDAY, '/', '-'), '+1 day'), '-', '/')"
+                       " WHERE a.DAYZAN <> b.YDAYZAN"),
+                 0);
+    }
+
     // Lines that no daily entry could have posted, each alone in the line
     // file of a 2003/04-2004/03 company (input range through 2004/06/30):
     // refused naming the file, line and column, nothing stored; the range's
