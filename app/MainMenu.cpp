@@ -261,7 +261,9 @@ int MainMenu::startUp() {
     // What a killed save or export left in the user's folders (hidden part
     // files of a PDF, an unfinished journal CSV pair) is cleaned.
     platform::SetPublishRecordFolder(dataFolder);
-    platform::CleanInterruptedPublishes(CleanJournalCsvPublish);
+    QString publishRecordsRefused;
+    platform::CleanInterruptedPublishes(CleanJournalCsvPublish, &publishRecordsRefused);
+    if (!publishRecordsRefused.isEmpty()) warn(gstrSoftName, publishRecordsRefused);
 
     if (IsAutoAccountingEdition()) {
         lblSoftName->setText(QStringLiteral("自動会計ソフト「Pennox」"));

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/regularfile.h"
 
 namespace platform {
 
@@ -25,15 +29,6 @@ void step(const QString& what) {
 
 QByteArray native(const QString& path) {
     return QFile::encodeName(path);
-}
-
-// Removes a file or a link at path (never what a link points to).
-bool removeEntry(const QString& path) {
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0) return errno == ENOENT;
-    if (S_ISDIR(st.st_mode)) return false;
-    step(QStringLiteral("remove ") + path);
-    return ::unlink(native(path).constData()) == 0;
 }
 
 bool syncFolder(const QString& folder) {
@@ -53,11 +48,34 @@ QString recordsOf(const QString& folder) {
     return folder + QStringLiteral("/.publishing");
 }
 
-// A part file of a PublishedFile, never anything else: a regular file (or a
-// link) whose name is hidden and ends in ".ralvek-part".
+// A part file of a PublishedFile, never anything else: a name that is hidden
+// and ends in ".ralvek-part" (an earlier version's ".<name>.ralvek-part" too).
 bool isPartFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     return name.startsWith(u'.') && name.endsWith(QLatin1String(".ralvek-part"));
+}
+
+// Removes the part file a killed save left at path: only a regular file
+// there is one; a link, a FIFO or a folder at its name is no file of ours
+// and stays.
+bool removeLeftPart(const QString& path) {
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return true;
+    step(QStringLiteral("remove ") + path);
+    return ::unlink(native(path).constData()) == 0 || errno == ENOENT;
+}
+
+// The names the records are written under: "<process>-<n>".
+bool isPublishRecordName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+-[0-9]+$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Why the record folder is not used, for the start-up's message.
+QString publishRecordsRefused(const RecordFolder& folder) {
+    return folder.refusal() +
+           QStringLiteral("中断された保存の後片付けはしませんでした(その中のファイルには手を付けていません)。");
 }
 
 }  // namespace
@@ -68,52 +86,76 @@ PublishRecord::PublishRecord(const QString& kind, const QString& path) {
     if (recordFolder().isEmpty()) return;
     const QString records = recordsOf(recordFolder());
     if (::mkdir(native(records).constData(), 0700) != 0 && errno != EEXIST) return;
+    const RecordFolder folder(records);
+    if (folder.state() != RecordFolder::State::Opened) return;
     static std::atomic<unsigned> serial{0};
-    const QString name = records + QStringLiteral("/%1-%2").arg(::getpid()).arg(serial++);
-    const int fd = ::open(native(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
     const QByteArray text = kind.toUtf8() + '\n' + path.toUtf8() + '\n';
-    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !syncFolder(records)) {
-        ::unlink(native(name).constData());
-        return;
+    // A record that an earlier process of the same id left (one that could
+    // not be cleaned yet) is kept: the next number is taken.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("%1-%2").arg(::getpid()).arg(serial++);
+        if (folder.create(name, text)) {
+            if (!folder.sync()) {
+                folder.removeRegular(name);
+                return;
+            }
+            records_ = records;
+            name_ = name;
+            return;
+        }
+        if (errno != EEXIST) return;
     }
-    record_ = name;
 }
 
 PublishRecord::~PublishRecord() {
-    if (!record_.isEmpty()) ::unlink(native(record_).constData());
+    if (name_.isEmpty()) return;
+    // Through the folder opened again, never a link put at its name since.
+    const RecordFolder folder(records_);
+    folder.removeRegular(name_);
 }
 
-bool CleanInterruptedPublishes(const std::function<bool(const QString&, const QString&)>& clean) {
+bool CleanInterruptedPublishes(const std::function<bool(const QString&, const QString&)>& clean,
+                               QString* refusal) {
     if (recordFolder().isEmpty()) return true;
-    const QString records = recordsOf(recordFolder());
-    QDir dir(records);
-    if (!dir.exists()) return true;
+    const RecordFolder folder(recordsOf(recordFolder()));
+    switch (folder.state()) {
+        case RecordFolder::State::Missing:
+            return true;
+        case RecordFolder::State::Refused:
+            if (refusal) *refusal = publishRecordsRefused(folder);
+            return false;
+        case RecordFolder::State::Opened:
+            break;
+    }
     bool ok = true;
-    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString name = dir.filePath(entry);
-        QFile file(name);
-        if (!file.open(QIODevice::ReadOnly)) {
+    for (const QString& name : folder.names()) {
+        if (!isPublishRecordName(name)) continue;
+        const std::optional<RecordFolder::Record> record = folder.read(name);
+        if (!record) {
+            // A FIFO, a device, a link or an oversized file: not a record.
             ok = false;
             continue;
         }
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        file.close();
-        const QString kind = QString::fromUtf8(lines.value(0));
-        const QString path = QString::fromUtf8(lines.value(1));
+        // "<kind>\n<path>\n"; a record a kill cut short lacks its last line
+        // feed and names nothing.
+        const QByteArray& bytes = record->bytes;
+        const qsizetype split = bytes.indexOf('\n');
         bool cleaned = true;
-        if (kind == kPublishPartRecord) {
-            cleaned = path.isEmpty() || !isPartFile(path) || removeEntry(path);
-            if (cleaned && !path.isEmpty()) syncFolder(QFileInfo(path).absolutePath());
-        } else if (clean && !kind.isEmpty()) {
-            cleaned = clean(kind, path);
+        if (split > 0 && bytes.endsWith('\n') && split < bytes.size() - 1) {
+            const QString kind = QString::fromUtf8(bytes.left(split));
+            const QString path = QString::fromUtf8(bytes.mid(split + 1, bytes.size() - split - 2));
+            if (kind == kPublishPartRecord) {
+                cleaned = !isPartFile(path) || removeLeftPart(path);
+                if (cleaned && isPartFile(path)) syncFolder(QFileInfo(path).absolutePath());
+            } else {
+                // A kind that nothing here handles (a later version's) stays.
+                cleaned = clean && !path.isEmpty() && clean(kind, path);
+            }
         }
-        // A record cut short by a kill while it was written names nothing.
-        if (cleaned) ::unlink(native(name).constData());
+        if (cleaned) cleaned = folder.remove(name, *record);
         ok = cleaned && ok;
     }
+    folder.sync();
     return ok;
 }
 
@@ -124,16 +166,42 @@ void SetPublishStepHook(std::function<void(const QString&)> hook) {
 PublishedFile::PublishedFile(const QString& path) : path_(path) {
     const QFileInfo target(path);
     folder_ = target.absolutePath();
-    partial_ = folder_ + QStringLiteral("/.") + target.fileName() + QStringLiteral(".ralvek-part");
+    // This save's own hidden name: another save of the same name at the same
+    // time (another program, another folder's records) has another.
+    partial_ = folder_ + QStringLiteral("/.") + target.fileName() +
+               QStringLiteral(".%1-%2.ralvek-part")
+                   .arg(::getpid())
+                   .arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
 }
 
 PublishedFile::~PublishedFile() {
-    if (file_.isOpen()) cancel();
+    if (file_.isOpen() || named_) cancel();
 }
 
 bool PublishedFile::fail(const QString& what) {
     error_ = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
     return false;
+}
+
+bool PublishedFile::failWith(const QString& what, const QString& reason) {
+    error_ = what + QStringLiteral(": ") + reason;
+    return false;
+}
+
+bool PublishedFile::isOwnFileAt(const QString& path) const {
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ &&
+           st.st_ino == inode_;
+}
+
+void PublishedFile::removeOwnPartial() {
+    // Only the file this save wrote: whatever else stands at the name now
+    // is not ours to remove.
+    if (named_ && isOwnFileAt(partial_)) {
+        step(QStringLiteral("remove ") + partial_);
+        ::unlink(native(partial_).constData());
+    }
+    named_ = false;
 }
 
 bool PublishedFile::open() {
@@ -144,19 +212,28 @@ bool PublishedFile::open() {
         errno = EISDIR;
         return fail(path_);
     }
-    // What an interrupted save of this name left goes first.
-    if (!removeEntry(partial_)) return fail(partial_);
     step(QStringLiteral("write ") + path_);
     int fd = ::open(native(folder_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    named_ = fd < 0;
-    if (named_) {
+    const bool nameless = fd >= 0;
+    if (!nameless) {
         // A file system without nameless files (EOPNOTSUPP, EISDIR on older kernels).
         fd = ::open(native(partial_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return fail(partial_);
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (!nameless) ::unlink(native(partial_).constData());
+        errno = error;
+        return fail(path_);
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    named_ = !nameless;
     if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        if (named_) removeEntry(partial_);
+        removeOwnPartial();
         errno = EIO;
         return fail(path_);
     }
@@ -190,24 +267,42 @@ bool PublishedFile::commit() {
         }
         named_ = true;
     }
-    file_.close();
+    // The file stays open until the end, so that its identity cannot pass to
+    // another file meanwhile. What is renamed must be the file written.
+    if (!isOwnFileAt(partial_)) {
+        named_ = false;
+        failWith(partial_, QStringLiteral("保存中のファイルが別のファイルに置き換えられました。"));
+        cancel();
+        return false;
+    }
     step(QStringLiteral("rename ") + path_);
     if (::rename(native(partial_).constData(), native(path_).constData()) != 0) {
         fail(path_);
-        removeEntry(partial_);
+        cancel();
         return false;
     }
     named_ = false;
     step(QStringLiteral("sync ") + folder_);
-    if (!syncFolder(folder_)) return fail(folder_);
+    const bool synced = syncFolder(folder_);
+    const int syncError = errno;
+    // Saved only when the file at the name, on disk, is the one written:
+    // another save of the name may have renamed its own over it.
+    const bool ours = isOwnFileAt(path_);
+    file_.close();
     record_.reset();
+    if (!ours)
+        return failWith(path_, QStringLiteral("保存の直後に別のファイルがこの名前に置かれたため、"
+                                              "保存したファイルはここにありません。"));
+    if (!synced) {
+        errno = syncError;
+        return fail(folder_);
+    }
     return true;
 }
 
 void PublishedFile::cancel() {
     if (file_.isOpen()) file_.close();
-    if (named_) removeEntry(partial_);
-    named_ = false;
+    removeOwnPartial();
     record_.reset();
 }
 

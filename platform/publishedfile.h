@@ -1,12 +1,18 @@
 #pragma once
 // A file that appears at its name only whole and on disk (a saved PDF): it is
 // written as a nameless file in the target's folder where the file system
-// allows it (a kill while writing leaves nothing behind), otherwise under the
-// hidden name ".<name>.ralvek-part"; it is then flushed, given the hidden name
-// and renamed over the target, and the folder's entries are flushed. A link
-// standing at the target's name is replaced, never written through. A hidden
-// file that an interrupted save of the same name left is removed by the next
-// save, and the next start removes it too (PublishRecord).
+// allows it (a kill while writing leaves nothing behind), otherwise under a
+// hidden name of this save's own, ".<name>.<process>-<random>.ralvek-part";
+// it is then flushed, given the hidden name and renamed over the target, and
+// the folder's entries are flushed. A link standing at the target's name is
+// replaced, never written through. Two saves of one name at once (two
+// programs, each with its own data folder) never touch each other's hidden
+// file: the file renamed is checked to be the one written, and a save reports
+// success only when its own file is at the name once it is on disk. A hidden
+// file that a killed save left is removed by the next start
+// (PublishRecord).
+
+#include <sys/types.h>
 
 #include <QFile>
 #include <QString>
@@ -34,23 +40,31 @@ public:
 
 private:
     bool fail(const QString& what);
+    bool failWith(const QString& what, const QString& reason);
+    // Whether the entry at path (not followed) is the file written.
+    bool isOwnFileAt(const QString& path) const;
+    // Removes the hidden name when it still holds the file written.
+    void removeOwnPartial();
 
     QString path_;     // the target
     QString folder_;   // its folder
-    QString partial_;  // the hidden name
+    QString partial_;  // the hidden name, this save's own
     QFile file_;
-    bool named_ = false;  // written under partial_ (no nameless file here)
+    dev_t device_ = 0;  // the identity of the file written
+    ino_t inode_ = 0;
+    bool named_ = false;  // the file written is at partial_
     QString error_;
     std::unique_ptr<class PublishRecord> record_;
 };
 
 // Publishes in progress, recorded in the program's data folder so that the
 // next start cleans what a kill or a power cut left of them in the user's
-// folders (hidden part files that would otherwise stay until the next save
-// of the same name). A record "<kind>\n<path>\n" is written and flushed to
-// disk before the publish makes its first hidden entry, and removed when the
+// folders (hidden part files that would otherwise stay). A record
+// "<kind>\n<path>\n" named "<process>-<n>" is written and flushed to disk
+// before the publish makes its first hidden entry, and removed when the
 // object goes (the publish done or given up). Without a record folder
-// (SetPublishRecordFolder) nothing is recorded.
+// (SetPublishRecordFolder), or when ".publishing" there is no folder of its
+// own (a link, a file), nothing is recorded.
 class PublishRecord {
 public:
     PublishRecord(const QString& kind, const QString& path);
@@ -59,7 +73,8 @@ public:
     PublishRecord& operator=(const PublishRecord&) = delete;
 
 private:
-    QString record_;
+    QString records_;  // the record folder
+    QString name_;     // the record's name in it; empty when none was written
 };
 
 // The record kind of a hidden part file of a PublishedFile.
@@ -69,13 +84,20 @@ inline const QString kPublishPartRecord = QStringLiteral("part");
 // folder); empty stops recording.
 void SetPublishRecordFolder(const QString& folder);
 
-// Cleans what the publishes recorded in the record folder left: clean(kind,
-// path) is called for each record; a record is removed when it returns true.
-// The part files of PublishedFile (kind kPublishPartRecord) are removed here
-// whatever clean says about them. Call it while holding the data folder's
-// instance lock (no other program writes records there). True when every
-// record was cleaned.
-bool CleanInterruptedPublishes(const std::function<bool(const QString& kind, const QString& path)>& clean);
+// Cleans what the publishes recorded in the record folder left. Only the
+// regular files of the records' own names are read (each up to a small
+// size); a FIFO, a device, a link or any other file there is left alone.
+// The part files of PublishedFile (kind kPublishPartRecord) are removed here,
+// and nothing but them (hidden, named ".….ralvek-part", a regular file);
+// clean(kind, path) is called for every other kind and returns true once
+// what the record names was handled. A record is removed only then; one that
+// a kill cut short while it was written names nothing and goes. A record
+// folder that is a link or no folder is refused: nothing in it or behind it
+// is touched, and *refusal (when given) says so, naming it. Call it while
+// holding the data folder's instance lock (no other program writes records
+// there). True when every record was cleaned.
+bool CleanInterruptedPublishes(const std::function<bool(const QString& kind, const QString& path)>& clean,
+                               QString* refusal = nullptr);
 
 // For tests that interrupt a save: hook is called with a description before
 // every change of the file system a save makes (an empty hook removes it).

@@ -450,8 +450,8 @@ bool RecoverJournalCsvFolder(const QString& folder) {
 }
 
 bool CleanJournalCsvPublish(const QString& kind, const QString& path) {
-    return kind != kJournalCsvPublishRecord || path.isEmpty() || !QFileInfo(path).isDir() ||
-           RecoverJournalCsvFolder(path);
+    if (kind != kJournalCsvPublishRecord) return false;
+    return path.isEmpty() || !QFileInfo(path).isDir() || RecoverJournalCsvFolder(path);
 }
 
 void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook) { exportStepHook() = std::move(hook); }

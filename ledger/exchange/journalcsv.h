@@ -103,8 +103,9 @@ bool RecoverJournalCsvFolder(const QString& folder);
 
 // The start-up's cleaning of a publish record (platform::
 // CleanInterruptedPublishes): a journal CSV export's folder is recovered
-// (RecoverJournalCsvFolder; a folder gone needs nothing); records of other
-// kinds need nothing here. True when the record may go.
+// (RecoverJournalCsvFolder; a folder gone needs nothing). True when the
+// record may go; false for a record of another kind, which is not handled
+// here and stays.
 bool CleanJournalCsvPublish(const QString& kind, const QString& path);
 
 // For tests that interrupt an export: hook is called with a description

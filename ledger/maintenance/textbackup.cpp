@@ -24,6 +24,7 @@
 #include "platform/cp932rules.h"
 #include "platform/csv.h"
 #include "platform/currency.h"
+#include "platform/regularfile.h"
 
 namespace {
 
@@ -583,31 +584,55 @@ bool recoverChosenFolder(const QString& folder, QString* blocked = nullptr) {
 
 QString chosenRecordsRoot() { return gstrDataPath.isEmpty() ? QString() : withSlash(gstrDataPath) + kChosenRecords; }
 
+// The name a chosen folder is remembered under: the hash of its path.
+QString chosenRecordName(const QString& folder) {
+    return QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 QString chosenRecordOf(const QString& folder) {
     const QString root = chosenRecordsRoot();
     if (root.isEmpty()) return QString();
-    return root + QLatin1Char('/') +
-           QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex());
+    return root + QLatin1Char('/') + chosenRecordName(folder);
+}
+
+// The names the records are written under (a hash, and the same with
+// ".part" while one is written).
+bool isChosenRecordName(const QString& name, bool* part = nullptr) {
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{40}(\\.part)?$"));
+    const QRegularExpressionMatch m = pattern.match(name);
+    if (part) *part = m.hasMatch() && m.capturedLength(1) > 0;
+    return m.hasMatch();
+}
+
+// Why the record folder is not used (a link, a file at its name).
+QString chosenRecordsRefused(const platform::RecordFolder& records) {
+    return records.refusal() +
+           QStringLiteral("中断されたバックアップの記録としては使わず、その中のファイルには手を付けていません。");
 }
 
 // Remembers folder as in flight (written whole and on disk before the
 // backup's first change there). Without a data folder there is no start to
-// carry it through, and nothing is remembered.
-bool rememberChosen(const QString& folder) {
+// carry it through, and nothing is remembered. *refusal: why the record
+// folder cannot be used, when that is the reason.
+bool rememberChosen(const QString& folder, QString* refusal) {
     const QString record = chosenRecordOf(folder);
     if (record.isEmpty()) return true;
     const QString root = chosenRecordsRoot();
-    if (!isDir(root) && (!makeFolder(root) || !syncFolder(withoutSlash(gstrDataPath)))) return false;
+    if (!exists(root) && (!makeFolder(root) || !syncFolder(withoutSlash(gstrDataPath)))) return false;
+    const platform::RecordFolder records(root);
+    if (records.state() != platform::RecordFolder::State::Opened) {
+        *refusal = chosenRecordsRefused(records);
+        return false;
+    }
+    const QString name = chosenRecordName(folder);
+    const QString partName = name + QStringLiteral(".part");
     const QString part = record + QStringLiteral(".part");
-    removeTree(part);
+    records.removeRegular(partName);
     beforeStep(QStringLiteral("write ") + part);
-    const QByteArray path = folder.toUtf8();
-    const int fd = ::open(nativePath(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, path.constData(), size_t(path.size())) == path.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !renamePath(part, record) || !syncFolder(root)) {
-        removeTree(part);
+    if (!records.create(partName, folder.toUtf8())) return false;
+    beforeStep(QStringLiteral("rename %1 -> %2").arg(part, record));
+    if (!records.rename(partName, name) || !records.sync()) {
+        records.removeRegular(partName);
         return false;
     }
     return true;
@@ -617,41 +642,66 @@ bool rememberChosen(const QString& folder) {
 void forgetChosen(const QString& folder) {
     const QString record = chosenRecordOf(folder);
     if (record.isEmpty() || !exists(record)) return;
-    if (removeTree(record)) syncFolder(chosenRecordsRoot());
+    const platform::RecordFolder records(chosenRecordsRoot());
+    if (records.state() != platform::RecordFolder::State::Opened) return;
+    beforeStep(QStringLiteral("remove ") + record);
+    if (records.removeRegular(chosenRecordName(folder))) records.sync();
     removeEmptyUpTo(chosenRecordsRoot(), withoutSlash(gstrDataPath));
 }
 
 // At start: every remembered folder carried through (or its unfinished
 // work folder removed) and forgotten. A folder that is absent (a stick not
 // put in, a share not mounted) stays remembered, so that its set is carried
-// through at a start when it is back.
+// through at a start when it is back. Only regular files of the records' own
+// names are read, each up to a small size, and only one that names the
+// folder its name is the hash of; anything else there stays untouched.
 bool recoverRememberedChosen() {
     const QString root = chosenRecordsRoot();
-    if (root.isEmpty() || !isDir(root)) return true;
+    if (root.isEmpty()) return true;
+    const platform::RecordFolder records(root);
+    switch (records.state()) {
+        case platform::RecordFolder::State::Missing:
+            return true;
+        case platform::RecordFolder::State::Refused:
+            unfinishedRecoveries() << chosenRecordsRefused(records);
+            return false;
+        case platform::RecordFolder::State::Opened:
+            break;
+    }
     bool ok = true;
-    const QStringList records = QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : records) {
-        const QString record = root + QLatin1Char('/') + name;
-        if (name.endsWith(QStringLiteral(".part"))) {
-            ok = removeTree(record) && ok;
+    for (const QString& name : records.names()) {
+        bool part = false;
+        if (!isChosenRecordName(name, &part)) {
+            ok = false;
             continue;
         }
-        QFile file(record);
-        const QString folder = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-        file.close();
-        if (!folder.isEmpty() && !isDir(folder)) {
+        const QString record = root + QLatin1Char('/') + name;
+        if (part) {
+            // A record that a kill interrupted before the backup began.
+            beforeStep(QStringLiteral("remove ") + record);
+            ok = records.removeRegular(name) && ok;
+            continue;
+        }
+        const std::optional<platform::RecordFolder::Record> read = records.read(name);
+        const QString folder = read ? QString::fromUtf8(read->bytes) : QString();
+        if (!read || chosenRecordName(folder) != name) {
+            ok = false;
+            continue;
+        }
+        if (!isDir(folder)) {
             ok = false;
             continue;
         }
         QString blocked;
-        if (!folder.isEmpty() && !recoverChosenFolder(folder, &blocked)) {
+        if (!recoverChosenFolder(folder, &blocked)) {
             unfinishedRecoveries() << (blocked.isEmpty() ? QDir::toNativeSeparators(folder) : blockedText(blocked));
             ok = false;
             continue;
         }
-        ok = removeTree(record) && ok;
+        beforeStep(QStringLiteral("remove ") + record);
+        ok = records.remove(name, *read) && ok;
     }
-    syncFolder(root);
+    records.sync();
     removeEmptyUpTo(root, withoutSlash(gstrDataPath));
     return ok && !exists(root);
 }
@@ -677,7 +727,12 @@ bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow
         why = failureText() + QStringLiteral("\r\n") + blockedText(blocked);
         return false;
     }
-    if (!rememberChosen(folder)) return failed(why);
+    QString refusal;
+    if (!rememberChosen(folder, &refusal)) {
+        failed(why);
+        if (!refusal.isEmpty()) why += QStringLiteral("\r\n") + refusal;
+        return false;
+    }
     if (!makeFolder(part)) {
         forgetChosen(folder);
         return failed(why);
@@ -836,7 +891,8 @@ bool RecoverInterruptedBackups() {
     bool ok = recoverRememberedChosen();
     const QString root = withSlash(gstrDataPath) + kSwapRoot;
     if (!isDir(root)) return ok;
-    const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    // Links among them (to a folder of the user's) are no work of a backup.
+    const QDir::Filters folders = QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks;
     for (const QString& kind : QDir(root).entryList(folders, QDir::Name)) {
         for (const QString& name : QDir(root + QLatin1Char('/') + kind).entryList(folders, QDir::Name)) {
             const QString target = withSlash(gstrDataPath) + kind + QLatin1Char('/') + name;

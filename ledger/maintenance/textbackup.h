@@ -170,14 +170,18 @@ QString YearEndWorkFolder(const QString& companyName);
 // Finishes or undoes the interrupted swaps of company folders below the data
 // folder gstrDataPath and carries the interrupted backups into remembered
 // chosen folders through (called once at start, under the single-instance
-// lock).
+// lock). The record folders are used only when they are folders of their
+// own: a link at such a name (to a folder of the user's files) or a file
+// there is refused and nothing behind it touched, and within them only the
+// program's own records (regular files, read up to a small size) are read.
 // True when no leftover of a backup remains.
 bool RecoverInterruptedBackups();
 
 // What the last RecoverInterruptedBackups() could not carry through, one text
 // per chosen folder (the thing standing in the way, or the folder): each such
 // folder keeps its previous set whole, its new set waits, and it stays
-// remembered for the next start. Empty when nothing was left.
+// remembered for the next start; a record folder refused, named. Empty when
+// nothing was left.
 QStringList UnfinishedBackupRecoveries();
 
 // Carries an interrupted backup into a chosen folder through to its end. True

@@ -1,7 +1,8 @@
 // The start-up with private data and config folders: the first run (folders,
 // copy, silent registration, no dialog), later runs on the same data, the
-// registration dialog when the database is missing, the second instance, and
-// the failures that end the start-up with their exact messages.
+// registration dialog when the database is missing, the second instance, the
+// failures that end the start-up with their exact messages, and the start's
+// clean-ups with hostile things in the data folder's record folders.
 //
 // Run with "--hold-instance-lock <data folder>" the program only takes the
 // instance lock and holds it until its standard input closes: the test starts
@@ -9,6 +10,7 @@
 // "--run-program" it starts as the program does and ends when its standard
 // input closes.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -431,6 +433,96 @@ private slots:
         QFile lock(lockFile);
         QVERIFY(lock.open(QIODevice::ReadOnly));
         QCOMPARE(lock.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+    }
+
+    // Whatever stands in the data folder where the start's clean-ups keep
+    // their records: a link to a folder of the user's files (its files all
+    // kept, the start says so naming the link), a file at a record folder's
+    // name, and among the records a FIFO or a link to an endless device (the
+    // start never waits on them). The start runs as a program of its own,
+    // ended if it hangs.
+    void hostileRecordFolders_data() {
+        QTest::addColumn<QString>("where");  // the data folder's entry
+        QTest::addColumn<QString>("what");   // "link", "file", "fifo", "zero"
+        QTest::addColumn<QString>("record");  // the record's name for "fifo" and "zero"
+        const QString chosen = QString::fromLatin1(
+            QCryptographicHash::hash("/media/stick", QCryptographicHash::Sha1).toHex());
+        QTest::newRow("publishing records: a link to the user's folder") << ".publishing" << "link" << QString();
+        QTest::newRow("backup records: a link to the user's folder") << ".ralvek-chosen" << "link" << QString();
+        QTest::newRow("publishing records: a file") << ".publishing" << "file" << QString();
+        QTest::newRow("backup records: a file") << ".ralvek-chosen" << "file" << QString();
+        QTest::newRow("a FIFO as a publishing record") << ".publishing" << "fifo" << "4242-0";
+        QTest::newRow("a link to /dev/zero as a publishing record") << ".publishing" << "zero" << "4242-1";
+        QTest::newRow("a FIFO as a backup record") << ".ralvek-chosen" << "fifo" << chosen;
+        QTest::newRow("a link to /dev/zero as a backup record") << ".ralvek-chosen" << "zero" << chosen;
+    }
+    void hostileRecordFolders() {
+        QFETCH(QString, where);
+        QFETCH(QString, what);
+        QFETCH(QString, record);
+        QVERIFY(QDir().mkpath(dataFolder()));
+        QVERIFY(QFile::copy(testenv::shippedDatabase(), dbFile()));
+        QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner));
+        // The user's folder: files that look like records and part files too.
+        const QString user = root_->filePath(QStringLiteral("letters"));
+        QVERIFY(QDir().mkpath(user));
+        const QList<QPair<QString, QByteArray>> files = {
+            {QStringLiteral("letter.txt"), QByteArray("拝啓")},
+            {QStringLiteral("4242-0"), "part\n" + QFile::encodeName(user) + "/.draft.ralvek-part\n"},
+            {QStringLiteral(".draft.ralvek-part"), QByteArray("draft")},
+            {QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(user), QCryptographicHash::Sha1).toHex()),
+             QFile::encodeName(user)},
+        };
+        for (const auto& [name, bytes] : files) {
+            QFile f(user + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        const QString entry = QDir(dataFolder()).filePath(where);
+        const QString recordPath = entry + u'/' + record;
+        if (what == u"link") QVERIFY(QFile::link(user, entry));
+        if (what == u"file") {
+            QFile f(entry);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("the user's") == 10);
+        }
+        if (what == u"fifo" || what == u"zero") QVERIFY(QDir().mkpath(entry));
+        if (what == u"fifo") QCOMPARE(::mkfifo(QFile::encodeName(recordPath).constData(), 0600), 0);
+        if (what == u"zero") QVERIFY(QFile::link(QStringLiteral("/dev/zero"), recordPath));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome_);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-program")});
+        QVERIFY(program.waitForStarted());
+        const bool started = program.waitForReadyRead(30000);
+        if (!started) program.kill();
+        program.closeWriteChannel();
+        const bool ended = program.waitForFinished(30000);
+        if (!ended) program.kill();
+        program.waitForFinished();
+        QVERIFY2(started, "the start did not complete");
+        QVERIFY(ended);
+        QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("started 0"));
+        const QString messages = QString::fromUtf8(program.readAllStandardError());
+        if (what == u"link" || what == u"file") {
+            QVERIFY2(messages.contains(QStringLiteral("message: ")) && messages.contains(QDir::toNativeSeparators(entry)),
+                     qPrintable(messages));
+        } else {
+            QVERIFY2(!messages.contains(QStringLiteral("message: ")), qPrintable(messages));
+        }
+
+        for (const auto& [name, bytes] : files) {
+            QFile f(user + u'/' + name);
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(name));
+            QCOMPARE(f.readAll(), bytes);
+        }
+        QCOMPARE(QDir(user).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), files.size());
+        if (what == u"link") QVERIFY(QFileInfo(entry).isSymLink());
+        if (what == u"file") QVERIFY(QFileInfo(entry).isFile() && !QFileInfo(entry).isSymLink());
+        if (what == u"fifo" || what == u"zero")
+            QVERIFY(QFileInfo(recordPath).exists() || QFileInfo(recordPath).isSymLink());
     }
 
     // A database file that cannot be worked on (empty; not writable: as the

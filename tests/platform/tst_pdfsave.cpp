@@ -3,10 +3,17 @@
 // it points to is never written), and a save killed at any step leaves the
 // previous file or the new one, and nothing the next save leaves behind.
 // The saves run in child processes (this program started again for one test
-// function), so that a kill ends only the child.
+// function), so that a kill ends only the child. Two saves of one name at
+// once each tell the truth about the file at the name; the start's cleaning
+// removes only the saves' own part files and records.
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -43,6 +50,10 @@ QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The start's cleaning of the records of other kinds, none of which this
+// test knows.
+bool CleanNothingElse(const QString&, const QString&) { return false; }
 
 QByteArray hashOf(const QString& path) {
     return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha1);
@@ -83,6 +94,61 @@ int runSave(const QString& path, const QString& title, const QString& steps = QS
     child.start(args.takeFirst(), args);
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit) return -1;
     return child.exitCode();
+}
+
+
+// One of two saves of one name raced on their own threads: it waits before
+// the step of its own that starts with pauseAt until the test lets it go on.
+struct RacedSave {
+    QByteArray content;
+    QString pauseAt;  // "link", "rename", "sync"; empty: no pause
+    std::mutex m;
+    std::condition_variable cv;
+    bool paused = false, released = false, finished = false;
+    bool saved = false;
+    QString error;
+    QByteArray atName;  // what the name held when the save returned
+};
+thread_local RacedSave* tRacedSave = nullptr;
+
+void pauseRacedSave(const QString& what) {
+    RacedSave* s = tRacedSave;
+    if (!s || s->pauseAt.isEmpty() || !what.startsWith(s->pauseAt + u' ')) return;
+    std::unique_lock lock(s->m);
+    s->paused = true;
+    s->cv.notify_all();
+    s->cv.wait(lock, [s] { return s->released; });
+}
+
+void runRacedSave(RacedSave& s, const QString& path) {
+    tRacedSave = &s;
+    platform::PublishedFile file(path);
+    const bool saved = file.open() && file.device().write(s.content) == s.content.size() && file.commit();
+    // Read before the other save may go on.
+    const QByteArray atName = readAll(path);
+    std::lock_guard lock(s.m);
+    s.saved = saved;
+    s.error = file.errorString();
+    s.atName = atName;
+    s.finished = true;
+    s.cv.notify_all();
+}
+
+// Waits until the save has paused or finished; false after 20 s.
+bool awaitRacedSave(RacedSave& s) {
+    std::unique_lock lock(s.m);
+    return s.cv.wait_for(lock, std::chrono::seconds(20), [&s] { return s.paused || s.finished; });
+}
+
+bool awaitFinished(RacedSave& s) {
+    std::unique_lock lock(s.m);
+    return s.cv.wait_for(lock, std::chrono::seconds(20), [&s] { return s.finished; });
+}
+
+void releaseRacedSave(RacedSave& s) {
+    std::lock_guard lock(s.m);
+    s.released = true;
+    s.cv.notify_all();
 }
 
 }  // namespace
@@ -163,6 +229,8 @@ private slots:
             QString::fromUtf8(readAll(steps)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(stepList.size() >= 3, qPrintable(stepList.join(QLatin1Char('\n'))));
 
+        // A save's own hidden name: the target's, the process and a random part.
+        const QRegularExpression ownPart(QStringLiteral("^\\.book\\.pdf\\.[0-9]+-[0-9a-f]{10}\\.ralvek-part$"));
         for (int kill = 0; kill < stepList.size(); ++kill) {
             const QString at = QStringLiteral("killed before %1").arg(stepList[kill]);
             QFile::remove(pdf);
@@ -171,8 +239,7 @@ private slots:
             const QByteArray found = hashOf(pdf);
             QVERIFY2(found == oldHash || found == newHash, qPrintable(at));
             for (const QString& entry : entriesOf(dir.path()))
-                QVERIFY2(entry == u"book.pdf" || entry == u".book.pdf.ralvek-part",
-                         qPrintable(at + u' ' + entry));
+                QVERIFY2(entry == u"book.pdf" || ownPart.match(entry).hasMatch(), qPrintable(at + u' ' + entry));
             // The next start cleans what the save left, from its record.
             platform::SetPublishRecordFolder(recordFolder());
             QVERIFY2(platform::CleanInterruptedPublishes({}), qPrintable(at));
@@ -184,6 +251,115 @@ private slots:
             QCOMPARE(hashOf(pdf), newHash);
             QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("book.pdf")});
         }
+    }
+
+    // Two programs save one name at once: whatever the order of their
+    // steps, neither removes or renames the other's file, and each says it
+    // saved exactly when its own file is at the name as it returns.
+    void racedSavesOfOneName_data() {
+        QTest::addColumn<QString>("firstPause");
+        QTest::addColumn<QString>("secondPause");
+        QTest::addColumn<bool>("firstGoesOnFirst");
+        QTest::newRow("both before their renames, the first goes on first") << "rename" << "rename" << true;
+        QTest::newRow("both before their renames, the second goes on first") << "rename" << "rename" << false;
+        QTest::newRow("the second named its file before the first") << "link" << "rename" << true;
+        QTest::newRow("the second's whole save between the first's rename and its check")
+            << "sync" << QString() << true;
+    }
+    void racedSavesOfOneName() {
+        QFETCH(QString, firstPause);
+        QFETCH(QString, secondPause);
+        QFETCH(bool, firstGoesOnFirst);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("book.pdf"));
+        RacedSave first, second;
+        first.content = "first program's book";
+        first.pauseAt = firstPause;
+        second.content = "second program's book";
+        second.pauseAt = secondPause;
+        platform::SetPublishStepHook(pauseRacedSave);
+        std::thread one([&] { runRacedSave(first, pdf); });
+        const bool firstWaits = awaitRacedSave(first);
+        std::thread two([&] { runRacedSave(second, pdf); });
+        const bool secondWaits = awaitRacedSave(second);
+        RacedSave* order[2] = {&first, &second};
+        if (!firstGoesOnFirst) std::swap(order[0], order[1]);
+        bool finished = true;
+        for (RacedSave* s : order) {
+            releaseRacedSave(*s);
+            finished = awaitFinished(*s) && finished;
+        }
+        for (RacedSave* s : order) releaseRacedSave(*s);
+        one.join();
+        two.join();
+        platform::SetPublishStepHook({});
+        QVERIFY(firstWaits && secondWaits && finished);
+
+        for (RacedSave* s : {&first, &second}) {
+            const QString which = s == &first ? QStringLiteral("first") : QStringLiteral("second");
+            QVERIFY2(s->saved == (s->atName == s->content),
+                     qPrintable(which + QStringLiteral(": saved %1, the name held \"%2\" (%3)")
+                                           .arg(s->saved)
+                                           .arg(QString::fromUtf8(s->atName), s->error)));
+            if (!s->saved) QVERIFY2(!s->error.isEmpty(), qPrintable(which));
+        }
+        const QByteArray last = readAll(pdf);
+        QVERIFY(last == first.content || last == second.content);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("book.pdf")});
+    }
+
+    // The start cleans a record only once what it names is handled, and
+    // removes nothing but the saves' own part files and records: a name
+    // that is no part file, a FIFO at a part's name, a record of a kind
+    // nothing handles and a file that is no record all stay.
+    void recordsCleanedOnlyWhenOurs_data() {
+        QTest::addColumn<QString>("recordName");
+        QTest::addColumn<QString>("kind");      // the record's first line; "-" for a record cut short
+        QTest::addColumn<QString>("named");     // the name in the user's folder the record names
+        QTest::addColumn<QString>("standing");  // what is at that name: "file", "fifo"
+        QTest::addColumn<bool>("recordStays");
+        QTest::addColumn<bool>("namedStays");
+        QTest::newRow("a part file left") << "77-0" << "part" << ".book.pdf.77-0a.ralvek-part" << "file" << false
+                                          << false;
+        QTest::newRow("an earlier version's part file left")
+            << "77-1" << "part" << ".book.pdf.ralvek-part" << "file" << false << false;
+        QTest::newRow("a FIFO at a part's name") << "77-2" << "part" << ".book.pdf.ralvek-part" << "fifo" << false
+                                                 << true;
+        QTest::newRow("a name that is no part file") << "77-3" << "part" << "letter.txt" << "file" << false << true;
+        QTest::newRow("a kind nothing handles") << "77-4" << "later-kind" << ".book.pdf.ralvek-part" << "file"
+                                                << true << true;
+        QTest::newRow("a record cut short") << "77-5" << "-" << ".book.pdf.ralvek-part" << "file" << false << true;
+        QTest::newRow("a file that is no record") << "notes.txt" << "part" << ".book.pdf.ralvek-part" << "file"
+                                                  << true << true;
+    }
+    void recordsCleanedOnlyWhenOurs() {
+        QFETCH(QString, recordName);
+        QFETCH(QString, kind);
+        QFETCH(QString, named);
+        QFETCH(QString, standing);
+        QFETCH(bool, recordStays);
+        QFETCH(bool, namedStays);
+        QTemporaryDir data, user;
+        const QString records = data.filePath(QStringLiteral(".publishing"));
+        QVERIFY(QDir().mkpath(records));
+        const QString path = user.filePath(named);
+        if (standing == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's") == 10);
+        }
+        QFile record(records + u'/' + recordName);
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(kind == u"-" ? "part\n" + path.toUtf8() : kind.toUtf8() + '\n' + path.toUtf8() + '\n');
+        record.close();
+
+        platform::SetPublishRecordFolder(data.path());
+        platform::CleanInterruptedPublishes(CleanNothingElse);
+        platform::SetPublishRecordFolder(QString());
+        QCOMPARE(QFileInfo::exists(record.fileName()), recordStays);
+        QCOMPARE(QFileInfo(path).exists() || QFileInfo(path).isSymLink(), namedStays);
+        if (namedStays && standing == u"file") QCOMPARE(readAll(path), QByteArray("the user's"));
     }
 
     // The order in which the save reaches the disk, as the kernel sees it:

@@ -454,6 +454,46 @@ private slots:
         QVERIFY(!QDir(data.filePath(QStringLiteral(".ralvek-chosen"))).exists());
     }
 
+    // A link at the data folder's record of the chosen folders in flight (to
+    // a folder of the user's) refuses the backup, named: no record is written
+    // behind it and nothing into the chosen folder.
+    void recordFolderThatIsALinkRefusesTheBackup() {
+        ScriptedMsgBox box;
+        QTemporaryDir data, target, user;
+        gstrDataPath = data.path() + QLatin1Char('/');
+        const QString records = data.filePath(QStringLiteral(".ralvek-chosen"));
+        QVERIFY(QFile::link(user.path(), records));
+        const auto backUp = [&] {
+            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); });
+        };
+        QCOMPARE(testenv::ShownAsScreen(backUp(), BackupOutcome), BackupResult::Failed);
+        QVERIFY2(box.last().text.startsWith(kFailure) && box.last().text.contains(records), qPrintable(box.last().text));
+        const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(QDir(user.path()).entryList(all), QStringList());
+        QCOMPARE(QDir(target.path()).entryList(all), QStringList());
+        QVERIFY(QFileInfo(records).isSymLink());
+    }
+
+    // A link among the work folders of the company-folder swaps (to a folder
+    // of the user's whose subfolders bear the work folders' names) is no
+    // work of a backup: the start's recovery leaves what is behind it alone.
+    void linkAmongSwapFoldersLeftAlone() {
+        QTemporaryDir data, user;
+        gstrDataPath = data.path() + QLatin1Char('/');
+        for (const char* sub : {"会社/part", "会社/new", "会社/old"}) {
+            const QString folder = user.filePath(QString::fromUtf8(sub));
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(folder + QStringLiteral("/letter.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("the user's") == 10);
+        }
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral(".ralvek-swap"))));
+        QVERIFY(QFile::link(user.path(), data.filePath(QStringLiteral(".ralvek-swap/Data"))));
+        RecoverInterruptedBackups();
+        for (const char* sub : {"会社/part", "会社/new", "会社/old"})
+            QVERIFY2(QFileInfo::exists(user.filePath(QString::fromUtf8(sub) + QStringLiteral("/letter.txt"))), sub);
+        QVERIFY(!QFileInfo::exists(data.filePath(QStringLiteral("Data"))));
+    }
+
     // A set killed once it was ready, before its first file was renamed into
     // place, and a folder then standing at one of its names: the start says
     // so, keeps the previous set whole and the folder remembered; once the
