@@ -37,6 +37,7 @@
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
+#include "platform/reportengine.h"
 #include "setup/InpKaisyaJoho.h"
 
 namespace {
@@ -236,7 +237,8 @@ int MainMenu::startUp() {
     mOpenscr->show();
     QCoreApplication::processEvents();
 
-    switch (AcquireInstanceLock(dataFolder, mInstanceLock)) {
+    QString lockRefusal;
+    switch (AcquireInstanceLock(dataFolder, mInstanceLock, &lockRefusal)) {
         case InstanceLock::Taken:
             break;
         case InstanceLock::HeldByOther:
@@ -247,24 +249,12 @@ int MainMenu::startUp() {
             warn(QStringLiteral("Startingエラー"),
                  QStringLiteral("システム起動中にエラーが発生したので、") + kStartFailure);
             return endStartUp(StartEnded);
+        case InstanceLock::Unusable:
+            // Something in the way at the lock's name: the user is told which.
+            warn(QStringLiteral("Startingエラー"), QStringLiteral("システム起動中にエラーが発生したので、") +
+                                                      kStartFailure + QStringLiteral("\n\n") + lockRefusal);
+            return endStartUp(StartEnded);
     }
-    // A backup that a crash interrupted is finished or undone before anything
-    // reads the backup folders.
-    RecoverInterruptedBackups();
-    const QStringList unfinished = UnfinishedBackupRecoveries();
-    if (!unfinished.isEmpty()) {
-        // The folder keeps its previous set; the new one waits for the next start.
-        warn(gstrSoftName, QStringLiteral("中断されたバックアップを完了できませんでした。"
-                                          "以前のバックアップはそのまま残っています。\n") +
-                               unfinished.join(QLatin1Char('\n')));
-    }
-    // What a killed save or export left in the user's folders (hidden part
-    // files of a PDF, an unfinished journal CSV pair) is cleaned.
-    platform::SetPublishRecordFolder(dataFolder);
-    QString publishRecordsRefused;
-    platform::CleanInterruptedPublishes(CleanJournalCsvPublish, &publishRecordsRefused);
-    if (!publishRecordsRefused.isEmpty()) warn(gstrSoftName, publishRecordsRefused);
-
     if (IsAutoAccountingEdition()) {
         lblSoftName->setText(QStringLiteral("自動会計ソフト「Pennox」"));
         lblVerName->setText(QStringLiteral("(Version 1.5)"));
@@ -289,6 +279,11 @@ int MainMenu::startUp() {
                      (openRefusal.isEmpty() ? QString() : QStringLiteral("\n\n") + openRefusal));
             return endStartUp(StartEnded);
     }
+
+    // Only now, with both locks held, is no other program of this data folder
+    // or this database running: what a killed run left is cleaned, never the
+    // work of a program still running.
+    cleanInterruptedWork(dataFolder);
 
     // A data folder made by an earlier version holds its database in an
     // older format: brought up to date before anything reads it.
@@ -315,6 +310,25 @@ int MainMenu::startUp() {
     // Centred once its contents give it its final size.
     centre();
     return mintStartState;
+}
+
+void MainMenu::cleanInterruptedWork(const QString& dataFolder) {
+    // A backup that a crash interrupted is finished or undone before anything
+    // reads the backup folders.
+    RecoverInterruptedBackups();
+    const QStringList unfinished = UnfinishedBackupRecoveries();
+    if (!unfinished.isEmpty()) {
+        // The folder keeps its previous set; the new one waits for the next start.
+        warn(gstrSoftName, QStringLiteral("中断されたバックアップを完了できませんでした。"
+                                          "以前のバックアップはそのまま残っています。\n") +
+                               unfinished.join(QLatin1Char('\n')));
+    }
+    // What a killed save or export left in the user's folders (hidden part
+    // files of a PDF, an unfinished journal CSV pair) is cleaned.
+    platform::SetPublishRecordFolder(dataFolder);
+    QString publishRecordsRefused;
+    platform::CleanInterruptedPublishes(CleanJournalCsvPublish, &publishRecordsRefused);
+    if (!publishRecordsRefused.isEmpty()) warn(gstrSoftName, publishRecordsRefused);
 }
 
 int MainMenu::endStartUp(int state) {
@@ -374,6 +388,8 @@ void MainMenu::Form_Unload(bool& cancel) {
     // The year return and the automatic backup only after a completed
     // start-up; a connection that was never opened is left alone.
     if (mintStartState == StartOk) runExitSteps();
+    // While the event loop still runs: nothing is said after it.
+    endPrintJobs();
     if (mintStartState != StartEnded) CloseKaikeiConnection();
     mDatabaseLock.reset();
     mInstanceLock.reset();
@@ -629,4 +645,19 @@ void MainMenu::writeAutomaticBackup() {
         busy.reset();
     };
     ShowOutcome(BackupOutcome(DataBackUp(BackupKind::Automatic, TheSession().companyName(), status)));
+}
+
+void MainMenu::endPrintJobs() {
+    if (platform::report::printJobsRunning() == 0) return;
+    lblMessage->setText(QStringLiteral("印刷データを印刷システムに渡しています。しばらくお待ちください。"));
+    lblMessage->show();
+    repaint();
+    const QStringList givenUp = platform::report::endPrintJobs(platform::report::printJobsExitWait());
+    lblMessage->hide();
+    repaint();
+    if (givenUp.isEmpty()) return;
+    platform::MsgBox::show(gstrSoftName,
+                           QStringLiteral("印刷システムが応答しないため、次の印刷を中止しました。\n") +
+                               givenUp.join(QLatin1Char('\n')),
+                           platform::MsgIcon::Warning);
 }

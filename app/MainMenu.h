@@ -105,9 +105,16 @@ private:
     // the refusal or the database message (handler names the button's handler).
     bool periodIsSetUp(const QString& handler, const QString& buttonCaption);
     // The exit's year return and automatic backup (after a completed start-up).
+    // The start-up's clean-up of what a killed run left (backups, saves,
+    // exports); run only under both locks.
+    void cleanInterruptedWork(const QString& dataFolder);
     void runExitSteps();
     bool returnToCurrentYear();
     void writeAutomaticBackup();
+    // Print commands still running are let hand their jobs to the print
+    // system, with a word that the exit waits for them; those that do not in
+    // time are given up, and the user told which.
+    void endPrintJobs();
     // The settings menu: the one that exists, else a new one that returns here.
     SyokiSetMenu* settingsMenu();
 

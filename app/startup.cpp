@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 #include <sqlite3.h>
 #include <QDir>
 #include <QFile>
@@ -15,6 +21,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTranslator>
 #include <optional>
 
@@ -60,6 +67,13 @@ void PrepareProgram() {
                               [](std::exception_ptr failure, int depth) { EndFailedAction(failure, depth); }});
     // One title for every message box: the program's name of its edition.
     platform::MsgBox::setProgramTitle([] { return gstrSoftName; });
+    // Before each write of the program's own connection: a lock file deleted
+    // or replaced since the start is noticed and told (and locked again).
+    platform::Connection::setWriteStartCheck([](platform::Connection& cn) {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread() || &cn != gcnKaikei) return;
+        const QString found = CheckHeldLocks();
+        if (!found.isEmpty()) platform::MsgBox::show(gstrSoftName, found, platform::MsgIcon::Warning);
+    });
     platform::KeepChoiceListsOutOfInputMethod();
     platform::NameComboBoxesByTheirLabels();
     platform::SearchListsAsTyped();
@@ -103,49 +117,204 @@ QString get_data_folder() {
     return folder;
 }
 
-InstanceLock InstanceLockFile::acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock) {
+namespace {
+
+// Lock files this program holds, for CheckHeldLocks().
+std::vector<InstanceLockFile*>& heldLocks() {
+    static std::vector<InstanceLockFile*> locks;
+    return locks;
+}
+
+QString lockFileRefusal(const QString& path, const QString& why) {
+    return QStringLiteral("ロックファイル「%1」%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// Why what stands at path (lstat's st) cannot be a lock file; empty for a
+// regular file.
+QString notALockFile(const QString& path, const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return QString();
+    if (S_ISDIR(st.st_mode)) return lockFileRefusal(path, QStringLiteral("がフォルダになっているため、使用できません。"));
+    if (S_ISLNK(st.st_mode))
+        return lockFileRefusal(path, QStringLiteral("がシンボリックリンクになっているため、使用できません。"));
+    return lockFileRefusal(path, QStringLiteral("が通常のファイルではないため、使用できません。"));
+}
+
+// Opens and locks the file at path (made when missing) without following a
+// link; with Taken, *fd is the locked file.
+InstanceLock lockFileAt(const QString& path, int* fd, QString* refusal) {
     const QByteArray native = QFile::encodeName(path);
-    int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat st {};
+    const bool exists = ::lstat(native.constData(), &st) == 0;
+    if (exists) {
+        const QString why = notALockFile(path, st);
+        if (!why.isEmpty()) {
+            if (refusal) *refusal = why;
+            return InstanceLock::Unusable;
+        }
+    }
+    // O_NONBLOCK: a FIFO put at the name meanwhile never holds the start.
+    int file = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
     // A lock file that this user may only read (left by another account, or
     // on a folder made read-only later) still carries the lock.
-    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return InstanceLock::Failed;
+    if (file < 0 && (errno == EACCES || errno == EROFS))
+        file = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0) {
+        const int error = errno;
+        // Something stands at the name that this user cannot open (or that
+        // came there since): it is in the way. Nothing there: the folder
+        // cannot hold a lock, which the caller tells in its own words.
+        if (!exists && ::lstat(native.constData(), &st) != 0) return InstanceLock::Failed;
+        if (refusal) {
+            *refusal = notALockFile(path, st);
+            if (refusal->isEmpty())
+                *refusal = lockFileRefusal(
+                    path, QStringLiteral("を開くことができません(%1)。").arg(QString::fromLocal8Bit(std::strerror(error))));
+        }
+        return InstanceLock::Unusable;
+    }
+    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (refusal) *refusal = lockFileRefusal(path, QStringLiteral("が通常のファイルではないため、使用できません。"));
+        ::close(file);
+        return InstanceLock::Unusable;
+    }
     int rc;
-    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    do rc = ::flock(file, LOCK_EX | LOCK_NB);
     while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const bool held = errno == EWOULDBLOCK;
-        ::close(fd);
+        ::close(file);
         return held ? InstanceLock::HeldByOther : InstanceLock::Failed;
     }
-    // Who holds it, for a person who looks; a write that fails changes nothing.
+    *fd = file;
+    return InstanceLock::Taken;
+}
+
+// Writes who holds the lock into its file, for a person who looks; a write
+// that fails changes nothing.
+void writeHolder(int fd) {
     const QByteArray info = QByteArray::number(qint64(::getpid())) + '\n' +
                             QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n' +
                             QSysInfo::machineHostName().toUtf8() + '\n';
-    if (::ftruncate(fd, 0) == 0) {
-        ssize_t written = 0;
-        while (written < info.size()) {
-            const ssize_t n = ::pwrite(fd, info.constData() + written, size_t(info.size() - written), written);
-            if (n <= 0) break;
-            written += n;
-        }
+    if (::ftruncate(fd, 0) != 0) return;
+    ssize_t written = 0;
+    while (written < info.size()) {
+        const ssize_t n = ::pwrite(fd, info.constData() + written, size_t(info.size() - written), written);
+        if (n <= 0) break;
+        written += n;
     }
-    lock.reset(new InstanceLockFile(fd));
+}
+
+// Binds the lock's machine-wide name: a local socket in the abstract
+// namespace named after the lock's folder (its device and inode, so that
+// two folders of one path in different mount namespaces differ) and the
+// file's name. The socket is the process's own: the name goes when the
+// process ends, however it ends. -1 with *held when another process has it;
+// -1 without when sockets cannot be used here (the file lock alone counts).
+int bindLockName(const QString& path, bool* held) {
+    *held = false;
+    const QFileInfo info(path);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0) return -1;
+    const QByteArray name =
+        "ralvek-lock/" + QByteArray::number(quint64(folder.st_dev)) + '/' + QByteArray::number(quint64(folder.st_ino)) +
+        '/' + QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    static_assert(sizeof(address.sun_path) > 1 + 12 + 20 + 1 + 20 + 1 + 40);
+    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return -1;
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        *held = errno == EADDRINUSE;
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+}  // namespace
+
+InstanceLockFile::InstanceLockFile(const QString& path, int fd, int guard) : path_(path), fd_(fd), guard_(guard) {
+    heldLocks().push_back(this);
+}
+
+InstanceLock InstanceLockFile::acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock,
+                                       QString* refusal) {
+    int fd = -1;
+    const InstanceLock file = lockFileAt(path, &fd, refusal);
+    if (file == InstanceLock::Unusable && refusal)
+        *refusal += QStringLiteral("このファイルを取り除いてから、もう一度起動して下さい。");
+    if (file != InstanceLock::Taken) return file;
+    bool held = false;
+    const int guard = bindLockName(path, &held);
+    if (held) {
+        // The file was deleted or replaced while another program holds the lock.
+        ::close(fd);
+        return InstanceLock::HeldByOther;
+    }
+    writeHolder(fd);
+    lock.reset(new InstanceLockFile(path, fd, guard));
     return InstanceLock::Taken;
 }
 
 InstanceLockFile::~InstanceLockFile() {
+    std::erase(heldLocks(), this);
     // Closing the last descriptor of the open file lets the lock go.
     ::close(fd_);
+    if (guard_ >= 0) ::close(guard_);
+}
+
+QString InstanceLockFile::checkName() {
+    const QByteArray native = QFile::encodeName(path_);
+    struct stat locked {}, named {};
+    if (::fstat(fd_, &locked) != 0) return QString();
+    const bool present = ::lstat(native.constData(), &named) == 0;
+    if (present && named.st_dev == locked.st_dev && named.st_ino == locked.st_ino) return QString();
+    // The name no longer holds the locked file: the file now there (made when
+    // missing) is locked too, so that the name keeps others out again.
+    int fd = -1;
+    QString refusal;
+    const InstanceLock again = lockFileAt(path_, &fd, &refusal);
+    if (again == InstanceLock::Taken) {
+        writeHolder(fd);
+        ::close(fd_);
+        fd_ = fd;
+        told_ = false;
+        return QStringLiteral("ロックファイル「%1」が削除されたか置き換えられていたため、作り直しました。")
+            .arg(QDir::toNativeSeparators(path_));
+    }
+    // Told once for each thing found at the name.
+    const quint64 dev = present ? quint64(named.st_dev) : 0, ino = present ? quint64(named.st_ino) : 0;
+    if (told_ && toldDev_ == dev && toldIno_ == ino) return QString();
+    told_ = true;
+    toldDev_ = dev;
+    toldIno_ = ino;
+    switch (again) {
+        case InstanceLock::HeldByOther:
+            return QStringLiteral("ロックファイル「%1」が置き換えられ、別のプログラムがそのファイルを使用しています。"
+                                  "同じデータを別のプログラムが開いている可能性があります。")
+                .arg(QDir::toNativeSeparators(path_));
+        case InstanceLock::Unusable:
+            return refusal + QStringLiteral("このファイルを取り除いて下さい。");
+        default:
+            return QStringLiteral("ロックファイル「%1」が削除され、作り直すことができませんでした。")
+                .arg(QDir::toNativeSeparators(path_));
+    }
+}
+
+QString CheckHeldLocks() {
+    QStringList found;
+    for (InstanceLockFile* lock : heldLocks()) {
+        const QString text = lock->checkName();
+        if (!text.isEmpty()) found << text;
+    }
+    return found.join(QLatin1Char('\n'));
 }
 
 namespace {
 
-InstanceLock acquireLock(const QString& lockFile, std::unique_ptr<InstanceLockFile>& lock) {
-    return InstanceLockFile::acquire(lockFile, lock);
-}
-
-enum class Attempt { Opened, InUse, Failed };
+enum class Attempt { Opened, InUse, Failed, LockUnusable };
 
 // Why the database file at path cannot be worked on, before anything opens
 // it (an engine opening an empty file would take it for a new database and
@@ -181,11 +350,13 @@ Attempt lockAndOpen(std::unique_ptr<InstanceLockFile>& lock, QString* refusal) {
     if (!source || source->dbq.isEmpty()) return Attempt::Failed;
     const QFileInfo file(source->dbq);
     const QString path = file.canonicalFilePath().isEmpty() ? file.absoluteFilePath() : file.canonicalFilePath();
-    switch (AcquireDatabaseLock(path, lock)) {
+    switch (AcquireDatabaseLock(path, lock, refusal)) {
         case InstanceLock::Taken:
             break;
         case InstanceLock::HeldByOther:
             return Attempt::InUse;
+        case InstanceLock::Unusable:
+            return Attempt::LockUnusable;
         case InstanceLock::Failed:
             // No lock can be made beside it: its folder is gone or read-only,
             // and the database cannot be worked on there.
@@ -210,12 +381,14 @@ Attempt lockAndOpen(std::unique_ptr<InstanceLockFile>& lock, QString* refusal) {
 
 }  // namespace
 
-InstanceLock AcquireInstanceLock(const QString& dataFolder, std::unique_ptr<InstanceLockFile>& lock) {
-    return acquireLock(QDir(dataFolder).filePath(kLockFile), lock);
+InstanceLock AcquireInstanceLock(const QString& dataFolder, std::unique_ptr<InstanceLockFile>& lock,
+                                 QString* refusal) {
+    return InstanceLockFile::acquire(QDir(dataFolder).filePath(kLockFile), lock, refusal);
 }
 
-InstanceLock AcquireDatabaseLock(const QString& databaseFile, std::unique_ptr<InstanceLockFile>& lock) {
-    return acquireLock(databaseFile + QStringLiteral(".lock"), lock);
+InstanceLock AcquireDatabaseLock(const QString& databaseFile, std::unique_ptr<InstanceLockFile>& lock,
+                                 QString* refusal) {
+    return InstanceLockFile::acquire(databaseFile + QStringLiteral(".lock"), lock, refusal);
 }
 
 bool register_data_source(bool silent) {
@@ -227,11 +400,12 @@ bool register_data_source(bool silent) {
 DatabaseOpen OpenDatabaseThroughDataSource(std::unique_ptr<InstanceLockFile>& lock, QString* reason) {
     QString refusal;
     auto result = [&](Attempt attempt) {
-        if (attempt == Attempt::Failed && reason) *reason = refusal;
+        if ((attempt == Attempt::Failed || attempt == Attempt::LockUnusable) && reason) *reason = refusal;
         return attempt == Attempt::Opened ? DatabaseOpen::Opened
                : attempt == Attempt::InUse ? DatabaseOpen::InUse
                                            : DatabaseOpen::Failed;
     };
+    // Only a failure that a registration may mend is tried again.
     Attempt attempt = lockAndOpen(lock, &refusal);
     if (attempt != Attempt::Failed) return result(attempt);
     // The result of the silent registration is not looked at: the next open

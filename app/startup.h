@@ -31,8 +31,10 @@ QString ProgramFolder();
 // start tries afresh. On success gstrDataPath = the folder + "/".
 QString get_data_folder();
 
-// The single-instance lock in the data folder.
-enum class InstanceLock { Taken, HeldByOther, Failed };
+// The single-instance lock in the data folder. Unusable: the lock's name is
+// taken by something that cannot be a lock file (a folder, a link, a device,
+// a file this user may not open).
+enum class InstanceLock { Taken, HeldByOther, Failed, Unusable };
 
 // A lock file held through the operating system (an exclusive flock on the
 // open file) for as long as this object lives: the system lets it go when
@@ -43,24 +45,52 @@ enum class InstanceLock { Taken, HeldByOther, Failed };
 // never read to decide anything. The file itself stays when the lock goes:
 // removing it would let a second process lock a new file of the same name
 // while a third still waits on the old one.
+// A flock belongs to the file, not to its name: a file deleted or replaced
+// while it is held keeps nobody out. So the holder also keeps a name of its
+// own on this machine (a local socket in the abstract namespace, named after
+// the lock's folder and file name), which no file operation removes and which
+// goes with the process; a second program on the machine is refused by it
+// whatever happened to the file. The holder checks its name before each write
+// (CheckHeldLocks()).
 class InstanceLockFile {
 public:
     // Takes the lock on path (the file made when missing). With Taken, *lock
     // holds it; with HeldByOther another process holds it (the file is left
-    // as it is); Failed when no lock file can be opened there.
-    static InstanceLock acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock);
+    // as it is); Failed when no lock file can be made there; Unusable (and
+    // *refusal, naming the file, says why) when what stands at path cannot
+    // be a lock file.
+    static InstanceLock acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock,
+                                QString* refusal = nullptr);
     ~InstanceLockFile();
     InstanceLockFile(const InstanceLockFile&) = delete;
     InstanceLockFile& operator=(const InstanceLockFile&) = delete;
 
+    const QString& path() const { return path_; }
+    // Empty when the file at the lock's name is the one locked. Otherwise the
+    // file now at the name (made when missing) is locked as well, and the text
+    // says what was found, naming the file; a finding already told once is
+    // not told again (empty).
+    QString checkName();
+
 private:
-    explicit InstanceLockFile(int fd) : fd_(fd) {}
+    InstanceLockFile(const QString& path, int fd, int guard);
+    QString path_;
     int fd_;
+    int guard_;  // the machine-wide name; -1 where sockets cannot be used
+    // The file at the name last told about (device, inode; 0, 0: none).
+    quint64 toldDev_ = 0, toldIno_ = 0;
+    bool told_ = false;
 };
 
+// Checks, before a write, the name of every lock this program holds
+// (InstanceLockFile::checkName()); the texts of what was found, one per
+// line, or empty.
+QString CheckHeldLocks();
+
 // Takes the lock "Kaikei.lock" in the data folder. With Taken, *lock holds it
-// until it is destroyed.
-InstanceLock AcquireInstanceLock(const QString& dataFolder, std::unique_ptr<InstanceLockFile>& lock);
+// until it is destroyed; with Unusable, *refusal names the file and says why.
+InstanceLock AcquireInstanceLock(const QString& dataFolder, std::unique_ptr<InstanceLockFile>& lock,
+                                 QString* refusal = nullptr);
 
 // Registers the data source for the database in the data folder. silent:
 // the entry is written without asking. Otherwise the registration dialog
@@ -72,7 +102,8 @@ bool register_data_source(bool silent);
 // The lock beside a database file ("<file>.lock"), held while a program
 // works on that database: two programs with different data folders may reach
 // one database through one data-source registry.
-InstanceLock AcquireDatabaseLock(const QString& databaseFile, std::unique_ptr<InstanceLockFile>& lock);
+InstanceLock AcquireDatabaseLock(const QString& databaseFile, std::unique_ptr<InstanceLockFile>& lock,
+                                 QString* refusal = nullptr);
 
 enum class DatabaseOpen { Opened, InUse, Failed };
 // Opens gcnKaikei through the data source: as registered; after a failure,
@@ -84,5 +115,7 @@ enum class DatabaseOpen { Opened, InUse, Failed };
 // A database file that cannot be worked on (empty, or not writable by this
 // user) is never opened, so nothing is written into it; with Failed,
 // *reason (when given) says why the last attempt's file was refused, or is
-// empty.
+// empty. A lock file beside the database that cannot be a lock (a folder, a
+// link) ends the attempts at once, Failed with *reason naming it: no
+// registration would mend it.
 DatabaseOpen OpenDatabaseThroughDataSource(std::unique_ptr<InstanceLockFile>& lock, QString* reason = nullptr);

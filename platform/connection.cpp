@@ -470,7 +470,19 @@ bool ScopedPragma::restore() {
     return restored;
 }
 
+namespace {
+std::function<void(Connection&)>& writeStartCheck() {
+    static std::function<void(Connection&)> check;
+    return check;
+}
+}  // namespace
+
+void Connection::setWriteStartCheck(std::function<void(Connection&)> check) {
+    writeStartCheck() = std::move(check);
+}
+
 bool Connection::begin() {
+    if (depth_ == 0 && writeStartCheck()) writeStartCheck()(*this);
     const bool ok = depth_ == 0 ? run(QStringLiteral("BEGIN IMMEDIATE"))
                                 : run(QStringLiteral("SAVEPOINT ralvek_level_%1").arg(depth_));
     if (ok) ++depth_;

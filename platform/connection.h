@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -202,6 +203,11 @@ public:
     // Transactions nest: the outermost begin() starts a transaction, inner ones
     // become savepoints, and each commit()/rollback() closes the innermost level.
     [[nodiscard]] bool begin();
+    // Called by each outermost begin(), before the transaction starts, with
+    // the connection that begins (on the thread that begins): the one place
+    // where the program's writes start, for what must be checked before a
+    // write. Set once at start, before any thread; empty calls nothing.
+    static void setWriteStartCheck(std::function<void(Connection&)> check);
     [[nodiscard]] bool commit();
     [[nodiscard]] bool rollback();
     int transactionDepth() const { return depth_; }

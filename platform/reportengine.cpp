@@ -1,6 +1,7 @@
 #include "platform/reportengine.h"
 
 #include <QAction>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -64,8 +65,8 @@ PrintResult printThroughPdf(const QString& title, const QString& printerName, co
 // its time go with it.
 class PrintJob : public QObject {
 public:
-    PrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& messageTitle)
-        : QObject(qApp), folder_(std::move(folder)), messageTitle_(messageTitle) {
+    PrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& title, const QString& messageTitle)
+        : QObject(qApp), folder_(std::move(folder)), title_(title), messageTitle_(messageTitle) {
         jobs().append(this);
         lp_.setProcessChannelMode(QProcess::MergedChannels);
         connect(&lp_, &QProcess::finished, this, [this] { ended(); });
@@ -79,8 +80,17 @@ public:
             lp_.kill();
         });
     }
-    ~PrintJob() override { jobs().removeAll(this); }
+    // A job that goes while its command runs (the program ends without
+    // giving it up first) stops the command in silence: the command's
+    // signals must not reach this object while its members go, and no
+    // message is shown once the program is ending.
+    ~PrintJob() override {
+        jobs().removeAll(this);
+        QObject::disconnect(&lp_, nullptr, this, nullptr);
+        stopCommand();
+    }
 
+    // Jobs whose command has not ended yet.
     static QList<PrintJob*>& jobs() {
         static QList<PrintJob*> list;
         return list;
@@ -98,17 +108,35 @@ public:
         return true;
     }
 
-    // Lets the command end before the program does (it reads the file).
-    void finishBeforeExit() {
-        if (lp_.state() != QProcess::NotRunning) lp_.waitForFinished(30000);
+    const QString& title() const { return title_; }
+
+    // Stops the command without a word and removes the job's file, now.
+    void giveUp() {
+        done_ = true;
+        jobs().removeAll(this);
+        QObject::disconnect(&lp_, nullptr, this, nullptr);
+        limit_.stop();
+        stopCommand();
+        folder_.reset();
+        busy_.restore();
+        deleteLater();
     }
 
 private:
+    void stopCommand() {
+        if (lp_.state() == QProcess::NotRunning) return;
+        lp_.kill();
+        lp_.waitForFinished(5000);
+    }
+
     void ended() {
         if (done_) return;
         done_ = true;
+        jobs().removeAll(this);
         limit_.stop();
         busy_.restore();
+        // The print system has its own copy of the file now, or none.
+        folder_.reset();
         if (!startFailed_) {
             QString reason;
             if (timedOut_) {
@@ -126,12 +154,18 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> folder_;
+    QString title_;
     QString messageTitle_;
     QProcess lp_;
     QTimer limit_;
     Hourglass busy_;
     bool done_ = false, timedOut_ = false, startFailed_ = false;
 };
+
+int& printExitWait() {
+    static int wait = kPrintExitWait;
+    return wait;
+}
 
 }  // namespace
 
@@ -151,19 +185,42 @@ int printJobsRunning() {
     return int(PrintJob::jobs().size());
 }
 
+QStringList endPrintJobs(int waitMs) {
+    if (!PrintJob::jobs().isEmpty()) {
+        QEventLoop loop;
+        QTimer deadline, poll;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+            if (PrintJob::jobs().isEmpty()) loop.quit();
+        });
+        deadline.start(std::max(0, waitMs));
+        poll.start(20);
+        // The screens take no input meanwhile: the program is ending.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    QStringList givenUp;
+    while (!PrintJob::jobs().isEmpty()) {
+        PrintJob* job = PrintJob::jobs().first();
+        givenUp << job->title();
+        job->giveUp();
+    }
+    return givenUp;
+}
+
+int printJobsExitWait() {
+    return printExitWait();
+}
+
+void setPrintJobsExitWaitForTest(int ms) {
+    printExitWait() = ms < 0 ? kPrintExitWait : ms;
+}
+
 PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
                            const QString& queue, const QString& messageTitle, QString* error) {
-    // A job still running when the program ends is let finish first.
-    static const bool waitsAtExit = [] {
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-            for (PrintJob* job : PrintJob::jobs()) job->finishBeforeExit();
-        });
-        return true;
-    }();
-    (void)waitsAtExit;
     // The print system's own command: it sends the file to the queue (which
     // keeps its own copy) and ends once the job is queued.
-    auto* job = new PrintJob(std::move(folder), messageTitle);
+    auto* job = new PrintJob(std::move(folder), title, messageTitle);
     if (!job->start({QStringLiteral("-d"), queue, QStringLiteral("-t"), title, QStringLiteral("--"), pdfPath},
                     error)) {
         delete job;

@@ -54,7 +54,8 @@ QString printFailedMessage(const QString& reason);
 // temporary folder) goes when the command ends. When the command fails, or
 // has not ended after kPrintCommandLimit ms, printFailedMessage with the
 // print system's own reason is shown (title messageTitle). Failed when the
-// command cannot be started (*error says why).
+// command cannot be started (*error says why). A job still running when the
+// program ends is ended by endPrintJobs().
 constexpr int kPrintCommandLimit = 300000;
 PrintResult printPdfFile(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
                          const QString& printerName = QString(), const QString& messageTitle = QString(),
@@ -65,6 +66,18 @@ PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString&
                            const QString& queue, const QString& messageTitle, QString* error = nullptr);
 // Print commands still running.
 int printJobsRunning();
+
+// Before the program ends: the print commands still running get up to waitMs
+// to hand their jobs to the print system, the events running meanwhile (a
+// refusal is told as at any other time; the screens take no input); those
+// still running then are stopped and their files removed. Returns the titles
+// of the jobs given up. The caller says that it waits, and what was given up.
+QStringList endPrintJobs(int waitMs);
+// How long the exit waits for print commands (kPrintExitWait ms unless a
+// test set it).
+constexpr int kPrintExitWait = 10000;
+int printJobsExitWait();
+void setPrintJobsExitWaitForTest(int ms);  // negative: back to kPrintExitWait
 
 // Prints the pages without a dialog, as printPdfFile does.
 PrintResult print(const PagedReport& report, const QString& printerName = QString(),

@@ -8,20 +8,26 @@
 // instance lock and holds it until its standard input closes: the test starts
 // it as the "first instance" of the single-instance test. Run with
 // "--run-program" it starts as the program does and ends when its standard
-// input closes.
+// input closes; a line "save <file>" meanwhile saves a file there, held half
+// done until the next line. Run with "--print-and-quit" it starts as the
+// program does, hands a report to the print system and quits at once.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QScreen>
 #include <QStandardPaths>
@@ -33,6 +39,7 @@
 #include <memory>
 
 #include "app/DataSourceDialog.h"
+#include "app/application.h"
 #include "app/MainMenu.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
@@ -42,6 +49,8 @@
 #include "ledger/yearend/previousyear.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
+#include "platform/publishedfile.h"
+#include "platform/reportengine.h"
 #include "support/testenv.h"
 
 using platform::MsgIcon;
@@ -371,6 +380,201 @@ private slots:
         QCOMPARE(platform::DataSources::find(KAIKEI_DSN)->dbq, database);
     }
 
+    // The lock files deleted or replaced while the first program runs, in
+    // the middle of a save: a second start is still refused, and the first's
+    // save, whose hidden part a start's clean-up would take for the leftover
+    // of a killed run, completes.
+    void lockFilesReplacedWhileFirstRuns_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("replaced by new files") << true;
+    }
+    void lockFilesReplacedWhileFirstRuns() {
+        QFETCH(bool, replaced);
+        QProcess first;
+        first.setProcessEnvironment(programEnvironment());
+        first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-program")});
+        QVERIFY(first.waitForStarted());
+        QCOMPARE(readLine(first), QByteArray("started 0"));
+        const QString books = root_->filePath(QStringLiteral("books"));
+        QVERIFY(QDir().mkpath(books));
+        const QString book = books + QStringLiteral("/book.pdf");
+        first.write("save " + QFile::encodeName(book) + '\n');
+        QCOMPARE(readLine(first), QByteArray("saving"));
+        const auto entries = [&] { return QDir(books).entryList(QDir::Files | QDir::Hidden | QDir::System); };
+        const QStringList inFlight = entries();
+        QVERIFY(!inFlight.isEmpty());
+
+        for (const QString& lock : {QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock")), dbFile() + ".lock"}) {
+            QVERIFY(QFile::remove(lock));
+            if (replaced) {
+                QFile fresh(lock + QStringLiteral(".new"));
+                QVERIFY(fresh.open(QIODevice::WriteOnly));
+                fresh.write("restored by a sync tool\n");
+                fresh.close();
+                QVERIFY(QFile::rename(fresh.fileName(), lock));
+            }
+        }
+        {
+            ScriptedMsgBox box;
+            DialogAnswerer dialogs([](DataSourceDialog* d) { d->reject(); });
+            QCOMPARE(startRun(), int(MainMenu::StartEnded));
+            QCOMPARE(box.count(), 1);
+            QCOMPARE(box.last().text, QStringLiteral("このアプリケーションはすでに開かれています。"));
+            QCOMPARE(dialogs.shown, 0);
+            QVERIFY(gcnKaikei == nullptr);
+        }
+        QCOMPARE(entries(), inFlight);
+
+        first.write("go\n");
+        QCOMPARE(readLine(first), QByteArray("saved"));
+        QFile saved(book);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("the first program's book"));
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+    }
+
+    // A running program notices, when a write starts, that a lock file is no
+    // longer the one it locked, says so naming the file, and locks the file
+    // now at the name (made again when deleted); a name it cannot lock is told
+    // once, not at every write.
+    void lockFileChangeNoticedAtWrite_data() {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<QString>("change");  // "deleted", "replaced", "folder"
+        QTest::addColumn<QString>("said");
+        QTest::newRow("instance lock deleted") << false << "deleted" << "作り直しました";
+        QTest::newRow("instance lock replaced") << false << "replaced" << "作り直しました";
+        QTest::newRow("database lock replaced") << true << "replaced" << "作り直しました";
+        QTest::newRow("database lock now a folder") << true << "folder" << "フォルダになっている";
+    }
+    void lockFileChangeNoticedAtWrite() {
+        QFETCH(bool, database);
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        const QString lock = database ? dbFile() + ".lock" : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        QVERIFY(QFile::remove(lock));
+        if (change == u"replaced") {
+            QFile fresh(lock);
+            QVERIFY(fresh.open(QIODevice::WriteOnly));
+        } else if (change == u"folder") {
+            QVERIFY(QDir().mkdir(lock));
+        }
+        ScriptedMsgBox box;
+        // Reads start no check.
+        QVERIFY(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_COMP_MAIN")));
+        QCOMPARE(box.count(), 0);
+        for (int write = 0; write < 2; ++write) {
+            platform::Transaction transaction(*gcnKaikei);
+            QVERIFY(transaction.started());
+        }
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().icon, MsgIcon::Warning);
+        QVERIFY2(box.last().text.contains(QDir::toNativeSeparators(lock)) && box.last().text.contains(said),
+                 qPrintable(box.last().text));
+        if (change != u"folder") {
+            // The file at the name keeps others out again.
+            const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), -1);
+            ::close(fd);
+        }
+    }
+
+    // Something at a lock file's name that cannot be a lock ends the start
+    // with a message that names it, without the registration dialog, and is
+    // left as it is.
+    void unusableLockFileRefused_data() {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<QString>("standing");  // "folder", "link", "unreadable"
+        QTest::newRow("instance lock a folder") << false << "folder";
+        QTest::newRow("instance lock a link") << false << "link";
+        QTest::newRow("instance lock unreadable") << false << "unreadable";
+        QTest::newRow("database lock a folder") << true << "folder";
+        QTest::newRow("database lock a link") << true << "link";
+    }
+    void unusableLockFileRefused() {
+        QFETCH(bool, database);
+        QFETCH(QString, standing);
+        if (standing == u"unreadable" && ::geteuid() == 0) QSKIP("the superuser reads every file");
+        QVERIFY(QDir().mkpath(dataFolder()));
+        QVERIFY(QFile::copy(testenv::shippedDatabase(), dbFile()));
+        QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner | QFile::WriteOwner));
+        const QString lock = database ? dbFile() + ".lock" : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        const QString target = root_->filePath(QStringLiteral("letter.txt"));
+        {
+            QFile letter(target);
+            QVERIFY(letter.open(QIODevice::WriteOnly));
+            letter.write("a user's letter");
+        }
+        if (standing == u"folder") QVERIFY(QDir().mkdir(lock));
+        if (standing == u"link") QVERIFY(QFile::link(target, lock));
+        if (standing == u"unreadable") {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setPermissions(QFileDevice::Permissions()));
+        }
+        ScriptedMsgBox box;
+        DialogAnswerer dialogs([](DataSourceDialog* d) { d->reject(); });
+        QCOMPARE(startRun(), int(MainMenu::StartEnded));
+        QCOMPARE(dialogs.shown, 0);
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().title, database ? QStringLiteral("DB Openエラー") : QStringLiteral("Startingエラー"));
+        QVERIFY2(box.last().text.startsWith(database ? QStringLiteral("データベースのオープン中にエラーが発生したので、")
+                                                     : QStringLiteral("システム起動中にエラーが発生したので、")) &&
+                     box.last().text.contains(QStringLiteral("「") + QDir::toNativeSeparators(lock) +
+                                              QStringLiteral("」")),
+                 qPrintable(box.last().text));
+        QVERIFY(gcnKaikei == nullptr);
+        const QFileInfo after(lock);
+        if (standing == u"folder") QVERIFY(after.isDir());
+        if (standing == u"link") QCOMPARE(after.symLinkTarget(), target);
+        QFile letter(target);
+        QVERIFY(letter.open(QIODevice::ReadOnly));
+        QCOMPARE(letter.readAll(), QByteArray("a user's letter"));
+    }
+
+    // Quitting while the print system's command does not return (a stand-in
+    // `lp` that only sleeps): the exit waits a while, saying so, then gives
+    // the job up with a message while the event loop still runs, removes the
+    // job's file and ends normally, with nothing said after the event loop.
+    void quitWhilePrintCommandHangs() {
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        endRun();
+        QTemporaryDir bin;
+        {
+            QFile lp(bin.filePath(QStringLiteral("lp")));
+            QVERIFY(lp.open(QIODevice::WriteOnly));
+            lp.write("#!/bin/sh\nexec sleep 600\n");
+            QVERIFY(lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QProcessEnvironment env = programEnvironment();
+        env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        QElapsedTimer clock;
+        clock.start();
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--print-and-quit")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, qPrintable(err));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(out.contains(QStringLiteral("waiting shown")), qPrintable(out + err));
+        QVERIFY2(err.contains(QStringLiteral("message in the event loop: 印刷システムが応答しないため、次の印刷を中止しました。\n"
+                                             "総勘定元帳")),
+                 qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("after the event loop")), qPrintable(err));
+        const QStringList folder = out.split(QLatin1Char('\n')).filter(QStringLiteral("job folder "));
+        QCOMPARE(folder.size(), 1);
+        const QString jobFolder = folder.first().mid(11);
+        QVERIFY(!jobFolder.isEmpty());
+        QVERIFY2(!QFileInfo::exists(jobFolder), qPrintable(jobFolder));
+    }
+
     // Whatever a program that ended left in the lock file (nothing, garbage,
     // the id of a process long gone) does not stop the next start: only a
     // running holder does.
@@ -682,6 +886,21 @@ private:
         qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
     }
     QString dataFolder() const { return dataHome_ + QStringLiteral("/Kestrov/Kaikei"); }
+    // The environment of a program run in a child on this test's folders.
+    QProcessEnvironment programEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome_);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+    // The next line the child writes (empty when none comes in time).
+    static QByteArray readLine(QProcess& child) {
+        while (!child.canReadLine()) {
+            if (!child.waitForReadyRead(30000)) return QByteArray();
+        }
+        return child.readLine().trimmed();
+    }
     QString dbFile() const { return dataFolder() + QStringLiteral("/Kaikei.mdb"); }
 
     int startRun() {
@@ -735,15 +954,84 @@ static int runProgram(int argc, char** argv) {
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {
+        if (line.rfind("save ", 0) != 0) continue;
+        // A save held half done: at the first of its steps that finds a hidden
+        // entry of it in the folder, until the next line comes.
+        const QString target = QFile::decodeName(QByteArray::fromStdString(line.substr(5)));
+        bool held = false;
+        platform::SetPublishStepHook([&](const QString&) {
+            if (held) return;
+            const QStringList hidden =
+                QFileInfo(target).absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+            if (hidden.filter(QRegularExpression(QStringLiteral("^\\."))).isEmpty()) return;
+            held = true;
+            std::printf("saving\n");
+            std::fflush(stdout);
+            std::string go;
+            std::getline(std::cin, go);
+        });
+        platform::PublishedFile file(target);
+        const bool saved = file.open() && file.device().write("the first program's book") == 24 && file.commit();
+        platform::SetPublishStepHook({});
+        std::printf("%s\n", saved ? "saved" : qPrintable(QStringLiteral("not saved: ") + file.errorString()));
+        std::fflush(stdout);
     }
     menu->close();
     delete menu;
     return 0;
 }
 
+// A program run that quits while its print command does not return: started
+// as main() starts it, a report handed to the print system (the queue's name
+// matters not: the test's stand-in `lp` never answers), then the exit button.
+// Says on its standard output where the job's file is and whether the exit
+// showed that it waits; on its standard error each message box, and whether
+// it came in the event loop or after it.
+static int printAndQuit(int argc, char** argv) {
+    Application app(argc, argv);
+    PrepareProgram();
+    static bool loopEnded = false;
+    platform::MsgBox::setResponder([](const platform::MsgRequest& m) {
+        std::fprintf(stderr, "message %s: %s\n", loopEnded ? "after the event loop" : "in the event loop",
+                     qPrintable(m.text));
+        return int(platform::vbOK);
+    });
+    platform::report::setPrintJobsExitWaitForTest(500);
+    auto* menu = new MainMenu;
+    if (menu->startUp() != MainMenu::StartOk) return 3;
+    menu->show();
+    QTimer::singleShot(0, menu, [menu] {
+        auto folder = std::make_unique<QTemporaryDir>();
+        const QString pdf = folder->filePath(QStringLiteral("report.pdf"));
+        QFile file(pdf);
+        if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1.4\n") < 0) QCoreApplication::exit(4);
+        file.close();
+        std::printf("job folder %s\n", qPrintable(folder->path()));
+        std::fflush(stdout);
+        if (platform::report::submitPrintJob(std::move(folder), pdf, QStringLiteral("総勘定元帳"), QStringLiteral("Q"),
+                                             gstrSoftName) != platform::report::PrintResult::Printed)
+            QCoreApplication::exit(5);
+        // The exit's word that it waits for the print system, looked for
+        // while the exit runs.
+        auto* look = new QTimer(menu);
+        QObject::connect(look, &QTimer::timeout, [menu, look] {
+            if (!menu->lblMessage->isVisible() || !menu->lblMessage->text().contains(QStringLiteral("印刷"))) return;
+            std::printf("waiting shown\n");
+            std::fflush(stdout);
+            look->stop();
+        });
+        look->start(20);
+        menu->cmdEnd->click();
+    });
+    const int result = app.exec();
+    loopEnded = true;
+    return result;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--hold-instance-lock") == 0) return holdInstanceLock(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--run-program") == 0) return runProgram(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--print-and-quit") == 0) return printAndQuit(argc, argv);
     QApplication app(argc, argv);
     PrepareProgram();
     TestStartup test;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QScrollBar>
@@ -123,6 +124,54 @@ private slots:
         QCOMPARE(printJobsRunning(), 0);
         QVERIFY(!QFileInfo::exists(folderPath));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // At the program's end the print commands still running get their time:
+    // one that queues its job meanwhile ends the wait at once (its job goes
+    // to the print system); one that never returns is given up when the time
+    // is out, its command stopped and its file removed, without a word of its
+    // own (the caller tells the titles returned).
+    void printJobsEndedAtExit_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<QStringList>("givenUp");
+        QTest::newRow("queued while waiting") << QStringLiteral("sleep 0.3") << 20000 << QStringList();
+        QTest::newRow("never returns") << QStringLiteral("exec sleep 600") << 300
+                                       << QStringList{QStringLiteral("総勘定元帳")};
+    }
+    void printJobsEndedAtExit() {
+        QFETCH(QString, command);
+        QFETCH(int, wait);
+        QFETCH(QStringList, givenUp);
+        QTemporaryDir bin;
+        {
+            QFile lp(bin.filePath(QStringLiteral("lp")));
+            QVERIFY(lp.open(QIODevice::WriteOnly));
+            lp.write(QStringLiteral("#!/bin/sh\n%1\n").arg(command).toUtf8());
+            lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+        platform::ScriptedMsgBox box;
+        auto folder = std::make_unique<QTemporaryDir>();
+        const QString folderPath = folder->path(), pdf = folder->filePath(QStringLiteral("report.pdf"));
+        QVERIFY(writePdf(ledgerDocument(), pdf));
+        const PrintResult submitted = submitPrintJob(std::move(folder), pdf, QStringLiteral("総勘定元帳"),
+                                                     QStringLiteral("Q"), QStringLiteral("Ralvek"));
+        qputenv("PATH", path);
+        QCOMPARE(submitted, PrintResult::Printed);
+
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(endPrintJobs(wait), givenUp);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(printJobsRunning(), 0);
+        QVERIFY(!QFileInfo::exists(folderPath));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(box.count(), 0);
+        // Nothing of the job is left to run into later.
+        QTest::qWait(50);
+        QCOMPARE(box.count(), 0);
     }
 
     // The preview opens on the top of the first page (where its title and
