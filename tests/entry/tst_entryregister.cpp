@@ -84,8 +84,9 @@ private:
     }
 
     // The day's input: salary 200,000, food 3,000 ("スーパー"), and a free
-    // line paying 10,000 into the bank with a description holding quotes.
-    void typeTheDay() {
+    // line paying 10,000 into the bank with a description holding quotes;
+    // unshownCash is what the day's other lines move into cash.
+    void typeTheDay(qint64 unshownCash = 0) {
         platform::SpreadGrid* g2 = screen_->spdSS2;
         platform::SpreadGrid* g3 = screen_->spdSS3;
         typeInto(screen_->spdSS1, 1, 2, QStringLiteral("200000"));
@@ -98,7 +99,7 @@ private:
         typeInto(g3, 1, 7, QStringLiteral("O'Neil's \"fund\""));
         QCOMPARE(screen_->day().freeLines[0].debitKocode, QStringLiteral("012"));
         QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
-        QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), Currency::fromYen(237000));
+        QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), Currency::fromYen(237000 + unshownCash));
     }
 
     QStringList lines() {
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(screen_->spdSS1->text(1, 3), QStringLiteral("給料日"));
         const QStringList kept = lines().mid(1);  // lines 002 and 003
 
-        typeTheDay();
+        typeTheDay(700);  // the line of another kind brings 700 into cash
         ScriptedMsgBox box;
         QVERIFY(registerDay(box));
         QCOMPARE(box.last().icon, MsgIcon::Warning);
@@ -199,13 +200,14 @@ private slots:
         QCOMPARE(book_->text("SELECT KIN5 FROM T_DAY_TORAN WHERE KOCODE = '263'"), raw(3000));
         QCOMPARE(book_->text("SELECT sum(KIN5) FROM T_DAY_TORAN WHERE CID = '01'"), raw(203000));
 
-        // The day's closing balance and every later day carried.
+        // The day's closing balance, its kept line's 700 included, and
+        // every later day carried.
         QStringList expectedVouchers;
         for (int d = 1; d <= 10; ++d) {
             const QString code = QStringLiteral("%1").arg(d, 5, 10, QLatin1Char('0'));
             if (d < 5) expectedVouchers << code + " 0 50000 50000";
-            if (d == 5) expectedVouchers << code + " 1 50000 237000";
-            if (d > 5) expectedVouchers << code + " 0 237000 237000";
+            if (d == 5) expectedVouchers << code + " 1 50000 237700";
+            if (d > 5) expectedVouchers << code + " 0 237700 237700";
         }
         QCOMPARE(vouchers(), expectedVouchers);
 
