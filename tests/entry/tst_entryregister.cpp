@@ -575,6 +575,42 @@ private slots:
         QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
     }
 
+    // The zero-amount lines a new day voucher gets from its scheduled
+    // patterns: one a grid row stands for (cash / salary) shows in that row,
+    // one no grid row stands for (food / bank) in the free lines, where its
+    // amount is typed and stored on that same line.
+    void scheduledPatternLinesAreFilledIn() {
+        auto& cn = book_->cn();
+        QVERIFY(cn.exec("INSERT INTO T_SI_PATTERN VALUES ('01', '101', '511', '給料', '給料日', '2', ''),"
+                        " ('01', '714', '121', '食費カード', 'カード払い', '4', '05')"));
+        openDay5();
+        const QString day5 = QStringLiteral(
+            "SELECT group_concat(x, ' ') FROM (SELECT DENMENO || '|' || SISYU || '|' || KRKOCODE || '|' || KSKOCODE"
+            " || '|' || IFNULL(KRKIN, 0) || '|' || ptcode || '|' || TEKIYO AS x FROM T_SI_MEISAI"
+            " WHERE CID = '01' AND DENCODE = '00005' ORDER BY DENMENO)");
+        QCOMPARE(book_->text(day5),
+                 QStringLiteral("001|0|004|180|0|101511|給料日 002|0|263|012|0|714121|カード払い"));
+        QCOMPARE(screen_->spdSS1->text(1, 3), QStringLiteral("給料日"));
+        platform::SpreadGrid* g3 = screen_->spdSS3;
+        QCOMPARE(g3->maxRows(), 2);
+        QCOMPARE(QStringList({g3->text(1, 1), g3->text(1, 2), g3->text(1, 3), g3->value(1, 6), g3->text(1, 7)}),
+                 QStringList({"714121 食費カード", "714 食費", "121 普通預金", "0", "カード払い"}));
+        QCOMPARE(g3->text(2, 2), QString());
+
+        // Registered as loaded: the zero amount is no input to refuse, and
+        // nothing is written.
+        ScriptedMsgBox box;
+        const QStringList before = book_->dayTables();
+        QVERIFY(registerDay(box));
+        QCOMPARE(book_->dayTables(), before);
+
+        typeInto(g3, 1, 6, QStringLiteral("3000"));
+        QVERIFY(registerDay(box));
+        QCOMPARE(book_->text(day5),
+                 QStringLiteral("001|0|004|180|0|101511|給料日 002|1|263|012|") + raw(3000) + "|714121|カード払い");
+        QCOMPARE(book_->text("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00005'"), raw(50000));
+    }
+
     // Appending past the last free line, and deleting lines by the row header.
     void freeLinesAreAppendedAndDeleted() {
         openDay5();
