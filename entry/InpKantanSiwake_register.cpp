@@ -23,6 +23,11 @@ double rateValue(Currency rate) {
     return rate.toText().toDouble();
 }
 
+// A stored rate as the rate box shows it (four decimals).
+Currency rateInBox(double rate) {
+    return Currency::parse(RateText(rate)).value_or(Currency());
+}
+
 }  // namespace
 
 // The date box: filled, a date, and within the input range KISYU..SIINLDAY.
@@ -58,7 +63,7 @@ bool InpKantanSiwake::checkShownDay() {
 }
 
 bool InpKantanSiwake::check_siwake_meisai_data3() {
-    const QString message = CheckFreeLines(mDay.freeLines);
+    const QString message = CheckFreeLines(mDay.freeLines, ChangesOf(mLoaded, mDay));
     if (message.isEmpty()) return true;
     warnRegister(message);
     return false;
@@ -78,32 +83,29 @@ void InpKantanSiwake::cmdTouroku_Click() {
     }
     if (!check_siwake_meisai_data3()) return;
 
-    gokei_keisan();
     Day day = mDay;
-    // A registered day registered again without a change keeps its stored
-    // cash balance, so that nothing moves the later days' cash (the computed
-    // balance may differ from it by rounding done elsewhere, such as a
-    // conversion at a rate). A day never registered (lines an import wrote)
-    // takes the balance its lines give.
-    day.closingBalance = txtHonjituZandaka->valueOrZero();
-    if (!check_spread_change()) {
-        const std::optional<bool> registered = DayRegistered(mstrDenpyo[0]);
-        if (registered && *registered) day.closingBalance = mvoucher.dayZan;
-    }
-    // A hidden rate box writes the stored rate back unchanged.
-    day.rate = mblnRateShown ? rateValue(txtRate->valueOrZero()) : mvoucher.rate;
+    // The rate as read while the box still shows it (a converted rate keeps
+    // all its digits), else as typed; a hidden box keeps the stored rate.
+    day.rate = mvoucher.rate;
+    if (mblnRateShown && txtRate->valueOrZero() != rateInBox(mvoucher.rate))
+        day.rate = rateValue(txtRate->valueOrZero());
     bool registered = false;
     std::vector<LineKey> stored;
+    RegisteredCash cash;
     {
         platform::Hourglass busy;
-        registered = RegisterDay(day, ChangesOf(mLoaded, mDay), &stored);
+        registered = RegisterDay(day, ChangesOf(mLoaded, day), &stored, &cash);
     }
     if (!registered) return;
     // Each free line now names the line it stores, for the next registration.
     for (size_t i = 0; i < mDay.freeLines.size() && i < stored.size(); ++i) mDay.freeLines[i].stored = stored[i];
-
-    mvoucher.dayZan = day.closingBalance;
+    mDay.rate = day.rate;
     mvoucher.rate = day.rate;
+    if (cash.written) {
+        mvoucher.dayZan = cash.closingBalance;
+        mDay.unshownCash = cash.unshownCash;
+        gokei_keisan();
+    }
     warnRegister(QStringLiteral("データが正しく登録されました。"));
     txtSyoriNen->setFocus();
     mblnChange = false;

@@ -8,6 +8,9 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
+#include <set>
+#include <tuple>
+
 namespace {
 
 void warnDay(const QString& text) {
@@ -62,6 +65,7 @@ DayChanges ChangesOf(const Day& loaded, const Day& now) {
     };
     rows(loaded.income, now.income, changes.income);
     rows(loaded.expense, now.expense, changes.expense);
+    changes.rateChanged = loaded.rate != now.rate;
     changes.freeLines.assign(now.freeLines.size(), true);
     for (const FreeLine& was : loaded.freeLines) {
         if (!was.stored.isEmpty()) changes.loadedFreeLines.push_back(was.stored);
@@ -113,20 +117,29 @@ std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int ex
     day.expense = std::move(*expense);
 
     // The day's free lines: those dated on the day in every voucher of the day
-    // (a day of more than 999 lines has several).
+    // (a day of more than 999 lines has several), and the lines the day's
+    // scheduled patterns added where no grid row shows them.
     const auto lines = gcnKaikei->query(
         QStringLiteral("SELECT L.DENCODE, L.DENMENO, L.ptcode, L.KRKOCODE, L.KSKOCODE, L.KRHOKOCODE, L.KSHOKOCODE,"
-                       " L.KRKIN, L.TECODE, L.TEKIYO, KR.KMCODE, KS.KMCODE FROM T_SI_MEISAI L"
+                       " L.KRKIN, L.TECODE, L.TEKIYO, KR.KMCODE, KS.KMCODE, L.SISYU FROM T_SI_MEISAI L"
                        " LEFT JOIN T_KANJO KR ON KR.KOCODE = L.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = L.KSKOCODE"
                        " WHERE L.CID = ? AND L.DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?)"
-                       " AND L.SIDAY = ? AND L.SISYU = '1' ORDER BY L.DENCODE, L.DENMENO"),
+                       " AND L.SIDAY = ? AND (L.SISYU = '1' OR (L.SISYU = '0' AND TRIM(IFNULL(L.ptcode, '')) <> ''))"
+                       " ORDER BY L.DENCODE, L.DENMENO"),
         {TheSession().cid(), TheSession().cid(), day.day, day.day});
     if (!lines) {
         warnDay(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
         return std::nullopt;
     }
+    std::set<std::pair<QString, QString>> gridPairs;  // the debit and credit of the lines grid rows show
+    for (const std::vector<DayRow>* rows : {&day.income, &day.expense}) {
+        for (const DayRow& row : *rows) {
+            if (!Trim(row.aicode).isEmpty()) gridPairs.insert(GridLineSides(row));
+        }
+    }
     day.freeLines.reserve(lines->size());
     for (const platform::Row& r : *lines) {
+        if (r.text(12) == QLatin1String("0") && gridPairs.count({Trim(r.text(3)), Trim(r.text(4))})) continue;
         FreeLine line;
         line.stored = LineKey{r.text(0), r.text(1)};
         line.ptcode = Trim(r.text(2));
@@ -144,20 +157,41 @@ std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int ex
         line.creditKmcode = Trim(r.text(11));
         day.freeLines.push_back(line);
     }
+
+    const std::optional<EntryCompany> company = ReadEntryCompany();
+    const std::optional<CashMoves> stored = company ? StoredDayCash(day.day, company->aicode) : std::nullopt;
+    if (!stored) {
+        warnDay(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
+        return std::nullopt;
+    }
+    day.unshownCash = UnshownCashOf(day, *stored, company->aicode);
     return day;
+}
+
+CashMoves UnshownCashOf(const Day& day, const CashMoves& stored, const QString& cashAccount) {
+    Day shown = day;
+    shown.unshownCash = {};
+    const DayTotals t = TotalsOf(shown, Currency(), cashAccount, ProfitChart());
+    return CashMoves{stored.receipts - t.receipts, stored.payments - t.payments};
 }
 
 DayTotals TotalsOf(const Day& day, Currency previousBalance, const QString& cashAccount,
                    const ProfitChart& chart) {
-    auto amounts = [](const std::vector<DayRow>& rows) {
-        std::vector<Currency> out;
-        out.reserve(rows.size());
-        for (const DayRow& r : rows) out.push_back(r.amount.value_or(Currency()));
+    // A grid row counts by the line it posts: none without a counter account.
+    auto rows = [](const std::vector<DayRow>& dayRows) {
+        std::vector<TotalsLine> out;
+        out.reserve(dayRows.size());
+        for (const DayRow& r : dayRows) {
+            TotalsLine line{QString(), QString(), r.amount.value_or(Currency())};
+            if (!Trim(r.aicode).isEmpty()) std::tie(line.debit, line.credit) = GridLineSides(r);
+            out.push_back(line);
+        }
         return out;
     };
     std::vector<TotalsLine> lines;
     lines.reserve(day.freeLines.size());
     for (const FreeLine& l : day.freeLines)
         lines.push_back(TotalsLine{l.debitKocode, l.creditKocode, l.amount.value_or(Currency())});
-    return ComputeDayTotals(amounts(day.income), amounts(day.expense), lines, previousBalance, cashAccount, chart);
+    return ComputeDayTotals(rows(day.income), rows(day.expense), lines, previousBalance, cashAccount, chart,
+                            day.unshownCash);
 }

@@ -38,7 +38,9 @@ struct DayRow {
     QString tekiyo;   // the description's text
 };
 
-// One free journal line (SISYU "1").
+// One free journal line: a line of kind SISYU "1", or a scheduled pattern's
+// line (kind "0", with a pattern code) that no grid row shows. A changed line
+// is written in its place as a free line.
 struct FreeLine {
     QString ptcode;        // the pattern's code (PTCODE), "" none
     QString debitKocode;   // KRKOCODE, "" when no account is chosen
@@ -66,8 +68,14 @@ struct Day {
     QString denNo;             // DENNO
     QString day;               // its date (DENDAY), "yyyy/mm/dd"
     Currency previousBalance;  // the cash before the day (YDAYZAN)
-    Currency closingBalance;   // the cash after the day (DAYZAN): as loaded; what a registration stores
-    double rate = 0;           // the day's exchange rate (RATE), as typed
+    Currency closingBalance;   // the cash after the day (DAYZAN) as loaded; a registration computes its own
+    double rate = 0;           // the day's exchange rate (RATE), as read or typed
+    // The cash the day's lines move beyond what its grid rows and free lines
+    // count (ComputeDayTotals): the lines no grid shows, such as a line of
+    // another kind or between cash and an account outside the grids. Kept
+    // as loaded while the day is edited, since a registration keeps those
+    // lines as they are.
+    CashMoves unshownCash;
     std::vector<DayRow> income;
     std::vector<DayRow> expense;
     std::vector<FreeLine> freeLines;
@@ -81,6 +89,7 @@ struct DayChanges {
     std::vector<bool> expense;
     std::vector<bool> freeLines;
     std::vector<LineKey> loadedFreeLines;  // the stored free lines the day was loaded with
+    bool rateChanged = true;               // the day's rate differs from the rate loaded
     bool incomeChanged(size_t i) const { return i >= income.size() || income[i]; }
     bool expenseChanged(size_t i) const { return i >= expense.size() || expense[i]; }
     bool freeLineChanged(size_t i) const { return i >= freeLines.size() || freeLines[i]; }
@@ -103,14 +112,20 @@ std::optional<EntryCompany> ReadEntryCompany();
 
 // Loads the day of voucher: the income accounts (class "1") and the purchase
 // and expense accounts (classes "2", "3") in use, each with what the day's
-// lines hold (see dayregistration.h), and the day's free lines (those dated
-// on the day in every voucher of the day, in DENCODE, DENMENO order). More
+// lines hold (see dayregistration.h), the day's free lines (those dated on
+// the day in every voucher of the day, with the scheduled pattern lines no
+// grid row shows, in DENCODE, DENMENO order), and the cash its other lines
+// move (unshownCash), read with the company's cash account. More
 // accounts than a grid's capacity, or a failed read, give nullopt after the
 // message "ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"
 // (the free lines: "スプレッドシートの設定中にエラーが発生しました(set_start_spread)。").
 std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int expenseCapacity);
 
-// The day's six totals from its rows (daytotals.h), the cash before the day
-// taken as given.
+// The day's six totals from its rows and its unshown cash (daytotals.h), the
+// cash before the day taken as given.
 DayTotals TotalsOf(const Day& day, Currency previousBalance, const QString& cashAccount,
                    const ProfitChart& chart);
+
+// The cash the day's lines move (stored, read with cashAccount) less what
+// its grid rows and free lines count: the day's unshownCash.
+CashMoves UnshownCashOf(const Day& day, const CashMoves& stored, const QString& cashAccount);

@@ -140,13 +140,6 @@ JournalLine dayLine(const QString& denCode, const QString& lineNo, const QString
 const QString kDayLines = QStringLiteral(
     "DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?) AND SIDAY = ?");
 
-// The debit and credit accounts of a grid row's line.
-std::pair<QString, QString> gridLineSides(const DayRow& row) {
-    const QString account = Trim(row.kocode);
-    const QString counter = Trim(row.aicode);
-    return row.taikbn == QLatin1String("0") ? std::pair{account, counter} : std::pair{counter, account};
-}
-
 // The day's lines a grid row stands for, bound as (CID, CID, day, day, debit, credit).
 const QString kGridRowLines = QStringLiteral("CID = ? AND ") + kDayLines +
                               QStringLiteral(" AND SISYU = '0' AND KRKOCODE = ? AND KSKOCODE = ?");
@@ -163,7 +156,7 @@ bool write_siwake_meisai_data12(const std::vector<DayRow>& rows, const std::func
         const QString account = Trim(row.kocode);
         const QString counter = Trim(row.aicode);
         if (account.isEmpty() || counter.isEmpty()) continue;
-        const auto [debit, credit] = gridLineSides(row);
+        const auto [debit, credit] = GridLineSides(row);
         const platform::Params where{TheSession().cid(), TheSession().cid(), day, day, debit, credit};
         const auto first = gcnKaikei->queryOne(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE ") +
                                                    kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT 1"),
@@ -230,8 +223,9 @@ bool write_siwake_meisai_data3(const Day& day, const DayChanges& changes, LineNu
     }
     for (const LineKey& shown : shownLines) {
         if (std::find(kept.begin(), kept.end(), shown) != kept.end()) continue;
+        // A free line, or a scheduled pattern's line shown with them.
         if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
-                                            " AND SISYU = '1'"),
+                                            " AND SISYU IN ('0', '1')"),
                              {TheSession().cid(), shown.denCode, shown.denMeNo})) {
             ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
             return false;
@@ -280,7 +274,74 @@ bool markMonth(const QString& day) {
            UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month(day), month(day));
 }
 
+// Whether registering the day with changes would write nothing: no grid row
+// and not the rate changed, every stored free line kept unchanged, and no
+// line with a debit account added or changed.
+bool writesNothing(const Day& day, const DayChanges& changes) {
+    if (changes.rateChanged) return false;
+    for (size_t i = 0; i < day.income.size(); ++i)
+        if (changes.incomeChanged(i)) return false;
+    for (size_t i = 0; i < day.expense.size(); ++i)
+        if (changes.expenseChanged(i)) return false;
+    std::vector<LineKey> kept;
+    for (size_t i = 0; i < day.freeLines.size(); ++i) {
+        const FreeLine& line = day.freeLines[i];
+        if (!changes.freeLineChanged(i) && !line.stored.isEmpty()) {
+            kept.push_back(line.stored);
+            continue;
+        }
+        if (!Trim(line.debitKocode).isEmpty()) return false;  // it would be written
+    }
+    for (const LineKey& shown : changes.loadedFreeLines) {
+        if (std::find(kept.begin(), kept.end(), shown) == kept.end()) return false;  // it would be deleted
+    }
+    return true;
+}
+
 }  // namespace
+
+// Whether an unchanged registration of the day has nothing to store: its
+// voucher is registered, or holds the closing balance its lines give (a day
+// never registered whose balance does not follow its lines, such as lines
+// written into a voucher without carrying the cash, takes that balance).
+// nullopt when a read fails; false when the day has no voucher.
+static std::optional<bool> daySettled(const Day& day) {
+    const auto voucher =
+        gcnKaikei ? gcnKaikei->queryOne(QStringLiteral("SELECT KESSAN, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ?"
+                                                       " AND DENCODE = ?"),
+                                        {TheSession().cid(), day.denCode})
+                  : std::nullopt;
+    if (!voucher) return std::nullopt;
+    if (voucher->size() == 0) return false;
+    if (voucher->text(0) == QLatin1String("1")) return true;
+    const std::optional<EntryCompany> company = ReadEntryCompany();
+    const std::optional<CashMoves> moved = company ? StoredDayCash(day.day, company->aicode) : std::nullopt;
+    if (!moved) return std::nullopt;
+    return voucher->currency(1) + moved->receipts - moved->payments == voucher->currency(2);
+}
+
+std::pair<QString, QString> GridLineSides(const DayRow& row) {
+    const QString account = Trim(row.kocode);
+    const QString counter = Trim(row.aicode);
+    return row.taikbn == QLatin1String("0") ? std::pair{account, counter} : std::pair{counter, account};
+}
+
+std::optional<CashMoves> StoredDayCash(const QString& day, const QString& cashAccount) {
+    if (!gcnKaikei) return std::nullopt;
+    CashMoves moves;
+    const QString cash = Trim(cashAccount);
+    if (cash.isEmpty()) return moves;
+    const auto lines = gcnKaikei->query(
+        QStringLiteral("SELECT KRKOCODE, KRKIN, KSKOCODE, KSKIN FROM T_SI_MEISAI WHERE CID = ? AND ") + kDayLines +
+            QStringLiteral(" AND (KRKOCODE = ? OR KSKOCODE = ?)"),
+        {TheSession().cid(), TheSession().cid(), day, day, cash, cash});
+    if (!lines) return std::nullopt;
+    for (const platform::Row& line : *lines) {
+        if (Trim(line.text(0)) == cash) moves.receipts += line.currency(1);
+        if (Trim(line.text(2)) == cash) moves.payments += line.currency(3);
+    }
+    return moves;
+}
 
 std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
                                         const QString& taikbn) {
@@ -295,7 +356,7 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     row.kocode = kocode;
     row.aicode = aicode;
     row.taikbn = taikbn;
-    const auto [debit, credit] = gridLineSides(row);
+    const auto [debit, credit] = GridLineSides(row);
     const auto lines = gcnKaikei->query(QStringLiteral("SELECT TECODE, TEKIYO, KRKIN FROM T_SI_MEISAI WHERE ") +
                                             kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO"),
                                         {TheSession().cid(), TheSession().cid(), day, day, debit, credit});
@@ -315,11 +376,13 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     return shown;
 }
 
-QString CheckFreeLines(const std::vector<FreeLine>& lines) {
+QString CheckFreeLines(const std::vector<FreeLine>& lines, const DayChanges& changes) {
     Currency debitSundry;
     Currency creditSundry;
-    for (const FreeLine& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const FreeLine& line = lines[i];
         const Currency amount = line.amount.value_or(Currency());
+        const bool kept = !changes.freeLineChanged(i) && !line.stored.isEmpty();
         const QString cells[] = {line.ptcode,       line.debitKocode,
                                  line.creditKocode, line.debitSub,
                                  line.creditSub,    line.amount ? line.amount->toText() : QString(),
@@ -331,6 +394,7 @@ QString CheckFreeLines(const std::vector<FreeLine>& lines) {
         }
         const bool debit = !Trim(line.debitKocode).isEmpty();
         const bool credit = !Trim(line.creditKocode).isEmpty();
+        if (kept) holdsSomething = false;  // kept as stored, whatever it holds
         if (!debit && holdsSomething) return QStringLiteral("借方科目を選択してください");
         if (debit && Trim(line.debitKmcode).startsWith(QLatin1String(chart::kSundry))) debitSundry += amount;
         if (!credit && holdsSomething) return QStringLiteral("貸方科目を選択してください");
@@ -374,10 +438,29 @@ bool update_yokujitu_zandaka(const QString& day) {
     return UpdateSiwakeZandaka(following->text(0), shown.dayZan - following->currency(1));
 }
 
-static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines);
+static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines,
+                        RegisteredCash* cash);
 
-bool RegisterDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines) {
-    return RefuseOverflow([&] { return registerDay(day, changes, storedFreeLines); });
+bool RegisterDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines,
+                 RegisteredCash* cash) {
+    if (cash) *cash = RegisteredCash();
+    return RefuseOverflow([&] {
+        if (writesNothing(day, changes)) {
+            const std::optional<bool> settled = daySettled(day);
+            if (!settled) {
+                ShowDbErrorNumber(lastError(), QStringLiteral("cmdTouroku_Click"));
+                return false;
+            }
+            if (*settled) {
+                if (storedFreeLines) {
+                    storedFreeLines->assign(day.freeLines.size(), LineKey());
+                    for (size_t i = 0; i < day.freeLines.size(); ++i) (*storedFreeLines)[i] = day.freeLines[i].stored;
+                }
+                return true;
+            }
+        }
+        return registerDay(day, changes, storedFreeLines, cash);
+    });
 }
 
 std::optional<bool> DayRegistered(const QString& denCode) {
@@ -388,7 +471,8 @@ std::optional<bool> DayRegistered(const QString& denCode) {
     return row->size() && row->text(0) == QLatin1String("1");
 }
 
-static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines) {
+static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines,
+                        RegisteredCash* cash) {
     const QString proc = QStringLiteral("cmdTouroku_Click");
     if (!gcnKaikei || dayOfMonth(day.day) == 0) {
         ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
@@ -420,11 +504,27 @@ static bool registerDay(const Day& day, const DayChanges& changes, std::vector<L
         !write_siwake_meisai_data3(day, changes, numbers, storedFreeLines)) {
         return fail();
     }
-    // Every voucher of the day carries the day's balance and rate.
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?, RATE = ?"
-                                        " WHERE CID = ? AND DENCODE IN (") +
-                             kDayVouchers + QLatin1Char(')'),
-                         {money(day.closingBalance), day.rate, TheSession().cid(), TheSession().cid(), TheSession().cid(), day.denCode})) {
+    // The closing balance the day's lines give, shown or not; every voucher
+    // of the day carries it (and the rate, when the user changed it).
+    const std::optional<EntryCompany> company = ReadEntryCompany();
+    const std::optional<CashMoves> moved = company ? StoredDayCash(day.day, company->aicode) : std::nullopt;
+    const std::optional<platform::Row> opening =
+        gcnKaikei->queryOne(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
+                            {TheSession().cid(), day.denCode});
+    if (!moved || !opening) return failWithError();
+    if (opening->size() == 0) {
+        tx.rollback();
+        warnRegistration(kNoVoucher);
+        return false;
+    }
+    const Currency closing = opening->currency(0) + moved->receipts - moved->payments;
+    platform::Params params{money(closing)};
+    if (changes.rateChanged) params.push_back(day.rate);
+    params << TheSession().cid() << TheSession().cid() << TheSession().cid() << day.denCode;
+    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?") +
+                             (changes.rateChanged ? QStringLiteral(", RATE = ?") : QString()) +
+                             QStringLiteral(" WHERE CID = ? AND DENCODE IN (") + kDayVouchers + QLatin1Char(')'),
+                         params)) {
         return failWithError();
     }
     if (gcnKaikei->changes() < 1) {
@@ -435,6 +535,11 @@ static bool registerDay(const Day& day, const DayChanges& changes, std::vector<L
     if (!update_yokujitu_zandaka(day.day)) return fail();
     if (!markMonth(day.day)) return fail();
     if (!tx.commit()) return failWithError();
+    if (cash) {
+        cash->written = true;
+        cash->closingBalance = closing;
+        cash->unshownCash = UnshownCashOf(day, *moved, company->aicode);
+    }
     return true;
 }
 

@@ -24,6 +24,10 @@
 // pattern), and T_DAY_TORAN, which those other parts leave alone, only
 // follows the lines.
 //
+// A scheduled pattern's line (SISYU "0" with a pattern code) that no grid
+// row stands for shows among the free lines; changed, it is written in its
+// place as a free line.
+//
 // The registration changes exactly what the user changed: a grid row that
 // differs from the row as loaded has its lines replaced by its one line (in
 // the place of the first of them), a free line that differs from the line as
@@ -57,6 +61,16 @@ struct GridRowShown {
 std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
                                         const QString& taikbn);
 
+// The debit and the credit account of a grid row's line (the row's account
+// on the side its TAIKBN puts it, the counter account on the other).
+std::pair<QString, QString> GridLineSides(const DayRow& row);
+
+// What the lines of the day (dated day, in a voucher of the day) debit to
+// and credit to cashAccount, summed in checked arithmetic (a sum past what an
+// amount holds throws CurrencyOverflow); nullopt when the read fails (no
+// message).
+std::optional<CashMoves> StoredDayCash(const QString& day, const QString& cashAccount);
+
 // The check of the free lines before a registration: the message of the
 // first line that cannot be registered, or the empty text when all can.
 //   a line with something typed but no debit account: "借方科目を選択してください";
@@ -64,24 +78,41 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
 //   ... no amount: "金額を入力してください";
 //   sundry (諸口, account numbers beginning "999") debits and credits that do
 //   not add up to the same amount: "諸口の貸借金額の差を０にするように入力してください".
-// A line holding nothing but blanks and zeros passes.
-QString CheckFreeLines(const std::vector<FreeLine>& lines);
+// A line holding nothing but blanks and zeros passes, and so does a stored
+// line that changes names unchanged (a registration keeps it as it is); the
+// sundry amounts count every line.
+QString CheckFreeLines(const std::vector<FreeLine>& lines, const DayChanges& changes = {});
 
 // Whether the voucher is registered (KESSAN "1"); nullopt when the read fails
 // (no message).
 std::optional<bool> DayRegistered(const QString& denCode);
 
 // Registers the day in one transaction: the day amounts, the rows and lines
-// that changes names written (see above), the day's closingBalance and rate
-// with KESSAN "1", the change of the closing balance carried into every later
-// voucher, and the month marked for summation. Everything is written from the
-// day's codes; a sub-account code that its account does not hold is refused.
-// True when committed; false after a message, with everything rolled back.
+// that changes names written (see above), KESSAN "1" and the closing balance
+// the lines give (DAYZAN = YDAYZAN + what the day's lines, shown or not,
+// debit to the company's cash account less what they credit to it), the
+// rate only when changes says it changed, the change of the closing balance
+// carried into every later voucher, and the month marked for summation.
+// Everything is written from the day's codes; a sub-account code that its
+// account does not hold is refused. A day in which changes names nothing
+// that would be written (no row, no line, no rate) is left exactly as
+// stored, nothing written and no cash moved, when its voucher is registered
+// (KESSAN "1") or already holds the balance its lines give; a voucher never
+// registered whose balance does not follow its lines takes that balance.
+// True when committed (or nothing was to be written); false after a message,
+// with everything rolled back.
 // storedFreeLines (when given) receives, for each of day.freeLines, the
-// place of its stored line afterwards (empty when it stores none).
-// Default changes: every row and line counts as changed, none was loaded.
+// place of its stored line afterwards (empty when it stores none); cash
+// (when given) what the day holds afterwards.
+// Default changes: every row, line and the rate count as changed, none was
+// loaded.
+struct RegisteredCash {
+    bool written = false;     // false: the day was left as stored
+    Currency closingBalance;  // DAYZAN stored, when written
+    CashMoves unshownCash;    // the day's unshownCash afterwards, when written
+};
 bool RegisterDay(const Day& day, const DayChanges& changes = {},
-                 std::vector<LineKey>* storedFreeLines = nullptr);
+                 std::vector<LineKey>* storedFreeLines = nullptr, RegisteredCash* cash = nullptr);
 
 // Whether the voucher's day has any journal line; nullopt after the error box of
 // a failed read.

@@ -70,27 +70,45 @@ std::optional<ProfitChart> LoadProfitChart() {
     return chart;
 }
 
+DayTotals ComputeDayTotals(const std::vector<TotalsLine>& income, const std::vector<TotalsLine>& expense,
+                           const std::vector<TotalsLine>& freeLines, Currency previousBalance,
+                           const QString& cashAccount, const ProfitChart& chart, const CashMoves& unshown) {
+    DayTotals t;
+    const QString cash = Trim(cashAccount);
+    auto moveCash = [&](const TotalsLine& line) {
+        if (cash.isEmpty()) return;
+        if (Trim(line.debit) == cash) t.receipts += line.amount;
+        if (Trim(line.credit) == cash) t.payments += line.amount;
+    };
+    for (const TotalsLine& row : income) {
+        t.income += row.amount;
+        moveCash(row);
+    }
+    for (const TotalsLine& row : expense) {
+        t.purchases += row.amount;
+        moveCash(row);
+    }
+    Currency revenue = t.income;
+    Currency expenses = t.purchases;
+    for (const TotalsLine& line : freeLines) {
+        moveCash(line);
+        addProfitEffect(chart, Trim(line.debit), true, line.amount, revenue, expenses);
+        addProfitEffect(chart, Trim(line.credit), false, line.amount, revenue, expenses);
+    }
+    t.receipts += unshown.receipts;
+    t.payments += unshown.payments;
+    t.profit = revenue - expenses;
+    t.balance = t.receipts + previousBalance - t.payments;
+    return t;
+}
+
 DayTotals ComputeDayTotals(const std::vector<Currency>& incomeAmounts,
                            const std::vector<Currency>& expenseAmounts,
                            const std::vector<TotalsLine>& freeLines, Currency previousBalance,
                            const QString& cashAccount, const ProfitChart& chart) {
-    DayTotals t;
-    for (Currency a : incomeAmounts) t.income += a;
-    for (Currency a : expenseAmounts) t.purchases += a;
-    t.receipts = t.income;
-    t.payments = t.purchases;
-    Currency revenue = t.income;
-    Currency expense = t.purchases;
-    const QString cash = Trim(cashAccount);
-    for (const TotalsLine& line : freeLines) {
-        const QString debit = Trim(line.debit);
-        const QString credit = Trim(line.credit);
-        if (!cash.isEmpty() && debit == cash) t.receipts += line.amount;
-        if (!cash.isEmpty() && credit == cash) t.payments += line.amount;
-        addProfitEffect(chart, debit, true, line.amount, revenue, expense);
-        addProfitEffect(chart, credit, false, line.amount, revenue, expense);
-    }
-    t.profit = revenue - expense;
-    t.balance = t.receipts + previousBalance - t.payments;
-    return t;
+    std::vector<TotalsLine> income;
+    std::vector<TotalsLine> expense;
+    for (Currency a : incomeAmounts) income.push_back(TotalsLine{cashAccount, QString(), a});
+    for (Currency a : expenseAmounts) expense.push_back(TotalsLine{QString(), cashAccount, a});
+    return ComputeDayTotals(income, expense, freeLines, previousBalance, cashAccount, chart);
 }

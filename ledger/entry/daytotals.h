@@ -9,10 +9,13 @@
 //                and expense accounts;
 //   balance      previous balance + receipts - payments.
 //
-// Every amount of the two upper grids counts as cash, whatever the row's
-// counter account. A free line counts as a receipt or a payment by which side
-// the cash account stands on, so the sign of the cash movement never depends
-// on how the other account is classified. Its effect on the profit follows the
+// A row of the two upper grids and a free line alike count as a receipt or a
+// payment by the side the cash account stands on in the line it posts, so the
+// cash the totals show is the cash the journal holds: a grid row posted
+// against another account than cash, or posting no line (no counter
+// account), moves no cash, and the sign of a movement never depends on how
+// the other account is classified. The day's lines that no grid shows add
+// the cash they move (CashMoves) to the receipts and payments. Its effect on the profit follows the
 // account numbers (KMCODE) of its two accounts:
 //   revenue  "500".."549", 811, 812, 813, 814, 815, 851, 853, 855, 872, 911,
 //            913, 999 (the sundry account counts as revenue);
@@ -45,11 +48,21 @@ using ProfitChart = std::map<QString, ProfitAccount>;
 // Reads the working chart T_KANJO; nullopt when the read fails (no message).
 std::optional<ProfitChart> LoadProfitChart();
 
-// One free line as the totals see it: internal account codes and the amount.
+// One free line or grid row as the totals see it: the internal account codes
+// of the line it posts and the amount (a grid row posting no line: both
+// codes empty).
 struct TotalsLine {
     QString debit;   // KRKOCODE, empty when no account is chosen
     QString credit;  // KSKOCODE
     Currency amount;
+};
+
+// What journal lines debit to the cash account (receipts) and credit to it
+// (payments).
+struct CashMoves {
+    Currency receipts;
+    Currency payments;
+    bool operator==(const CashMoves&) const = default;
 };
 
 struct DayTotals {
@@ -61,6 +74,14 @@ struct DayTotals {
     Currency balance;
 };
 
+// income and expense: the rows of the two upper grids; unshown: the cash
+// the day's other lines move.
+DayTotals ComputeDayTotals(const std::vector<TotalsLine>& income, const std::vector<TotalsLine>& expense,
+                           const std::vector<TotalsLine>& freeLines, Currency previousBalance,
+                           const QString& cashAccount, const ProfitChart& chart, const CashMoves& unshown = {});
+
+// The same for grid rows that all post against the cash account: income
+// rows debit it, purchase and expense rows credit it.
 DayTotals ComputeDayTotals(const std::vector<Currency>& incomeAmounts,
                            const std::vector<Currency>& expenseAmounts,
                            const std::vector<TotalsLine>& freeLines, Currency previousBalance,

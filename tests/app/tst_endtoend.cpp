@@ -7,6 +7,11 @@
 // The PDFs must show a balance sheet that balances and the same profit of the
 // period on both statements, equal to the profit of the registered days added
 // up by hand.
+//
+// A month exported as the journal CSV pair comes back with a cash line added
+// to its file that no grid of the daily entry shows; its day registered
+// unchanged and after one change leaves the general ledger's cash equal to
+// the daily balances of every day.
 
 #include <QComboBox>
 #include <QDir>
@@ -26,7 +31,10 @@
 #include "app/startup.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
+#include "ledger/books/ledgerbooks.h"
 #include "ledger/core/monthstatus.h"
+#include "ledger/exchange/journalcsv.h"
+#include "platform/cp932.h"
 #include "platform/clock.h"
 #include "platform/currency.h"
 #include "platform/imdate.h"
@@ -252,6 +260,46 @@ class TestEndToEnd : public QObject {
         QVERIFY(menu_->isVisible());
     }
 
+    // The program started on fresh folders with company made current and its
+    // period set.
+    void startWith(const QString& company, platform::ScriptedMsgBox& box) {
+        PrepareProgram();
+        menu_ = new MainMenu;
+        QCOMPARE(menu_->startUp(), int(MainMenu::StartOk));
+        menu_->show();
+        activate(menu_);
+        const int index = menu_->cmbKaikeiData->findText(company);
+        QVERIFY(index >= 0);
+        menu_->cmbKaikeiData->setCurrentIndex(index);
+        settle();
+        QCOMPARE(menu_->cmbKaikeiData->currentText(), company);
+        setUpPeriod(box);
+    }
+
+    // Days whose closing balance differs from the general ledger's cash at
+    // the end of the day (the ledger of the cash account over the month).
+    QStringList cashDisagrees(const QString& month) {
+        const LedgerRange range{month, month, month, QStringLiteral("101"), QStringLiteral("101")};
+        if (!PrintSokanjo(range)) return {QStringLiteral("no ledger")};
+        const auto ledger = gcnKaikei->query(
+            QStringLiteral("SELECT SIDAY, ZAN FROM T_SKANMT_OUT WHERE KANKOCODE = '004' ORDER BY rowid"));
+        const auto days = gcnKaikei->query(
+            QStringLiteral("SELECT DENDAY, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY LIKE ? ORDER BY DENDAY"),
+            {TheSession().cid(), month + QStringLiteral("/%")});
+        if (!ledger || !days) return {QStringLiteral("unreadable")};
+        QStringList out;
+        Currency cash;
+        size_t next = 0;
+        for (const platform::Row& day : *days) {
+            // The ledger dates its rows "yy.mm.dd" (the brought-forward row "00.01.01").
+            const QString shortDay = day.text(0).mid(2).replace(u'/', u'.');
+            while (next < ledger->size() && (*ledger)[next].text(0) <= shortDay) cash = (*ledger)[next++].currency(1);
+            if (day.currency(1) != cash)
+                out << day.text(0) + QLatin1Char(' ') + day.currency(1).toText() + QStringLiteral(" / ") + cash.toText();
+        }
+        return out;
+    }
+
     // One statement from the input/output menu: the first month chosen,
     // 表示(R), and the preview saved as PDF through its own button.
     QString statementPdf(QPushButton* InOutMenu::*button, const QString& file) {
@@ -408,6 +456,100 @@ private slots:
         }
         QVERIFY2(backup.contains(QStringLiteral("T_003.txt")), qPrintable(backup.join(u' ')));
         QCOMPARE(box.count(), int(days.size()));
+    }
+
+    void importedCashLineKeepsTheLedgerAndTheDaysEqual() {
+        const platform::FixedClock today(QDate(2010, 5, 20));
+        platform::ScriptedMsgBox box;
+        startWith(QStringLiteral("家計簿"), box);
+        if (QTest::currentTestFailed()) return;
+        using L = EntryLine;
+        registerDays({{QStringLiteral("2010/01/05"),
+                       {{L::Income, QStringLiteral("給料"), {}, 200000}, {L::Expense, QStringLiteral("食費"), {}, 3000}}},
+                      {QStringLiteral("2010/01/20"), {{L::Expense, QStringLiteral("外食費"), {}, 4500}}}},
+                     box);
+        if (QTest::currentTestFailed()) return;
+
+        // January exported; its file gets a line cash / ordinary deposit
+        // 20,000 on the 20th (made from that day's line), then comes back.
+        const QString label =
+            gcnKaikei->scalar(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? AND INYM = '2010/01'"),
+                              {TheSession().cid()})
+                ->toString();
+        QCOMPARE(ExportJournalCsv(root_->path(), label), JournalCsvResult::Done);
+        QFile file(root_->filePath(JournalCsvLineFileName(TheSession().cid(), label)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        std::optional<QList<QStringList>> records = ReadCsvRecords(file.readAll(), 31, &error);
+        file.close();
+        QVERIFY2(records, qPrintable(error));
+        QStringList added;
+        for (const QStringList& r : *records) {
+            if (r[3] == u"2010/01/20") added = r;
+        }
+        QCOMPARE(added.size(), 31);
+        const QString amount = QStringLiteral("20000");
+        added[1] = QStringLiteral("099");
+        added[5] = QStringLiteral("0");
+        added[6] = added[26] = QStringLiteral("004");
+        added[17] = added[15] = QStringLiteral("012");
+        added[13] = added[14] = added[24] = added[25] = amount;
+        added[28] = QString();
+        added[29] = QStringLiteral("引き出し");
+        records->append(added);
+        QString text;
+        for (const QStringList& r : *records) {
+            QStringList quoted;
+            for (QString v : r) quoted << u'"' + v.replace(u'"', QStringLiteral("\"\"")) + u'"';
+            text += quoted.join(u',') + QStringLiteral("\r\n");
+        }
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(platform::cp932::encode(text).bytes);
+        file.close();
+        QCOMPARE(ImportJournalCsv(root_->path(), label), JournalCsvResult::Done);
+        QCOMPARE(cashDisagrees(QStringLiteral("2010/01")), QStringList());
+
+        menu_->cmdKantanInp->click();
+        settle();
+        InpKantanSiwake* entry = visibleScreen<InpKantanSiwake>();
+        QVERIFY(entry);
+        activate(entry);
+        typeDate(entry->txtSyoriNen, QStringLiteral("2010/01/20"));
+        settle();
+        QCOMPARE(entry->txtSyoriNen->text(), QStringLiteral("2010/01/20"));
+        const QString dayzan = QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = '2010/01/20'");
+        QCOMPARE(Currency::fromVariant(*gcnKaikei->scalar(dayzan, {TheSession().cid()})),
+                 Currency::fromYen(200000 - 3000 - 4500 + 20000));
+        QCOMPARE(entry->txtHonjituZandaka->valueOrZero(), Currency::fromYen(200000 - 3000 - 4500 + 20000));
+
+        const QString everything = QStringLiteral(
+            "SELECT group_concat(x, ',') FROM (SELECT DENCODE || DENDAY || KESSAN || YDAYZAN || DAYZAN || RATE AS x"
+            " FROM T_SIWAKE WHERE CID = ?1 UNION ALL SELECT DENCODE || DENMENO || SISYU || KRKOCODE || KSKOCODE ||"
+            " KRKIN || KSKIN FROM T_SI_MEISAI WHERE CID = ?1)");
+        const QString before = gcnKaikei->scalar(everything, {TheSession().cid()})->toString();
+        entry->cmdTouroku->click();
+        settle();
+        QCOMPARE(box.last().text, QStringLiteral("データが正しく登録されました。"));
+        QCOMPARE(gcnKaikei->scalar(everything, {TheSession().cid()})->toString(), before);
+
+        const int row = rowNamed(entry->spdSS2, QStringLiteral("外食費"));
+        QVERIFY(row > 0);
+        // Leaving the date box, where the registration put the focus, goes
+        // to the first income row; the user then clicks the expense.
+        activate(entry);
+        entry->spdSS2->setFocus(Qt::OtherFocusReason);
+        settle();
+        typeIntoCell(entry->spdSS2, row, 2, QStringLiteral("5000"));
+        QCOMPARE(entry->spdSS2->value(row, 2), QStringLiteral("5000"));
+        QCOMPARE(entry->txtHonjituZandaka->valueOrZero(), Currency::fromYen(200000 - 3000 - 5000 + 20000));
+        entry->cmdTouroku->click();
+        settle();
+        QCOMPARE(box.last().text, QStringLiteral("データが正しく登録されました。"));
+        QCOMPARE(Currency::fromVariant(*gcnKaikei->scalar(dayzan, {TheSession().cid()})),
+                 Currency::fromYen(200000 - 3000 - 5000 + 20000));
+        entry->cmdBack->click();
+        settle();
+        QCOMPARE(cashDisagrees(QStringLiteral("2010/01")), QStringList());
     }
 };
 

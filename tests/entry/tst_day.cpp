@@ -1,7 +1,8 @@
 // A day of the daily entry loaded and registered by the engine alone: the codes
 // of its lines come back as stored, and a registration after one change
 // rewrites that one row and leaves every other stored line as it was, byte for
-// byte.
+// byte. The day's cash counts the lines no grid shows, and the balances
+// registered follow the journal's cash from voucher to voucher.
 
 #include <QtTest>
 
@@ -45,6 +46,26 @@ private:
         SiwakeData voucher;
         if (GetSiwakeData(QStringLiteral("DENCODE"), QStringLiteral("00005"), voucher) != 1) return std::nullopt;
         return LoadDay(voucher, 16, 64);
+    }
+
+    // Vouchers whose cash does not follow the journal: YDAYZAN is the
+    // DAYZAN of the voucher before, DAYZAN that plus what the voucher's lines
+    // of its day debit to cash less what they credit to it.
+    QStringList brokenChain() {
+        QStringList broken;
+        const auto vouchers = book_->cn().query(
+            "SELECT s.DENCODE, s.YDAYZAN, s.DAYZAN, (SELECT IFNULL(SUM(CASE WHEN m.KRKOCODE = '004' THEN m.KRKIN"
+            " ELSE 0 END) - SUM(CASE WHEN m.KSKOCODE = '004' THEN m.KSKIN ELSE 0 END), 0) FROM T_SI_MEISAI m"
+            " WHERE m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.SIDAY = s.DENDAY) FROM T_SIWAKE s"
+            " WHERE s.CID = '01' ORDER BY s.DENDAY, s.DENCODE");
+        if (!vouchers) return {"unreadable"};
+        std::optional<Currency> before;
+        for (const platform::Row& v : *vouchers) {
+            if ((before && v.currency(1) != *before) || v.currency(2) != v.currency(1) + v.currency(3))
+                broken << v.text(0);
+            before = v.currency(2);
+        }
+        return broken;
     }
 
 private slots:
@@ -132,6 +153,106 @@ private slots:
                              " DENMENO = ?",
                              {lineNo}),
                  written);
+    }
+
+
+    // The line of another kind (004, cash / bank 700) shows in no grid. With
+    // the day's cash settled, its totals show the stored balance; a
+    // registration keeps that line's cash whatever else changes, and every
+    // voucher's cash follows the journal afterwards. Nothing changed writes
+    // nothing at all.
+    void theCashOfUnshownLinesCounts_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<qint64>("closing");  // DAYZAN afterwards, in yen
+        QTest::newRow("nothing") << "" << 49700LL;
+        QTest::newRow("salary row") << "salary" << 49800LL;
+        QTest::newRow("food row, a new line") << "food" << 49650LL;
+        QTest::newRow("bank free line") << "bank" << 49200LL;
+        QTest::newRow("free line deleted") << "delete" << 49900LL;
+        QTest::newRow("free line added") << "add" << 50700LL;
+    }
+    void theCashOfUnshownLinesCounts() {
+        QFETCH(QString, edit);
+        QFETCH(qint64, closing);
+        auto& cn = book_->cn();
+        // 50,000 - 1,000 - 300 + 500 + 700 - 200 on day 5, carried on.
+        QVERIFY(cn.exec("UPDATE T_SIWAKE SET DAYZAN = 497000000 WHERE CID = '01' AND DENCODE = '00005'"));
+        QVERIFY(cn.exec("UPDATE T_SIWAKE SET YDAYZAN = 497000000, DAYZAN = 497000000 WHERE CID = '01'"
+                        " AND DENCODE > '00005'"));
+        QCOMPARE(brokenChain(), QStringList());
+        platform::ScriptedMsgBox box;
+        const std::optional<Day> loaded = loadDay5();
+        QVERIFY(loaded);
+        QCOMPARE(loaded->unshownCash, (CashMoves{Currency::fromYen(700), Currency()}));
+        const QString cash = QStringLiteral("004");
+        QCOMPARE(TotalsOf(*loaded, loaded->previousBalance, cash, ProfitChart()).balance, Currency::fromYen(49700));
+
+        Day day = *loaded;
+        if (edit == "salary") day.income[0].amount = Currency::fromYen(600);
+        if (edit == "food") {
+            const auto food = std::find_if(day.expense.begin(), day.expense.end(),
+                                           [](const DayRow& r) { return r.kocode == "263"; });
+            QVERIFY(food != day.expense.end());
+            food->amount = Currency::fromYen(50);
+        }
+        if (edit == "bank") day.freeLines[0].amount = Currency::fromYen(1500);
+        if (edit == "delete") day.freeLines.erase(day.freeLines.begin() + 2);  // the 200 to the bank
+        if (edit == "add") {
+            FreeLine l;
+            l.debitKocode = cash;
+            l.debitKmcode = QStringLiteral("101");
+            l.creditKocode = QStringLiteral("012");
+            l.creditKmcode = QStringLiteral("121");
+            l.amount = Currency::fromYen(1000);
+            day.freeLines.push_back(l);
+        }
+        const QStringList before = book_->dayTables();
+        const QString otherKind = QStringLiteral(
+            "SELECT DENCODE || DENMENO || KRKOCODE || KSKOCODE || KRKIN FROM T_SI_MEISAI WHERE SISYU = '9'");
+        const QString otherKindBefore = book_->text(otherKind);
+        RegisteredCash registered;
+        std::vector<LineKey> stored;
+        QVERIFY(RegisterDay(day, ChangesOf(*loaded, day), &stored, &registered));
+        QCOMPARE(box.count(), 0);
+        if (edit.isEmpty()) {
+            QVERIFY(!registered.written);
+            QCOMPARE(book_->dayTables(), before);
+            return;
+        }
+        QVERIFY(registered.written);
+        QCOMPARE(book_->text(otherKind), otherKindBefore);
+        QCOMPARE(brokenChain(), QStringList());
+        QCOMPARE(Currency::fromVariant(*cn.scalar("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00005'")),
+                 Currency::fromYen(closing));
+        QCOMPARE(registered.closingBalance, Currency::fromYen(closing));
+        // The screen's figure afterwards is the stored one.
+        day.unshownCash = registered.unshownCash;
+        QCOMPARE(TotalsOf(day, day.previousBalance, cash, ProfitChart()).balance, Currency::fromYen(closing));
+    }
+
+    // A voucher whose balance does not follow its lines (they were written
+    // without carrying the cash) and that was never registered takes the
+    // balance of its lines at an unchanged registration; registered, it is
+    // left as stored.
+    void anUnchangedDayKeepsOrSettlesItsBalance_data() {
+        QTest::addColumn<QString>("kessan");
+        QTest::addColumn<QString>("dayzan");  // afterwards, in 1/10,000 yen
+        QTest::newRow("never registered") << "0" << "497000000";
+        QTest::newRow("registered") << "1" << "500000000";
+    }
+    void anUnchangedDayKeepsOrSettlesItsBalance() {
+        QFETCH(QString, kessan);
+        QFETCH(QString, dayzan);
+        QVERIFY(book_->cn().exec("UPDATE T_SIWAKE SET KESSAN = ? WHERE DENCODE = '00005'", {kessan}));
+        platform::ScriptedMsgBox box;
+        const std::optional<Day> loaded = loadDay5();
+        QVERIFY(loaded);
+        const QStringList lines = book_->dump(QStringLiteral("T_SI_MEISAI"));
+        QVERIFY(RegisterDay(*loaded, ChangesOf(*loaded, *loaded)));
+        QCOMPARE(book_->text("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00005'"), dayzan);
+        QCOMPARE(book_->text("SELECT KESSAN FROM T_SIWAKE WHERE DENCODE = '00005'"), QStringLiteral("1"));
+        QCOMPARE(book_->dump(QStringLiteral("T_SI_MEISAI")), lines);
+        if (kessan == "0") QCOMPARE(brokenChain(), QStringList());
     }
 };
 

@@ -1,11 +1,13 @@
 // A day of the daily entry whose lines were written elsewhere: a generated
-// company-year, the journal CSV pair imported after the data initialisation,
-// a bank statement and a payroll import. For each, the day is opened, shows
-// the cash the journal holds, is registered unchanged and after a one-yen
-// change, and the journal must then hold exactly the lines it held before
-// (with that one amount one yen up), each in a voucher of its own day, with
-// the cash carried from the opening balance through every voucher. The
-// expectations come from plain SQL over the journal, never from the screen.
+// company-year, the journal CSV pair imported after the data initialisation
+// (also with a cash line no grid shows), a bank statement, a payroll import
+// and the conversion set of the other language edition. For each, the day is
+// opened, shows the cash the journal holds, is registered unchanged (which
+// changes no row) and after a one-yen change, and the journal must then hold
+// exactly the lines it held before (with that one amount one yen up), each in
+// a voucher of its own day, with the cash carried from the opening balance
+// through every voucher. The expectations come from plain SQL over the
+// journal, never from the screen.
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/exchange/payrollimport.h"
+#include "ledger/maintenance/editionconversion.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
@@ -157,7 +160,26 @@ class TestEntryOrigins : public QObject {
         QCOMPARE(PostPayrollImport(lines, choice, QStringLiteral("2009/04/01")), PayrollStep::None);
     }
 
-    void exportInitialiseImport() {
+    // The company's vouchers, day amounts and month flags, row by row.
+    QStringList dayRows() {
+        QStringList out;
+        for (const char* table : {"T_SIWAKE", "T_DAY_TORAN", "T_TUKISIME"})
+            out << rows(QStringLiteral("SELECT * FROM %1 WHERE CID = ? ORDER BY rowid").arg(QLatin1String(table)),
+                        {kCid});
+        return out;
+    }
+
+    // cashLine: the pair holds one more line of the day, cash / ordinary
+    // deposit 20,000 of the grids' own kind (SISYU "0"), which no grid shows.
+    void exportInitialiseImport(bool cashLine) {
+        if (cashLine) {
+            QVERIFY(cn().exec(QStringLiteral(
+                                  "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE,"
+                                  " KRKIN, KSKOCODE, KSKIN, TEKIYO) SELECT DENCODE, '998', CID, DENDAY,"
+                                  " substr(DENDAY, 1, 7), '0', '004', 200000000, '012', 200000000, '引き出し'"
+                                  " FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?"),
+                              {kCid, kDay}));
+        }
         const QStringList before = journal();
         QCOMPARE(ExportJournalCsv(dir_.path(), QString()), JournalCsvResult::Done);
         QVERIFY(InitialiseCompanyData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
@@ -196,6 +218,7 @@ private slots:
         QTest::addColumn<QString>("changed");  // the description of the line changed by one yen
         QTest::newRow("generated year") << "generated" << "";
         QTest::newRow("journal CSV after the initialisation") << "csv" << "";
+        QTest::newRow("journal CSV with a cash line no grid shows") << "csv+cash" << "";
         QTest::newRow("bank statement") << "bank" << "ガソリン";
         QTest::newRow("payroll") << "payroll" << "2009年05月給与現金支給";
     }
@@ -205,7 +228,7 @@ private slots:
         QFETCH(QString, changed);
         platform::FixedClock clock(QDate(2010, 3, 31));
         platform::ScriptedMsgBox box;
-        if (origin == u"csv") exportInitialiseImport();
+        if (origin.startsWith(u"csv")) exportInitialiseImport(origin == u"csv+cash");
         if (origin == u"bank") importBankStatement();
         if (origin == u"payroll") importPayroll();
         const QStringList stored = journal();
@@ -214,8 +237,10 @@ private slots:
 
         openDay(kDay);
         QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), cashAfter(kDay));
+        const QStringList days = dayRows();
         QVERIFY(registerDay(box));
         QCOMPARE(journal(), stored);
+        QCOMPARE(dayRows(), days);
         QCOMPARE(badBalances(), QStringList());
 
         // One yen more on one line: the first income row with an amount, or
@@ -260,6 +285,60 @@ private slots:
         QCOMPARE(strayLines(), 0);
         QCOMPARE(badBalances(), QStringList());
         QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), cashAfter(kDay));
+    }
+
+    // The conversion set at the other edition's rate 30 stores the rate
+    // 100 / 30 with all its digits. The day registered unchanged keeps every
+    // row, the rate included; a changed amount leaves the rate as read; a
+    // rate typed is stored as typed.
+    void aConvertedDayKeepsItsRate() {
+        platform::FixedClock clock(QDate(2010, 3, 31));
+        platform::ScriptedMsgBox box;
+        QVERIFY(cn().exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = ?"), {kCid}));
+        const QString folder = dir_.filePath(QStringLiteral("conversion")) + u'/';
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(ExportConversionSet(folder));
+        QFile vouchers(folder + QStringLiteral("T_003.txt"));
+        QVERIFY(vouchers.open(QIODevice::ReadOnly));
+        QStringList lines = platform::cp932::decode(vouchers.readAll())->split(QStringLiteral("\r\n"));
+        vouchers.close();
+        for (QString& line : lines) {
+            if (line.isEmpty()) continue;
+            QStringList values = line.mid(1, line.size() - 2).split(QStringLiteral("\",\""));
+            values[8] = QStringLiteral("30");
+            line = u'"' + values.join(QStringLiteral("\",\"")) + u'"';
+        }
+        QVERIFY(vouchers.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        vouchers.write(platform::cp932::encode(lines.join(QStringLiteral("\r\n"))).bytes);
+        vouchers.close();
+        QCOMPARE(ImportConversionSet(folder, true, entrytest::kCompanyName), ConversionImport::Imported);
+        const QString rate = QStringLiteral("SELECT RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?");
+        QCOMPARE(cn().scalar(rate, {kCid, kDay})->toDouble(), 100.0 / 30);
+
+        openDay(kDay);
+        QVERIFY(screen_->txtRate->isVisibleTo(screen_));
+        QCOMPARE(screen_->txtRate->valueOrZero(), Currency::fromRaw(33333));
+        const QStringList stored = journal() + dayRows();
+        QVERIFY(registerDay(box));
+        QCOMPARE(journal() + dayRows(), stored);
+
+        int row = 1;
+        while (row <= screen_->spdSS1->maxRows() && screen_->spdSS1->value(row, 2) == u"0") ++row;
+        QVERIFY(row <= screen_->spdSS1->maxRows());
+        // Whole yen typed over the converted amount.
+        const QString typed = QString::number(screen_->spdSS1->amount(row, 2)->yen() + 1);
+        typeInto(screen_->spdSS1, row, 2, typed);
+        QVERIFY(registerDay(box));
+        QCOMPARE(cn().scalar(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ? AND SISYU = '0'"
+                                            " AND KSKOCODE = ? AND KRKOCODE = '004'"),
+                             {kCid, kDay, screen_->day().income[size_t(row - 1)].kocode})
+                     ->toLongLong(),
+                 Currency::fromYen(typed.toLongLong()).raw());
+        QCOMPARE(cn().scalar(rate, {kCid, kDay})->toDouble(), 100.0 / 30);
+
+        screen_->txtRate->setValue(Currency::fromRaw(25000));
+        QVERIFY(registerDay(box));
+        QCOMPARE(cn().scalar(rate, {kCid, kDay})->toDouble(), 2.5);
     }
 };
 

@@ -84,8 +84,9 @@ private:
     }
 
     // The day's input: salary 200,000, food 3,000 ("スーパー"), and a free
-    // line paying 10,000 into the bank with a description holding quotes.
-    void typeTheDay() {
+    // line paying 10,000 into the bank with a description holding quotes;
+    // unshownCash is what the day's other lines move into cash.
+    void typeTheDay(qint64 unshownCash = 0) {
         platform::SpreadGrid* g2 = screen_->spdSS2;
         platform::SpreadGrid* g3 = screen_->spdSS3;
         typeInto(screen_->spdSS1, 1, 2, QStringLiteral("200000"));
@@ -98,7 +99,7 @@ private:
         typeInto(g3, 1, 7, QStringLiteral("O'Neil's \"fund\""));
         QCOMPARE(screen_->day().freeLines[0].debitKocode, QStringLiteral("012"));
         QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
-        QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), Currency::fromYen(237000));
+        QCOMPARE(screen_->txtHonjituZandaka->valueOrZero(), Currency::fromYen(237000 + unshownCash));
     }
 
     QStringList lines() {
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(screen_->spdSS1->text(1, 3), QStringLiteral("給料日"));
         const QStringList kept = lines().mid(1);  // lines 002 and 003
 
-        typeTheDay();
+        typeTheDay(700);  // the line of another kind brings 700 into cash
         ScriptedMsgBox box;
         QVERIFY(registerDay(box));
         QCOMPARE(box.last().icon, MsgIcon::Warning);
@@ -199,13 +200,14 @@ private slots:
         QCOMPARE(book_->text("SELECT KIN5 FROM T_DAY_TORAN WHERE KOCODE = '263'"), raw(3000));
         QCOMPARE(book_->text("SELECT sum(KIN5) FROM T_DAY_TORAN WHERE CID = '01'"), raw(203000));
 
-        // The day's closing balance and every later day carried.
+        // The day's closing balance, its kept line's 700 included, and
+        // every later day carried.
         QStringList expectedVouchers;
         for (int d = 1; d <= 10; ++d) {
             const QString code = QStringLiteral("%1").arg(d, 5, 10, QLatin1Char('0'));
             if (d < 5) expectedVouchers << code + " 0 50000 50000";
-            if (d == 5) expectedVouchers << code + " 1 50000 237000";
-            if (d > 5) expectedVouchers << code + " 0 237000 237000";
+            if (d == 5) expectedVouchers << code + " 1 50000 237700";
+            if (d > 5) expectedVouchers << code + " 0 237700 237700";
         }
         QCOMPARE(vouchers(), expectedVouchers);
 
@@ -571,6 +573,42 @@ private slots:
         QCOMPARE(screen_->day().freeLines[0].debitKocode, QString());
         QCOMPARE(g3->text(1, 3), QStringLiteral("101 現金"));
         QCOMPARE(screen_->day().freeLines[0].creditKocode, QStringLiteral("004"));
+    }
+
+    // The zero-amount lines a new day voucher gets from its scheduled
+    // patterns: one a grid row stands for (cash / salary) shows in that row,
+    // one no grid row stands for (food / bank) in the free lines, where its
+    // amount is typed and stored on that same line.
+    void scheduledPatternLinesAreFilledIn() {
+        auto& cn = book_->cn();
+        QVERIFY(cn.exec("INSERT INTO T_SI_PATTERN VALUES ('01', '101', '511', '給料', '給料日', '2', ''),"
+                        " ('01', '714', '121', '食費カード', 'カード払い', '4', '05')"));
+        openDay5();
+        const QString day5 = QStringLiteral(
+            "SELECT group_concat(x, ' ') FROM (SELECT DENMENO || '|' || SISYU || '|' || KRKOCODE || '|' || KSKOCODE"
+            " || '|' || IFNULL(KRKIN, 0) || '|' || ptcode || '|' || TEKIYO AS x FROM T_SI_MEISAI"
+            " WHERE CID = '01' AND DENCODE = '00005' ORDER BY DENMENO)");
+        QCOMPARE(book_->text(day5),
+                 QStringLiteral("001|0|004|180|0|101511|給料日 002|0|263|012|0|714121|カード払い"));
+        QCOMPARE(screen_->spdSS1->text(1, 3), QStringLiteral("給料日"));
+        platform::SpreadGrid* g3 = screen_->spdSS3;
+        QCOMPARE(g3->maxRows(), 2);
+        QCOMPARE(QStringList({g3->text(1, 1), g3->text(1, 2), g3->text(1, 3), g3->value(1, 6), g3->text(1, 7)}),
+                 QStringList({"714121 食費カード", "714 食費", "121 普通預金", "0", "カード払い"}));
+        QCOMPARE(g3->text(2, 2), QString());
+
+        // Registered as loaded: the zero amount is no input to refuse, and
+        // nothing is written.
+        ScriptedMsgBox box;
+        const QStringList before = book_->dayTables();
+        QVERIFY(registerDay(box));
+        QCOMPARE(book_->dayTables(), before);
+
+        typeInto(g3, 1, 6, QStringLiteral("3000"));
+        QVERIFY(registerDay(box));
+        QCOMPARE(book_->text(day5),
+                 QStringLiteral("001|0|004|180|0|101511|給料日 002|1|263|012|") + raw(3000) + "|714121|カード払い");
+        QCOMPARE(book_->text("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00005'"), raw(50000));
     }
 
     // Appending past the last free line, and deleting lines by the row header.
