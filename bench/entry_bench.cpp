@@ -3,7 +3,8 @@
 //   entry_bench [N] [--repeat R]      (default: N = 100000, R = 5)
 //
 // A fresh copy of the shipped database, a company-year of N journal lines
-// (bench/gen_company_year.h), the company made current as the menus make it,
+// (bench/gen_company_year.h) with 300 descriptions and 40 patterns to choose
+// from, the company made current as the menus make it,
 // then the median wall time, the number of SQL statements run and the number
 // compiled (the rest reuse a compiled statement) of
 //   - load: opening the daily entry on the last day (the screen built, the
@@ -127,6 +128,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
+    // The descriptions and patterns a shop keeps for its entry (the cells'
+    // lists): 300 descriptions, 40 patterns entered by hand.
+    bool listsMade = cn->exec(QStringLiteral("INSERT INTO T_SI_PATTERN (CID, KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT)"
+                                             " SELECT ?, D.KMCODE, C.KMCODE, D.KANNAME || '／' || C.KANNAME,"
+                                             " '定例 ' || D.KANNAME, '1', '' FROM"
+                                             " (SELECT KMCODE, MIN(KANNAME) AS KANNAME FROM T_KANJO WHERE SIYOU = 'Y'"
+                                             " AND KMCODE <> '' GROUP BY KMCODE ORDER BY KMCODE LIMIT 8) D,"
+                                             " (SELECT KMCODE, MIN(KANNAME) AS KANNAME FROM T_KANJO WHERE SIYOU = 'Y'"
+                                             " AND KMCODE <> '' GROUP BY KMCODE ORDER BY KMCODE LIMIT 5 OFFSET 8) C"),
+                                                  {options.cid});
+    for (int i = 1; listsMade && i <= 300; ++i) {
+        listsMade = cn->exec(QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME) VALUES (?, ?, ?)"),
+                             {options.cid, QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                              QStringLiteral("取引先%1様 月末締め分 お支払い").arg(i)});
+    }
+    if (!listsMade) {
+        std::fprintf(stderr, "the descriptions and patterns cannot be written: %s\n",
+                     qPrintable(cn->lastError().text()));
+        return 1;
+    }
     SwitchSession({.cid = options.cid});
     sqlite3_trace_v2(cn->handle(), SQLITE_TRACE_PROFILE, countStatement, nullptr);
 
@@ -236,7 +257,7 @@ int main(int argc, char** argv) {
              screen->showFrom(nullptr);
              QApplication::processEvents();
              return screen && screen->isDayLoaded() && screen->denpyo()[2] == busiestDay &&
-                    screen->day().freeLines.size() > 0;
+                    screen->day().freeLines.size() > 0 && screen->spdSS3->comboItems(1, 7).size() == 301;
          }},
         {{}, [&] { return bench::sqliteShell(path, yardstick, {QStringLiteral("-readonly")}); }});
     delete screen;
