@@ -40,8 +40,9 @@
 // single cells can be made combo cells (setComboCell) with a Tab-separated item
 // list, editable (typing allowed) or list-only. Many cells that offer the same
 // items take one list made once (ComboItems) and share it: setting such a
-// cell copies no items, so filling thousands of cells costs no splitting. setComboCurrentIndex(r, c, i)
-// shows item i; comboCurrentIndex() gives the index of the text shown (or -1).
+// cell copies no items, so filling thousands of cells costs no splitting.
+// setComboCurrentIndex(r, c, i) shows item i; comboCurrentIndex() gives the
+// index of the text shown (or -1).
 // Cell types, lists, locks and colours stay with their cell when texts are
 // cleared (clearBlock) or moved (DeleteSpreadRow).
 //
@@ -157,9 +158,10 @@ public:
     void setColumnMaxBytes(int col, int bytes);
     int columnMaxBytes(int col) const;
     void setColumnLocked(int col, bool locked);
-    // The last column takes the width the others leave in the view (never
-    // less than its own width hint, setColumnWidth), so that a grid whose
-    // columns fit never scrolls sideways and fills its width.
+    // The last visible column takes the width the others leave in the view,
+    // also when the view narrows for its vertical scroll bar, but never less
+    // than its caption needs: a grid whose other columns leave that room
+    // never scrolls sideways.
     void setLastColumnFills(bool on);
     int columnLeft(int col) const;
     void setRowHeadersVisible(bool visible);
