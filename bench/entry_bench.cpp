@@ -3,7 +3,8 @@
 //   entry_bench [N] [--repeat R]      (default: N = 100000, R = 5)
 //
 // A fresh copy of the shipped database, a company-year of N journal lines
-// (bench/gen_company_year.h), the company made current as the menus make it,
+// (bench/gen_company_year.h) with 300 descriptions and 40 patterns to choose
+// from, the company made current as the menus make it,
 // then the median wall time, the number of SQL statements run and the number
 // compiled (the rest reuse a compiled statement) of
 //   - load: opening the daily entry on the last day (the screen built, the
@@ -13,6 +14,15 @@
 //     every other line of the day stays); after the runs the day must hold
 //     the same lines, its amounts up by one yen per run, or the run fails;
 //   - next day: moving to the following day and back (two day loads).
+// Then the line
+//   ratio entry-open-heaviest-day <N> <wall s> <yardstick wall s> <ratio> <cpu s> <yardstick cpu s> <cpu ratio> <peak MB>
+// times opening the daily entry on the year's busiest day (the day with the
+// most journal lines, shown from its first voucher) against a yardstick of
+// the machine: one plain scan of the year's journal (`NOT INDEXED`) by the
+// sqlite3 shell for that day's lines with their accounts' and sub-accounts'
+// names, written to a file. The yardstick is not the screen's work (that
+// reads the day through its indexes and fills the grids); it scales the
+// figure to the machine.
 // The screen runs on the offscreen platform; messages other than the
 // confirmation go to standard error and fail the run.
 
@@ -32,6 +42,7 @@
 
 #include "kernel/session.h"
 #include "bench/gen_company_year.h"
+#include "bench/ratio.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
@@ -117,6 +128,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
+    // The descriptions and patterns a shop keeps for its entry (the cells'
+    // lists): 300 descriptions, 40 patterns entered by hand.
+    bool listsMade = cn->exec(QStringLiteral("INSERT INTO T_SI_PATTERN (CID, KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT)"
+                                             " SELECT ?, D.KMCODE, C.KMCODE, D.KANNAME || '／' || C.KANNAME,"
+                                             " '定例 ' || D.KANNAME, '1', '' FROM"
+                                             " (SELECT KMCODE, MIN(KANNAME) AS KANNAME FROM T_KANJO WHERE SIYOU = 'Y'"
+                                             " AND KMCODE <> '' GROUP BY KMCODE ORDER BY KMCODE LIMIT 8) D,"
+                                             " (SELECT KMCODE, MIN(KANNAME) AS KANNAME FROM T_KANJO WHERE SIYOU = 'Y'"
+                                             " AND KMCODE <> '' GROUP BY KMCODE ORDER BY KMCODE LIMIT 5 OFFSET 8) C"),
+                                                  {options.cid});
+    for (int i = 1; listsMade && i <= 300; ++i) {
+        listsMade = cn->exec(QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME) VALUES (?, ?, ?)"),
+                             {options.cid, QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                              QStringLiteral("取引先%1様 月末締め分 お支払い").arg(i)});
+    }
+    if (!listsMade) {
+        std::fprintf(stderr, "the descriptions and patterns cannot be written: %s\n",
+                     qPrintable(cn->lastError().text()));
+        return 1;
+    }
     SwitchSession({.cid = options.cid});
     sqlite3_trace_v2(cn->handle(), SQLITE_TRACE_PROFILE, countStatement, nullptr);
 
@@ -177,6 +208,61 @@ int main(int argc, char** argv) {
             ->toLongLong();
     delete screen;
 
+    // The busiest day and its first voucher.
+    const auto busiest = cn->queryOne(
+        QStringLiteral("SELECT SIDAY, COUNT(*) FROM T_SI_MEISAI WHERE CID = ? GROUP BY SIDAY ORDER BY 2 DESC, 1"
+                       " LIMIT 1"),
+        {options.cid});
+    const auto busiestVoucher =
+        busiest ? cn->scalar(QStringLiteral("SELECT MIN(DENCODE) FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?"),
+                             {options.cid, busiest->text(0)})
+                : std::nullopt;
+    if (!busiest || !busiestVoucher) {
+        std::fprintf(stderr, "the busiest day cannot be read\n");
+        return 1;
+    }
+    const QString busiestDay = busiest->text(0);
+    const long long busiestLines = busiest->integer(1);
+    const QString firstVoucher = busiestVoucher->toString();
+    const QString yardstickOut = dir.filePath(QStringLiteral("yardstick.txt"));
+    // An SQL text literal of one of the bench's own codes.
+    const auto quoted = [](QString text) {
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    };
+    const QString yardstick =
+        QStringLiteral(".output %1\n"
+                       "SELECT L.DENCODE, L.DENMENO, L.KRKIN, L.TEKIYO, KR.KMCODE, KR.KANNAME, HR.HONAME,"
+                       " KS.KMCODE, KS.KANNAME, HS.HONAME FROM T_SI_MEISAI L NOT INDEXED"
+                       " LEFT JOIN T_KANJO KR ON KR.KOCODE = L.KRKOCODE"
+                       " LEFT JOIN T_KANJO KS ON KS.KOCODE = L.KSKOCODE"
+                       " LEFT JOIN T_HOJOKAMOKU HR ON HR.CID = L.CID AND HR.KANKOCODE = L.KRKOCODE"
+                       " AND HR.HOKOCODE = L.KRHOKOCODE"
+                       " LEFT JOIN T_HOJOKAMOKU HS ON HS.CID = L.CID AND HS.KANKOCODE = L.KSKOCODE"
+                       " AND HS.HOKOCODE = L.KSHOKOCODE"
+                       " WHERE L.CID = %2 AND L.SIDAY = %3 ORDER BY L.DENCODE, L.DENMENO;\n")
+            .arg(yardstickOut, quoted(options.cid), quoted(busiestDay));
+    bench::compareWithCpu(
+        QStringLiteral("entry-open-heaviest-day"), year->lines, repeat,
+        {[&] {
+             delete screen;
+             QApplication::processEvents();
+             return true;
+         },
+         [&] {
+             gstrCallForm = QStringLiteral("InOutMenu");
+             const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+             if (!range) return false;
+             screen = new InpKantanSiwake(
+                 DailyEntryContext{QStringLiteral("InOutMenu"), false, {range->minDenCode, firstVoucher}});
+             screen->showFrom(nullptr);
+             QApplication::processEvents();
+             return screen && screen->isDayLoaded() && screen->denpyo()[2] == busiestDay &&
+                    screen->day().freeLines.size() > 0 && screen->spdSS3->comboItems(1, 7).size() == 301;
+         }},
+        {{}, [&] { return bench::sqliteShell(path, yardstick, {QStringLiteral("-readonly")}); }});
+    delete screen;
+    std::printf("busiest day %s: %lld journal lines\n", qPrintable(busiestDay), busiestLines);
+
     std::printf("daily entry on %d journal lines (%ld on the day registered), median of %d runs%s\n",
                 year->lines, lineCount, repeat, ok ? "" : "  ** A RUN FAILED **");
     std::printf("| step | time | statements run | compiled |\n|---|---|---|---|\n");
@@ -184,6 +270,7 @@ int main(int argc, char** argv) {
                                   std::pair{"next day and back", nextDay}}) {
         std::printf("| %s | %.0f ms | %ld | %lld |\n", name, m.ms, m.statements, (long long)m.compiled);
     }
+    ok = bench::printRatios() && ok;
     gcnKaikei = nullptr;
     SwitchSession({.name = QString()});
     return ok ? 0 : 1;

@@ -282,6 +282,10 @@ void InpKantanSiwake::buildGrids() {
         grid->setColumnWidth(2, 110);
         grid->setColumnWidth(3, 220);
         grid->setRowHeadersVisible(false);
+        // The description takes what the account and the amount leave, so
+        // that the grid never scrolls sideways and its account stays in view
+        // while one types the amount and the description (800 pixels wide).
+        grid->setLastColumnFills(true);
     }
 
     spdSS3->setMaxCols(7);

@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "ledger/core/vouchers.h"
@@ -197,11 +198,19 @@ private:
     // The sub-accounts each free line's two sub-account cells offer, by row.
     std::vector<std::array<std::vector<SubAccountChoice>, 2>> mSubChoices;
 
-    // Choices of the day loaded and the cell lists made of them.
+    // Choices of the day loaded and the cell lists made of them, once per
+    // load: every cell of a column shares its list.
     EntryChoices mChoices;
-    QString mstrTekiyoList;
-    QString mstrKamokuList;
-    QString mstrPatternList;
+    QStringList mstrTekiyoList;
+    QStringList mstrKamokuList;
+    QStringList mstrPatternList;
+    // The sub-accounts of each account the loaded lines name, read once per
+    // load, with the cell list made of them.
+    struct SubAccountOffer {
+        std::vector<SubAccountChoice> subs;
+        QStringList items;
+    };
+    std::map<QString, SubAccountOffer> mSubAccountOffers;
     ProfitChart mProfitChart;
 
     QWidget* mLabelHolder = nullptr;

@@ -71,9 +71,10 @@ bool InpKantanSiwake::load_choice_lists() {
     std::optional<EntryChoices> choices = LoadEntryChoices();
     if (!choices) return false;
     mChoices = std::move(*choices);
-    mstrTekiyoList = mChoices.descriptionList();
-    mstrKamokuList = mChoices.accountList();
-    mstrPatternList = mChoices.patternList();
+    mstrTekiyoList = platform::SpreadGrid::ComboItems(mChoices.descriptionList());
+    mstrKamokuList = platform::SpreadGrid::ComboItems(mChoices.accountList());
+    mstrPatternList = platform::SpreadGrid::ComboItems(mChoices.patternList());
+    mSubAccountOffers.clear();
     return true;
 }
 
@@ -223,10 +224,15 @@ bool InpKantanSiwake::set_loaded_sub_account(int row, int side) {
     if (kocode.isEmpty()) return true;
     const EntryChartAccount* account = mChoices.chartAccount(kocode);
     if (!account || !account->offersSubAccounts) return true;
-    std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(kocode);
-    if (!list) return false;
-    subs = std::move(*list);
-    spdSS3->setComboCell(row, col, SubAccountList(subs), false);
+    auto offer = mSubAccountOffers.find(kocode);
+    if (offer == mSubAccountOffers.end()) {
+        std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(kocode);
+        if (!list) return false;
+        const QStringList items = platform::SpreadGrid::ComboItems(SubAccountList(*list));
+        offer = mSubAccountOffers.emplace(kocode, SubAccountOffer{std::move(*list), items}).first;
+    }
+    subs = offer->second.subs;
+    spdSS3->setComboCell(row, col, offer->second.items, false);
     spdSS3->setText(row, col, QString());
     if (hokocode.isEmpty()) return true;
     const auto found = std::find_if(subs.begin(), subs.end(),

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -148,6 +149,8 @@ struct SpreadGrid::Impl {
     bool typedRefused = false;  // the last committed number text was refused
     bool redraw = true;
     int leftColumn = 1;
+    bool lastColumnFills = false;
+    int fitting = 0;  // > 0 while fitLastColumn sets the width
     std::vector<std::pair<int, int>> pendingChanges;  // committed user edits not yet signalled
 
     bool validCell(int row, int col) const;
@@ -163,6 +166,7 @@ struct SpreadGrid::Impl {
     void updateInputMethod();
     bool inputMethodFor(int col) const;
     void trackLeftColumn();
+    void fitLastColumn();
 };
 
 // ---------------------------------------------------------------------------
@@ -391,6 +395,13 @@ public:
     }
 
 protected:
+    bool viewportEvent(QEvent* e) override {
+        // The viewport narrows when the vertical scroll bar appears: the last
+        // column follows it.
+        const bool result = QTableView::viewportEvent(e);
+        if (e->type() == QEvent::Resize) d->fitLastColumn();
+        return result;
+    }
     bool event(QEvent* e) override {
         // Tab and Shift+Tab are taken here, before QWidget turns them into focus moves.
         if (e->type() == QEvent::KeyPress) {
@@ -960,6 +971,29 @@ private:
 
 }  // namespace
 
+// The last visible column takes the viewport's width less the others',
+// never less than its caption needs.
+void SpreadGrid::Impl::fitLastColumn() {
+    if (!lastColumnFills || fitting) return;
+    QHeaderView* header = view->horizontalHeader();
+    int last = -1;
+    int others = 0;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        if (last >= 0) others += header->sectionSize(last);
+        last = c;
+    }
+    if (last < 0) return;
+    const int width = std::max(header->sectionSizeHint(last), view->viewport()->width() - others);
+    if (header->sectionSize(last) == width) return;
+    ++fitting;
+    {
+        Programmatic guard(programmatic);
+        header->resizeSection(last, width);
+    }
+    --fitting;
+}
+
 SpreadGrid::SpreadGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>()) {
     d->q = this;
     d->model = new SpreadModel(d.get(), this);
@@ -998,6 +1032,7 @@ SpreadGrid::SpreadGrid(QWidget* parent) : QWidget(parent), d(std::make_unique<Im
             [this](int s) { emit doubleClick(0, s + 1); });
     connect(d->view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int s, int, int) {
         if (!d->programmatic) emit colWidthChange(s + 1);
+        d->fitLastColumn();
         d->trackLeftColumn();
     });
     connect(d->view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
@@ -1024,8 +1059,11 @@ int SpreadGrid::maxCols() const {
 }
 
 void SpreadGrid::setMaxCols(int cols) {
-    Programmatic guard(d->programmatic);
-    d->model->resizeColumns(cols);
+    {
+        Programmatic guard(d->programmatic);
+        d->model->resizeColumns(cols);
+    }
+    d->fitLastColumn();
 }
 
 QString SpreadGrid::text(int row, int col) const {
@@ -1114,6 +1152,11 @@ void SpreadGrid::setColumnWidth(int col, int pixels) {
     d->view->setColumnWidth(col - 1, pixels);
 }
 
+void SpreadGrid::setLastColumnFills(bool on) {
+    d->lastColumnFills = on;
+    d->fitLastColumn();
+}
+
 int SpreadGrid::columnWidth(int col) const {
     if (col < 1 || col > maxCols()) return 0;
     return d->view->columnWidth(col - 1);
@@ -1121,8 +1164,11 @@ int SpreadGrid::columnWidth(int col) const {
 
 void SpreadGrid::setColumnHidden(int col, bool hidden) {
     if (col < 1 || col > maxCols()) return;
-    Programmatic guard(d->programmatic);
-    d->view->setColumnHidden(col - 1, hidden);
+    {
+        Programmatic guard(d->programmatic);
+        d->view->setColumnHidden(col - 1, hidden);
+    }
+    d->fitLastColumn();
 }
 
 bool SpreadGrid::isColumnHidden(int col) const {
@@ -1194,11 +1240,20 @@ void SpreadGrid::setBlockLocked(int row, int col, int row2, int col2, bool locke
 
 void SpreadGrid::setComboCell(int row, int col, const QString& tabSeparatedItems, bool editable) {
     if (!d->validCell(row, col)) return;
+    setComboCell(row, col, splitItems(tabSeparatedItems), editable);
+}
+
+void SpreadGrid::setComboCell(int row, int col, const QStringList& items, bool editable) {
+    if (!d->validCell(row, col)) return;
     Cell& c = d->model->cell(row, col);
     c.combo = true;
     c.comboEditable = editable;
-    c.items = splitItems(tabSeparatedItems);
+    c.items = items;
     d->model->emitCell(row, col);
+}
+
+QStringList SpreadGrid::ComboItems(const QString& tabSeparatedItems) {
+    return splitItems(tabSeparatedItems);
 }
 
 void SpreadGrid::setPlainCell(int row, int col) {

@@ -38,8 +38,11 @@
 //   (its header) and the limit.
 // Cell types: each column is Text or Number (setColumnType, setNumberFormat);
 // single cells can be made combo cells (setComboCell) with a Tab-separated item
-// list, editable (typing allowed) or list-only. setComboCurrentIndex(r, c, i)
-// shows item i; comboCurrentIndex() gives the index of the text shown (or -1).
+// list, editable (typing allowed) or list-only. Many cells that offer the same
+// items take one list made once (ComboItems) and share it: setting such a
+// cell copies no items, so filling thousands of cells costs no splitting.
+// setComboCurrentIndex(r, c, i) shows item i; comboCurrentIndex() gives the
+// index of the text shown (or -1).
 // Cell types, lists, locks and colours stay with their cell when texts are
 // cleared (clearBlock) or moved (DeleteSpreadRow).
 //
@@ -155,6 +158,11 @@ public:
     void setColumnMaxBytes(int col, int bytes);
     int columnMaxBytes(int col) const;
     void setColumnLocked(int col, bool locked);
+    // The last visible column takes the width the others leave in the view,
+    // also when the view narrows for its vertical scroll bar, but never less
+    // than its caption needs: a grid whose other columns leave that room
+    // never scrolls sideways.
+    void setLastColumnFills(bool on);
     int columnLeft(int col) const;
     void setRowHeadersVisible(bool visible);
     void setColumnHeadersVisible(bool visible);
@@ -166,6 +174,12 @@ public:
 
     // Combo cells.
     void setComboCell(int row, int col, const QString& tabSeparatedItems, bool editable);
+    // As above with the items already split; the cell shares items (an
+    // implicitly shared list) with every other cell given the same list.
+    void setComboCell(int row, int col, const QStringList& items, bool editable);
+    // The items of a Tab-separated list as setComboCell splits them (a Tab at
+    // the very end closes the last item).
+    static QStringList ComboItems(const QString& tabSeparatedItems);
     void setPlainCell(int row, int col);  // back to the column's type
     bool isComboCell(int row, int col) const;
     QStringList comboItems(int row, int col) const;

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -102,6 +103,7 @@ class TestScreenFit : public QObject {
     // the window, and every grid shows its columns without scrolling sideways.
     // The daily entry's journal grid has more columns than an 800-pixel
     // screen shows: there it scrolls sideways; from 1024 pixels it does not.
+    // Its income and expense grids never do.
     static void verifyFits(platform::Form* s, bool centred = true) {
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), screenSize());
@@ -130,7 +132,8 @@ class TestScreenFit : public QObject {
                                                                .arg(s->height())));
         }
         for (const platform::SpreadGrid* g : s->findChildren<platform::SpreadGrid*>()) {
-            if (!g->isVisibleTo(s) || (dailyEntry && area.width() < 1024)) continue;
+            const bool journalGrid = dailyEntry && g->accessibleName() == QStringLiteral("仕訳");
+            if (!g->isVisibleTo(s) || (journalGrid && area.width() < 1024)) continue;
             QVERIFY2(g->view()->horizontalScrollBar()->maximum() == 0,
                      qPrintable(QStringLiteral("%1: grid %2 scrolls sideways (%3 steps)")
                                     .arg(s->objectName(), g->accessibleName())
@@ -242,6 +245,89 @@ private slots:
         delete s.data();
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1x%2: ").arg(frame.width()).arg(frame.height()) +
                                            cut.join(QLatin1Char('\n'))));
+    }
+
+    // The daily entry's income and expense grids keep the account column in
+    // view while the current cell moves through every column and a
+    // description is typed, and show each column's caption whole.
+    void dailyEntryKeepsTheAccountInView() {
+        QWidget opener;
+        opener.show();
+        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+        QVERIFY(range);
+        ShowDailyEntry(&opener, QStringLiteral("InOutMenu"), *range);
+        settle();
+        QPointer<platform::Form> s = openScreen();
+        QVERIFY(s && s->objectName() == QLatin1String("InpKantanSiwake"));
+        // Closed before its opener goes, also after a failed check.
+        struct Close {
+            QPointer<platform::Form>& s;
+            ~Close() {
+                if (!s) return;
+                s->setLoaded(false);
+                s->close();
+                settle();
+                delete s.data();
+            }
+        } closing{s};
+        if (const QString png = qEnvironmentVariable("RALVEK_TEST_GRAB"); !png.isEmpty()) s->grab().save(png);
+        for (auto* g : s->findChildren<platform::SpreadGrid*>()) {
+            if (g->accessibleName() == QStringLiteral("仕訳")) continue;
+            QTableView* view = g->view();
+            QVERIFY2(g->maxRows() >= 2, qPrintable(g->accessibleName()));
+            // What hides the account column now ("" when it is in view).
+            const auto accountHidden = [&](const char* step) {
+                const QRect account = view->visualRect(view->model()->index(std::max(0, g->activeRow() - 1), 0));
+                if (account.left() >= 0 && account.right() < view->viewport()->width() &&
+                    view->horizontalScrollBar()->maximum() == 0)
+                    return QString();
+                return QStringLiteral("%1 at %2,%3 (%4): account column at x %5..%6 of %7, columns %8 %9 %10, "
+                                      "sideways %11 steps")
+                    .arg(g->accessibleName())
+                    .arg(g->activeRow())
+                    .arg(g->activeCol())
+                    .arg(QLatin1String(step))
+                    .arg(account.left())
+                    .arg(account.right())
+                    .arg(view->viewport()->width())
+                    .arg(g->columnWidth(1))
+                    .arg(g->columnWidth(2))
+                    .arg(g->columnWidth(3))
+                    .arg(view->horizontalScrollBar()->maximum());
+            };
+            for (int c = 1; c <= g->maxCols(); ++c) {
+                const int width = view->horizontalHeader()->sectionSizeHint(c - 1);
+                QVERIFY2(g->columnWidth(c) >= width, qPrintable(QStringLiteral("%1: column %2 is %3 px, its caption needs %4")
+                                                                   .arg(g->accessibleName())
+                                                                   .arg(c)
+                                                                   .arg(g->columnWidth(c))
+                                                                   .arg(width)));
+            }
+            g->setFocus();
+            for (int c = 1; c <= g->maxCols(); ++c) {
+                g->setActiveCell(2, c);
+                settle();
+                const QString hidden = accountHidden("moved");
+                QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+            }
+            // Through two rows with Tab, typing each description as one does
+            // (the next Tab commits it).
+            g->setActiveCell(1, 1);
+            for (int step = 0; step < 4; ++step) {
+                g->moveToNextCell();
+                settle();
+                QString hidden = accountHidden("tabbed");
+                QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+                if (g->activeCol() == 3) {
+                    QTest::keyClicks(view, "abc");
+                    settle();
+                    QVERIFY(g->isEditing());
+                    hidden = accountHidden("typing");
+                    QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
+                }
+            }
+            QCOMPARE(g->activeRow(), 2);
+        }
     }
 
     // The account editor after a sub-account was edited in its boxes and

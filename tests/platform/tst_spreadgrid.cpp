@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -96,6 +97,7 @@ private slots:
     void comboCellsOfferTabSeparatedItems();
     void choosingFromAListComboRaisesChange();
     void sizeChangesKeepContentsAndSettings();
+    void lastColumnFillsTheViewWithoutScrollingSideways();
     void clicksNameRowAndColumn();
     void inputMethodFollowsTheColumn();
     void inputMethodStaysOffWhenFocusEntersAnAmount();
@@ -535,6 +537,15 @@ void TestSpreadGrid::comboCellsOfferTabSeparatedItems() {
     QCOMPARE(g.text(1, 1), QString());
     g.setPlainCell(1, 1);
     QVERIFY(!g.isComboCell(1, 1));
+
+    // One list split once, shared by many cells without a copy of its items.
+    const QStringList shared = SpreadGrid::ComboItems("\t101 現金\t102 預金\t");
+    QCOMPARE(shared, QStringList({"", "101 現金", "102 預金"}));
+    for (int r = 1; r <= 2; ++r) g.setComboCell(r, 1, shared, false);
+    QCOMPARE(g.comboItems(2, 1).constData(), shared.constData());
+    g.setComboCurrentIndex(2, 1, 1);
+    QCOMPARE(g.text(2, 1), QStringLiteral("101 現金"));
+    QCOMPARE(g.comboCurrentIndex(2, 1), 1);
 }
 
 void TestSpreadGrid::choosingFromAListComboRaisesChange() {
@@ -562,6 +573,40 @@ void TestSpreadGrid::choosingFromAListComboRaisesChange() {
     QCOMPARE(g.text(1, 2), QString("x"));
     QCOMPARE(changes.count(), 2);
     QCOMPARE(s.active(), Cell(2, 1));
+}
+
+// The last column takes what the others leave of the view: when the grid
+// narrows or widens, when the vertical scroll bar appears, when another column
+// changes width; never less than its caption needs, and then the grid scrolls.
+void TestSpreadGrid::lastColumnFillsTheViewWithoutScrollingSideways() {
+    Screen s(2, 3);
+    SpreadGrid& g = *s.grid;
+    g.setText(0, 3, QStringLiteral("摘　要"));
+    g.setColumnWidth(1, 100);
+    g.setColumnWidth(2, 80);
+    g.setLastColumnFills(true);
+    QTableView* view = g.view();
+    const auto fills = [&] {
+        QApplication::processEvents();
+        return g.columnWidth(1) + g.columnWidth(2) + g.columnWidth(3) == view->viewport()->width() &&
+               view->horizontalScrollBar()->maximum() == 0;
+    };
+    QVERIFY(fills());
+    s.window.resize(360, 300);
+    QVERIFY(fills());
+    s.window.resize(700, 300);
+    QVERIFY(fills());
+    const int withoutBar = view->viewport()->width();
+    g.setMaxRows(200);
+    QVERIFY(fills());
+    QVERIFY(view->viewport()->width() < withoutBar);
+    g.setColumnWidth(1, 200);
+    QVERIFY(fills());
+    // Too narrow for the caption: the column keeps it whole.
+    s.window.resize(310, 300);
+    QApplication::processEvents();
+    QCOMPARE(g.columnWidth(3), view->horizontalHeader()->sectionSizeHint(2));
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
 }
 
 void TestSpreadGrid::sizeChangesKeepContentsAndSettings() {
