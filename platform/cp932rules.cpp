@@ -107,16 +107,30 @@ bool containsCharTurningAscii(QByteArrayView utf8) {
     return false;
 }
 
-QString cp932Form(const QString& text) {
-    // Most texts hold no look-alike: they are returned without a copy.
-    const QChar* p = text.constData();
+namespace {
+
+// The position of the first look-alike of text, or its size when it holds none.
+qsizetype firstLookAlike(QStringView text) {
+    const QChar* p = text.data();
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && (p[i].unicode() < 0xA2 || !twinOf(p[i].unicode()))) ++i;
-    if (i == n) return text;
+    return i;
+}
+
+}  // namespace
+
+bool holdsLookAlike(QStringView text) {
+    return firstLookAlike(text) < text.size();
+}
+
+QString cp932Form(const QString& text) {
+    // Most texts hold no look-alike: they are returned without a copy.
+    qsizetype i = firstLookAlike(text);
+    if (i == text.size()) return text;
     QString out = text;
-    for (; i < n; ++i) {
-        if (const auto t = twinOf(p[i].unicode())) out[i] = QChar(*t);
+    for (; i < out.size(); ++i) {
+        if (const auto t = twinOf(out[i].unicode())) out[i] = QChar(*t);
     }
     return out;
 }

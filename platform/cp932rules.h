@@ -13,6 +13,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 namespace platform {
@@ -38,5 +39,7 @@ bool containsCharTurningAscii(QByteArrayView utf8);
 
 // The text with each look-alike character replaced by its CP932 twin.
 QString cp932Form(const QString& text);
+// True when the text holds a look-alike character that cp932Form replaces.
+bool holdsLookAlike(QStringView text);
 
 }  // namespace platform

@@ -118,17 +118,38 @@ std::optional<QVariant> toRate(const QString& text) {
     return QVariant(v);
 }
 
+// The one text rule of every text position, whatever statement form binds
+// it (a value list, a named row, the compiled inserter): a trimmed position
+// ('t') drops leading and trailing half-width blanks, and look-alikes that
+// CP932 holds only as their twins (〜 as ～) are stored as the twins, whatever
+// brought them in (a box, a file, a program), so that the backup gives the
+// stored text back the same. Gives a view of text itself when nothing else
+// changes (most texts, without a copy), otherwise a view of held.
+QStringView storedTextView(bool trimmed, QStringView text, QString& held) {
+    if (trimmed) {
+        while (!text.isEmpty() && text.front() == u' ') text = text.mid(1);
+        while (!text.isEmpty() && text.back() == u' ') text.chop(1);
+    }
+    if (!platform::holdsLookAlike(text)) return text;
+    held = platform::cp932Form(text.toString());
+    return held;
+}
+
+QString storedText(bool trimmed, const QString& text) {
+    QString held;
+    const QStringView view = storedTextView(trimmed, text, held);
+    // A view of the whole text gives the text back without a copy.
+    if (view.data() == text.constData() && view.size() == text.size()) return text;
+    return view.toString();
+}
+
 // The bound value of one position, or nullopt when the text does not fit the
 // rule (a non-number at a number position, an empty text at an "as is" one).
 std::optional<QVariant> valueFor(QChar rule, const QString& text) {
     switch (rule.toLatin1()) {
-        // Look-alikes that CP932 holds only as their twins (〜 as ～) are
-        // stored as the twins, whatever brought them in (a box, a file, a
-        // program), so that the backup gives the stored text back the same.
         case 't':
-            return QVariant(platform::cp932Form(Trim(text)));
         case 'q':
-            return QVariant(platform::cp932Form(text));
+            return QVariant(storedText(rule == u't', text));
         case 'd':
             return QVariant(FormatDateString(text));
         case 'A':
@@ -222,11 +243,8 @@ platform::DbError bindRow(const Writer& w, const QStringList& values, platform::
         QByteArray& text = texts[size_t(i - 1)];
         switch (rule) {
             case 't':
-                text = platform::cp932Form(Trim(values[i])).toUtf8();
-                insert.bindUtf8(i, text);
-                continue;
             case 'q':
-                text = platform::cp932Form(values[i]).toUtf8();
+                text = storedText(rule == 't', values[i]).toUtf8();
                 insert.bindUtf8(i, text);
                 continue;
             case 'd':
@@ -826,6 +844,7 @@ struct CheckedRowInserter::State {
     std::vector<Outcome> ownRoadFailure;  // the boxes of a failure on the writer's own road
     QByteArray buffer;  // the texts' UTF-8 bytes of one row, bound in place
     QStringEncoder toUtf8{QStringEncoder::Utf8};
+    QString heldText;  // a text of the row that the text rule changed
     // Dates mostly repeat the previous row's: the last conversion is kept.
     QString lastDateText, lastDate;
 };
@@ -876,15 +895,10 @@ bool CheckedRowInserter::insert(const QStringView* values) {
     for (int i = 1; i <= count; ++i) {
         const QStringView v = values[i - 1];
         switch (w.rules[i - 1].toLatin1()) {
-            case 't': {
-                QStringView t = v;
-                while (!t.isEmpty() && t.front() == u' ') t = t.mid(1);
-                while (!t.isEmpty() && t.back() == u' ') t.chop(1);
-                bindText(i, t);
-                break;
-            }
+            case 't':
             case 'q':
-                bindText(i, v);
+                // A twin is as long as its look-alike: the room above holds it.
+                bindText(i, storedTextView(w.rules[i - 1] == u't', v, d.heldText));
                 break;
             case 'd':
                 if (v != d.lastDateText || d.lastDateText.isNull()) {

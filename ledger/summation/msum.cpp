@@ -544,6 +544,14 @@ bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QStr
                     " ON CONFLICT (CID, KANKOCODE, DATEYM) DO UPDATE SET KRTOTAL = excluded.KRTOTAL,"
                     " KSTOTAL = excluded.KSTOTAL")
                     .arg(chart::sqlCode(chart::kNetProfit)),
+            params) &&
+        // A target month without a 348 row of its own (no journal line up to
+        // it: a year of openings only, the months before its first line) gets
+        // one of zeros, as every month with lines has one; the running totals
+        // that follow give it the profit of the months before, if any.
+        run(insert + QStringLiteral("SELECT ?1, %1, ?3, 0, 0, 0, 0 WHERE substr(?3, 6, 2) <> '00'"
+                                    " ON CONFLICT (CID, KANKOCODE, DATEYM) DO NOTHING")
+                         .arg(chart::sqlCode(chart::kNetProfit)),
             params);
     if (!ok) return failed();
     return sp.commit() || failed();

@@ -63,7 +63,8 @@ bool msum_syukei(const QString& fromYM, const QString& toYM);
 // (0 without a row). v >= m gives 353 and 348 the debit v - m, otherwise the
 // credit m - v. The opening month's 353 row adds the running totals of 171's
 // opening row, whose four amounts are rewritten as those running totals; 348
-// gets no opening row, and an existing 348 row keeps its running totals.
+// gets no opening row, and an existing 348 row keeps its running totals. A
+// target toYM (not an opening month) without a 348 row gets one of zeros.
 // A failure shows "T_TUKIKANテーブルのアクセス中にエラーが発生しました(msum_misyobunrieki)。".
 bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QString& toYM);
 bool msum_misyobunrieki(const QString& openingYM, const QString& toYM);

@@ -16,6 +16,7 @@
 #include "ledger/core/yearstate.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/setup/openingbalances.h"
+#include "ledger/summation/sumguard.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -364,8 +365,16 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     if (!tx.started()) return fail();
 
     // The edited year becomes the previous year again, with its figures (its
-    // summation brings the sub-account totals up to date too).
-    if (!save_now_data(cid, sym, eym, eymd, step)) return fail();
+    // summation brings the sub-account totals up to date too). A figure past
+    // what an amount holds ends the return with the overflow message, the
+    // previous year left open.
+    try {
+        if (!save_now_data(cid, sym, eym, eymd, step)) return fail();
+    } catch (const CurrencyOverflow&) {
+        tx.rollback();
+        ShowSumOverflow();
+        return result;
+    }
 
     // The current year back from the working folder, the journal lines'
     // indexes dropped around the reload (the summation above still used them).

@@ -11,6 +11,7 @@
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/rowwriters.h"
+#include "ledger/core/valuecheck.h"
 #include "ledger/summation/msum.h"
 #include "ledger/yearend/yearendfigures.h"
 #include "platform/connection.h"
@@ -159,6 +160,12 @@ bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString
     f[F::CarriedForward] = f[F::AfterAppropriation] - f[F::ReserveTransfers] - f[F::LegalReserve] -
                            f[F::Unset60] - f[F::Unset61] - f[F::Unset62];
     if (f[F::CarriedForward] < Currency()) f[F::Loss] = -f[F::CarriedForward];
+    // Every figure is stored as an amount of the year's row, held to what the
+    // amount boxes accept: one past it (a sum, or a difference of sums, of
+    // balances that are each in range) ends the close as an overflow, before
+    // the row writer would refuse it with a message of its own.
+    for (const Currency& figure : f)
+        if (!valuecheck::CheckAmountValue(figure, {}).isEmpty()) throw CurrencyOverflow();
     return true;
 }
 

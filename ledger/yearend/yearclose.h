@@ -89,7 +89,8 @@ void SetYearCloseFailureForTest(const QString& step);
 // closing balances (cumulative debit minus credit for debit-side accounts, the reverse for the others) over
 // fixed account codes, total accounts included, or a sum or difference of such figures; figure 64 is the loss
 // (-63) when figure 63 is negative. Accounts without a total in the month count zero. False when the month
-// totals cannot be read.
+// totals cannot be read. A figure beyond what a stored amount holds (the amount boxes' range, either sign)
+// throws CurrencyOverflow, which the close and the return from the previous year report as an overflow.
 bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString& month);
 bool set_hyouji_table(YearEndFigures& figures, const QString& month);
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "ledger/yearend/yearclose.h"
 #include "reports/reportregistry.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
@@ -128,20 +129,33 @@ private slots:
         QCOMPARE(co_->count(QStringLiteral("SELECT COUNT(*) FROM T_PRINTKOMOKU")), qint64(0));
     }
 
-    // A year with opening balances and no line yet, and a month before the
-    // year's first line: both statements are shown; the balance sheet
-    // carries the openings and balances (the assets less the allowance, by
-    // hand from the opening table, equal the claims).
+    // A year with opening balances and no line yet, a month before the
+    // year's first line, and the year after a year-end before its first line:
+    // both statements are shown; the balance sheet carries the openings and
+    // balances (the assets less the allowance, by hand from the opening
+    // table, equal the claims), and its profit lines stand as in every other
+    // month, the profit of the period at zero.
     void monthsWithOpeningsOnly_data() {
         QTest::addColumn<bool>("withLaterLine");
-        QTest::newRow("openings only") << false;
-        QTest::newRow("before the first line") << true;
+        QTest::addColumn<bool>("afterYearEnd");
+        QTest::newRow("openings only") << false << false;
+        QTest::newRow("before the first line") << true << false;
+        QTest::newRow("the year after a year-end") << true << true;
     }
     void monthsWithOpeningsOnly() {
         QFETCH(bool, withLaterLine);
+        QFETCH(bool, afterYearEnd);
         Company& c = *co_;
         QVERIFY(c.postOpeningBalances());
+        // The closed year's one line (cash sales) is its profit, carried into
+        // the next year's openings.
+        const qint64 closedProfit = afterYearEnd ? 5000 : 0;
         if (withLaterLine) QVERIFY(c.post(QStringLiteral("2010/08/10"), QStringLiteral("101"), QStringLiteral("511"), 5000));
+        if (afterYearEnd) {
+            platform::ScriptedMsgBox closing;
+            const YearCloseResult closed = CloseFiscalYear(0);
+            QVERIFY2(closed.ok, qPrintable(closed.failedStep));
+        }
         // By the account numbers: 1xx and 2xx assets (the allowance 199
         // reducing them), 3xx liabilities and 4xx capital.
         qint64 assets = 0, claims = 0;
@@ -155,15 +169,26 @@ private slots:
                 claims += o.yen;
         }
         QCOMPARE(assets, claims);
+        assets += closedProfit;
+        const QString year = afterYearEnd ? QStringLiteral("2011") : QStringLiteral("2010");
+        const QString firstYM = year + QStringLiteral("/04");
         platform::ScriptedMsgBox box;
-        for (const QString& ym : {QStringLiteral("2010/04"), QStringLiteral("2010/07")}) {
-            QVERIFY2(BuildTaisyakuTaisyo(fixture::monthOf(ym)),
+        for (const QString& ym : {firstYM, year + QStringLiteral("/07")}) {
+            const StatementMonth month{firstYM, ym, fixture::labelOf(ym)};
+            QVERIFY2(BuildTaisyakuTaisyo(month),
                      qPrintable(ym + QLatin1Char(' ') + (box.count() ? box.last().text : QString())));
             QCOMPARE(box.count(), 0);
-            QCOMPARE(c.row(kMe, c.ko("101")).zan, qint64(300000));
+            QCOMPARE(c.row(kMe, c.ko("101")).zan, qint64(300000) + closedProfit);
             QCOMPARE(c.row(kT1, QStringLiteral("113")).zan, assets);
             QCOMPARE(c.row(kT1, QStringLiteral("176")).zan, assets);
-            QVERIFY2(BuildSonekiKeisan(fixture::monthOf(ym)), qPrintable(ym));
+            const auto profit = c.row(kMe, QStringLiteral("348"));
+            QVERIFY2(profit.found, qPrintable(ym));
+            QCOMPARE(profit.name, QStringLiteral("(うち当期純利益)"));
+            QCOMPARE(amounts(profit), QStringLiteral("0/0/0/0"));
+            QCOMPARE(profit.kaipage + QLatin1Char('/') + profit.pcode1 + QLatin1Char('/') + profit.pcode2,
+                     QStringLiteral("2/1480/2172"));
+            QCOMPARE(c.row(kMe, QStringLiteral("353")).zan, fixture::kProfitBroughtForward + closedProfit);
+            QVERIFY2(BuildSonekiKeisan(month), qPrintable(ym));
             QCOMPARE(box.count(), 0);
             QCOMPARE(c.row(kT1, QStringLiteral("348")).zan, qint64(0));
         }

@@ -111,6 +111,35 @@ private slots:
         QCOMPARE(QStringList({line.account, line.counter, line.direction, description}).join(u'|'), result);
     }
 
+    // A UTF-16 statement brings text as typed: the look-alikes that CP932
+    // holds only as their twins are stored as the twins, as every other
+    // writer stores them, so that a backup and a restore keep them.
+    void utf16LookAlikesStoredAsTheirTwins_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("wave dash") << QStringLiteral("振込〜4月分") << QStringLiteral("振込～4月分");
+        QTest::newRow("minus sign") << QStringLiteral("返金−1") << QStringLiteral("返金－1");
+        QTest::newRow("em dash") << QStringLiteral("A—B") << QStringLiteral("A―B");
+        QTest::newRow("double vertical line") << QStringLiteral("‖") << QStringLiteral("∥");
+        QTest::newRow("cent, pound, not") << QStringLiteral("¢£¬") << QStringLiteral("￠￡￢");
+    }
+    void utf16LookAlikesStoredAsTheirTwins() {
+        QFETCH(QString, description);
+        QFETCH(QString, stored);
+        platform::ScriptedMsgBox boxes;
+        platform::FixedClock clock(QDate(2011, 4, 2));
+        const QString text = QStringLiteral("取引日\t照会番号\t摘要\t出金金額\t入金金額\t残高\r\n"
+                                            "2011/04/02\t1\t%1\t\t300\t0\r\n")
+                                 .arg(description);
+        QByteArray bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        const QString path = write("s.txt", bytes);
+        qint64 posted = 0;
+        QCOMPARE(ImportBankStatement(path, "014", "2011/04/01", "2012/06/30", &posted), BankImportResult::Done);
+        QCOMPARE(posted, qint64(1));
+        QCOMPARE(rows("SELECT TEKIYO FROM T_SI_MEISAI WHERE SISYU = '1'"), QStringList{stored});
+    }
+
     void postsAStatementIntoExistingDays() {
         platform::ScriptedMsgBox boxes;
         platform::FixedClock clock(QDate(2011, 4, 2));

@@ -112,6 +112,43 @@ private slots:
         QCOMPARE(descriptions(), QStringList{QStringLiteral("001|") + stored});
     }
 
+    // Every statement form of the row writers stores a text by the same rule:
+    // a value list, a named row, a batch of rows and the compiled inserter of
+    // rows read from files (which sees only what FirstRefusedValue passed).
+    void everyStatementFormStoresTheSameText_data() { texts_data(); }
+    void everyStatementFormStoresTheSameText() {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        const QString table = QStringLiteral("T_TEKIYO");
+        const QString padded = QStringLiteral("  ") + text + QStringLiteral(" ");
+        const std::optional<RowRefusal> refusal =
+            FirstRefusedValue(WriteTekiyoTable, {QString(), QStringLiteral("51"), QStringLiteral("001"), padded}, 1,
+                              table);
+        QCOMPARE(!refusal, !stored.isEmpty());
+        if (stored.isEmpty()) return;
+        ScriptedMsgBox box;
+        platform::Transaction tx(*gcnKaikei);
+        QVERIFY(WriteTekiyoTable({QString(), QStringLiteral("51"), QStringLiteral("001"), padded}, table));
+        QVERIFY(WriteRow(WriterRow(WriteTekiyoTable)
+                             .set("CID", QStringLiteral("51"))
+                             .set("TEKINO", QStringLiteral("002"))
+                             .set("TENAME", padded),
+                         table));
+        QVERIFY(WriteRows(WriteTekiyoTable, {{QString(), QStringLiteral("51"), QStringLiteral("003"), padded}}, table));
+        {
+            CheckedRowInserter inserter(WriteTekiyoTable, table);
+            const QString number = QStringLiteral("004");
+            const QString cid = QStringLiteral("51");
+            const QStringView values[] = {cid, number, padded};
+            QVERIFY(inserter.insert(values));
+        }
+        QVERIFY(tx.commit());
+        QCOMPARE(box.count(), 0);
+        QStringList expected;
+        for (const char* n : {"001", "002", "003", "004"}) expected << QString::fromLatin1(n) + QLatin1Char('|') + stored;
+        QCOMPARE(descriptions(), expected);
+    }
+
     // Amounts from files: only half- and full-width digits are digits, and
     // leading zeros are read.
     void amounts_data() {

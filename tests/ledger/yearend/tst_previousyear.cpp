@@ -429,6 +429,29 @@ private slots:
             QVERIFY(testenv::MadeCurrent(ReturnToCurrentYear()).ok);
     }
 
+    // The previous year edited to sales past what an amount holds (two
+    // lines, each of the largest amount): the return ends with the overflow
+    // message alone, and the previous year stays open as it was.
+    void returnWithFiguresBeyondWhatAnAmountHolds() {
+        {
+            ScriptedMsgBox box;
+            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+        }
+        SwitchSession({.nowYear = false});
+        const qint64 largest = Currency::kMaxEnteredYen;
+        QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ? AND SIDAY = '2009/04/10'"),
+                     {yen(largest), yen(largest), kCid}));
+        post(kCid, QStringLiteral("2009/05/10"), QStringLiteral("030.01"), QStringLiteral("180"), largest, 1700, 1700);
+        const QStringList before = dump();
+        ScriptedMsgBox box;
+        QVERIFY(!testenv::MadeCurrent(ReturnToCurrentYear()).ok);
+        QCOMPARE(box.count(), 1);
+        QCOMPARE(box.last().text, CurrencyOverflow::message());
+        QCOMPARE(dump(), before);
+        QVERIFY(!TheSession().nowYear());
+        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(kCid));
+    }
+
     // A working file damaged while the previous year is open is refused
     // before anything changes.
     void damagedWorkingFile() {

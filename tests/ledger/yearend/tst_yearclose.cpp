@@ -375,6 +375,31 @@ private slots:
                                                        .arg(n).arg(got[n - 1].toText(), e[n].toText())));
     }
 
+    // Lines each within what an amount holds (the largest the boxes take)
+    // whose year-end figures are not: a sum of balances (sales), a difference
+    // of sums (sales less a cost with a credit balance) and a loss. The close
+    // ends as an overflow, with no box of a writer's, and changes nothing.
+    void figuresBeyondWhatAnAmountHolds_data() {
+        QTest::addColumn<QStringList>("lines");  // "debit credit", each of the largest amount
+        QTest::newRow("sales") << QStringList{"004 180", "020 180"};
+        QTest::newRow("sales less a credited cost") << QStringList{"004 180", "020 250"};
+        QTest::newRow("loss") << QStringList{"180 004", "250 020"};
+    }
+    void figuresBeyondWhatAnAmountHolds() {
+        QFETCH(QStringList, lines);
+        setUpCompany(QStringLiteral("2009/04/01"), QStringLiteral("2010/03/31"));
+        for (const QString& line : lines)
+            post(QStringLiteral("2009/05/10"), line.section(' ', 0, 0), line.section(' ', 1, 1),
+                 Currency::kMaxEnteredYen);
+        const QString before = dumpAll();
+        platform::ScriptedMsgBox box;
+        const YearCloseResult r = CloseFiscalYear(1);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.failedStep, QStringLiteral("overflow"));
+        QVERIFY2(box.count() == 0, qPrintable(box.count() ? box.last().text : QString()));
+        QCOMPARE(dumpAll(), before);
+    }
+
     // A failure at any step leaves every table as it was.
     void failureRollsBack_data() {
         QTest::addColumn<QString>("step");
