@@ -604,6 +604,10 @@ platform::DbError bindNamed(const Writer& w, const WriterRow& row, platform::Par
 
 }  // namespace
 
+QString StoredText(const QString& text) {
+    return storedText(false, text);
+}
+
 const QStringList& WriterColumns(RowWriter writer) {
     static const QStringList none;
     const Writer* w = writerOf(writer);

@@ -83,6 +83,14 @@
 #include "kernel/outcome.h"
 #include "platform/currency.h"
 
+// The text a stored text column holds for text: each look-alike that CP932
+// holds only as its twin (〜 U+301C as ～ U+FF5E, platform/cp932rules.h)
+// replaced by the twin, so that the backup gives it back the same. Every
+// writer below binds its texts by this rule, whatever statement form it uses
+// (a trimmed position after dropping its half-width blanks); a statement of
+// its own that stores text takes its texts from here too.
+QString StoredText(const QString& text);
+
 // A value list for a writer of count values: count + 1 empty texts, element 0
 // unused.
 QStringList RowValues(int count);

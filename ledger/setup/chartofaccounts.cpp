@@ -7,6 +7,7 @@
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/records.h"
+#include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
@@ -108,7 +109,8 @@ std::optional<ChartCascade> ReadChartCascade(const QString& dai, const QString& 
 }
 
 bool save_data(const ChartRowValues& row, const QString& siyou) {
-    const platform::Params values{row.kmcode, row.kanName, row.jun, row.hojoset, siyou, row.kocode};
+    const platform::Params values{StoredText(row.kmcode), StoredText(row.kanName), row.jun, row.hojoset, siyou,
+                                  row.kocode};
     if (!gcnKaikei ||
         !gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?,"
                                         " SIYOU = ? WHERE KOCODE = ?"),

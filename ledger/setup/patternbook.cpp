@@ -133,7 +133,7 @@ bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chose
         mode == EditMode::Delete
             ? gcnKaikei->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"), {TheSession().cid(), number})
             : gcnKaikei->exec(QStringLiteral("UPDATE WK_TEKIYO SET TENAME = ? WHERE CID = ? AND TEKINO = ?"),
-                              {text, TheSession().cid(), number});
+                              {StoredText(text), TheSession().cid(), number});
     if (!ok) {
         warnPattern(tekiyoFailure("cmdTouroku_Click"));
         return false;
@@ -258,7 +258,8 @@ bool ApplyPattern(EditMode mode, const QString& debit, const QString& credit, co
                    {TheSession().cid(), debit, credit})
              : gcnKaikei->exec(QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
                                               " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                               {name.trimmed(), description.trimmed(), TheSession().cid(), debit, credit}));
+                               {StoredText(name.trimmed()), StoredText(description.trimmed()),
+                                TheSession().cid(), debit, credit}));
     if (!ok) warnPattern(patternFailure("cmdTouroku_Click"));
     return ok;
 }

@@ -366,8 +366,8 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
 
     // The edited year becomes the previous year again, with its figures (its
     // summation brings the sub-account totals up to date too). A figure past
-    // what an amount holds ends the return with the overflow message, the
-    // previous year left open.
+    // what an amount holds, or an opening balance carried below, ends the
+    // return with the overflow message, the previous year left open.
     try {
         if (!save_now_data(cid, sym, eym, eymd, step)) return fail();
     } catch (const CurrencyOverflow&) {
@@ -393,8 +393,14 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     if (failAt("rebuild indexes") || !buildIndexes(cn, *indexes)) return fail();
 
     // Its opening balances from the edited year's closing balances.
-    if (!update_kisyuzan_data(cid, eym, std::nullopt, step) || !update_kisyuzan_hojo(cid, eym, step))
-        return fail();
+    try {
+        if (!update_kisyuzan_data(cid, eym, std::nullopt, step) || !update_kisyuzan_hojo(cid, eym, step))
+            return fail();
+    } catch (const CurrencyOverflow&) {
+        tx.rollback();
+        ShowSumOverflow();
+        return result;
+    }
 
     const PeriodRead current = CurrentPeriodOf(cid);
     if (!current.period || current.period->kisyu.size() != 10) return fail();

@@ -111,6 +111,21 @@ QString conditionOf(const FigureSum& s) {
     return parts.join(QStringLiteral(" OR "));
 }
 
+// The opening balances the close carries are stored amounts as well: one
+// past what an amount holds (balances each within range, summed over the
+// year, or past what 64 bits hold and turned inexact by the engine) ends the
+// close as an overflow. The opening-balance boxes could not show it, and the
+// restore would refuse the backup that holds it. sql selects the carried
+// amounts; ?1 is the company.
+void refuseCarriedBeyondRange(platform::Connection& cn, const QString& cid, const QString& sql) {
+    const qint64 limit = Currency::fromYen(Currency::kMaxEnteredYen).raw();
+    const auto beyond = cn.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM (%1) WHERE typeof(V) = 'real'"
+                                                 " OR V > ?2 OR V < -?2)")
+                                      .arg(sql),
+                                  {cid, limit});
+    if (beyond && beyond->toBool()) throw CurrencyOverflow();
+}
+
 }  // namespace
 
 bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString& month) {
@@ -274,6 +289,7 @@ bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<
                          .arg(sqlCodes({kOwnerDrawings, kOwnerContributions, kProfitBroughtForward}))))
             return false;
     }
+    refuseCarriedBeyondRange(cn, cid, QStringLiteral("SELECT KISYUZAN AS V FROM T_KANJO"));
     const QString kisyuzan = QStringLiteral(
         "KISYUZAN = COALESCE((SELECT K.KISYUZAN FROM T_KANJO K WHERE K.KOCODE = T_KISYUZAN.KOCODE), 0)");
     if (rate)
@@ -308,7 +324,7 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
     // capital: the year's result, the contributions less the drawings; a
     // corporation's profit brought forward: the result; lines posted without
     // a sub-account) goes to its first sub-account, the lowest slot.
-    return gcnKaikei->exec(
+    const bool ok = gcnKaikei->exec(
         QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = H.KISYUZAN"
                        " + (SELECT K.KISYUZAN FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE)"
                        " - (SELECT SUM(S.KISYUZAN) FROM T_HOJOKAMOKU S WHERE S.CID = H.CID"
@@ -317,6 +333,8 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
                        " WHERE F.CID = H.CID AND F.KANKOCODE = H.KANKOCODE)"
                        " AND EXISTS (SELECT 1 FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE AND K.HOJOSET = 'Y')"),
         {cid});
+    if (ok) refuseCarriedBeyondRange(*gcnKaikei, cid, QStringLiteral("SELECT KISYUZAN AS V FROM T_HOJOKAMOKU WHERE CID = ?1"));
+    return ok;
 }
 
 static YearCloseResult closeFiscalYear(double rate);

@@ -70,7 +70,9 @@ std::optional<JournalCopyRead> ReadJournalForCopy(const QString& table, const QS
 // (353), every other account starts at zero; for a sole proprietor (GKBN not
 // "1") the capital 154 receives 353 + 155 - 107 instead, and 107, 155 and 171
 // start at zero. With a rate, it is written on
-// every T_KISYUZAN row of the company; without, RATE stays.
+// every T_KISYUZAN row of the company; without, RATE stays. An opening
+// balance past what a stored amount holds (the amount boxes' range) throws
+// CurrencyOverflow, as update_kisyuzan_hojo does for a sub-account's.
 bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<double> rate, QString& step);
 // The sub-accounts' opening balances from their closing balances of month
 // eym: sub-accounts of balance-sheet accounts carry theirs, the others start

@@ -377,13 +377,16 @@ private slots:
 
     // Lines each within what an amount holds (the largest the boxes take)
     // whose year-end figures are not: a sum of balances (sales), a difference
-    // of sums (sales less a cost with a credit balance) and a loss. The close
-    // ends as an overflow, with no box of a writer's, and changes nothing.
+    // of sums (sales less a cost with a credit balance) and a loss; or whose
+    // figures are, but not a balance carried into the next year's openings
+    // (cash). The close ends as an overflow, with no box of a
+    // writer's, and changes nothing.
     void figuresBeyondWhatAnAmountHolds_data() {
         QTest::addColumn<QStringList>("lines");  // "debit credit", each of the largest amount
         QTest::newRow("sales") << QStringList{"004 180", "020 180"};
         QTest::newRow("sales less a credited cost") << QStringList{"004 180", "020 250"};
         QTest::newRow("loss") << QStringList{"180 004", "250 020"};
+        QTest::newRow("carried cash") << QStringList{"004 150", "004 152"};
     }
     void figuresBeyondWhatAnAmountHolds() {
         QFETCH(QStringList, lines);
