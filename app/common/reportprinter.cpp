@@ -11,6 +11,7 @@
 
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/printwork.h"
 #include "platform/currency.h"
 #include "platform/hourglass.h"
@@ -115,6 +116,8 @@ public:
     // Rows laid out per turn of the event loop: a few tens of milliseconds.
     static constexpr qint64 kSlice = 20000;
     static constexpr int kStartLatest = 500;  // ms
+    // How often a read that waits for a work table's writer looks again.
+    static constexpr int kWaitForWriter = 10;  // ms
 
     // The book's first rows differ from the ones laid out (the data changed
     // between the two reads): the caller starts again from the book.
@@ -168,6 +171,14 @@ private:
     // One turn: a part of the book's read, then the work table, then a
     // slice of rows.
     void step() {
+        // The book is read through the program's connection, which waits
+        // (and fails) while a work table is written on another thread: the
+        // read waits for it a turn at a time.
+        if (!book_ && WorkTablesBeingWritten()) {
+            timer_.setInterval(kWaitForWriter);
+            return;
+        }
+        timer_.setInterval(0);
         const bool ok = run([&] {
             if (!book_) return readPart().value_or(true);
             if (!tableWritten_) {
@@ -188,6 +199,7 @@ private:
     bool finishNow() {
         platform::Hourglass busy;
         const bool ok = run([&] {
+            if (!book_) WaitForWorkTableWriters();
             if (!book_ && !readBook()) return false;
             if (!tableWritten_ && !writeTable()) return false;
             while (more(std::numeric_limits<qint64>::max())) {
@@ -331,6 +343,8 @@ private:
 // book, or from the range's first rows when book is null.
 static LedgerPreviewResult showLedgerPreview(const LedgerRange& range, std::shared_ptr<GeneralLedgerBook> book,
                                              const QString& fromLabel, const QString& toLabel) {
+    // The header row and the first rows go through the program's connection.
+    WaitForWorkTableWriters();
     if (book && book->rowCount() == 0) {
         // Nothing to show; the work table still holds what this build gives.
         return book->writeWorkTable() ? LedgerPreviewResult::NoRows : LedgerPreviewResult::Failed;
@@ -411,6 +425,13 @@ private:
             if (!built || !open()) end(false);
             return;
         }
+        // The slices are read through the program's connection: they wait
+        // while a work table is written on another thread.
+        if (WorkTablesBeingWritten()) {
+            timer_.setInterval(kPoll);
+            return;
+        }
+        timer_.setInterval(0);
         if (!more(kSlice)) return;
         if (preview_) preview_->pagesAdded();
         showStatus();
@@ -419,6 +440,7 @@ private:
     // The preview opened at the first page; false after a message.
     bool open() {
         if (!gcnKaikei) return false;
+        WaitForWorkTableWriters();
         unchanged_ = DataUnchangedSince();
         platform::report::Document doc;
         doc.name = QStringLiteral("R_SIWAKE_NIKKI");
@@ -501,6 +523,7 @@ private:
     bool finishNow() {
         if (build_) return false;
         platform::Hourglass busy;
+        WaitForWorkTableWriters();
         while (more(std::numeric_limits<qint64>::max())) {
         }
         return report_ && report_->complete() && !failed_;

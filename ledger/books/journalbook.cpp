@@ -1,5 +1,6 @@
 #include "kernel/session.h"
 #include "ledger/books/journalbook.h"
+#include "ledger/books/worktables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -206,6 +207,7 @@ bool CheckJournalRange(const JournalRange& range) {
 
 bool BuildSiwakeNikki(const JournalRange& range) {
     FinishJournalWorkTableReaders();
+    WaitForWorkTableWriters();
     if (!gcnKaikei) {
         showBuildError();
         return false;
@@ -244,8 +246,13 @@ JournalBookBuild::JournalBookBuild(const JournalRange& range) : range_(range), s
     const QString path = gcnKaikei->path();
     const QString cid = TheSession().cid();
     std::shared_ptr<State> state = state_;
-    thread_.emplace([state, path, cid, range] {
+    // Counted as a work table's writer from here, so that the GUI thread
+    // reads nothing while it writes (see worktables.h).
+    auto writer = std::make_shared<WorkTableWriter>();
+    thread_.emplace([state, path, cid, range, writer] {
+        writer->begin();
         state->ok = buildOnOwnConnection(path, range, cid);
+        writer->end();
         state->done.store(true, std::memory_order_release);
     });
     if (!thread_->started()) thread_.reset();
@@ -275,35 +282,14 @@ bool JournalBookBuild::finish() {
 
 // ---------------------------------------------------------------- readers
 
-namespace {
-
-struct Reader {
-    const void* key;
-    std::function<void()> finish;
-};
-
-std::vector<Reader>& readers() {
-    static std::vector<Reader> all;
-    return all;
-}
-
-}  // namespace
-
 void HoldJournalWorkTable(const void* key, std::function<void()> finish) {
-    ReleaseJournalWorkTable(key);
-    readers().push_back({key, std::move(finish)});
+    HoldWorkTable(QStringLiteral("T_SIALL_OUT"), key, std::move(finish));
 }
 
 void ReleaseJournalWorkTable(const void* key) {
-    std::erase_if(readers(), [key](const Reader& r) { return r.key == key; });
+    ReleaseWorkTable(key);
 }
 
 void FinishJournalWorkTableReaders() {
-    // Each finisher releases its reader (or is released here); one that
-    // registers again is run again.
-    while (!readers().empty()) {
-        Reader first = readers().front();
-        readers().erase(readers().begin());
-        first.finish();
-    }
+    FinishWorkTableReaders(QStringLiteral("T_SIALL_OUT"));
 }

@@ -1,5 +1,6 @@
 #include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
 
 #include "ledger/summation/sumguard.h"
 
@@ -583,15 +584,19 @@ private:
     LedgerRow row_{};
 };
 
-// Writes the rows into T_SKANMT_OUT (through cn, else the program's connection).
+// Writes the rows into T_SKANMT_OUT (through cn, else the program's
+// connection); stops, false, once *stop is set.
 bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts,
-                     platform::Connection* cn = nullptr) {
+                     platform::Connection* cn = nullptr, const std::atomic<bool>* stop = nullptr) {
     BatchInsert<LedgerRow> writer(
         QStringLiteral("T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE, KMNAME,"
                        " AICODE, AIHOCODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN)"),
         15, &bindLedgerRow, cn);
-    for (LedgerRowCursor rows(in, accounts); rows.next();)
+    qint64 n = 0;
+    for (LedgerRowCursor rows(in, accounts); rows.next();) {
+        if (stop && (++n & 1023) == 0 && stop->load(std::memory_order_relaxed)) return false;
         if (!writer.add(rows.row())) return false;
+    }
     return writer.finish();
 }
 
@@ -1154,6 +1159,7 @@ static std::vector<GeneralLedgerBook*>& heldBooks() {
 // connection of its own; its outcome is taken on the calling thread.
 struct GeneralLedgerBook::Writer {
     std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
     bool ok = false;
     platform::DbError error;
     std::optional<platform::threads::Thread> thread;
@@ -1163,6 +1169,29 @@ GeneralLedgerBook::GeneralLedgerBook() : data_(std::make_unique<Data>()) {}
 
 GeneralLedgerBook::~GeneralLedgerBook() {
     std::erase(heldBooks(), this);
+    // The table stays as it was: the refill still running is rolled back.
+    if (writer_) writer_->stop.store(true, std::memory_order_relaxed);
+}
+
+// A later read of a general ledger supersedes the books read before whose
+// table is still to be written: their refill is dropped (rolled back when
+// it runs), as the later book writes the table; nothing else waits for it.
+void GeneralLedgerBook::supersedeHeld() {
+    while (!heldBooks().empty()) heldBooks().front()->giveUpTable();
+}
+
+void GeneralLedgerBook::giveUpTable() {
+    std::erase(heldBooks(), this);
+    if (writer_) {
+        writer_->stop.store(true, std::memory_order_relaxed);
+        writer_->thread->join();
+        writer_.reset();
+    }
+    if (!written_) written_ = true;
+}
+
+bool GeneralLedgerBook::superseded() const {
+    return readNumber_ < ledgerReads;
 }
 
 void GeneralLedgerBook::holdWorkTable() {
@@ -1171,13 +1200,15 @@ void GeneralLedgerBook::holdWorkTable() {
 }
 
 bool GeneralLedgerBook::PrepareTotals(const LedgerRange& range) {
-    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    supersedeHeld();
+    WaitForWorkTableWriters();
     return RefuseOverflow([&] { return msum_main(range.firstYM, range.toYM, false); });
 }
 
 std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& range, bool subsidiaryTotals) {
-    // The tables of books read before go first (each shows its own message).
-    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    // The books read before give their tables up to this one.
+    supersedeHeld();
+    WaitForWorkTableWriters();
     return RefuseOverflow([&]() -> std::unique_ptr<GeneralLedgerBook> {
         // The summation shows its own message when it fails.
         if (!msum_main(range.firstYM, range.toYM, subsidiaryTotals)) return nullptr;
@@ -1213,8 +1244,9 @@ static std::optional<std::pair<qint64, qint64>> dataState() {
 }
 
 bool GeneralLedgerBook::Reader::start() {
-    // As Read: the tables of books read before go first.
-    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    // As Read: the books read before give their tables up.
+    supersedeHeld();
+    WaitForWorkTableWriters();
     params_ = selectionParams(range_);
     book_.reset(new GeneralLedgerBook);
     book_->readNumber_ = ++ledgerReads;
@@ -1316,23 +1348,34 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Reader::take() {
 
 bool GeneralLedgerBook::startWritingWorkTable() {
     if (written_ || writer_ || !gcnKaikei) return false;
+    if (superseded()) {
+        giveUpTable();
+        return false;
+    }
     auto writer = std::make_unique<Writer>();
     Writer* w = writer.get();
     const QString path = gcnKaikei->path();
     const Data* data = data_.get();
-    writer->thread.emplace([w, path, data] {
+    // Counted as a work table's writer from here (see worktables.h).
+    auto lease = std::make_shared<WorkTableWriter>();
+    writer->thread.emplace([w, path, data, lease] {
+        // Writers take turns; one no longer wanted by then does not start.
+        lease->begin();
         platform::DbError error;
-        std::unique_ptr<platform::Connection> cn = platform::Connection::open(path, &error);
+        std::unique_ptr<platform::Connection> cn =
+            w->stop.load(std::memory_order_relaxed) ? nullptr : platform::Connection::open(path, &error);
         bool ok = false;
         if (cn) {
             platform::Transaction tx(*cn);
             ok = tx.started() && cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
-                 writeLedgerRows(data->lines, data->accounts, cn.get()) && tx.commit();
+                 writeLedgerRows(data->lines, data->accounts, cn.get(), &w->stop) && tx.commit();
             if (!ok) {
                 error = cn->lastError();
                 tx.rollback();
             }
         }
+        cn.reset();
+        lease->end();
         w->ok = ok;
         w->error = error;
         w->done.store(true, std::memory_order_release);
@@ -1348,6 +1391,7 @@ bool GeneralLedgerBook::writingDone() const {
 
 bool GeneralLedgerBook::writeWorkTable() {
     std::erase(heldBooks(), this);
+    if (!written_ && !writer_ && superseded()) giveUpTable();
     if (writer_) {
         // The refill on its thread: its outcome, once, with the message of
         // the refill here.
@@ -1356,6 +1400,7 @@ bool GeneralLedgerBook::writeWorkTable() {
         if (!writer_->ok) ShowDbErrorNumber(writer_->error, QStringLiteral("PrintSokanjo"));
         writer_.reset();
     }
+    if (!written_) WaitForWorkTableWriters();
     if (!written_)
         written_ = refill(
             QStringLiteral("T_SKANMT_OUT"), [] { return true; },

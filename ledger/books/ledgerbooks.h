@@ -130,10 +130,13 @@ public:
     // "(PrintSokanjo)"; the table then keeps its rows.
     bool writeWorkTable();
     // Marks the refill as still to come (the caller calls writeWorkTable
-    // later): until then, a Read of any general ledger (PrintSokanjo too)
-    // refills the table with this book's rows first, so that the tables are
-    // written in the order the books were read. A book that goes before
-    // its refill leaves the table as it was.
+    // later): until then, a later read of a general ledger (PrintSokanjo
+    // too) supersedes it: the refill is dropped (stopped and rolled back
+    // when it runs, writeWorkTable then gives true) and the later book's
+    // rows are the ones the table keeps. A book read before another one
+    // gives its refill up the same way when it comes to it, and a book
+    // that goes before its refill has ended leaves the table as it was.
+    // Refills on threads take turns (WorkTableWriter).
     void holdWorkTable();
     // Starts the refill that writeWorkTable does on a thread of its own,
     // through a connection of its own to the same file, while the caller
@@ -185,6 +188,12 @@ private:
     friend class Reader;
     struct Data;
     GeneralLedgerBook();
+    static void supersedeHeld();
+    // Gives the refill up (stopped and rolled back when it runs): the
+    // table is left to a later book, and writeWorkTable gives true.
+    void giveUpTable();
+    // A general ledger was read after this one: its table is the later one's.
+    bool superseded() const;
     std::unique_ptr<Data> data_;
     qint64 rows_ = 0;
     quint64 readNumber_ = 0;  // of the reads of general ledgers, from 1
