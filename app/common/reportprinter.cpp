@@ -1,6 +1,7 @@
 #include "app/common/reportprinter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -113,8 +114,10 @@ namespace {
 // zero timer. Owned by the preview, so that closing it ends the work.
 class LedgerPreviewJob : public QObject {
 public:
-    // Rows laid out per turn of the event loop: a few tens of milliseconds.
-    static constexpr qint64 kSlice = 20000;
+    // Rows laid out at a time (a few milliseconds), and how long a turn of
+    // the event loop goes on taking parts of the work.
+    static constexpr qint64 kSlice = 4000;
+    static constexpr int kTurn = 25;  // ms
     static constexpr int kStartLatest = 500;  // ms
     // How often a read that waits for a work table's writer looks again.
     static constexpr int kWaitForWriter = 10;  // ms
@@ -168,31 +171,44 @@ public:
     bool finished() const { return report_->complete() && tableWritten_; }
 
 private:
-    // One turn: a part of the book's read, then the work table, then a
-    // slice of rows.
+    // One turn: parts of the book's read, then the work table, then
+    // slices of rows, for about kTurn ms.
     void step() {
-        // The book is read through the program's connection, which waits
-        // (and fails) while a work table is written on another thread: the
-        // read waits for it a turn at a time.
-        if (!book_ && WorkTablesBeingWritten()) {
-            timer_.setInterval(kWaitForWriter);
-            return;
-        }
+        QElapsedTimer turn;
+        turn.start();
+        bool ok = true;
         timer_.setInterval(0);
-        const bool ok = run([&] {
-            if (!book_) return readPart().value_or(true);
-            if (!tableWritten_) {
-                // The work table is written on a thread of its own while the
-                // pages are cut here; where none starts, in this turn.
-                if (!writing_ && !book_->startWritingWorkTable()) return writeTable();
-                writing_ = true;
-                if (book_->writingDone()) return writeTable();
+        do {
+            // The book is read through the program's connection, which
+            // waits (and fails) while a work table is written on another
+            // thread: the read waits for it a turn at a time.
+            if (!book_ && WorkTablesBeingWritten()) {
+                timer_.setInterval(kWaitForWriter);
+                break;
             }
-            more(kSlice);
-            return true;
-        });
-        // Only the table left: its end is looked for now and then.
-        if (ok && report_->complete() && !tableWritten_) timer_.setInterval(10);
+            ok = run([&] {
+                if (!book_) return readPart().value_or(true);
+                if (!tableWritten_) {
+                    // The work table is written on a thread of its own while
+                    // the pages are cut here; where none starts, in this turn.
+                    if (!writing_ && !book_->startWritingWorkTable()) return writeTable();
+                    writing_ = true;
+                    if (book_->writingDone()) return writeTable();
+                }
+                more(kSlice);
+                return true;
+            });
+            // Only the table left, or the book put in order on a thread:
+            // its end is looked for now and then.
+            if (ok && report_->complete() && !tableWritten_) {
+                timer_.setInterval(10);
+                break;
+            }
+            if (ok && reader_ && reader_->working()) {
+                timer_.setInterval(kWaitForWriter);
+                break;
+            }
+        } while (ok && !finished() && turn.elapsed() < kTurn);
         afterTurn(ok);
     }
 
@@ -401,8 +417,10 @@ namespace {
 // the table is built, then by the preview, so that closing it ends the work.
 class JournalPreviewJob : public QObject {
 public:
-    // Rows laid out per turn of the event loop: a few tens of milliseconds.
-    static constexpr qint64 kSlice = 20000;
+    // Rows laid out at a time (a few milliseconds), and how long a turn of
+    // the event loop goes on laying them out.
+    static constexpr qint64 kSlice = 4000;
+    static constexpr int kTurn = 25;  // ms
     // How often the build's end is looked for.
     static constexpr int kPoll = 10;  // ms
 
@@ -432,7 +450,12 @@ private:
             return;
         }
         timer_.setInterval(0);
-        if (!more(kSlice)) return;
+        QElapsedTimer turn;
+        turn.start();
+        bool going = true;
+        while ((going = more(kSlice)) && turn.elapsed() < kTurn) {
+        }
+        if (!going) return;
         if (preview_) preview_->pagesAdded();
         showStatus();
     }

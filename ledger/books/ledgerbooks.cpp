@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -96,8 +98,8 @@ QString ledgerLinesSql(const platform::Params& params) {
 }
 
 // The same lines a part at a time (GeneralLedgerBook::Reader): a block of
-// the table's rowids (?5 to ?6) in one pass, or one month (?5) through the
-// month index.
+// the table's rowids (?5 to ?6) in one pass, or a block of one month's lines
+// by their rowids (?5, a JSON array), found through the month index.
 const char* const kLedgerLinesBlock = R"SQL(
 SELECT DENCODE, SIDAY, DENMENO, TEKIYO, KRKOCODE, KRKIN + KRTKIN, KRAICODE, KRAIHOCODE,
        KSKOCODE, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE
@@ -108,7 +110,11 @@ const char* const kLedgerLinesMonth = R"SQL(
 SELECT DENCODE, SIDAY, DENMENO, TEKIYO, KRKOCODE, KRKIN + KRTKIN, KRAICODE, KRAIHOCODE,
        KSKOCODE, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE
 FROM T_SI_MEISAI
-WHERE CID = ?1 AND DATEYM = ?5 AND DATEYM BETWEEN ?3 AND ?4
+WHERE rowid IN (SELECT value FROM json_each(?5)) AND CID = ?1 AND DATEYM BETWEEN ?3 AND ?4
+)SQL";
+// The rowids of one month's lines (?2), in the table's order.
+const char* const kLedgerMonthRowids = R"SQL(
+SELECT rowid FROM T_SI_MEISAI WHERE CID = ?1 AND DATEYM = ?2 ORDER BY rowid
 )SQL";
 // The first month of the range from ?2 on (%1 ">=") or after it (%1 ">"):
 // ?1 company, ?3 the range's last month.
@@ -265,7 +271,10 @@ struct LedgerLine {
 
 // The lines of the range and the order of their sort columns.
 struct LedgerLines {
-    std::vector<LedgerLine> lines;
+    // In blocks: read a part at a time, a year's lines never move (a
+    // vector doubling past half a million lines copied and touched a
+    // hundred megabytes in one step).
+    std::deque<LedgerLine> lines;
     TextMap<LedgerVoucher> vouchers;  // by voucher code
     TextOrder days, voucherNumbers, lineNos;
     PrintedDays printedDays;
@@ -1230,6 +1239,15 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& ra
     });
 }
 
+// The book's lines put in order and its balances carried, on a thread of
+// its own; the book is not touched elsewhere meanwhile.
+struct GeneralLedgerBook::Reader::Settling {
+    std::atomic<bool> done{false};
+    std::exception_ptr thrown;  // a balance that cannot be held
+    qint64 rows = 0;
+    std::optional<platform::threads::Thread> thread;
+};
+
 GeneralLedgerBook::Reader::Reader(const LedgerRange& range) : range_(range) {}
 
 GeneralLedgerBook::Reader::~Reader() = default;
@@ -1283,7 +1301,8 @@ bool GeneralLedgerBook::Reader::start() {
 // Puts the lines in order and carries every balance once (one that cannot
 // be held throws CurrencyOverflow); the lines are read again whole first
 // when the data changed since the first step.
-bool GeneralLedgerBook::Reader::finish() {
+std::optional<bool> GeneralLedgerBook::Reader::finish() {
+    if (finishing_) return settle();
     const auto state = dataState();
     if (!state) return false;
     if (state->first != dataVersion_ || state->second != changes_) {
@@ -1297,10 +1316,41 @@ bool GeneralLedgerBook::Reader::finish() {
         book_.reset(new GeneralLedgerBook);
         book_->readNumber_ = number;
         if (!book_->data_->read(params_)) return false;
-    } else {
-        sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
+        for (Rows rows(*book_); rows.next();) ++book_->rows_;
+        return true;
     }
-    for (Rows rows(*book_); rows.next();) ++book_->rows_;
+    // Ordering a year's lines and carrying its balances takes a large part
+    // of a second: off the GUI thread, while its event loop goes on.
+    return settle();
+}
+
+std::optional<bool> GeneralLedgerBook::Reader::settle() {
+    if (!finishing_) {
+        auto s = std::make_unique<Settling>();
+        Settling* state = s.get();
+        GeneralLedgerBook* book = book_.get();
+        s->thread.emplace([state, book] {
+            try {
+                sortSidesIntoAccounts(book->data_->lines, book->data_->accounts);
+                for (Rows rows(*book); rows.next();) ++state->rows;
+            } catch (...) {
+                state->thrown = std::current_exception();
+            }
+            state->done.store(true, std::memory_order_release);
+        });
+        if (!s->thread->started()) {
+            sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
+            for (Rows rows(*book_); rows.next();) ++book_->rows_;
+            return true;
+        }
+        finishing_ = std::move(s);
+        return std::nullopt;
+    }
+    if (!finishing_->done.load(std::memory_order_acquire)) return std::nullopt;
+    finishing_->thread->join();
+    const std::unique_ptr<Settling> ended = std::move(finishing_);
+    if (ended->thrown) std::rethrow_exception(ended->thrown);
+    book_->rows_ = ended->rows;
     return true;
 }
 
@@ -1328,13 +1378,37 @@ GeneralLedgerBook::Reader::Step GeneralLedgerBook::Reader::step() {
             next_ += kBlock;
             return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
         }
-        if (!pass_ && !months_.empty()) {
-            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesMonth));
-            st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), months_.front()});
+        if (!pass_ && monthRowids_.empty() && !months_.empty()) {
+            // The month's rowids in a step of their own, then its lines a
+            // block at a time: a month of a busy year holds tens of
+            // thousands of lines.
+            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerMonthRowids));
+            st.bindAll({params_.value(0), months_.front()});
             months_.erase(months_.begin());
+            while (st.next()) monthRowids_.push_back(st.cell(0).integer);
+            nextRowid_ = 0;
+            return st.error().ok() ? Step::More : failed();
+        }
+        if (!pass_ && nextRowid_ < monthRowids_.size()) {
+            const size_t end = std::min(monthRowids_.size(), nextRowid_ + size_t(kBlock));
+            QByteArray ids("[");
+            for (size_t i = nextRowid_; i < end; ++i) {
+                if (i > nextRowid_) ids += ',';
+                ids += QByteArray::number(monthRowids_[i]);
+            }
+            ids += ']';
+            nextRowid_ = end;
+            if (nextRowid_ == monthRowids_.size()) {
+                monthRowids_.clear();
+                monthRowids_.shrink_to_fit();
+            }
+            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesMonth));
+            st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), QString::fromLatin1(ids)});
             return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
         }
-        return finish() ? Step::Done : failed();
+        const std::optional<bool> ended = finish();
+        if (!ended) return Step::More;
+        return *ended ? Step::Done : failed();
     });
     if (result == Step::More) return result;
     stage_ = 2;
