@@ -424,15 +424,24 @@ public:
     // How often the build's end is looked for.
     static constexpr int kPoll = 10;  // ms
 
+    // The first rows read for the first page before the work table is whole.
+    static constexpr qint64 kFirstRows = 2000;
+
     JournalPreviewJob(const JournalRange& range, QObject* owner, std::function<void(bool)> opened)
-        : QObject(owner ? owner : qApp), opened_(std::move(opened)) {
+        : QObject(owner ? owner : qApp), opened_(std::move(opened)), range_(range) {
         busy_.emplace();
+        const bool early = openEarly();
         build_.emplace(range);
+        // A later build of the journal book waits for this one and reads the rest first.
+        if (early) HoldJournalWorkTable(this, [this] { finishNow(); });
         connect(&timer_, &QTimer::timeout, this, [this] { step(); });
         timer_.start(kPoll);
     }
 
-    ~JournalPreviewJob() override { ReleaseJournalWorkTable(this); }
+    ~JournalPreviewJob() override {
+        ReleaseJournalWorkTable(this);
+        if (early_) DropJournalFirstRows();
+    }
 
 private:
     void step() {
@@ -440,6 +449,13 @@ private:
             if (!build_->done()) return;
             const bool built = build_->finish();
             build_.reset();
+            if (early_) {
+                if (!built)
+                    fail(QString());
+                else
+                    continueInTable();
+                return;
+            }
             if (!built || !open()) end(false);
             return;
         }
@@ -458,6 +474,70 @@ private:
         if (!going) return;
         if (preview_) preview_->pagesAdded();
         showStatus();
+    }
+
+    // The preview opened at its first page before the work table is
+    // written: the header row written and the book's first rows read
+    // through the lines' key (WriteJournalFirstRows). False when they give
+    // no page (a short book, or a failure): the preview then opens once the
+    // table is whole.
+    bool openEarly() {
+        if (!gcnKaikei) return false;
+        WaitForWorkTableWriters();
+        if (!WritePrintHeader(range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
+                              PrintVoucherNo(range_.toVoucher)) ||
+            !WriteJournalFirstRows(range_, kFirstRows)) {
+            DropJournalFirstRows();
+            return false;
+        }
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_SIWAKE_NIKKI");
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report || !reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
+            DropJournalFirstRows();
+            return false;
+        }
+        auto reader = std::make_unique<reports::SiwakeNikkiReader>(report->document());
+        reader->readFrom(QStringLiteral("temp.JOURNAL_FIRST"));
+        bool going = true;
+        while (going && report->pagesCut() < 1) going = reader->add(*gcnKaikei, 64);
+        if (!reader->ok() || report->pagesCut() < 1) {
+            DropJournalFirstRows();
+            return false;
+        }
+        report_ = report;
+        reader_ = std::move(reader);
+        early_ = true;
+        return show();
+    }
+
+    // Once the work table is whole after an early first page: the rest from
+    // the table when it begins with the rows laid out; otherwise (the lines
+    // changed in between) a preview laid out from the table opens in place
+    // of this one. False when this preview does not go on.
+    bool continueInTable() {
+        early_ = false;
+        WaitForWorkTableWriters();
+        const bool same = JournalFirstRowsMatch(reader_->lastRowid());
+        DropJournalFirstRows();
+        if (same) {
+            unchanged_ = DataUnchangedSince();
+            reader_->readFrom(QStringLiteral("T_SIALL_OUT"));
+            timer_.setInterval(0);
+            showStatus();
+            return true;
+        }
+        QPointer<platform::report::Preview> shown = preview_;
+        preview_ = nullptr;
+        setParent(qApp);
+        report_.reset();
+        reader_.reset();
+        const bool opened = open();
+        if (shown) shown->close();
+        if (!opened) end(false);
+        return false;
     }
 
     // The preview opened at the first page; false after a message.
@@ -486,6 +566,11 @@ private:
         bool going = true;
         while (going && report_->pagesCut() < 1) going = more(64);
         if (failed_) return false;
+        return show();
+    }
+
+    // Shows the preview of the pages cut so far and tells the caller.
+    bool show() {
         platform::report::PreviewOptions options;
         options.printerName = CurrentPrinterName();
         options.messageTitle = gstrSoftName;
@@ -544,8 +629,17 @@ private:
     }
 
     bool finishNow() {
-        if (build_) return false;
+        if (build_ && !early_) return false;
         platform::Hourglass busy;
+        if (build_) {
+            const bool built = build_->finish();
+            build_.reset();
+            if (!built) {
+                fail(QString());
+                return false;
+            }
+            if (!continueInTable()) return false;
+        }
         WaitForWorkTableWriters();
         while (more(std::numeric_limits<qint64>::max())) {
         }
@@ -576,13 +670,17 @@ private:
 
     void showStatus() {
         if (!preview_) return;
-        if (report_ && !report_->complete())
+        if (early_)
+            preview_->setStatus(QStringLiteral("仕訳日記帳を書き込み中..."));
+        else if (report_ && !report_->complete())
             preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
         else
             preview_->setStatus(QString());
     }
 
     std::function<void(bool)> opened_;
+    JournalRange range_;
+    bool early_ = false;  // the first page shown from the first rows, the table still to come
     std::optional<JournalBookBuild> build_;
     std::shared_ptr<platform::report::PagedReport> report_;
     std::unique_ptr<reports::SiwakeNikkiReader> reader_;

@@ -123,10 +123,18 @@ bool dropLookups(platform::Connection& cn) {
 // One work row per journal line, in voucher and line order (the order of
 // the lines' key, so no sort). A line prints its voucher's date unless it
 // has a date of its own.
+QString workRowsSelect();
+
 bool fillWorkTable(platform::Connection& cn, const JournalRange& range, const QString& cid) {
-    const QString insert =
+    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(cn, range, cid) &&
+           cn.exec(QStringLiteral("INSERT INTO T_SIALL_OUT ") + workRowsSelect(), {cid}) && dropLookups(cn);
+}
+
+// The work rows of the lookups' range (parameter: CID), in order.
+QString workRowsSelect() {
+    return
         QStringLiteral(
-            "INSERT INTO T_SIALL_OUT SELECT SM.CID, CASE WHEN SM.SIDAY = V.DENDAY THEN V.DAY ELSE ") +
+            "SELECT SM.CID, CASE WHEN SM.SIDAY = V.DENDAY THEN V.DAY ELSE ") +
         printedDay(QStringLiteral("SM.SIDAY")) +
         QStringLiteral(" END, V.NO, trim(COALESCE(SM.DENMENO, '')), ") +
         trimmed(QStringLiteral("SISYU"), {"0", "1"}) + QStringLiteral(", ") +
@@ -136,8 +144,6 @@ bool fillWorkTable(platform::Connection& cn, const JournalRange& range, const QS
             " FROM T_SI_MEISAI SM JOIN temp.JOURNAL_VOUCHERS V ON V.DENCODE = SM.DENCODE") +
         sideJoins(QStringLiteral("KR")) + sideJoins(QStringLiteral("KS")) +
         QStringLiteral(" WHERE SM.CID = ? ORDER BY SM.DENCODE, SM.DENMENO");
-    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(cn, range, cid) &&
-           cn.exec(insert, {cid}) && dropLookups(cn);
 }
 
 // The whole build through a connection of its own to the database file at
@@ -278,6 +284,38 @@ bool JournalBookBuild::finish() {
         result_ = BuildSiwakeNikki(range_);
     }
     return *result_;
+}
+
+// ------------------------------------------------------------ first rows
+
+bool WriteJournalFirstRows(const JournalRange& range, qint64 limit) {
+    if (!gcnKaikei) return false;
+    platform::Connection& cn = *gcnKaikei;
+    return cn.exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST")) &&
+           cn.exec(QStringLiteral("CREATE TEMP TABLE JOURNAL_FIRST AS SELECT * FROM T_SIALL_OUT WHERE 0")) &&
+           fillLookups(cn, range, TheSession().cid()) &&
+           cn.exec(QStringLiteral("INSERT INTO temp.JOURNAL_FIRST ") + workRowsSelect() + QStringLiteral(" LIMIT ?"),
+                   {TheSession().cid(), limit}) &&
+           dropLookups(cn);
+}
+
+bool JournalFirstRowsMatch(qint64 n) {
+    if (!gcnKaikei) return false;
+    // Every column alike (IS: NULL matches NULL), row by row; the column
+    // names are the work table's own.
+    const auto columns = gcnKaikei->query(QStringLiteral("SELECT name FROM pragma_table_info('T_SIALL_OUT')"));
+    if (!columns || columns->empty()) return false;
+    QStringList alike;
+    for (const platform::Row& c : *columns) alike << QStringLiteral("F.\"%1\" IS T.\"%1\"").arg(c.text(0));
+    const auto same = gcnKaikei->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM temp.JOURNAL_FIRST F JOIN main.T_SIALL_OUT T ON T.rowid = F.rowid"
+                       " WHERE F.rowid <= ? AND ") + alike.join(QStringLiteral(" AND ")),
+        {n});
+    return same && same->toLongLong() == n;
+}
+
+void DropJournalFirstRows() {
+    if (gcnKaikei) gcnKaikei->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST"));
 }
 
 // ---------------------------------------------------------------- readers
