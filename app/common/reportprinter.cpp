@@ -484,6 +484,9 @@ private:
     bool openEarly() {
         if (!gcnKaikei) return false;
         WaitForWorkTableWriters();
+        // A preview still reading the table (or its first rows) reads its
+        // rest first: the first rows' table is one for all.
+        FinishJournalWorkTableReaders();
         if (!WritePrintHeader(range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
                               PrintVoucherNo(range_.toVoucher)) ||
             !WriteJournalFirstRows(range_, kFirstRows)) {

@@ -142,8 +142,11 @@ private slots:
     // first is finished at once from the table it was reading, before the
     // table is written again; closing the second preview ends its work and
     // its hourglass.
+    // The program's connection never waits for a lock meanwhile: a read that
+    // met a work table's writer would fail at once.
     void aSecondPreviewFinishesTheFirst() {
         platform::ScriptedMsgBox box;
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 0")));
         QPointer<prtSiwakeNikki> screen = openScreen();
         screen->cmdHyouji->click();
         // Waited for turn by turn: a timed wait would let the pages run on.
@@ -167,6 +170,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(first->previewPageCount(), first->report().pageCount());
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
         QCOMPARE(box.count(), 0);
         delete screen;
     }
