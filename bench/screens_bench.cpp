@@ -61,11 +61,13 @@
 // manufacturing accounts, and its screen says there is nothing to show.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -440,6 +442,202 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
     return ok ? 0 : 1;
 }
 
+// ------------------------------------------------- the previews' turns
+//
+// How the general ledger's and the journal book's previews keep the screen
+// answering (--turns SCREEN, in a process of its own): 表示, timed to its
+// first page painted; then a probe event posted after each answer until the
+// book is whole, the GUI thread's processor time between two answers taken
+// each time. Per run "result <screen>-preview-first-page <wall> <cpu> 1 1"
+// (against the target of 1 s) and "result <screen>-preview-stretch <longest
+// wait> <largest stretch of GUI-thread CPU> 0.1 0.1" (against 0.1 s); the
+// medians of the runs.
+//
+// --two-previews (general ledger): 表示 twice, the second while the first
+// book is read, both until whole, then both closed: "twopreviews <wall>
+// <cpu> <resident kB after closing>" and the peak.
+
+class TurnProbe : public QObject {
+public:
+    bool answered = false;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        answered = true;
+        return true;
+    }
+};
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+long residentKilobytes() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+bool previewWhole(const QPointer<platform::report::Preview>& p) {
+    return p && p->report().complete() && p->status().isEmpty();
+}
+
+// Answers probes until every preview is whole (or one went); the longest
+// wait and the largest stretch of GUI-thread CPU between two answers.
+struct Stretch {
+    double wait = 0, cpu = 0;
+};
+Stretch probeUntilWhole(const std::vector<QPointer<platform::report::Preview>>& previews) {
+    Stretch most;
+    TurnProbe probe;
+    const auto allWhole = [&] {
+        for (const auto& p : previews)
+            if (!previewWhole(p)) return false;
+        return true;
+    };
+    double cpu = threadCpuSeconds();
+    auto wall = std::chrono::steady_clock::now();
+    while (!allWhole()) {
+        for (const auto& p : previews)
+            if (!p) return most;
+        probe.answered = false;
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+        while (!probe.answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double nowCpu = threadCpuSeconds();
+        const auto nowWall = std::chrono::steady_clock::now();
+        most.cpu = std::max(most.cpu, nowCpu - cpu);
+        most.wait = std::max(most.wait, std::chrono::duration<double>(nowWall - wall).count());
+        cpu = nowCpu;
+        wall = nowWall;
+    }
+    return most;
+}
+
+int runPreviewTurns(const QString& screenName, const QString& dbPath, const Context& ctx, int repeat,
+                    bool twoPreviews) {
+    const auto it = std::find_if(screens().begin(), screens().end(),
+                                 [&](const Screen& s) { return screenName == QLatin1String(s.name); });
+    if (it == screens().end() || !it->preview) return 2;
+    auto cn = platform::Connection::open(dbPath);
+    if (!cn) return 1;
+    gcnKaikei = cn.get();
+    bool ok = true;
+    const auto open = [&]() -> QPointer<platform::report::Preview> {
+        const int before = int(platform::report::Preview::openPreviews().size());
+        if (!it->preview(ctx)) return nullptr;
+        platform::report::Preview* p = lastPreview(before);
+        return p && paintView(p) ? p : nullptr;
+    };
+    const auto closeAll = [] {
+        for (platform::report::Preview* p : platform::report::Preview::openPreviews()) p->close();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    if (twoPreviews) {
+        bool workOk = true;
+        const Usage u = measure([&] {
+            QPointer<platform::report::Preview> first = open();
+            if (!first) return false;
+            // A few turns into the first book's read.
+            for (int i = 0; i < 5 && first; ++i) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QPointer<platform::report::Preview> second = open();
+            if (!second) return false;
+            probeUntilWhole({first, second});
+            return previewWhole(first) && previewWhole(second);
+        }, workOk);
+        closeAll();
+        std::printf("twopreviews %.3f %.3f %ld\n", u.wall, u.cpu, residentKilobytes());
+        std::printf("peak %ld\n", peakKilobytes());
+        gcnKaikei = nullptr;
+        return workOk ? 0 : 1;
+    }
+    std::vector<double> firstWall, firstCpu, waits, stretches;
+    for (int i = 0; i < repeat; ++i) {
+        QPointer<platform::report::Preview> shown;
+        const Usage u = measure([&] { return bool(shown = open()); }, ok);
+        if (!shown) break;
+        firstWall.push_back(u.wall);
+        firstCpu.push_back(u.cpu);
+        const Stretch s = probeUntilWhole({shown});
+        if (!previewWhole(shown)) ok = false;
+        waits.push_back(s.wait);
+        stretches.push_back(s.cpu);
+        closeAll();
+    }
+    if (!firstWall.empty()) {
+        std::printf("result %s-preview-first-page %.3f %.3f 1.000 1.000\n", it->name, bench::medianOf(firstWall),
+                    bench::medianOf(firstCpu));
+        std::printf("result %s-preview-stretch %.3f %.3f 0.100 0.100\n", it->name, bench::medianOf(waits),
+                    bench::medianOf(stretches));
+    }
+    std::printf("peak %ld\n", peakKilobytes());
+    std::fflush(stdout);
+    gcnKaikei = nullptr;
+    return ok && !firstWall.empty() ? 0 : 1;
+}
+
+// The parent's part: each of the two previews' turns in a child, then the
+// general ledger's two previews; their lines in the ratio and memory forms.
+bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int lines, const QString& prefix,
+                        const QString& filter) {
+    bool ok = true;
+    const QStringList common{QStringLiteral("--db"), path, QStringLiteral("--repeat"), QString::number(repeat),
+                             QStringLiteral("--months"), ctx.fromYM, ctx.toYM, QStringLiteral("--vouchers"),
+                             ctx.journal.fromVoucher, ctx.journal.toVoucher, ctx.journal.fromDate, ctx.journal.toDate};
+    const auto child = [&](const QStringList& args, QByteArray& out) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        p.start(QCoreApplication::applicationFilePath(), args + common);
+        p.waitForFinished(-1);
+        std::fputs(p.readAllStandardError().constData(), stderr);
+        out = p.readAllStandardOutput();
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    const auto field = [](const QByteArray& out, const char* key) {
+        for (const QByteArray& line : out.split('\n')) {
+            const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
+            if (f.value(0) == QLatin1String(key)) return f;
+        }
+        return QStringList();
+    };
+    for (const char* name : {"general-ledger", "journal-book"}) {
+        if (!QString::fromLatin1(name).startsWith(prefix) || (!filter.isEmpty() && filter != QLatin1String(name)))
+            continue;
+        QByteArray out;
+        const bool childOk = child({QStringLiteral("--turns"), QString::fromLatin1(name)}, out);
+        ok = ok && childOk;
+        const double peakMB = field(out, "peak").value(1).toDouble() / 1024.0;
+        bool any = false;
+        for (const QByteArray& line : out.split('\n')) {
+            const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
+            if (f.value(0) != QLatin1String("result") || f.size() != 6) continue;
+            any = true;
+            const double wall = f[2].toDouble(), cpu = f[3].toDouble(), fw = f[4].toDouble(), fc = f[5].toDouble();
+            std::printf("ratio %s %d %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s\n", qPrintable(f[1]), lines, wall, fw,
+                        wall / fw, cpu, fc, cpu / fc, peakMB, childOk ? "" : " FAILED");
+        }
+        if (!any) std::printf("ratio %s-preview-stretch %d FAILED\n", name, lines);
+        std::fflush(stdout);
+    }
+    if (QStringLiteral("general-ledger").startsWith(prefix) &&
+        (filter.isEmpty() || filter == QLatin1String("general-ledger"))) {
+        // memory <operation> <resident MB after closing> <lines> <wall s> <cpu s> <peak MB>
+        QByteArray out;
+        const bool childOk = child({QStringLiteral("--turns"), QStringLiteral("general-ledger"),
+                                    QStringLiteral("--two-previews")}, out);
+        ok = ok && childOk;
+        const QStringList t = field(out, "twopreviews");
+        std::printf("memory general-ledger-two-previews %.1f %d %.3f %.3f %.1f%s\n", t.value(3).toDouble() / 1024.0,
+                    lines, t.value(1).toDouble(), t.value(2).toDouble(), field(out, "peak").value(1).toDouble() / 1024.0,
+                    childOk ? "" : " FAILED");
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -459,7 +657,8 @@ int main(int argc, char** argv) {
 
     int lines = 100000, repeat = 3;
     QString keep, action, only, db, floorDb, queue, outDir, screensPrefix, screenFilter;
-    bool peakOnly = false;
+    bool peakOnly = false, twoPreviews = false;
+    QString turns;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -478,6 +677,10 @@ int main(int argc, char** argv) {
         }
         else if (args[i] == QStringLiteral("--peak-only"))
             peakOnly = true;
+        else if (args[i] == QStringLiteral("--turns"))
+            turns = next();
+        else if (args[i] == QStringLiteral("--two-previews"))
+            twoPreviews = true;
         else if (args[i] == QStringLiteral("--db"))
             db = next();
         else if (args[i] == QStringLiteral("--floor"))
@@ -496,6 +699,10 @@ int main(int argc, char** argv) {
             ctx.journal.toDate = next();
         } else if (args[i].toInt() > 0)
             lines = args[i].toInt();
+    }
+    if (!turns.isEmpty()) {
+        const int status = runPreviewTurns(turns, db, ctx, repeat, twoPreviews);
+        return messaged ? 1 : status;
     }
     if (!action.isEmpty()) {
         const int status = runScreen(action, only, db, floorDb, ctx, repeat, queue, outDir, peakOnly);
@@ -621,5 +828,6 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
+    if (!reportPreviewTurns(path, ctx, repeat, lines, screensPrefix, screenFilter)) ok = false;
     return ok ? 0 : 1;
 }

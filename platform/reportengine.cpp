@@ -1,5 +1,9 @@
 #include "platform/reportengine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QAction>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -469,6 +473,14 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
 
 Preview::~Preview() {
     previews().removeAll(this);
+    // What the preview held (its pages' file and caches, the book its work
+    // read) goes with its children and the last holder of the report; then
+    // the memory glibc keeps for later allocations is handed back to the
+    // system: a book of a busy year leaves a hundred megabytes or more of
+    // freed blocks behind.
+#ifdef __GLIBC__
+    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
+#endif
 }
 
 QList<Preview*> Preview::openPreviews() {

@@ -374,6 +374,7 @@ struct SiwakeNikkiReader::State {
     JournalLayout layout;
     StoredRows batch;
     qint64 lastRowid = std::numeric_limits<qint64>::min();
+    QString table = QStringLiteral("T_SIALL_OUT");
     bool ended = false;
     bool ok = true;
 };
@@ -392,8 +393,9 @@ bool SiwakeNikkiReader::add(platform::Connection& cn, qint64 n) {
     if (s.ended || !s.ok) return false;
     platform::Statement st(cn, QStringLiteral("SELECT SIDAY, DENNO, DENMENO, KRKMCODE, KRHOCODE, KRKMNAME,"
                                               " KRHONAME, KRKIN, KSKMCODE, KSHOCODE, KSKMNAME, KSHONAME, KSKIN,"
-                                              " TEKIYO, rowid FROM T_SIALL_OUT WHERE rowid > ? ORDER BY rowid"
-                                              " LIMIT ?"));
+                                              " TEKIYO, rowid FROM %1 WHERE rowid > ? ORDER BY rowid"
+                                              " LIMIT ?")
+                                   .arg(s.table));
     if (!st.isValid()) {
         s.ok = false;
         return false;
@@ -415,6 +417,15 @@ bool SiwakeNikkiReader::add(platform::Connection& cn, qint64 n) {
 
 bool SiwakeNikkiReader::ok() const {
     return state_->ok;
+}
+
+void SiwakeNikkiReader::readFrom(const QString& table) {
+    state_->table = table;
+    state_->ended = false;
+}
+
+qint64 SiwakeNikkiReader::lastRowid() const {
+    return std::max<qint64>(0, state_->lastRowid);
 }
 
 bool BuildSiwakeNikkiReport(platform::Connection& cn, Document& doc) {

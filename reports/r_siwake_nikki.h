@@ -37,6 +37,12 @@ public:
     // on a database failure (ok() false, the reason in cn.lastError()).
     bool add(platform::Connection& cn, qint64 n);
     bool ok() const;
+    // The rows come from table (of T_SIALL_OUT's columns, its rows in the
+    // same order from rowid 1) from now on: the first rows of a book read
+    // before its work table was whole, then the rest from the work table.
+    void readFrom(const QString& table);
+    // The rowid of the last row laid out (0: none yet).
+    qint64 lastRowid() const;
 
 private:
     struct State;

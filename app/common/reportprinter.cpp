@@ -1,6 +1,7 @@
 #include "app/common/reportprinter.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -11,6 +12,7 @@
 
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/printwork.h"
 #include "platform/currency.h"
 #include "platform/hourglass.h"
@@ -112,9 +114,13 @@ namespace {
 // zero timer. Owned by the preview, so that closing it ends the work.
 class LedgerPreviewJob : public QObject {
 public:
-    // Rows laid out per turn of the event loop: a few tens of milliseconds.
-    static constexpr qint64 kSlice = 20000;
+    // Rows laid out at a time (a few milliseconds), and how long a turn of
+    // the event loop goes on taking parts of the work.
+    static constexpr qint64 kSlice = 4000;
+    static constexpr int kTurn = 25;  // ms
     static constexpr int kStartLatest = 500;  // ms
+    // How often a read that waits for a work table's writer looks again.
+    static constexpr int kWaitForWriter = 10;  // ms
 
     // The book's first rows differ from the ones laid out (the data changed
     // between the two reads): the caller starts again from the book.
@@ -165,29 +171,51 @@ public:
     bool finished() const { return report_->complete() && tableWritten_; }
 
 private:
-    // One turn: a part of the book's read, then the work table, then a
-    // slice of rows.
+    // One turn: parts of the book's read, then the work table, then
+    // slices of rows, for about kTurn ms.
     void step() {
-        const bool ok = run([&] {
-            if (!book_) return readPart().value_or(true);
-            if (!tableWritten_) {
-                // The work table is written on a thread of its own while the
-                // pages are cut here; where none starts, in this turn.
-                if (!writing_ && !book_->startWritingWorkTable()) return writeTable();
-                writing_ = true;
-                if (book_->writingDone()) return writeTable();
+        QElapsedTimer turn;
+        turn.start();
+        bool ok = true;
+        timer_.setInterval(0);
+        do {
+            // The book is read through the program's connection, which
+            // waits (and fails) while a work table is written on another
+            // thread: the read waits for it a turn at a time.
+            if (!book_ && WorkTablesBeingWritten()) {
+                timer_.setInterval(kWaitForWriter);
+                break;
             }
-            more(kSlice);
-            return true;
-        });
-        // Only the table left: its end is looked for now and then.
-        if (ok && report_->complete() && !tableWritten_) timer_.setInterval(10);
+            ok = run([&] {
+                if (!book_) return readPart().value_or(true);
+                if (!tableWritten_) {
+                    // The work table is written on a thread of its own while
+                    // the pages are cut here; where none starts, in this turn.
+                    if (!writing_ && !book_->startWritingWorkTable()) return writeTable();
+                    writing_ = true;
+                    if (book_->writingDone()) return writeTable();
+                }
+                more(kSlice);
+                return true;
+            });
+            // Only the table left, or the book put in order on a thread:
+            // its end is looked for now and then.
+            if (ok && report_->complete() && !tableWritten_) {
+                timer_.setInterval(10);
+                break;
+            }
+            if (ok && reader_ && reader_->working()) {
+                timer_.setInterval(kWaitForWriter);
+                break;
+            }
+        } while (ok && !finished() && turn.elapsed() < kTurn);
         afterTurn(ok);
     }
 
     bool finishNow() {
         platform::Hourglass busy;
         const bool ok = run([&] {
+            if (!book_) WaitForWorkTableWriters();
             if (!book_ && !readBook()) return false;
             if (!tableWritten_ && !writeTable()) return false;
             while (more(std::numeric_limits<qint64>::max())) {
@@ -331,6 +359,8 @@ private:
 // book, or from the range's first rows when book is null.
 static LedgerPreviewResult showLedgerPreview(const LedgerRange& range, std::shared_ptr<GeneralLedgerBook> book,
                                              const QString& fromLabel, const QString& toLabel) {
+    // The header row and the first rows go through the program's connection.
+    WaitForWorkTableWriters();
     if (book && book->rowCount() == 0) {
         // Nothing to show; the work table still holds what this build gives.
         return book->writeWorkTable() ? LedgerPreviewResult::NoRows : LedgerPreviewResult::Failed;
@@ -387,20 +417,31 @@ namespace {
 // the table is built, then by the preview, so that closing it ends the work.
 class JournalPreviewJob : public QObject {
 public:
-    // Rows laid out per turn of the event loop: a few tens of milliseconds.
-    static constexpr qint64 kSlice = 20000;
+    // Rows laid out at a time (a few milliseconds), and how long a turn of
+    // the event loop goes on laying them out.
+    static constexpr qint64 kSlice = 4000;
+    static constexpr int kTurn = 25;  // ms
     // How often the build's end is looked for.
     static constexpr int kPoll = 10;  // ms
 
+    // The first rows read for the first page before the work table is whole.
+    static constexpr qint64 kFirstRows = 2000;
+
     JournalPreviewJob(const JournalRange& range, QObject* owner, std::function<void(bool)> opened)
-        : QObject(owner ? owner : qApp), opened_(std::move(opened)) {
+        : QObject(owner ? owner : qApp), opened_(std::move(opened)), range_(range) {
         busy_.emplace();
+        const bool early = openEarly();
         build_.emplace(range);
+        // A later build of the journal book waits for this one and reads the rest first.
+        if (early) HoldJournalWorkTable(this, [this] { finishNow(); });
         connect(&timer_, &QTimer::timeout, this, [this] { step(); });
         timer_.start(kPoll);
     }
 
-    ~JournalPreviewJob() override { ReleaseJournalWorkTable(this); }
+    ~JournalPreviewJob() override {
+        ReleaseJournalWorkTable(this);
+        if (early_) DropJournalFirstRows();
+    }
 
 private:
     void step() {
@@ -408,17 +449,104 @@ private:
             if (!build_->done()) return;
             const bool built = build_->finish();
             build_.reset();
+            if (early_) {
+                if (!built)
+                    fail(QString());
+                else
+                    continueInTable();
+                return;
+            }
             if (!built || !open()) end(false);
             return;
         }
-        if (!more(kSlice)) return;
+        // The slices are read through the program's connection: they wait
+        // while a work table is written on another thread.
+        if (WorkTablesBeingWritten()) {
+            timer_.setInterval(kPoll);
+            return;
+        }
+        timer_.setInterval(0);
+        QElapsedTimer turn;
+        turn.start();
+        bool going = true;
+        while ((going = more(kSlice)) && turn.elapsed() < kTurn) {
+        }
+        if (!going) return;
         if (preview_) preview_->pagesAdded();
         showStatus();
+    }
+
+    // The preview opened at its first page before the work table is
+    // written: the header row written and the book's first rows read
+    // through the lines' key (WriteJournalFirstRows). False when they give
+    // no page (a short book, or a failure): the preview then opens once the
+    // table is whole.
+    bool openEarly() {
+        if (!gcnKaikei) return false;
+        WaitForWorkTableWriters();
+        // A preview still reading the table (or its first rows) reads its
+        // rest first: the first rows' table is one for all.
+        FinishJournalWorkTableReaders();
+        if (!WritePrintHeader(range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
+                              PrintVoucherNo(range_.toVoucher)) ||
+            !WriteJournalFirstRows(range_, kFirstRows)) {
+            DropJournalFirstRows();
+            return false;
+        }
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_SIWAKE_NIKKI");
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report || !reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
+            DropJournalFirstRows();
+            return false;
+        }
+        auto reader = std::make_unique<reports::SiwakeNikkiReader>(report->document());
+        reader->readFrom(QStringLiteral("temp.JOURNAL_FIRST"));
+        bool going = true;
+        while (going && report->pagesCut() < 1) going = reader->add(*gcnKaikei, 64);
+        if (!reader->ok() || report->pagesCut() < 1) {
+            DropJournalFirstRows();
+            return false;
+        }
+        report_ = report;
+        reader_ = std::move(reader);
+        early_ = true;
+        return show();
+    }
+
+    // Once the work table is whole after an early first page: the rest from
+    // the table when it begins with the rows laid out; otherwise (the lines
+    // changed in between) a preview laid out from the table opens in place
+    // of this one. False when this preview does not go on.
+    bool continueInTable() {
+        early_ = false;
+        WaitForWorkTableWriters();
+        const bool same = JournalFirstRowsMatch(reader_->lastRowid());
+        DropJournalFirstRows();
+        if (same) {
+            unchanged_ = DataUnchangedSince();
+            reader_->readFrom(QStringLiteral("T_SIALL_OUT"));
+            timer_.setInterval(0);
+            showStatus();
+            return true;
+        }
+        QPointer<platform::report::Preview> shown = preview_;
+        preview_ = nullptr;
+        setParent(qApp);
+        report_.reset();
+        reader_.reset();
+        const bool opened = open();
+        if (shown) shown->close();
+        if (!opened) end(false);
+        return false;
     }
 
     // The preview opened at the first page; false after a message.
     bool open() {
         if (!gcnKaikei) return false;
+        WaitForWorkTableWriters();
         unchanged_ = DataUnchangedSince();
         platform::report::Document doc;
         doc.name = QStringLiteral("R_SIWAKE_NIKKI");
@@ -441,6 +569,11 @@ private:
         bool going = true;
         while (going && report_->pagesCut() < 1) going = more(64);
         if (failed_) return false;
+        return show();
+    }
+
+    // Shows the preview of the pages cut so far and tells the caller.
+    bool show() {
         platform::report::PreviewOptions options;
         options.printerName = CurrentPrinterName();
         options.messageTitle = gstrSoftName;
@@ -499,8 +632,18 @@ private:
     }
 
     bool finishNow() {
-        if (build_) return false;
+        if (build_ && !early_) return false;
         platform::Hourglass busy;
+        if (build_) {
+            const bool built = build_->finish();
+            build_.reset();
+            if (!built) {
+                fail(QString());
+                return false;
+            }
+            if (!continueInTable()) return false;
+        }
+        WaitForWorkTableWriters();
         while (more(std::numeric_limits<qint64>::max())) {
         }
         return report_ && report_->complete() && !failed_;
@@ -530,13 +673,17 @@ private:
 
     void showStatus() {
         if (!preview_) return;
-        if (report_ && !report_->complete())
+        if (early_)
+            preview_->setStatus(QStringLiteral("仕訳日記帳を書き込み中..."));
+        else if (report_ && !report_->complete())
             preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
         else
             preview_->setStatus(QString());
     }
 
     std::function<void(bool)> opened_;
+    JournalRange range_;
+    bool early_ = false;  // the first page shown from the first rows, the table still to come
     std::optional<JournalBookBuild> build_;
     std::shared_ptr<platform::report::PagedReport> report_;
     std::unique_ptr<reports::SiwakeNikkiReader> reader_;

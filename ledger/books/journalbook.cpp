@@ -1,5 +1,6 @@
 #include "kernel/session.h"
 #include "ledger/books/journalbook.h"
+#include "ledger/books/worktables.h"
 
 #include <algorithm>
 #include <atomic>
@@ -122,10 +123,18 @@ bool dropLookups(platform::Connection& cn) {
 // One work row per journal line, in voucher and line order (the order of
 // the lines' key, so no sort). A line prints its voucher's date unless it
 // has a date of its own.
+QString workRowsSelect();
+
 bool fillWorkTable(platform::Connection& cn, const JournalRange& range, const QString& cid) {
-    const QString insert =
+    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(cn, range, cid) &&
+           cn.exec(QStringLiteral("INSERT INTO T_SIALL_OUT ") + workRowsSelect(), {cid}) && dropLookups(cn);
+}
+
+// The work rows of the lookups' range (parameter: CID), in order.
+QString workRowsSelect() {
+    return
         QStringLiteral(
-            "INSERT INTO T_SIALL_OUT SELECT SM.CID, CASE WHEN SM.SIDAY = V.DENDAY THEN V.DAY ELSE ") +
+            "SELECT SM.CID, CASE WHEN SM.SIDAY = V.DENDAY THEN V.DAY ELSE ") +
         printedDay(QStringLiteral("SM.SIDAY")) +
         QStringLiteral(" END, V.NO, trim(COALESCE(SM.DENMENO, '')), ") +
         trimmed(QStringLiteral("SISYU"), {"0", "1"}) + QStringLiteral(", ") +
@@ -135,8 +144,6 @@ bool fillWorkTable(platform::Connection& cn, const JournalRange& range, const QS
             " FROM T_SI_MEISAI SM JOIN temp.JOURNAL_VOUCHERS V ON V.DENCODE = SM.DENCODE") +
         sideJoins(QStringLiteral("KR")) + sideJoins(QStringLiteral("KS")) +
         QStringLiteral(" WHERE SM.CID = ? ORDER BY SM.DENCODE, SM.DENMENO");
-    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(cn, range, cid) &&
-           cn.exec(insert, {cid}) && dropLookups(cn);
 }
 
 // The whole build through a connection of its own to the database file at
@@ -206,6 +213,7 @@ bool CheckJournalRange(const JournalRange& range) {
 
 bool BuildSiwakeNikki(const JournalRange& range) {
     FinishJournalWorkTableReaders();
+    WaitForWorkTableWriters();
     if (!gcnKaikei) {
         showBuildError();
         return false;
@@ -244,8 +252,13 @@ JournalBookBuild::JournalBookBuild(const JournalRange& range) : range_(range), s
     const QString path = gcnKaikei->path();
     const QString cid = TheSession().cid();
     std::shared_ptr<State> state = state_;
-    thread_.emplace([state, path, cid, range] {
+    // Counted as a work table's writer from here, so that the GUI thread
+    // reads nothing while it writes (see worktables.h).
+    auto writer = std::make_shared<WorkTableWriter>();
+    thread_.emplace([state, path, cid, range, writer] {
+        writer->begin();
         state->ok = buildOnOwnConnection(path, range, cid);
+        writer->end();
         state->done.store(true, std::memory_order_release);
     });
     if (!thread_->started()) thread_.reset();
@@ -273,37 +286,48 @@ bool JournalBookBuild::finish() {
     return *result_;
 }
 
-// ---------------------------------------------------------------- readers
+// ------------------------------------------------------------ first rows
 
-namespace {
-
-struct Reader {
-    const void* key;
-    std::function<void()> finish;
-};
-
-std::vector<Reader>& readers() {
-    static std::vector<Reader> all;
-    return all;
+bool WriteJournalFirstRows(const JournalRange& range, qint64 limit) {
+    if (!gcnKaikei) return false;
+    platform::Connection& cn = *gcnKaikei;
+    return cn.exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST")) &&
+           cn.exec(QStringLiteral("CREATE TEMP TABLE JOURNAL_FIRST AS SELECT * FROM T_SIALL_OUT WHERE 0")) &&
+           fillLookups(cn, range, TheSession().cid()) &&
+           cn.exec(QStringLiteral("INSERT INTO temp.JOURNAL_FIRST ") + workRowsSelect() + QStringLiteral(" LIMIT ?"),
+                   {TheSession().cid(), limit}) &&
+           dropLookups(cn);
 }
 
-}  // namespace
+bool JournalFirstRowsMatch(qint64 n) {
+    if (!gcnKaikei) return false;
+    // Every column alike (IS: NULL matches NULL), row by row; the column
+    // names are the work table's own.
+    const auto columns = gcnKaikei->query(QStringLiteral("SELECT name FROM pragma_table_info('T_SIALL_OUT')"));
+    if (!columns || columns->empty()) return false;
+    QStringList alike;
+    for (const platform::Row& c : *columns) alike << QStringLiteral("F.\"%1\" IS T.\"%1\"").arg(c.text(0));
+    const auto same = gcnKaikei->scalar(
+        QStringLiteral("SELECT COUNT(*) FROM temp.JOURNAL_FIRST F JOIN main.T_SIALL_OUT T ON T.rowid = F.rowid"
+                       " WHERE F.rowid <= ? AND ") + alike.join(QStringLiteral(" AND ")),
+        {n});
+    return same && same->toLongLong() == n;
+}
+
+void DropJournalFirstRows() {
+    if (gcnKaikei) gcnKaikei->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST"));
+}
+
+// ---------------------------------------------------------------- readers
 
 void HoldJournalWorkTable(const void* key, std::function<void()> finish) {
-    ReleaseJournalWorkTable(key);
-    readers().push_back({key, std::move(finish)});
+    HoldWorkTable(QStringLiteral("T_SIALL_OUT"), key, std::move(finish));
 }
 
 void ReleaseJournalWorkTable(const void* key) {
-    std::erase_if(readers(), [key](const Reader& r) { return r.key == key; });
+    ReleaseWorkTable(key);
 }
 
 void FinishJournalWorkTableReaders() {
-    // Each finisher releases its reader (or is released here); one that
-    // registers again is run again.
-    while (!readers().empty()) {
-        Reader first = readers().front();
-        readers().erase(readers().begin());
-        first.finish();
-    }
+    FinishWorkTableReaders(QStringLiteral("T_SIALL_OUT"));
 }

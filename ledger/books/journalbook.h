@@ -88,6 +88,17 @@ private:
     std::optional<bool> result_;
 };
 
+// The first rows of the range's journal book, as BuildSiwakeNikki would
+// write them into T_SIALL_OUT (rowids from 1), into the temporary table
+// temp.JOURNAL_FIRST of the program's connection, at most limit of them;
+// read through the lines' key, so that a preview can show its first page
+// before the work table is whole. False on a database failure.
+bool WriteJournalFirstRows(const JournalRange& range, qint64 limit);
+// Whether T_SIALL_OUT begins with the first n rows of temp.JOURNAL_FIRST.
+bool JournalFirstRowsMatch(qint64 n);
+// Drops temp.JOURNAL_FIRST.
+void DropJournalFirstRows();
+
 // A reader of T_SIALL_OUT that reads it over several turns of the event loop
 // holds it: every later build of the journal book (BuildSiwakeNikki,
 // JournalBookBuild) first runs the reader's finish, which reads the rest at

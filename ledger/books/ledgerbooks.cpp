@@ -1,10 +1,13 @@
 #include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
 
 #include "ledger/summation/sumguard.h"
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -95,8 +98,8 @@ QString ledgerLinesSql(const platform::Params& params) {
 }
 
 // The same lines a part at a time (GeneralLedgerBook::Reader): a block of
-// the table's rowids (?5 to ?6) in one pass, or one month (?5) through the
-// month index.
+// the table's rowids (?5 to ?6) in one pass, or a block of one month's lines
+// by their rowids (?5, a JSON array), found through the month index.
 const char* const kLedgerLinesBlock = R"SQL(
 SELECT DENCODE, SIDAY, DENMENO, TEKIYO, KRKOCODE, KRKIN + KRTKIN, KRAICODE, KRAIHOCODE,
        KSKOCODE, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE
@@ -107,7 +110,11 @@ const char* const kLedgerLinesMonth = R"SQL(
 SELECT DENCODE, SIDAY, DENMENO, TEKIYO, KRKOCODE, KRKIN + KRTKIN, KRAICODE, KRAIHOCODE,
        KSKOCODE, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE
 FROM T_SI_MEISAI
-WHERE CID = ?1 AND DATEYM = ?5 AND DATEYM BETWEEN ?3 AND ?4
+WHERE rowid IN (SELECT value FROM json_each(?5)) AND CID = ?1 AND DATEYM BETWEEN ?3 AND ?4
+)SQL";
+// The rowids of one month's lines (?2), in the table's order.
+const char* const kLedgerMonthRowids = R"SQL(
+SELECT rowid FROM T_SI_MEISAI WHERE CID = ?1 AND DATEYM = ?2 ORDER BY rowid
 )SQL";
 // The first month of the range from ?2 on (%1 ">=") or after it (%1 ">"):
 // ?1 company, ?3 the range's last month.
@@ -264,7 +271,10 @@ struct LedgerLine {
 
 // The lines of the range and the order of their sort columns.
 struct LedgerLines {
-    std::vector<LedgerLine> lines;
+    // In blocks: read a part at a time, a year's lines never move (a
+    // vector doubling past half a million lines copied and touched a
+    // hundred megabytes in one step).
+    std::deque<LedgerLine> lines;
     TextMap<LedgerVoucher> vouchers;  // by voucher code
     TextOrder days, voucherNumbers, lineNos;
     PrintedDays printedDays;
@@ -583,15 +593,19 @@ private:
     LedgerRow row_{};
 };
 
-// Writes the rows into T_SKANMT_OUT (through cn, else the program's connection).
+// Writes the rows into T_SKANMT_OUT (through cn, else the program's
+// connection); stops, false, once *stop is set.
 bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts,
-                     platform::Connection* cn = nullptr) {
+                     platform::Connection* cn = nullptr, const std::atomic<bool>* stop = nullptr) {
     BatchInsert<LedgerRow> writer(
         QStringLiteral("T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE, KMNAME,"
                        " AICODE, AIHOCODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN)"),
         15, &bindLedgerRow, cn);
-    for (LedgerRowCursor rows(in, accounts); rows.next();)
+    qint64 n = 0;
+    for (LedgerRowCursor rows(in, accounts); rows.next();) {
+        if (stop && (++n & 1023) == 0 && stop->load(std::memory_order_relaxed)) return false;
         if (!writer.add(rows.row())) return false;
+    }
     return writer.finish();
 }
 
@@ -1154,6 +1168,7 @@ static std::vector<GeneralLedgerBook*>& heldBooks() {
 // connection of its own; its outcome is taken on the calling thread.
 struct GeneralLedgerBook::Writer {
     std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
     bool ok = false;
     platform::DbError error;
     std::optional<platform::threads::Thread> thread;
@@ -1163,6 +1178,29 @@ GeneralLedgerBook::GeneralLedgerBook() : data_(std::make_unique<Data>()) {}
 
 GeneralLedgerBook::~GeneralLedgerBook() {
     std::erase(heldBooks(), this);
+    // The table stays as it was: the refill still running is rolled back.
+    if (writer_) writer_->stop.store(true, std::memory_order_relaxed);
+}
+
+// A later read of a general ledger supersedes the books read before whose
+// table is still to be written: their refill is dropped (rolled back when
+// it runs), as the later book writes the table; nothing else waits for it.
+void GeneralLedgerBook::supersedeHeld() {
+    while (!heldBooks().empty()) heldBooks().front()->giveUpTable();
+}
+
+void GeneralLedgerBook::giveUpTable() {
+    std::erase(heldBooks(), this);
+    if (writer_) {
+        writer_->stop.store(true, std::memory_order_relaxed);
+        writer_->thread->join();
+        writer_.reset();
+    }
+    if (!written_) written_ = true;
+}
+
+bool GeneralLedgerBook::superseded() const {
+    return readNumber_ < ledgerReads;
 }
 
 void GeneralLedgerBook::holdWorkTable() {
@@ -1171,13 +1209,15 @@ void GeneralLedgerBook::holdWorkTable() {
 }
 
 bool GeneralLedgerBook::PrepareTotals(const LedgerRange& range) {
-    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    supersedeHeld();
+    WaitForWorkTableWriters();
     return RefuseOverflow([&] { return msum_main(range.firstYM, range.toYM, false); });
 }
 
 std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& range, bool subsidiaryTotals) {
-    // The tables of books read before go first (each shows its own message).
-    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    // The books read before give their tables up to this one.
+    supersedeHeld();
+    WaitForWorkTableWriters();
     return RefuseOverflow([&]() -> std::unique_ptr<GeneralLedgerBook> {
         // The summation shows its own message when it fails.
         if (!msum_main(range.firstYM, range.toYM, subsidiaryTotals)) return nullptr;
@@ -1199,6 +1239,15 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& ra
     });
 }
 
+// The book's lines put in order and its balances carried, on a thread of
+// its own; the book is not touched elsewhere meanwhile.
+struct GeneralLedgerBook::Reader::Settling {
+    std::atomic<bool> done{false};
+    std::exception_ptr thrown;  // a balance that cannot be held
+    qint64 rows = 0;
+    std::optional<platform::threads::Thread> thread;
+};
+
 GeneralLedgerBook::Reader::Reader(const LedgerRange& range) : range_(range) {}
 
 GeneralLedgerBook::Reader::~Reader() = default;
@@ -1213,8 +1262,9 @@ static std::optional<std::pair<qint64, qint64>> dataState() {
 }
 
 bool GeneralLedgerBook::Reader::start() {
-    // As Read: the tables of books read before go first.
-    while (!heldBooks().empty()) heldBooks().front()->writeWorkTable();
+    // As Read: the books read before give their tables up.
+    supersedeHeld();
+    WaitForWorkTableWriters();
     params_ = selectionParams(range_);
     book_.reset(new GeneralLedgerBook);
     book_->readNumber_ = ++ledgerReads;
@@ -1251,7 +1301,8 @@ bool GeneralLedgerBook::Reader::start() {
 // Puts the lines in order and carries every balance once (one that cannot
 // be held throws CurrencyOverflow); the lines are read again whole first
 // when the data changed since the first step.
-bool GeneralLedgerBook::Reader::finish() {
+std::optional<bool> GeneralLedgerBook::Reader::finish() {
+    if (finishing_) return settle();
     const auto state = dataState();
     if (!state) return false;
     if (state->first != dataVersion_ || state->second != changes_) {
@@ -1265,10 +1316,41 @@ bool GeneralLedgerBook::Reader::finish() {
         book_.reset(new GeneralLedgerBook);
         book_->readNumber_ = number;
         if (!book_->data_->read(params_)) return false;
-    } else {
-        sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
+        for (Rows rows(*book_); rows.next();) ++book_->rows_;
+        return true;
     }
-    for (Rows rows(*book_); rows.next();) ++book_->rows_;
+    // Ordering a year's lines and carrying its balances takes a large part
+    // of a second: off the GUI thread, while its event loop goes on.
+    return settle();
+}
+
+std::optional<bool> GeneralLedgerBook::Reader::settle() {
+    if (!finishing_) {
+        auto s = std::make_unique<Settling>();
+        Settling* state = s.get();
+        GeneralLedgerBook* book = book_.get();
+        s->thread.emplace([state, book] {
+            try {
+                sortSidesIntoAccounts(book->data_->lines, book->data_->accounts);
+                for (Rows rows(*book); rows.next();) ++state->rows;
+            } catch (...) {
+                state->thrown = std::current_exception();
+            }
+            state->done.store(true, std::memory_order_release);
+        });
+        if (!s->thread->started()) {
+            sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
+            for (Rows rows(*book_); rows.next();) ++book_->rows_;
+            return true;
+        }
+        finishing_ = std::move(s);
+        return std::nullopt;
+    }
+    if (!finishing_->done.load(std::memory_order_acquire)) return std::nullopt;
+    finishing_->thread->join();
+    const std::unique_ptr<Settling> ended = std::move(finishing_);
+    if (ended->thrown) std::rethrow_exception(ended->thrown);
+    book_->rows_ = ended->rows;
     return true;
 }
 
@@ -1296,13 +1378,37 @@ GeneralLedgerBook::Reader::Step GeneralLedgerBook::Reader::step() {
             next_ += kBlock;
             return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
         }
-        if (!pass_ && !months_.empty()) {
-            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesMonth));
-            st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), months_.front()});
+        if (!pass_ && monthRowids_.empty() && !months_.empty()) {
+            // The month's rowids in a step of their own, then its lines a
+            // block at a time: a month of a busy year holds tens of
+            // thousands of lines.
+            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerMonthRowids));
+            st.bindAll({params_.value(0), months_.front()});
             months_.erase(months_.begin());
+            while (st.next()) monthRowids_.push_back(st.cell(0).integer);
+            nextRowid_ = 0;
+            return st.error().ok() ? Step::More : failed();
+        }
+        if (!pass_ && nextRowid_ < monthRowids_.size()) {
+            const size_t end = std::min(monthRowids_.size(), nextRowid_ + size_t(kBlock));
+            QByteArray ids("[");
+            for (size_t i = nextRowid_; i < end; ++i) {
+                if (i > nextRowid_) ids += ',';
+                ids += QByteArray::number(monthRowids_[i]);
+            }
+            ids += ']';
+            nextRowid_ = end;
+            if (nextRowid_ == monthRowids_.size()) {
+                monthRowids_.clear();
+                monthRowids_.shrink_to_fit();
+            }
+            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesMonth));
+            st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), QString::fromLatin1(ids)});
             return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
         }
-        return finish() ? Step::Done : failed();
+        const std::optional<bool> ended = finish();
+        if (!ended) return Step::More;
+        return *ended ? Step::Done : failed();
     });
     if (result == Step::More) return result;
     stage_ = 2;
@@ -1316,23 +1422,34 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Reader::take() {
 
 bool GeneralLedgerBook::startWritingWorkTable() {
     if (written_ || writer_ || !gcnKaikei) return false;
+    if (superseded()) {
+        giveUpTable();
+        return false;
+    }
     auto writer = std::make_unique<Writer>();
     Writer* w = writer.get();
     const QString path = gcnKaikei->path();
     const Data* data = data_.get();
-    writer->thread.emplace([w, path, data] {
+    // Counted as a work table's writer from here (see worktables.h).
+    auto lease = std::make_shared<WorkTableWriter>();
+    writer->thread.emplace([w, path, data, lease] {
+        // Writers take turns; one no longer wanted by then does not start.
+        lease->begin();
         platform::DbError error;
-        std::unique_ptr<platform::Connection> cn = platform::Connection::open(path, &error);
+        std::unique_ptr<platform::Connection> cn =
+            w->stop.load(std::memory_order_relaxed) ? nullptr : platform::Connection::open(path, &error);
         bool ok = false;
         if (cn) {
             platform::Transaction tx(*cn);
             ok = tx.started() && cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
-                 writeLedgerRows(data->lines, data->accounts, cn.get()) && tx.commit();
+                 writeLedgerRows(data->lines, data->accounts, cn.get(), &w->stop) && tx.commit();
             if (!ok) {
                 error = cn->lastError();
                 tx.rollback();
             }
         }
+        cn.reset();
+        lease->end();
         w->ok = ok;
         w->error = error;
         w->done.store(true, std::memory_order_release);
@@ -1348,6 +1465,7 @@ bool GeneralLedgerBook::writingDone() const {
 
 bool GeneralLedgerBook::writeWorkTable() {
     std::erase(heldBooks(), this);
+    if (!written_ && !writer_ && superseded()) giveUpTable();
     if (writer_) {
         // The refill on its thread: its outcome, once, with the message of
         // the refill here.
@@ -1356,6 +1474,7 @@ bool GeneralLedgerBook::writeWorkTable() {
         if (!writer_->ok) ShowDbErrorNumber(writer_->error, QStringLiteral("PrintSokanjo"));
         writer_.reset();
     }
+    if (!written_) WaitForWorkTableWriters();
     if (!written_)
         written_ = refill(
             QStringLiteral("T_SKANMT_OUT"), [] { return true; },

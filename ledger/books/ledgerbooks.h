@@ -80,8 +80,8 @@ public:
     GeneralLedgerBook(const GeneralLedgerBook&) = delete;
 
     // What Read does, in steps: each step reads a bounded part of the
-    // range's lines (a block of the table's rows, or one month through the
-    // month index), and no statement or transaction stays open between
+    // range's lines (a block of the table's rows, or of one month's lines
+    // found through the month index), and no statement or transaction stays open between
     // steps, so that a caller can let its event loop run in between. The
     // data of the connection is watched across the steps: when it changed
     // meanwhile (this connection's changes or another's), the last step
@@ -103,13 +103,23 @@ public:
         // Whether the last read was done again whole (the data changed
         // between the steps).
         bool readAgain() const { return readAgain_; }
+        // The last step left work on a thread of its own (putting the lines
+        // in order and carrying the balances): the next step only looks
+        // whether it has ended, so it need not come at once.
+        bool working() const { return finishing_ != nullptr; }
 
-        // Rows of the table per step (a block of rowids).
-        static constexpr qint64 kBlock = 20000;
+        // Rows of the table per step (a block of rowids, or of a month's
+        // lines): a few milliseconds of work.
+        static constexpr qint64 kBlock = 5000;
 
     private:
         bool start();
-        bool finish();
+        // nullopt while its work runs on a thread (settle).
+        std::optional<bool> finish();
+        // The last part of finish, on a thread where one starts: the lines
+        // put in order and every balance carried once. nullopt while it runs.
+        std::optional<bool> settle();
+        struct Settling;
         LedgerRange range_;
         platform::Params params_;
         std::unique_ptr<GeneralLedgerBook> book_;
@@ -117,9 +127,12 @@ public:
         bool pass_ = false;
         qint64 next_ = 0, highest_ = 0;  // the next block's first rowid; the last rowid
         std::vector<QString> months_;    // through the month index: the months left
+        std::vector<qint64> monthRowids_;  // the rowids of the month being read
+        size_t nextRowid_ = 0;             // the next block's first, in monthRowids_
         qint64 dataVersion_ = 0, changes_ = 0;
         bool readAgain_ = false;
         bool messageShown_ = false;
+        std::unique_ptr<Settling> finishing_;  // last: joined before the book goes
     };
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
 
@@ -130,10 +143,13 @@ public:
     // "(PrintSokanjo)"; the table then keeps its rows.
     bool writeWorkTable();
     // Marks the refill as still to come (the caller calls writeWorkTable
-    // later): until then, a Read of any general ledger (PrintSokanjo too)
-    // refills the table with this book's rows first, so that the tables are
-    // written in the order the books were read. A book that goes before
-    // its refill leaves the table as it was.
+    // later): until then, a later read of a general ledger (PrintSokanjo
+    // too) supersedes it: the refill is dropped (stopped and rolled back
+    // when it runs, writeWorkTable then gives true) and the later book's
+    // rows are the ones the table keeps. A book read before another one
+    // gives its refill up the same way when it comes to it, and a book
+    // that goes before its refill has ended leaves the table as it was.
+    // Refills on threads take turns (WorkTableWriter).
     void holdWorkTable();
     // Starts the refill that writeWorkTable does on a thread of its own,
     // through a connection of its own to the same file, while the caller
@@ -185,6 +201,12 @@ private:
     friend class Reader;
     struct Data;
     GeneralLedgerBook();
+    static void supersedeHeld();
+    // Gives the refill up (stopped and rolled back when it runs): the
+    // table is left to a later book, and writeWorkTable gives true.
+    void giveUpTable();
+    // A general ledger was read after this one: its table is the later one's.
+    bool superseded() const;
     std::unique_ptr<Data> data_;
     qint64 rows_ = 0;
     quint64 readNumber_ = 0;  // of the reads of general ledgers, from 1

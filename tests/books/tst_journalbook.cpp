@@ -310,6 +310,28 @@ private slots:
                  qPrintable(box.shown().front().text));
         QCOMPARE(workRows(), rows);
     }
+    // The first rows read before the work table (a preview's first page)
+    // are the table's first rows once a build has written it, as far as
+    // they go; a line changed in between is told.
+    void firstRowsBeforeTheTable() {
+        platform::ScriptedMsgBox box;
+        const JournalRange whole = range("00001", "00012", "2010/04/01", "2010/11/15");
+        QVERIFY(WriteJournalFirstRows(whole, 3));
+        QVERIFY(BuildSiwakeNikki(whole));
+        QVERIFY(workRows().size() > 3);
+        QVERIFY(JournalFirstRowsMatch(3));
+        QVERIFY(JournalFirstRowsMatch(2));
+        QVERIFY(!JournalFirstRowsMatch(4));  // only three were read
+        QVERIFY(WriteJournalFirstRows(whole, 3));
+        QVERIFY(co_->cn().exec(QStringLiteral(
+            "UPDATE T_SI_MEISAI SET TEKIYO = 'changed' WHERE rowid ="
+            " (SELECT rowid FROM T_SI_MEISAI ORDER BY DENCODE, DENMENO LIMIT 1 OFFSET 1)")));
+        QVERIFY(BuildSiwakeNikki(whole));
+        QVERIFY(JournalFirstRowsMatch(1));
+        QVERIFY(!JournalFirstRowsMatch(3));
+        DropJournalFirstRows();
+        QCOMPARE(box.count(), 0);
+    }
     // A reader held on the work table reads its rest before any later build,
     // once: it is released first.
     void aHeldReaderFinishesBeforeTheNextBuild() {

@@ -81,14 +81,16 @@ private slots:
         platform::ScriptedMsgBox box;
         QPointer<prtSiwakeNikki> screen = openScreen();
         screen->cmdHyouji->click();
-        QVERIFY(screen->lblMessage->isVisible());
-        QCOMPARE(screen->lblMessage->text(), QStringLiteral("仕訳日記帳作成中！！"));
+        // The caption stands until the preview opens, which it does at its
+        // first page before the work table is whole.
+        QVERIFY(screen->lblMessage->isVisible() || onlyPreview());
+        if (!onlyPreview()) QCOMPARE(screen->lblMessage->text(), QStringLiteral("仕訳日記帳作成中！！"));
 
         // A probe after each answer until the book is whole; the pages cut
         // while a probe waited tell how much work came before its answer.
         busyseen::Probe probe;
         int whileBuilt = 0, afterFirstPage = 0, mostPagesWaited = 0;
-        bool hourglassThroughout = true, captionUntilOpen = true, statusShown = false;
+        bool hourglassThroughout = true, captionUntilOpen = true, statusShown = false, earlyPage = false;
         const auto whole = [] {
             platform::report::Preview* p = onlyPreview();
             return p && p->report().complete();
@@ -102,7 +104,8 @@ private slots:
             probe.answered = false;
             QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
             while (!probe.answered) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!preview) {
+            if (preview && preview->status().startsWith(QStringLiteral("仕訳日記帳を書き込み中"))) earlyPage = true;
+            if (!preview || preview->status().startsWith(QStringLiteral("仕訳日記帳を書き込み中"))) {
                 ++whileBuilt;
             } else if (platform::report::Preview* now = onlyPreview(); now == preview) {
                 ++afterFirstPage;
@@ -118,6 +121,8 @@ private slots:
               " before an answer",
               whileBuilt, afterFirstPage, pages, mostPagesWaited);
         QVERIFY(whileBuilt >= 1);
+        // The first page was shown while the work table was still written.
+        QVERIFY(earlyPage);
         // The pages come in many slices, and an answer never waits for more
         // than one of them: cutting them in one turn would be every page.
         QVERIFY2(afterFirstPage >= 4, qPrintable(QString::number(afterFirstPage)));
@@ -137,8 +142,11 @@ private slots:
     // first is finished at once from the table it was reading, before the
     // table is written again; closing the second preview ends its work and
     // its hourglass.
+    // The program's connection never waits for a lock meanwhile: a read that
+    // met a work table's writer would fail at once.
     void aSecondPreviewFinishesTheFirst() {
         platform::ScriptedMsgBox box;
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 0")));
         QPointer<prtSiwakeNikki> screen = openScreen();
         screen->cmdHyouji->click();
         // Waited for turn by turn: a timed wait would let the pages run on.
@@ -162,6 +170,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(first->previewPageCount(), first->report().pageCount());
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
         QCOMPARE(box.count(), 0);
         delete screen;
     }

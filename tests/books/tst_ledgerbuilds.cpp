@@ -386,6 +386,42 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // The book read in steps is the book read in one go: the whole year
+    // (read a block of the table at a time) and a few months of it (each
+    // month's lines found through the month index, read a block at a time).
+    void readInSteps_data() {
+        QTest::addColumn<QString>("fromYM");
+        QTest::addColumn<QString>("toYM");
+        QTest::newRow("the year") << "2010/04" << "2011/03";
+        QTest::newRow("two months") << "2010/06" << "2010/07";
+    }
+    void readInSteps() {
+        QFETCH(QString, fromYM);
+        QFETCH(QString, toYM);
+        Year year(*co_);
+        QVERIFY(year.generate());
+        const LedgerRange r = range(fromYM, toYM);
+        platform::ScriptedMsgBox box;
+        QVERIFY(GeneralLedgerBook::PrepareTotals(r));
+        const std::unique_ptr<GeneralLedgerBook> whole = GeneralLedgerBook::Read(r);
+        QVERIFY(whole);
+        GeneralLedgerBook::Reader reader(r);
+        GeneralLedgerBook::Reader::Step step;
+        int steps = 0;
+        while ((step = reader.step()) == GeneralLedgerBook::Reader::Step::More) ++steps;
+        QCOMPARE(step, GeneralLedgerBook::Reader::Step::Done);
+        QVERIFY(steps >= 3);
+        const std::unique_ptr<GeneralLedgerBook> stepped = reader.take();
+        QVERIFY(stepped);
+        QCOMPARE(stepped->rowCount(), whole->rowCount());
+        GeneralLedgerBook::Rows a(*whole), b(*stepped);
+        const QStringList expected = TakeBookRows(a);
+        QVERIFY(expected.size() > 20);
+        QCOMPARE(TakeBookRows(b), expected);
+        QVERIFY(!reader.readAgain());
+        QCOMPARE(box.count(), 0);
+    }
+
     // A failing build leaves the previous rows and says so.
     void allOrNothing() {
         QVERIFY(sub(QStringLiteral("121"), QStringLiteral("01"), QStringLiteral("B1"), QStringLiteral("みずほ銀行"), 0));

@@ -168,6 +168,47 @@ private slots:
                               QStringLiteral("000"), QStringLiteral("999")}));
         QCOMPARE(workTable(), shown);
     }
+
+    // A second 表示 while the first preview's book is still read: both
+    // previews end whole and no box appears, also when the program's
+    // connection never waits for a lock (a read that met a work table's
+    // writer would fail at once); the work table is the one a build writes.
+    void aSecondPreviewWhileTheFirstIsRead() {
+        platform::ScriptedMsgBox box;
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        QWidget menu;
+        menu.show();
+        QPointer<prtSoukanjoMotocho> screen = new prtSoukanjoMotocho;
+        screen->showFrom(&menu);
+        QCoreApplication::processEvents();
+        screen->cmdHyouji->click();
+        QCOMPARE(platform::report::Preview::openPreviews().size(), 1);
+        QPointer<platform::report::Preview> first = platform::report::Preview::openPreviews().first();
+        // A few turns into the read, turn by turn (a timed wait would let it run on).
+        for (int turns = 0; first && turns < 3;) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (first->status().startsWith(QStringLiteral("元帳を読み込み中"))) ++turns;
+        }
+        QVERIFY(first && !first->report().complete());
+        screen->cmdHyouji->click();
+        QCOMPARE(platform::report::Preview::openPreviews().size(), 2);
+        QPointer<platform::report::Preview> second = platform::report::Preview::openPreviews().last();
+        const auto whole = [](const QPointer<platform::report::Preview>& p) {
+            return p && p->report().complete() && p->status().isEmpty();
+        };
+        while ((!whole(first) || !whole(second)) && first && second && box.count() == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
+        QVERIFY2(box.count() == 0, qPrintable(box.count() ? box.last().text : QString()));
+        QVERIFY(whole(first) && whole(second));
+        QCOMPARE(first->report().pageCount(), second->report().pageCount());
+        QVERIFY(!QApplication::overrideCursor());
+        const QString shown = workTable();
+        QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
+                              QStringLiteral("000"), QStringLiteral("999")}));
+        QCOMPARE(workTable(), shown);
+        delete screen;
+    }
 };
 
 int main(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -281,6 +282,43 @@ private slots:
         QVERIFY(box.last().text.contains(QStringLiteral("disk full")));
         QVERIFY(box.last().text.endsWith(QStringLiteral("(PrintSokanjo)")));
         QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), before);
+    }
+
+    // A preview keeps its pages in a file of its own (unnamed where the
+    // system allows it, so only its open descriptor shows it); closing the
+    // preview gives the file up, whether its book was whole or still being
+    // read.
+    void closedPreviewLeavesNoPageFile_data() {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("while the book is read") << false;
+        QTest::newRow("the whole book") << true;
+    }
+    void closedPreviewLeavesNoPageFile() {
+        QFETCH(bool, whole);
+        platform::ScriptedMsgBox box;
+        QTemporaryDir temp;
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+        // The files in the temporary folder, named or held open.
+        const auto pageFiles = [&] {
+            qsizetype n = QDir(temp.path()).entryList({QStringLiteral("ralvek-pages-*")}, QDir::Files).size();
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                if (fd.symLinkTarget().startsWith(temp.path() + QLatin1Char('/'))) ++n;
+            return n;
+        };
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QPointer<platform::report::Preview> preview = onlyPreview();
+        QVERIFY(preview);
+        QVERIFY(pageFiles() >= 1);
+        if (whole) QTRY_VERIFY(preview->report().complete() && preview->status().isEmpty());
+        preview->close();
+        QTRY_VERIFY(preview.isNull());
+        settle();
+        QCOMPARE(pageFiles(), 0);
+        qputenv("TMPDIR", before);
+        QCOMPARE(box.count(), 0);
     }
 
     // The range check: reversed months give the month warning (also when the
