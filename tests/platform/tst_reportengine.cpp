@@ -25,6 +25,18 @@
 using namespace platform::report;
 using namespace reportfixture;
 
+
+// Writes a stand-in `lp` running script into bin and puts bin first on PATH
+// (the caller puts the old PATH back).
+static bool putStandInLpFirst(const QTemporaryDir& bin, const QString& script) {
+    QFile lp(bin.filePath(QStringLiteral("lp")));
+    if (!lp.open(QIODevice::WriteOnly)) return false;
+    lp.write(QStringLiteral("#!/bin/sh\n%1\n").arg(script).toUtf8());
+    lp.close();
+    if (!lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) return false;
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + qgetenv("PATH"));
+    return true;
+}
 class TestReportEngine : public QObject {
     Q_OBJECT
 
@@ -58,18 +70,11 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir bin;
         const QString go = bin.filePath(QStringLiteral("go")), args = bin.filePath(QStringLiteral("args"));
-        {
-            QFile lp(bin.filePath(QStringLiteral("lp")));
-            QVERIFY(lp.open(QIODevice::WriteOnly));
-            lp.write(QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
-                                    "[ -n '%3' ] && echo '%3' >&2\nexit %4\n")
-                         .arg(args, go, output)
-                         .arg(exitCode)
-                         .toUtf8());
-            lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+        QVERIFY(putStandInLpFirst(bin, QStringLiteral("printf '%s|' \"$@\" > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\n"
+                                                     "[ -n '%3' ] && echo '%3' >&2\nexit %4")
+                                          .arg(args, go, output)
+                                          .arg(exitCode)));
         platform::ScriptedMsgBox box;
 
         auto folder = std::make_unique<QTemporaryDir>();
@@ -144,14 +149,8 @@ private slots:
         QFETCH(int, wait);
         QFETCH(QStringList, givenUp);
         QTemporaryDir bin;
-        {
-            QFile lp(bin.filePath(QStringLiteral("lp")));
-            QVERIFY(lp.open(QIODevice::WriteOnly));
-            lp.write(QStringLiteral("#!/bin/sh\n%1\n").arg(command).toUtf8());
-            lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+        QVERIFY(putStandInLpFirst(bin, command));
         platform::ScriptedMsgBox box;
         auto folder = std::make_unique<QTemporaryDir>();
         const QString folderPath = folder->path(), pdf = folder->filePath(QStringLiteral("report.pdf"));
