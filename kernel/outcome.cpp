@@ -22,7 +22,7 @@ platform::MsgIcon iconOf(OutcomeKind kind) {
 void ShowOutcome(const Outcome& outcome) {
     if (outcome.message.isEmpty()) return;
     platform::MsgBox::show(outcome.title.isEmpty() ? gstrSoftName : outcome.title, outcome.message,
-                           iconOf(outcome.kind));
+                           outcome.icon ? *outcome.icon : iconOf(outcome.kind));
 }
 
 void ShowOutcome(const std::vector<Outcome>& outcomes) {

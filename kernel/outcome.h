@@ -6,7 +6,11 @@
 // the same way, so the engine itself shows no closing box.
 
 #include <QString>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include "platform/msgbox.h"
 
 enum class OutcomeKind {
     Done,       // the action completed
@@ -22,6 +26,37 @@ struct Outcome {
     QString message;
     // The box's title as the action gives it; empty: the program's name.
     QString title = QString();
+    // The box's icon where the action names one (a database error's number is
+    // shown in a plain box though the action failed); otherwise the kind's.
+    std::optional<platform::MsgIcon> icon = std::nullopt;
+};
+
+// The messages an action has for the user, in the order they are shown.
+using Outcomes = std::vector<Outcome>;
+
+// A refusal or failure with its text, in a warning box titled title (empty:
+// the program's name).
+inline Outcome Failure(QString message, QString title = QString()) {
+    return {OutcomeKind::Failed, std::move(message), std::move(title)};
+}
+
+// The value of an action that produces nothing but its completion.
+struct Done {};
+
+// What every engine action returns: the value it produced (none when it was
+// refused, failed or did nothing) and the messages the calling screen shows,
+// in order. The engine shows nothing itself.
+template <class T = Done>
+struct Result {
+    std::optional<T> value;
+    Outcomes outcomes;
+
+    bool ok() const { return value.has_value(); }
+    explicit operator bool() const { return ok(); }
+    const T& operator*() const { return *value; }
+    T& operator*() { return *value; }
+    const T* operator->() const { return &*value; }
+    T* operator->() { return &*value; }
 };
 
 // Shows the outcome's message, titled outcome.title (the program's name when

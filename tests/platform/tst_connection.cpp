@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 
+#include "support/failingconnection.h"
 #include "support/missingcolumns.h"
 
 using platform::Connection;
@@ -524,6 +525,34 @@ private:
     static QByteArray bytesOf(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The tests' failing connection: the cued statement fails (the first
+    // run prepares it, the second takes it from the cache), the others run,
+    // and a failure inside a transaction leaves nothing of it.
+    void aCuedStatementFails() {
+        {
+            testenv::FailOnCue cue(*cn_, QStringLiteral("insert into t"), 2);
+            QVERIFY(insert(QStringLiteral("103"), QStringLiteral("売掛金")));
+            QVERIFY(!cue.fired());
+            QVERIFY(!insert(QStringLiteral("104"), QStringLiteral("買掛金")));
+            QVERIFY(cue.fired());
+            QVERIFY(insert(QStringLiteral("105"), QStringLiteral("未払金")));
+            QCOMPARE(cue.seen(), 3);
+        }
+        QVERIFY(insert(QStringLiteral("104"), QStringLiteral("買掛金")));
+        {
+            testenv::FailOnCue cue(*cn_, QStringLiteral("DELETE FROM T"));
+            {
+                Transaction tx(*cn_);
+                QVERIFY(cn_->exec(QStringLiteral("UPDATE T SET NAME = 'x' WHERE CODE = '101'")));
+                QVERIFY(!cn_->exec(QStringLiteral("DELETE FROM T WHERE CODE = '102'")));
+            }
+            QVERIFY(cue.fired());
+        }
+        QCOMPARE(codes(), QStringList({QStringLiteral("101:現金"), QStringLiteral("102:預金"),
+                                        QStringLiteral("103:売掛金"), QStringLiteral("104:買掛金"),
+                                        QStringLiteral("105:未払金")}));
     }
 };
 
