@@ -1,20 +1,14 @@
-#include "kernel/session.h"
 #include "ledger/core/company.h"
 
-#include "kernel/dberror.h"
-#include "kernel/globals.h"
 #include "ledger/core/period.h"
-#include "platform/msgbox.h"
+#include "platform/connection.h"
 
 namespace {
 
 const QString kNoCompany = QStringLiteral("無し");
 
-bool failKanjo() {
-    platform::MsgBox::show(
-        gstrSoftName,
-        QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(change_kanjo_data)。"),
-        platform::MsgIcon::Warning);
+bool failKanjo(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(change_kanjo_data)。"));
     return false;
 }
 
@@ -65,48 +59,53 @@ bool inTransaction(platform::Connection& cn, const std::function<bool()>& work) 
 
 }  // namespace
 
-bool change_kanjo_data(const QString& cid) {
-    if (!gcnKaikei) return failKanjo();
-    platform::Connection& cn = *gcnKaikei;
-    const auto saved = cn.query(QStringLiteral("SELECT * FROM T_KISYUZAN WHERE CID = ?"), {cid});
-    if (!saved) return failKanjo();
-    const bool ok = saved->empty() ? seedChartFromTemplate(cn, cid) : overlaySavedColumns(cn, *saved);
-    return ok ? true : failKanjo();
+bool LoadCompanyRow(const LedgerContext& ctx) {
+    return ctx.cn && ctx.cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) &&
+           ctx.cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
 }
 
-bool SwitchCompany(const QString& cid) {
-    if (!gcnKaikei) {
-        ShowDbAccessError(QStringLiteral("cmbKaikeiData_Click"));
-        return false;
+bool change_kanjo_data(const LedgerContext& ctx) {
+    if (!ctx.cn) return failKanjo(ctx);
+    platform::Connection& cn = *ctx.cn;
+    const auto saved = cn.query(QStringLiteral("SELECT * FROM T_KISYUZAN WHERE CID = ?"), {ctx.cid});
+    if (!saved) return failKanjo(ctx);
+    const bool ok = saved->empty() ? seedChartFromTemplate(cn, ctx.cid) : overlaySavedColumns(cn, *saved);
+    return ok ? true : failKanjo(ctx);
+}
+
+Result<Done> SwitchCompany(const LedgerContext& ctx) {
+    const QString proc = QStringLiteral("cmbKaikeiData_Click");
+    if (!ctx.cn) {
+        ctx.failDbAccess(proc);
+        return ctx.failed();
     }
-    platform::Connection& cn = *gcnKaikei;
-    platform::Transaction tx(cn);
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
-        ShowDbAccessError(QStringLiteral("cmbKaikeiData_Click"));
-        return false;
+        ctx.failDbAccess(proc);
+        return ctx.failed();
     }
-    if (ResetCompanyData(cid) && change_kanjo_data(cid)) {
-        if (tx.commit()) return true;
-        ShowDbAccessError(QStringLiteral("cmbKaikeiData_Click"));
+    if (ResetCompanyData(ctx) && change_kanjo_data(ctx)) {
+        if (tx.commit()) return ctx.done();
+        ctx.failDbAccess(proc);
     }
     // The switch did not happen: the rollback leaves the company that is
-    // still current (the caller's TheSession().cid()) loaded.
+    // still current (the caller's) loaded.
     tx.rollback();
-    return false;
+    return ctx.failed();
 }
 
-bool ReadCurrentKisyu(QString& kisyu) {
-    const PeriodRead period = CurrentPeriod();
+bool ReadCurrentKisyu(const LedgerContext& ctx, QString& kisyu) {
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.ok) return false;
     kisyu = period.period ? period.period->kisyu : QString();
     return true;
 }
 
-CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables) {
+CompanyListLoad LoadCompanyList(const LedgerContext& ctx, const std::function<void()>& beforePeriodTables) {
     CompanyListLoad load;
     load.cid = kNoCompany;
-    if (!gcnKaikei) return load;
-    platform::Connection& cn = *gcnKaikei;
+    if (!ctx.cn) return load;
+    platform::Connection& cn = *ctx.cn;
 
     load.ok = inTransaction(cn, [&]() -> bool {
         const auto last = cn.queryOne(QStringLiteral("SELECT CID FROM WK_COMPANY"));
@@ -130,22 +129,39 @@ CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables)
         const platform::Row& company = (*rows)[load.current];
         const QString kisyu = company.text(QStringLiteral("KISYU"));
         const QString kimatu = company.text(QStringLiteral("KIMATU"));
-        if (!cn.exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-            !cn.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                     {load.cid})) {
-            return false;
-        }
+        const LedgerContext chosen = ctx.forCompany(load.cid);
+        if (!LoadCompanyRow(chosen)) return false;
         // The working chart belongs to the company WK_COMPANY named; another
         // choice needs its own chart.
-        if (load.cid != lastCid && !change_kanjo_data(load.cid)) return false;
+        if (load.cid != lastCid && !change_kanjo_data(chosen)) return false;
 
         if (beforePeriodTables) beforePeriodTables();
-        return SetDayInputData(load.cid, kisyu.left(7), kimatu.left(7)) &&
-               SetTukisimeData(load.cid, kisyu.left(7), kimatu.left(7));
+        return SetDayInputData(chosen, kisyu.left(7), kimatu.left(7)) &&
+               SetTukisimeData(chosen, kisyu.left(7), kimatu.left(7));
     });
     if (!load.ok) {
         load.companies.clear();
         load.current = -1;
     }
     return load;
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return LoadCompanyList(ctx, beforePeriodTables); });
+}
+
+bool change_kanjo_data(const QString& cid) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return change_kanjo_data(ctx.forCompany(cid)); });
+}
+
+bool SwitchCompany(const QString& cid) {
+    const Result<Done> switched = SwitchCompany(CurrentLedgerContext().forCompany(cid));
+    ShowOutcome(switched.outcomes);
+    return switched.ok();
+}
+
+bool ReadCurrentKisyu(QString& kisyu) {
+    return ReadCurrentKisyu(CurrentLedgerContext(), kisyu);
 }

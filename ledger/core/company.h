@@ -17,6 +17,9 @@
 #include <functional>
 #include <vector>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
+
 // Company ids below this one (compared as text) came with the database.
 inline const QString FIRST_USER_CID = QStringLiteral("51");
 // KISYU of a company whose fiscal period has not been set up.
@@ -31,7 +34,7 @@ struct CompanyListLoad {
     bool ok = false;                      // false: rolled back; the caller ends the start-up
     std::vector<CompanyEntry> companies;  // every company, in CID order
     int current = -1;                     // index of cid in companies, -1 without companies
-    QString cid;  // the company to make current (TheSession().cid()): "無し" until a company id is read
+    QString cid;  // the company to make current: "無し" until a company id is read
 };
 
 // The start-up's half of the company list, in one transaction: reads every
@@ -41,22 +44,36 @@ struct CompanyListLoad {
 // it is not the one WK_COMPANY named (the working chart still holds the last run's company otherwise);
 // rebuilds the month list and month status. beforePeriodTables runs just before the month tables (a progress
 // step). With no company at all the list is empty, WK_COMPANY is left as it was, cid is the company it names
-// (or "無し") and ok is true. The caller makes cid current. Shows no message of its own (callees show
-// theirs); on failure everything is rolled back.
-CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables = {});
+// (or "無し") and ok is true. The caller makes cid current. Tells no message of its own (callees tell
+// theirs); on failure everything is rolled back. The context's company is not read (the list chooses it).
+CompanyListLoad LoadCompanyList(const LedgerContext& ctx, const std::function<void()>& beforePeriodTables = {});
 
-// T_KANJO becomes the chart of the company cid (seeded from MT_KANJO, or
+// WK_COMPANY becomes the T_COMP_MAIN row of the context's company (empty when
+// it has none): the one row of the company the books are working on. Runs
+// inside the caller's transaction. False when a statement failed; tells
+// nothing (the caller names its own failure).
+bool LoadCompanyRow(const LedgerContext& ctx);
+
+// T_KANJO becomes the chart of the context's company (seeded from MT_KANJO, or
 // overlaid from T_KISYUZAN). Runs inside the caller's transaction. False after the
 // message "勘定科目テーブルのアクセス中にエラーが発生しました(change_kanjo_data)。".
+bool change_kanjo_data(const LedgerContext& ctx);
+
+// Loads the context's company in place of the current one (the caller passes
+// ctx.forCompany(id)), in one transaction (ResetCompanyData, then
+// change_kanjo_data). Done: committed; the caller makes that company current
+// and shows its label (CurrentNendoLabel). Failed (with the callee's
+// message): everything rolled back, the company that was current stays
+// loaded and current.
+Result<Done> SwitchCompany(const LedgerContext& ctx);
+
+// KISYU of the company in WK_COMPANY (empty when WK_COMPANY has no row);
+// false when it cannot be read.
+bool ReadCurrentKisyu(const LedgerContext& ctx, QString& kisyu);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// Each works on the program's connection and shows its messages itself.
+CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables = {});
 bool change_kanjo_data(const QString& cid);
-
-// Loads the company cid in place of the current one, in one transaction
-// (ResetCompanyData, then change_kanjo_data). True: committed; the caller
-// makes cid current (TheSession().cid()) and shows its label (CurrentNendoLabel). False
-// (after the callee's message): everything rolled back, the company that was
-// current stays loaded and current.
 bool SwitchCompany(const QString& cid);
-
-// The current company's KISYU from WK_COMPANY (empty when WK_COMPANY has no
-// row); false when it cannot be read.
 bool ReadCurrentKisyu(QString& kisyu);

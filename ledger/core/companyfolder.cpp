@@ -1,7 +1,5 @@
-#include "kernel/session.h"
 #include "ledger/core/companyfolder.h"
 
-#include "kernel/globals.h"
 #include "platform/connection.h"
 
 QString BackupFolderName(const QString& companyName) {
@@ -50,14 +48,20 @@ QString CompanyFolderName(const QString& cid, const QString& name,
     return plain;
 }
 
-std::optional<QString> CurrentCompanyFolderName(const QString& companyName) {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<QString> CurrentCompanyFolderName(const LedgerContext& ctx, const QString& companyName) {
+    if (!ctx.cn) return std::nullopt;
     const auto rows =
-        gcnKaikei->query(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN WHERE CID <> ?"), {TheSession().cid()});
+        ctx.cn->query(QStringLiteral("SELECT CID, COMPANY FROM T_COMP_MAIN WHERE CID <> ?"), {ctx.cid});
     if (!rows) return std::nullopt;
     std::vector<CompanyNameEntry> companies;
     companies.reserve(rows->size() + 1);
     for (const platform::Row& r : *rows) companies.push_back({r.text(0), r.text(1)});
-    companies.push_back({TheSession().cid(), companyName});
-    return CompanyFolderName(TheSession().cid(), companyName, companies);
+    companies.push_back({ctx.cid, companyName});
+    return CompanyFolderName(ctx.cid, companyName, companies);
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+std::optional<QString> CurrentCompanyFolderName(const QString& companyName) {
+    return CurrentCompanyFolderName(CurrentLedgerContext(), companyName);
 }

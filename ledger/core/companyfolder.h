@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "ledger/core/context.h"
+
 struct CompanyNameEntry {
     QString cid;
     QString name;
@@ -28,7 +30,11 @@ QString BackupFolderName(const QString& companyName);
 QString CompanyFolderName(const QString& cid, const QString& name,
                           const std::vector<CompanyNameEntry>& companies);
 
-// The folder name of the current company TheSession().cid() under companyName, its name
-// in the main menu's list (the screens pass TheSession().companyName()), the other
-// companies read from T_COMP_MAIN; nullopt when they cannot be read.
+// The folder name of the context's company under companyName, its name in
+// the main menu's list (the screens pass the session's company name), the
+// other companies read from T_COMP_MAIN; nullopt when they cannot be read.
+std::optional<QString> CurrentCompanyFolderName(const LedgerContext& ctx, const QString& companyName);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// On the program's connection and the current company.
 std::optional<QString> CurrentCompanyFolderName(const QString& companyName);

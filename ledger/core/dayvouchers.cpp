@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/core/dayvouchers.h"
 
 #include <QDate>
@@ -13,23 +12,19 @@
 #include <vector>
 
 #include "kernel/dates.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/records.h"
 #include "ledger/core/vouchers.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 const QString kDayFormat = QStringLiteral("yyyy/MM/dd");
 
-void showCreationError() {
-    platform::MsgBox::show(
-        gstrSoftName, QStringLiteral("仕訳伝票の新規登録中にエラーが発生しました(make_new_siwake_data)。"),
-        platform::MsgIcon::Warning);
+void tellCreationError(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("仕訳伝票の新規登録中にエラーが発生しました(make_new_siwake_data)。"));
 }
 
 // A "yyyy/mm/dd" text as a date; an invalid date for anything else.
@@ -45,13 +40,15 @@ QString dayText(const QDate& day) {
 // voucher needs them; each pattern's accounts are looked up at its first line.
 class ScheduledPatterns {
 public:
+    explicit ScheduledPatterns(const LedgerContext& context) : ctx(context) {}
+
     // False when the read failed.
     bool load() {
         if (loaded_) return true;
         const std::optional<platform::Rows> rows =
-            gcnKaikei->query(QStringLiteral("SELECT KRCODE, KSCODE, TENAME, SETID, SETPT FROM T_SI_PATTERN"
+            ctx.cn->query(QStringLiteral("SELECT KRCODE, KSCODE, TENAME, SETID, SETPT FROM T_SI_PATTERN"
                                             " WHERE CID = ? AND SETID > '1' ORDER BY KRCODE, KSCODE"),
-                             {TheSession().cid()});
+                             {ctx.cid});
         if (!rows) return false;
         rows_ = *rows;
         accounts_.assign(rows_.size(), std::nullopt);
@@ -63,7 +60,7 @@ public:
     // and returns how many it wrote; nullopt after the message of the failed step.
     std::optional<int> addLines(const QString& code, const QDate& day) {
         if (!load()) {
-            showCreationError();
+            tellCreationError(ctx);
             return std::nullopt;
         }
         int written = 0;
@@ -71,10 +68,10 @@ public:
             const platform::Row& pattern = rows_[i];
             if (!isScheduledOn(pattern, day)) continue;
             if (!accounts_[i]) {
-                accounts_[i] = GetPatternAccounts(pattern);
+                accounts_[i] = GetPatternAccounts(ctx, pattern);
                 if (!accounts_[i]) return std::nullopt;
             }
-            if (!SetSiwakeMeisaiData(pattern, *accounts_[i], code, dayText(day),
+            if (!SetSiwakeMeisaiData(ctx, pattern, *accounts_[i], code, dayText(day),
                                      day.toString(QStringLiteral("yyyy/MM"))))
                 return std::nullopt;
             ++written;
@@ -95,14 +92,15 @@ private:
         return ok && dayOfMonth == day.day();
     }
 
+    LedgerContext ctx;
     bool loaded_ = false;
     platform::Rows rows_;
     std::vector<std::optional<PatternAccounts>> accounts_;
 };
 
-bool writeVoucher(const QString& code, const QDate& day, const QString& today, Currency balance, double rate) {
+bool writeVoucher(const LedgerContext& ctx, const QString& code, const QDate& day, const QString& today, Currency balance, double rate) {
     DayVoucher v;
-    v.cid = TheSession().cid();
+    v.cid = ctx.cid;
     v.denCode = code;
     v.denNo = code;
     v.denDay = dayText(day);
@@ -111,26 +109,27 @@ bool writeVoucher(const QString& code, const QDate& day, const QString& today, C
     v.yDayZan = balance;
     v.dayZan = balance;
     v.rate = rate;
-    return WriteSiwakeTable(v, QStringLiteral("T_SIWAKE"));
+    return WriteSiwakeTable(ctx, v, QStringLiteral("T_SIWAKE"));
 }
 
 // The first voucher of a company without vouchers: "00001" on the fiscal start
 // day with the opening cash balance and rate. False after its message.
-bool createFirstVoucher(const QDate& kisyu, const QString& today, ScheduledPatterns& patterns) {
+bool createFirstVoucher(const LedgerContext& ctx, const QDate& kisyu, const QString& today,
+                        ScheduledPatterns& patterns) {
     double rate = 0;
-    const std::optional<Currency> opening = GetKisyuzan(rate);
+    const std::optional<Currency> opening = GetKisyuzan(ctx, rate);
     if (!opening) return false;
     // "00001", unless journal lines without a voucher already carry codes.
-    const std::optional<int> used = GetMaxUsedDenCode();
+    const std::optional<int> used = GetMaxUsedDenCode(ctx);
     if (!used) return false;
     const QString code = FormatDenCode(*used + 1);
-    if (!writeVoucher(code, kisyu, today, *opening, rate)) return false;
+    if (!writeVoucher(ctx, code, kisyu, today, *opening, rate)) return false;
     return patterns.addLines(code, kisyu).has_value();
 }
 
-std::optional<bool> hasVouchers() {
-    const auto v = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SIWAKE WHERE CID = ?)"),
-                                     {TheSession().cid()});
+std::optional<bool> hasVouchers(const LedgerContext& ctx) {
+    const auto v = ctx.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SIWAKE WHERE CID = ?)"),
+                                     {ctx.cid});
     if (!v) return std::nullopt;
     return v->toLongLong() > 0;
 }
@@ -145,10 +144,10 @@ struct LastVoucher {
 };
 
 // Reads the last voucher whose code number is code. False after the message.
-bool readLastVoucher(int code, LastVoucher& last) {
+bool readLastVoucher(const LedgerContext& ctx, int code, LastVoucher& last) {
     SiwakeData data;
-    if (GetSiwakeData(QStringLiteral("DENCODE"), FormatDenCode(code), data) != 1) {
-        showCreationError();
+    if (GetSiwakeData(ctx, QStringLiteral("DENCODE"), FormatDenCode(code), data) != 1) {
+        tellCreationError(ctx);
         return false;
     }
     last = {code, dayOf(data.denDay), data.dayZan, data.rate};
@@ -158,6 +157,10 @@ bool readLastVoucher(int code, LastVoucher& last) {
 }  // namespace
 
 struct DayVoucherRun::State {
+    explicit State(const LedgerContext& context) : ctx(context), patterns(context) {}
+
+    LedgerContext ctx;
+    bool showsTold = false;  // made without a context: through() shows what it told
     QString kisyu;
     bool carryRate = true;
     ScheduledPatterns patterns;
@@ -175,15 +178,15 @@ struct DayVoucherRun::State {
 
         // The last voucher is the one with the company's highest code; one
         // written by someone else since the last call is read afresh.
-        const std::optional<int> lastCode = GetMaxSiwakeDenpyoNo();
+        const std::optional<int> lastCode = GetMaxSiwakeDenpyoNo(ctx);
         if (!lastCode) return false;
         if (!last || last->code != *lastCode) {
             LastVoucher read;
-            if (!readLastVoucher(*lastCode, read)) return false;
+            if (!readLastVoucher(ctx, *lastCode, read)) return false;
             last = read;
         }
         if (!last->day.isValid() || !end.isValid()) {
-            showCreationError();
+            tellCreationError(ctx);
             return false;
         }
 
@@ -191,7 +194,7 @@ struct DayVoucherRun::State {
         // New codes follow the highest code in use, lines' codes included.
         std::optional<int> used;
         if (missing > 0) {
-            used = GetMaxUsedDenCode();
+            used = GetMaxUsedDenCode(ctx);
             if (!used) return false;
         }
         for (qint64 i = 1; i <= missing; ++i) {
@@ -200,8 +203,8 @@ struct DayVoucherRun::State {
             const QString code = FormatDenCode(number);
             const QDate day = last->day.addDays(1);
             const double rate = carryRate ? last->rate : 0;
-            if (!writeVoucher(code, day, todayText, last->dayZan, rate)) {
-                showCreationError();
+            if (!writeVoucher(ctx, code, day, todayText, last->dayZan, rate)) {
+                tellCreationError(ctx);
                 return false;
             }
             last = LastVoucher{number, day, last->dayZan, rate};
@@ -213,29 +216,30 @@ struct DayVoucherRun::State {
     }
 
     bool createFirstIfNone(const QString& todayText) {
-        const std::optional<bool> any = hasVouchers();
+        const std::optional<bool> any = hasVouchers(ctx);
         if (!any) {
-            showCreationError();
+            tellCreationError(ctx);
             return false;
         }
         if (*any) return true;
         const QDate start = dayOf(kisyu);
         if (!start.isValid()) {
-            showCreationError();
+            tellCreationError(ctx);
             return false;
         }
-        return createFirstVoucher(start, todayText, patterns);
+        return createFirstVoucher(ctx, start, todayText, patterns);
     }
 };
 
-DayVoucherRun::DayVoucherRun(const QString& kisyu, bool carryRate) : state_(std::make_unique<State>()) {
+DayVoucherRun::DayVoucherRun(const LedgerContext& ctx, const QString& kisyu, bool carryRate)
+    : state_(std::make_unique<State>(ctx)) {
     state_->kisyu = kisyu;
     state_->carryRate = carryRate;
 }
 
 DayVoucherRun::~DayVoucherRun() = default;
 
-bool DayVoucherRun::through(const QString& day) {
+bool DayVoucherRun::throughDay(const QString& day) {
     return state_->through(dayOf(day));
 }
 
@@ -251,42 +255,42 @@ namespace {
 
 // Creates the missing vouchers through end in one run and reads the voucher
 // range. False after its message.
-bool createVouchersThrough(const QString& kisyu, const QDate& end, bool carryRate,
+bool createVouchersThrough(const LedgerContext& ctx, const QString& kisyu, const QDate& end, bool carryRate,
                            std::optional<VoucherRange>& range) {
-    DayVoucherRun run(kisyu, carryRate);
+    DayVoucherRun run(ctx, kisyu, carryRate);
     if (!run.through(dayText(end))) return false;
-    range = GetMinMaxSiwakeDenCode();
+    range = GetMinMaxSiwakeDenCode(ctx);
     return range.has_value();
 }
 
 // The body of make_new_siwake_data, inside its savepoint: days up to the
 // earlier of today and the end of the input range.
-bool createMissingVouchers(const QString& kisyu, const QString& siinlday,
+bool createMissingVouchers(const LedgerContext& ctx, const QString& kisyu, const QString& siinlday,
                            std::optional<VoucherRange>& range) {
     const QDate today = platform::Clock::today();
     const QDate inputEnd = dayOf(siinlday);
     if (!inputEnd.isValid()) {
-        showCreationError();
+        tellCreationError(ctx);
         return false;
     }
-    return createVouchersThrough(kisyu, today < inputEnd ? today : inputEnd, false, range);
+    return createVouchersThrough(ctx, kisyu, today < inputEnd ? today : inputEnd, false, range);
 }
 
-bool inSavepoint(const std::function<bool()>& body) {
-    if (!gcnKaikei) {
-        showCreationError();
+bool inSavepoint(const LedgerContext& ctx, const std::function<bool()>& body) {
+    if (!ctx.cn) {
+        tellCreationError(ctx);
         return false;
     }
     // A savepoint of its own: a failure leaves nothing of this run behind even
     // before the caller rolls its transaction back.
-    platform::Transaction tx(*gcnKaikei);
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
-        showCreationError();
+        tellCreationError(ctx);
         return false;
     }
     if (!body()) return false;
     if (!tx.commit()) {
-        showCreationError();
+        tellCreationError(ctx);
         return false;
     }
     return true;
@@ -294,15 +298,17 @@ bool inSavepoint(const std::function<bool()>& body) {
 
 }  // namespace
 
-std::optional<VoucherRange> make_new_siwake_data(const QString& kisyu, const QString& siinlday) {
+Result<VoucherRange> make_new_siwake_data(const LedgerContext& ctx, const QString& kisyu, const QString& siinlday) {
     std::optional<VoucherRange> range;
-    if (!inSavepoint([&] { return createMissingVouchers(kisyu, siinlday, range); })) return std::nullopt;
-    return range;
+    if (!inSavepoint(ctx, [&] { return createMissingVouchers(ctx, kisyu, siinlday, range); }))
+        return ctx.failed<VoucherRange>();
+    return ctx.result(*range);
 }
 
-std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const QString& day) {
+std::optional<VoucherRange> CreateDayVouchersThrough(const LedgerContext& ctx, const QString& kisyu,
+                                                     const QString& day) {
     std::optional<VoucherRange> range;
-    if (!inSavepoint([&] { return createVouchersThrough(kisyu, dayOf(day), true, range); }))
+    if (!inSavepoint(ctx, [&] { return createVouchersThrough(ctx, kisyu, dayOf(day), true, range); }))
         return std::nullopt;
     return range;
 }
@@ -313,11 +319,13 @@ namespace {
 // the imported days get their vouchers.
 class VoucherBook {
 public:
+    explicit VoucherBook(const LedgerContext& context) : ctx(context) {}
+
     bool load() {
-        const auto vouchers = gcnKaikei->query(
-            QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {TheSession().cid()});
-        const auto carried = gcnKaikei->query(
-            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SI_MEISAI WHERE CID = ?"), {TheSession().cid()});
+        const auto vouchers = ctx.cn->query(
+            QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {ctx.cid});
+        const auto carried = ctx.cn->query(
+            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SI_MEISAI WHERE CID = ?"), {ctx.cid});
         if (!vouchers || !carried) return false;
         for (const platform::Row& v : *vouchers) {
             const QString code = Trim(v.text(0));
@@ -342,9 +350,9 @@ public:
     std::optional<bool> freeFor(const QString& code, const QString& day) const {
         if (number(code) <= 0 || codes_.count(code)) return false;
         if (!lineCodes_.count(code)) return true;
-        const auto other = gcnKaikei->scalar(
+        const auto other = ctx.cn->scalar(
             QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND SIDAY <> ?)"),
-            {TheSession().cid(), code, day});
+            {ctx.cid, code, day});
         if (!other) return std::nullopt;
         return other->toLongLong() == 0;
     }
@@ -396,6 +404,7 @@ public:
     }
 
 private:
+    LedgerContext ctx;
     std::map<QString, std::vector<QString>> byDay_;
     std::set<QString> codes_;
     std::set<QString> lineCodes_;
@@ -404,23 +413,23 @@ private:
 
 // The cash after the latest voucher dated before day, and its rate; the
 // opening cash (and rate) when there is none. nullopt after a failed read.
-std::optional<std::pair<Currency, double>> balanceBefore(const QString& day) {
-    const auto row = gcnKaikei->queryOne(
+std::optional<std::pair<Currency, double>> balanceBefore(const LedgerContext& ctx, const QString& day) {
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY < ?"
                        " ORDER BY DENDAY DESC, DENCODE DESC LIMIT 1"),
-        {TheSession().cid(), day});
+        {ctx.cid, day});
     if (!row) return std::nullopt;
     if (row->size()) return std::pair{row->currency(0), row->real(1)};
     double rate = 0;
-    const std::optional<Currency> opening = GetKisyuzan(rate);
+    const std::optional<Currency> opening = GetKisyuzan(ctx, rate);
     if (!opening) return std::nullopt;
     return std::pair{*opening, rate};
 }
 
-bool writeImportedDayVoucher(VoucherBook& book, const QString& code, const QString& day) {
-    const auto before = balanceBefore(day);
+bool writeImportedDayVoucher(const LedgerContext& ctx, VoucherBook& book, const QString& code, const QString& day) {
+    const auto before = balanceBefore(ctx, day);
     if (!before) return false;
-    if (!writeVoucher(code, dayOf(day), dayText(platform::Clock::today()), before->first, before->second))
+    if (!writeVoucher(ctx, code, dayOf(day), dayText(platform::Clock::today()), before->first, before->second))
         return false;
     book.add(code, day);
     return true;
@@ -428,13 +437,14 @@ bool writeImportedDayVoucher(VoucherBook& book, const QString& code, const QStri
 
 // How many lines of each day in [first, last] sit in no voucher of their
 // day, counted in one pass over the journal.
-std::optional<std::map<QString, qint64>> straysByDay(const QString& first, const QString& last) {
-    platform::Statement st(*gcnKaikei,
+std::optional<std::map<QString, qint64>> straysByDay(const LedgerContext& ctx, const QString& first,
+                                                     const QString& last) {
+    platform::Statement st(*ctx.cn,
                            QStringLiteral("SELECT m.SIDAY, COUNT(*) FROM T_SI_MEISAI m WHERE m.CID = ?1"
                                           " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
                                           " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
                                           " GROUP BY m.SIDAY"));
-    st.bindAll({TheSession().cid(), first, last});
+    st.bindAll({ctx.cid, first, last});
     std::map<QString, qint64> out;
     while (st.next()) out[st.value(0).toString()] = st.value(1).toLongLong();
     if (!st.error().ok()) return std::nullopt;
@@ -443,12 +453,12 @@ std::optional<std::map<QString, qint64>> straysByDay(const QString& first, const
 
 // The free line numbers of a day's vouchers: what DayLineNumbers still
 // hands out there (each voucher numbered on from its highest line).
-std::optional<qint64> roomOf(const std::vector<QString>& codes) {
+std::optional<qint64> roomOf(const LedgerContext& ctx, const std::vector<QString>& codes) {
     qint64 room = 0;
     for (const QString& code : codes) {
-        const auto highest = gcnKaikei->scalar(
+        const auto highest = ctx.cn->scalar(
             QStringLiteral("SELECT IFNULL(MAX(DENMENO), '') FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
-            {TheSession().cid(), code});
+            {ctx.cid, code});
         if (!highest) return std::nullopt;
         bool ok = false;
         const int n = highest->toString().toInt(&ok);
@@ -461,19 +471,19 @@ std::optional<qint64> roomOf(const std::vector<QString>& codes) {
 // its vouchers have (a day of more than 999 lines spans several vouchers):
 // each further voucher takes a code the day's imported lines carry where it
 // is free, else a new one.
-bool addVouchersForHeavyDays(VoucherBook& book, const QStringList& days, const std::function<bool(const QString&, const QString&)>& create) {
+bool addVouchersForHeavyDays(const LedgerContext& ctx, VoucherBook& book, const QStringList& days, const std::function<bool(const QString&, const QString&)>& create) {
     if (days.isEmpty()) return true;
-    const auto strays = straysByDay(days.front(), days.back());
+    const auto strays = straysByDay(ctx, days.front(), days.back());
     if (!strays) return false;
     for (const auto& [day, count] : *strays) {
         if (!book.hasDay(day)) continue;
-        const std::optional<qint64> room = roomOf(book.vouchersOf(day));
+        const std::optional<qint64> room = roomOf(ctx, book.vouchersOf(day));
         if (!room) return false;
         qint64 missing = count - *room;
         if (missing <= 0) continue;
-        const auto fileCodes = gcnKaikei->query(
+        const auto fileCodes = ctx.cn->query(
             QStringLiteral("SELECT DISTINCT DENCODE FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ? ORDER BY DENCODE"),
-            {TheSession().cid(), day});
+            {ctx.cid, day});
         if (!fileCodes) return false;
         std::vector<QString> candidates;
         for (const platform::Row& r : *fileCodes) candidates.push_back(Trim(r.text(0)));
@@ -499,9 +509,9 @@ bool addVouchersForHeavyDays(VoucherBook& book, const QStringList& days, const s
 // the first one out of order on get new codes: the codes they held, given
 // out again in the order of days, their lines following them. Each code
 // passes through a mark ("~" before it) so that no two keys meet midway.
-bool putCodesInDayOrder() {
-    const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {TheSession().cid()});
+bool putCodesInDayOrder(const LedgerContext& ctx) {
+    const auto rows = ctx.cn->query(
+        QStringLiteral("SELECT DENCODE, DENDAY FROM T_SIWAKE WHERE CID = ? ORDER BY DENCODE"), {ctx.cid});
     if (!rows) return false;
     std::vector<std::pair<QString, QString>> byCode;  // code, day
     for (const platform::Row& r : *rows) byCode.emplace_back(r.text(0), r.text(1));
@@ -515,17 +525,17 @@ bool putCodesInDayOrder() {
         if (byDay[i].first != byCode[i].first) renamed.emplace_back(byDay[i].first, byCode[i].first);
     const QString mark = QStringLiteral("~");
     for (const auto& [oldCode, newCode] : renamed) {
-        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?1, DENNO = CASE WHEN DENNO = ?3 THEN ?4"
+        if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?1, DENNO = CASE WHEN DENNO = ?3 THEN ?4"
                                             " ELSE DENNO END WHERE CID = ?2 AND DENCODE = ?3"),
-                             {mark + newCode, TheSession().cid(), oldCode, newCode}) ||
-            !gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?1 WHERE CID = ?2 AND DENCODE = ?3"),
-                             {mark + newCode, TheSession().cid(), oldCode}))
+                             {mark + newCode, ctx.cid, oldCode, newCode}) ||
+            !ctx.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?1 WHERE CID = ?2 AND DENCODE = ?3"),
+                             {mark + newCode, ctx.cid, oldCode}))
             return false;
     }
     for (const char* table : {"T_SIWAKE", "T_SI_MEISAI"}) {
-        if (!gcnKaikei->exec(QStringLiteral("UPDATE %1 SET DENCODE = substr(DENCODE, 2) WHERE CID = ? AND DENCODE > ?")
+        if (!ctx.cn->exec(QStringLiteral("UPDATE %1 SET DENCODE = substr(DENCODE, 2) WHERE CID = ? AND DENCODE > ?")
                                  .arg(QLatin1String(table)),
-                             {TheSession().cid(), mark}))
+                             {ctx.cid, mark}))
             return false;
     }
     return true;
@@ -535,7 +545,7 @@ bool putCodesInDayOrder() {
 // that day's vouchers, numbered on from their highest line. The journal is
 // walked once in row order, a batch of lines at a time (a move keeps a
 // line's row), so that memory stays small whatever the number of lines.
-bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
+bool moveIntoTheirDays(const LedgerContext& ctx, const QStringList& days, DayLineNumbers& numbers) {
     if (days.isEmpty()) return true;
     const QSet<QString> wanted(days.begin(), days.end());
     constexpr int kBatch = 4096;
@@ -552,12 +562,12 @@ bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
             // Walked by row number ("+" keeps the company's index out, which
             // would sort the whole journal again for every batch).
             platform::Statement st(
-                *gcnKaikei,
+                *ctx.cn,
                 QStringLiteral("SELECT m.rowid, m.SIDAY FROM T_SI_MEISAI m WHERE m.rowid > ?1 AND +m.CID = ?2"
                                " AND m.SIDAY BETWEEN ?3 AND ?4 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
                                " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
                                " ORDER BY m.rowid LIMIT ?5"));
-            st.bindAll({after, TheSession().cid(), days.front(), days.back(), kBatch});
+            st.bindAll({after, ctx.cid, days.front(), days.back(), kBatch});
             while (st.next()) batch.push_back({st.value(0).toLongLong(), st.value(1).toString()});
             if (!st.error().ok()) return false;
         }
@@ -567,7 +577,7 @@ bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
             if (!wanted.contains(line.day)) continue;  // a day the import did not write
             const std::optional<DayLineNumbers::Slot> slot = numbers.next(line.day);
             if (!slot) return false;
-            if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ? WHERE rowid = ?"),
+            if (!ctx.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ? WHERE rowid = ?"),
                                  {slot->denCode, slot->denMeNo, line.row}))
                 return false;
         }
@@ -577,14 +587,14 @@ bool moveIntoTheirDays(const QStringList& days, DayLineNumbers& numbers) {
 // What the lines of each voucher day from `from` on debit to the cash account
 // less what they credit to it, summed in checked arithmetic (an overflow
 // throws CurrencyOverflow). Lines count for the day their voucher is dated.
-std::optional<std::map<QString, Currency>> cashMovements(const QString& from) {
+std::optional<std::map<QString, Currency>> cashMovements(const LedgerContext& ctx, const QString& from) {
     const QString cash = QString::fromLatin1(chart::kCash);
     platform::Statement st(
-        *gcnKaikei,
+        *ctx.cn,
         QStringLiteral("SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM T_SI_MEISAI m JOIN T_SIWAKE s"
                        " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
                        " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3"));
-    st.bindAll({cash, TheSession().cid(), from});
+    st.bindAll({cash, ctx.cid, from});
     std::map<QString, Currency> out;
     QString day;
     Currency* sum = nullptr;
@@ -601,20 +611,21 @@ std::optional<std::map<QString, Currency>> cashMovements(const QString& from) {
     return out;
 }
 
-bool settleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
-    VoucherBook book;
+bool settleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QStringList& days,
+                        const QString& carryFrom) {
+    VoucherBook book(ctx);
     if (!book.load()) return false;
     // The file's voucher code of each day: the lowest its lines carry, read
     // in one pass over the imported lines.
-    const auto fileCodes = gcnKaikei->query(
-        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"), {TheSession().cid()});
+    const auto fileCodes = ctx.cn->query(
+        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"), {ctx.cid});
     if (!fileCodes) return false;
     std::map<QString, QString> fileCodeOf;
     for (const platform::Row& r : *fileCodes) fileCodeOf[r.text(0)] = Trim(r.text(1));
     QString firstCreated;
     auto create = [&](const QString& code, const QString& day) {
         if (firstCreated.isEmpty() || day < firstCreated) firstCreated = day;
-        return writeImportedDayVoucher(book, code, day);
+        return writeImportedDayVoucher(ctx, book, code, day);
     };
 
     // Each imported day without a voucher: the file's code where it is free
@@ -649,26 +660,26 @@ bool settleImportedDays(const QString& kisyu, const QStringList& days, const QSt
     QStringList settled;
     for (const QString& day : days)
         if (book.hasDay(day)) settled << day;
-    if (!addVouchersForHeavyDays(book, settled, create)) return false;
-    if (!putCodesInDayOrder()) return false;
-    DayLineNumbers numbers;
-    if (!moveIntoTheirDays(settled, numbers)) return false;
+    if (!addVouchersForHeavyDays(ctx, book, settled, create)) return false;
+    if (!putCodesInDayOrder(ctx)) return false;
+    DayLineNumbers numbers(ctx);
+    if (!moveIntoTheirDays(ctx, settled, numbers)) return false;
 
     // The cash carried from voucher to voucher (the next voucher, whatever
     // days lie between), from the first day whose lines changed.
     QString from = carryFrom;
     if (!days.isEmpty() && (from.isEmpty() || days.front() < from)) from = days.front();
     if (!firstCreated.isEmpty() && firstCreated < from) from = firstCreated;
-    const auto movement = cashMovements(from);
+    const auto movement = cashMovements(ctx, from);
     if (!movement) return false;
-    const auto start = gcnKaikei->queryOne(
+    const auto start = ctx.cn->queryOne(
         QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
                        " LIMIT 1"),
-        {TheSession().cid(), from});
-    const auto vouchers = gcnKaikei->query(
+        {ctx.cid, from});
+    const auto vouchers = ctx.cn->query(
         QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
                        " ORDER BY DENDAY, DENCODE"),
-        {TheSession().cid(), from});
+        {ctx.cid, from});
     if (!start || !vouchers) return false;
     if (vouchers->empty()) return true;
     Currency cash = start->size() ? start->currency(0) : vouchers->front().currency(1);
@@ -685,9 +696,9 @@ bool settleImportedDays(const QString& kisyu, const QStringList& days, const QSt
         changed.emplace_back(day, before, cash);
     }
     for (const auto& [d, before, after] : changed) {
-        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
+        if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
                                             " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)"),
-                             {QVariant::fromValue(before), QVariant::fromValue(after), TheSession().cid(), d}))
+                             {QVariant::fromValue(before), QVariant::fromValue(after), ctx.cid, d}))
             return false;
     }
     return true;
@@ -695,9 +706,10 @@ bool settleImportedDays(const QString& kisyu, const QStringList& days, const QSt
 
 }  // namespace
 
-bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
-    if (!gcnKaikei) return false;
-    return settleImportedDays(kisyu, days, carryFrom);
+bool SettleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QStringList& days,
+                        const QString& carryFrom) {
+    if (!ctx.cn) return false;
+    return settleImportedDays(ctx, kisyu, days, carryFrom);
 }
 
 std::optional<EntryDays> EntryDaysOf(const QString& kisyu, const QString& kimatu, const QString& siinlday) {
@@ -709,9 +721,9 @@ std::optional<EntryDays> EntryDaysOf(const QString& kisyu, const QString& kimatu
     return EntryDays{dayText(first), dayText(last)};
 }
 
-std::optional<EntryDays> CurrentEntryDays() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(QStringLiteral("SELECT KISYU, KIMATU, SIINLDAY FROM WK_COMPANY"));
+std::optional<EntryDays> CurrentEntryDays(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto row = ctx.cn->queryOne(QStringLiteral("SELECT KISYU, KIMATU, SIINLDAY FROM WK_COMPANY"));
     if (!row || row->size() == 0) return std::nullopt;
     return EntryDaysOf(row->text(0), row->text(1), row->text(2));
 }
@@ -738,4 +750,36 @@ std::optional<LineRefusal> DatedLineRefusal(const QString& siDayText, const QStr
         return LineRefusal{QStringLiteral("SIDAY"),
                            QStringLiteral("日付「%1」は取り込む月（%2）の日付ではありません。").arg(day, month)};
     return std::nullopt;
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+DayVoucherRun::DayVoucherRun(const QString& kisyu, bool carryRate)
+    : DayVoucherRun(CurrentLedgerContext(), kisyu, carryRate) {
+    state_->showsTold = true;
+}
+
+bool DayVoucherRun::through(const QString& day) {
+    const bool ok = throughDay(day);
+    // Made without a context: what it told is shown as it returns.
+    if (state_->showsTold) ShowOutcome(state_->ctx.takeTold());
+    return ok;
+}
+
+std::optional<VoucherRange> make_new_siwake_data(const QString& kisyu, const QString& siinlday) {
+    Result<VoucherRange> made = make_new_siwake_data(CurrentLedgerContext(), kisyu, siinlday);
+    ShowOutcome(made.outcomes);
+    return made.value;
+}
+
+std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const QString& day) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return CreateDayVouchersThrough(ctx, kisyu, day); });
+}
+
+bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return SettleImportedDays(ctx, kisyu, days, carryFrom); });
+}
+
+std::optional<EntryDays> CurrentEntryDays() {
+    return CurrentEntryDays(CurrentLedgerContext());
 }

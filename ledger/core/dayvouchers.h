@@ -1,5 +1,5 @@
 #pragma once
-// Creation of the missing day vouchers of the current company, run by the
+// Creation of the missing day vouchers of the context's company, run by the
 // daily entry screen when the main menu or the input/output menu opens it.
 //
 // Every calendar day of a company has one day voucher (T_SIWAKE). The first
@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 
 // Creates the missing day vouchers and their scheduled pattern lines, then
@@ -27,21 +29,22 @@
 // (KISYU) and siinlday the last day that may be entered (SIINLDAY), "yyyy/mm/dd".
 //
 // Runs inside the caller's transaction (as a savepoint of its own): returns
-// the range when everything was written and the range was read again; on
-// nullopt it has shown its message and written nothing, and the caller rolls back and
-// does not open the screen. The message is
+// the range when everything was written and the range was read again; when
+// failed it carries its message and has written nothing, and the caller rolls
+// back and does not open the screen. The message is
 // "仕訳伝票の新規登録中にエラーが発生しました(make_new_siwake_data)。", except where
-// a service it called has shown its own (a failed first voucher, opening
+// a service it called has told its own (a failed first voucher, opening
 // balance, numbering, pattern line or voucher range).
-std::optional<VoucherRange> make_new_siwake_data(const QString& kisyu, const QString& siinlday);
+Result<VoucherRange> make_new_siwake_data(const LedgerContext& ctx, const QString& kisyu, const QString& siinlday);
 
 // The same creation for an import: the missing day vouchers up to day
 // ("yyyy/mm/dd", whatever today is), each later voucher carrying the last
 // voucher's closing balance and rate, with its scheduled pattern lines dated
 // by its own day and month; then the voucher range. A day that is no valid
-// date creates nothing and fails. Same savepoint, messages and result as
-// above.
-std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const QString& day);
+// date creates nothing and fails. Same savepoint and messages as above; the
+// messages are told to the context, nullopt after a failure.
+std::optional<VoucherRange> CreateDayVouchersThrough(const LedgerContext& ctx, const QString& kisyu,
+                                                     const QString& day);
 
 // The creation of CreateDayVouchersThrough repeated for the lines of one
 // import, inside the import's transaction: the scheduled patterns and their
@@ -55,6 +58,9 @@ public:
     // kisyu: the fiscal start (KISYU), "yyyy/mm/dd". carryRate: each new
     // voucher takes the last voucher's rate (an import), else rate 0 (the
     // daily entry).
+    DayVoucherRun(const LedgerContext& ctx, const QString& kisyu, bool carryRate = true);
+    // Forms without a context (see the end of this header): on
+    // CurrentLedgerContext(), through() showing what it told when it returns.
     explicit DayVoucherRun(const QString& kisyu, bool carryRate = true);
     ~DayVoucherRun();
 
@@ -75,6 +81,8 @@ public:
     QString lastDay() const;
 
 private:
+    bool throughDay(const QString& day);
+
     struct State;
     std::unique_ptr<State> state_;
 };
@@ -109,8 +117,9 @@ private:
 //     CurrencyOverflow before any balance is written.
 // days: the imported days ("yyyy/mm/dd"), ascending. Runs inside the
 // import's transaction; false after a failure (a service's message, or none
-// for a failed statement: gcnKaikei->lastError() tells).
-bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom);
+// for a failed statement: the connection's lastError() tells).
+bool SettleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QStringList& days,
+                        const QString& carryFrom);
 
 // What the journal CSV import puts in front of a line's voucher code when
 // another stored line holds its code and line number: a code no voucher
@@ -127,7 +136,7 @@ struct EntryDays {
 };
 // The range of the company row in WK_COMPANY; nullopt when it cannot be read
 // or holds no real day.
-std::optional<EntryDays> CurrentEntryDays();
+std::optional<EntryDays> CurrentEntryDays(const LedgerContext& ctx);
 // The range of a company row's KISYU, KIMATU and SIINLDAY as stored;
 // nullopt when KISYU or KIMATU is no real day.
 std::optional<EntryDays> EntryDaysOf(const QString& kisyu, const QString& kimatu, const QString& siinlday);
@@ -143,3 +152,12 @@ struct LineRefusal {
 };
 std::optional<LineRefusal> DatedLineRefusal(const QString& siDay, const QString& dateYm, const EntryDays& days,
                                             const QString& month, bool undatedFits);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// Each works on the program's connection and the current company and shows
+// its messages itself. (DayVoucherRun's own is its constructor without a
+// context above.)
+std::optional<VoucherRange> make_new_siwake_data(const QString& kisyu, const QString& siinlday);
+std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const QString& day);
+bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom);
+std::optional<EntryDays> CurrentEntryDays();

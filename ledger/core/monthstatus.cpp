@@ -1,40 +1,28 @@
-#include "kernel/session.h"
 #include "ledger/core/monthstatus.h"
 
 #include <QDate>
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/clock.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 constexpr int kMonthListSize = 13;
 constexpr int kStatusMonths = 12;
 
-void warnStatus(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
-
-bool failSetTukisime() {
-    warnStatus(QStringLiteral("月次締用データのアクセス中にエラーが発生した(SetTukisimeData)。"));
+bool failSetTukisime(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("月次締用データのアクセス中にエラーが発生した(SetTukisimeData)。"));
     return false;
 }
 
-bool failUpdate(QString* failure) {
-    const QString text =
-        QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。");
-    if (failure)
-        *failure = text;
-    else
-        warnStatus(text);
+bool failUpdate(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。"));
     return false;
 }
 
-int failCheck() {
-    warnStatus(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生した(msum_check_tukisime)。"));
+int failCheck(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生した(msum_check_tukisime)。"));
     return -1;
 }
 
@@ -42,14 +30,14 @@ QString today() {
     return platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-bool writeStatusRow(const QString& cid, const QString& month, const QString& day) {
+bool writeStatusRow(const LedgerContext& ctx, const QString& month, const QString& day) {
     WriterRow v(WriteTukisimeTable);
-    v.set("CID", cid)
+    v.set("CID", ctx.cid)
         .set("DATEYM", month)
         .set("SYORIFLG", QStringLiteral("0"))
         .set("SYORIFLGH", QStringLiteral("0"))
         .set("SYORIDAY", day);
-    return WriteRow(v, QStringLiteral("T_TUKISIME"));
+    return WriteRow(ctx, v, QStringLiteral("T_TUKISIME"));
 }
 
 // Copies the months of a query into the caller's list; false when they do
@@ -69,36 +57,37 @@ std::optional<QString> NextMonth(const QString& ym) {
     return first.addMonths(1).toString(QStringLiteral("yyyy/MM"));
 }
 
-bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& endYM) {
-    if (!gcnKaikei) return failSetTukisime();
-    platform::Connection& cn = *gcnKaikei;
-    if (!cn.exec(QStringLiteral("DELETE FROM T_TUKISIME WHERE CID = ?"), {cid})) return failSetTukisime();
+bool SetTukisimeData(const LedgerContext& ctx, const QString& startYM, const QString& endYM) {
+    if (!ctx.cn) return failSetTukisime(ctx);
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
+    if (!cn.exec(QStringLiteral("DELETE FROM T_TUKISIME WHERE CID = ?"), {cid})) return failSetTukisime(ctx);
     if (!cn.exec(QStringLiteral("DELETE FROM T_TUKISIMECHECK WHERE CID = ?"), {cid}))
-        return failSetTukisime();
+        return failSetTukisime(ctx);
 
     const QString opening = startYM.left(4) + QStringLiteral("/00");
     if (!cn.exec(QStringLiteral("INSERT INTO T_TUKISIMECHECK VALUES(?, ?)"), {Trim(cid), Trim(opening)})) {
-        return failSetTukisime();
+        return failSetTukisime(ctx);
     }
     // One date for every row of the call.
     const QString day = today();
     // A failed row write has shown its own message; the caller rolls back.
-    if (!writeStatusRow(cid, opening, day)) return false;
+    if (!writeStatusRow(ctx, opening, day)) return false;
 
     QString month = startYM;
     for (int i = 0; i < kStatusMonths; ++i) {
-        if (!writeStatusRow(cid, month, day)) return false;
+        if (!writeStatusRow(ctx, month, day)) return false;
         const std::optional<QString> next = NextMonth(month);
-        if (!next) return failSetTukisime();
+        if (!next) return failSetTukisime(ctx);
         month = *next;
         if (month > endYM) break;
     }
     return true;
 }
 
-bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM, QString* failure) {
-    if (!gcnKaikei) return failUpdate(failure);
+bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QString& flag, const QString& fromYM,
+                      const QString& toYM) {
+    if (!ctx.cn) return failUpdate(ctx);
     const QString sql = kind == QStringLiteral("Kanjo")
                             ? QStringLiteral(
                                   "UPDATE T_TUKISIME SET SYORIFLG = ?, SYORIDAY = ? "
@@ -106,31 +95,32 @@ bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& fl
                             : QStringLiteral(
                                   "UPDATE T_TUKISIME SET SYORIFLGH = ?, SYORIDAY = ? "
                                   "WHERE CID = ? AND DATEYM BETWEEN ? AND ?");
-    if (!gcnKaikei->exec(sql, {flag, today(), cid, fromYM, toYM})) return failUpdate(failure);
+    if (!ctx.cn->exec(sql, {flag, today(), ctx.cid, fromYM, toYM})) return failUpdate(ctx);
     return true;
 }
 
-int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList& months,
+int msum_check_tukisime(const LedgerContext& ctx, const QString& targetYM, QStringList& months,
                         bool subAccountLedger) {
-    if (!gcnKaikei) return failCheck();
-    platform::Connection& cn = *gcnKaikei;
+    if (!ctx.cn) return failCheck(ctx);
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
 
     const auto marked = cn.query(QStringLiteral("SELECT DATEYM FROM T_TUKISIME WHERE CID = ? AND DATEYM <= ? "
                                                 "AND SYORIFLG = '0' ORDER BY DATEYM"),
                                  {cid, targetYM});
-    if (!marked) return failCheck();
-    if (!marked->empty()) return fillMonthList(*marked, months) ? 1 : failCheck();
+    if (!marked) return failCheck(ctx);
+    if (!marked->empty()) return fillMonthList(*marked, months) ? 1 : failCheck(ctx);
 
     const auto lastTarget = cn.query(
         QStringLiteral("SELECT CID FROM T_TUKISIMECHECK WHERE CID = ? AND DATEYM = ?"), {cid, targetYM});
-    if (!lastTarget) return failCheck();
+    if (!lastTarget) return failCheck(ctx);
     if (lastTarget->empty()) {
         // The last summation was for another month: every month up to T.
         const auto all = cn.query(
             QStringLiteral("SELECT DATEYM FROM T_TUKISIME WHERE CID = ? AND DATEYM <= ? ORDER BY DATEYM"),
             {cid, targetYM});
-        if (!all) return failCheck();
-        return fillMonthList(*all, months) ? 1 : failCheck();
+        if (!all) return failCheck(ctx);
+        return fillMonthList(*all, months) ? 1 : failCheck(ctx);
     }
 
     if (subAccountLedger) {
@@ -138,7 +128,7 @@ int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList
             cn.query(QStringLiteral("SELECT DATEYM FROM T_TUKISIME WHERE CID = ? AND DATEYM <= ? "
                                     "AND SYORIFLGH = '0' ORDER BY DATEYM"),
                      {cid, targetYM});
-        if (!subMarked) return failCheck();
+        if (!subMarked) return failCheck(ctx);
         if (!subMarked->empty()) {
             while (months.size() < kMonthListSize) months.append(QString());
             months[0] = QStringLiteral("未処理");
@@ -147,15 +137,42 @@ int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList
     return 0;
 }
 
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& endYM) {
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return SetTukisimeData(ctx.forCompany(cid), startYM, endYM); });
+}
+
 bool SetTukisimeData(const QString& startYM, const QString& endYM) {
-    return SetTukisimeData(TheSession().cid(), startYM, endYM);
+    return OnCurrentContext([&](const LedgerContext& ctx) { return SetTukisimeData(ctx, startYM, endYM); });
+}
+
+bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
+                      const QString& toYM, QString* failure) {
+    const LedgerContext ctx = CurrentLedgerContext().forCompany(cid);
+    const bool ok = UpdateTukiSimebi(ctx, kind, flag, fromYM, toYM);
+    Outcomes told = ctx.takeTold();
+    if (failure && !told.empty())
+        *failure = told.front().message;
+    else
+        ShowOutcome(told);
+    return ok;
 }
 
 bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM,
                       QString* failure) {
-    return UpdateTukiSimebi(TheSession().cid(), kind, flag, fromYM, toYM, failure);
+    return UpdateTukiSimebi(CurrentLedgerContext().cid, kind, flag, fromYM, toYM, failure);
+}
+
+int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList& months,
+                        bool subAccountLedger) {
+    return OnCurrentContext([&](const LedgerContext& ctx) {
+        return msum_check_tukisime(ctx.forCompany(cid), targetYM, months, subAccountLedger);
+    });
 }
 
 int msum_check_tukisime(const QString& targetYM, QStringList& months, bool subAccountLedger) {
-    return msum_check_tukisime(TheSession().cid(), targetYM, months, subAccountLedger);
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return msum_check_tukisime(ctx, targetYM, months, subAccountLedger); });
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Month status: which months of the current company (TheSession().cid()) need the
-// monthly summation run again.
+// Month status: which months of the context's company need the monthly
+// summation run again.
 //
 //   T_TUKISIME       one row per month of the fiscal period plus the opening
 //                    month ("yyyy/00"): SYORIFLG (account totals) and
@@ -12,12 +12,15 @@
 // Months are "yyyy/mm" text and compare as text; the opening month sorts
 // before the months of its year. None of these services opens a transaction:
 // callers that change data run them inside theirs and roll back on false.
-// Each shows its own warning (title gstrSoftName) before returning false/-1.
-// Each works on the company cid; the forms without it on TheSession().cid().
+// Each tells the context its own warning (titled the program's name) before
+// returning false/-1. Each works on the context's company (a caller for
+// another company passes ctx.forCompany(id)).
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+#include "ledger/core/context.h"
 
 // The month after a "yyyy/mm" month, or nullopt when the text is no month.
 std::optional<QString> NextMonth(const QString& ym);
@@ -27,19 +30,14 @@ std::optional<QString> NextMonth(const QString& ym);
 // twelve, each with both flags "0" and today's date; the start month is always
 // written, also when endYM lies before it. T_TUKISIMECHECK gets the opening
 // month. False (after a message) when any step or row write fails.
-bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& endYM);
-bool SetTukisimeData(const QString& startYM, const QString& endYM);
+bool SetTukisimeData(const LedgerContext& ctx, const QString& startYM, const QString& endYM);
 
 // Sets one flag to flag for the months fromYM..toYM (inclusive) and stamps
 // SYORIDAY with today. kind "Kanjo" (exactly) sets SYORIFLG; any other kind
 // sets SYORIFLGH. Months without a row are not added. False after the
-// warning "T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。";
-// given failure, that text goes there instead of being shown, for an action
-// that hands it back to its screen.
-bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM, QString* failure = nullptr);
-bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM,
-                      QString* failure = nullptr);
+// warning "T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。".
+bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QString& flag, const QString& fromYM,
+                      const QString& toYM);
 
 // Which months the summation for target month targetYM must rebuild.
 // Returns 1 when months are to be summed and writes them, ascending, into
@@ -50,6 +48,19 @@ bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& f
 //   * none, and T is not the last summed month -> 1 with every month up to T;
 //   * none, and T is the last summed month -> 0; with subAccountLedger true,
 //     months[0] becomes "未処理" when a sub-account flag up to T is "0".
+int msum_check_tukisime(const LedgerContext& ctx, const QString& targetYM, QStringList& months,
+                        bool subAccountLedger);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// Each works on the company cid, or without it on the current company, and
+// shows its message itself.
+bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& endYM);
+bool SetTukisimeData(const QString& startYM, const QString& endYM);
+// Given failure, the warning's text goes there instead of being shown.
+bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
+                      const QString& toYM, QString* failure = nullptr);
+bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM,
+                      QString* failure = nullptr);
 int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList& months,
                         bool subAccountLedger);
 int msum_check_tukisime(const QString& targetYM, QStringList& months, bool subAccountLedger);

@@ -1,30 +1,24 @@
-#include "kernel/session.h"
 #include "ledger/core/period.h"
 
 #include <QDate>
 
 #include "kernel/dates.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/company.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 constexpr int kMaxMonths = 12;
 
-void warn(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
-
-bool failDayInput() {
-    warn(QStringLiteral("日付入力用データのアクセス中にエラーが発生した(SetDayInputData)。"));
+bool failDayInput(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("日付入力用データのアクセス中にエラーが発生した(SetDayInputData)。"));
     return false;
 }
 
-bool failReset() {
-    warn(QStringLiteral("データアクセス中にエラーが発生しました(ResetCompanyData)。"));
+bool failReset(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("データアクセス中にエラーが発生しました(ResetCompanyData)。"));
     return false;
 }
 
@@ -73,26 +67,22 @@ PeriodRead readPeriod(platform::Connection& cn, const QString* cid) {
 
 }  // namespace
 
-PeriodRead CurrentPeriod() {
-    return gcnKaikei ? readPeriod(*gcnKaikei, nullptr) : PeriodRead{};
+PeriodRead CurrentPeriod(const LedgerContext& ctx) {
+    return ctx.cn ? readPeriod(*ctx.cn, nullptr) : PeriodRead{};
 }
 
-PeriodRead CurrentPeriod(platform::Connection& cn) {
-    return readPeriod(cn, nullptr);
+PeriodRead CurrentPeriodOf(const LedgerContext& ctx) {
+    return ctx.cn ? readPeriod(*ctx.cn, &ctx.cid) : PeriodRead{};
 }
 
-PeriodRead CurrentPeriodOf(const QString& cid) {
-    return gcnKaikei ? readPeriod(*gcnKaikei, &cid) : PeriodRead{};
-}
-
-std::optional<QString> CurrentNendoLabel() {
-    const PeriodRead read = CurrentPeriod();
+std::optional<QString> CurrentNendoLabel(const LedgerContext& ctx) {
+    const PeriodRead read = CurrentPeriod(ctx);
     if (!read.period) return std::nullopt;
     return read.period->label();
 }
 
-std::optional<SessionYear> CurrentSessionYear() {
-    const PeriodRead read = CurrentPeriod();
+std::optional<SessionYear> CurrentSessionYear(const LedgerContext& ctx) {
+    const PeriodRead read = CurrentPeriod(ctx);
     if (!read.period) return std::nullopt;
     return SessionYear{read.period->label(), {read.period->kisyu, read.period->kimatu}};
 }
@@ -104,48 +94,74 @@ QString MonthLabel(const QString& ym) {
     return ym.left(4) + QStringLiteral("年") + ym.right(2) + QStringLiteral("月");
 }
 
-bool SetDayInputData(const QString& cid, const QString& firstYM, const QString& lastYM) {
-    if (!gcnKaikei) return failDayInput();
-    platform::Connection& cn = *gcnKaikei;
+bool SetDayInputData(const LedgerContext& ctx, const QString& firstYM, const QString& lastYM) {
+    if (!ctx.cn) return failDayInput(ctx);
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
 
     const auto first =
         cn.queryOne(QStringLiteral("SELECT INYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {cid});
-    if (!first) return failDayInput();
+    if (!first) return failDayInput(ctx);
     // A list that starts with the same month is taken as current.
     if (first->size() > 0 && Trim(first->text(0)) == firstYM) return true;
 
-    if (!cn.exec(QStringLiteral("DELETE FROM T_DAY_INPUT WHERE CID = ?"), {cid})) return failDayInput();
+    if (!cn.exec(QStringLiteral("DELETE FROM T_DAY_INPUT WHERE CID = ?"), {cid})) return failDayInput(ctx);
 
     QString month = firstYM;
     for (int i = 0; i < kMaxMonths; ++i) {
         WriterRow v(WriteDayInputTable);
         v.set("CID", cid).set("INYM", month).set("OUTYM", MonthLabel(month));
-        // The writer has shown its message; the caller's rollback undoes the rest.
-        if (!WriteRow(v, QStringLiteral("T_DAY_INPUT"))) return false;
+        // The writer has told its message; the caller's rollback undoes the rest.
+        if (!WriteRow(ctx, v, QStringLiteral("T_DAY_INPUT"))) return false;
         const std::optional<QString> next = NextMonth(month);
-        if (!next) return failDayInput();
+        if (!next) return failDayInput(ctx);
         month = *next;
         if (month > lastYM) break;
     }
     return true;
 }
 
-bool ResetCompanyData(const QString& cid) {
-    if (!gcnKaikei) return failReset();
-    platform::Connection& cn = *gcnKaikei;
-
-    if (!cn.exec(QStringLiteral("DELETE FROM WK_COMPANY"))) return failReset();
-    if (!cn.exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid})) {
-        return failReset();
-    }
-    const PeriodRead read = CurrentPeriod();
-    if (!read.ok) return failReset();
+bool ResetCompanyData(const LedgerContext& ctx) {
+    if (!LoadCompanyRow(ctx)) return failReset(ctx);
+    const PeriodRead read = CurrentPeriod(ctx);
+    if (!read.ok) return failReset(ctx);
     if (!read.period) return true;  // no company with that id
 
     const FiscalPeriod& p = *read.period;
-    return SetDayInputData(cid, p.firstYM(), p.closeYM()) && SetTukisimeData(cid, p.firstYM(), p.closeYM());
+    return SetDayInputData(ctx, p.firstYM(), p.closeYM()) && SetTukisimeData(ctx, p.firstYM(), p.closeYM());
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+PeriodRead CurrentPeriod() {
+    return CurrentPeriod(CurrentLedgerContext());
+}
+
+PeriodRead CurrentPeriod(platform::Connection& cn) {
+    return CurrentPeriod(LedgerContext(&cn, QString()));
+}
+
+PeriodRead CurrentPeriodOf(const QString& cid) {
+    return CurrentPeriodOf(CurrentLedgerContext().forCompany(cid));
+}
+
+std::optional<QString> CurrentNendoLabel() {
+    return CurrentNendoLabel(CurrentLedgerContext());
+}
+
+std::optional<SessionYear> CurrentSessionYear() {
+    return CurrentSessionYear(CurrentLedgerContext());
+}
+
+bool SetDayInputData(const QString& cid, const QString& firstYM, const QString& lastYM) {
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return SetDayInputData(ctx.forCompany(cid), firstYM, lastYM); });
 }
 
 bool SetDayInputData(const QString& firstYM, const QString& lastYM) {
-    return SetDayInputData(TheSession().cid(), firstYM, lastYM);
+    return OnCurrentContext([&](const LedgerContext& ctx) { return SetDayInputData(ctx, firstYM, lastYM); });
+}
+
+bool ResetCompanyData(const QString& cid) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return ResetCompanyData(ctx.forCompany(cid)); });
 }

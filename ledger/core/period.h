@@ -10,13 +10,14 @@
 //
 // None of these services opens a transaction: the callers (start-up, company
 // switch, company screen, year-end, journal import) begin one, commit on true
-// and roll back on false. Each shows its own warning (title gstrSoftName)
-// before returning false.
+// and roll back on false. Each tells the context its own warning (titled the
+// program's name) before returning false.
 
 #include <QString>
 #include <optional>
 
 #include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
 
 namespace platform {
@@ -56,33 +57,45 @@ struct PeriodRead {
 };
 
 // The one read of the fiscal period: WK_COMPANY's KISYU, KIMATU (trimmed),
-// GKBN, NENDOSU, PKISYU, PKIMATU and CID, through gcnKaikei or cn. Shows no
-// message.
-PeriodRead CurrentPeriod();
-PeriodRead CurrentPeriod(platform::Connection& cn);
-// The same, when WK_COMPANY holds the company cid: period is nullopt when it
-// holds no row or another company's.
-PeriodRead CurrentPeriodOf(const QString& cid);
+// GKBN, NENDOSU, PKISYU, PKIMATU and CID, through the context's connection,
+// whichever company the row is. Tells nothing.
+PeriodRead CurrentPeriod(const LedgerContext& ctx);
+// The same, when WK_COMPANY holds the context's company: period is nullopt
+// when it holds no row or another company's.
+PeriodRead CurrentPeriodOf(const LedgerContext& ctx);
 
 // The fiscal label of the company in WK_COMPANY; nullopt when the table
 // cannot be read or holds no row.
-std::optional<QString> CurrentNendoLabel();
+std::optional<QString> CurrentNendoLabel(const LedgerContext& ctx);
 // The same label with the period's first and last day, as the session holds
 // them; nullopt when the table cannot be read or holds no row.
-std::optional<SessionYear> CurrentSessionYear();
+std::optional<SessionYear> CurrentSessionYear(const LedgerContext& ctx);
 
 // The label of a month "yyyy/mm" in the month list: "2003年 4月", "2003年10月".
 QString MonthLabel(const QString& ym);
 
-// The month list of the company cid (the form without it: TheSession().cid()) in T_DAY_INPUT: left as it is when its
+// The month list of the context's company in T_DAY_INPUT: left as it is when its
 // first month already equals firstYM; otherwise rebuilt with the months firstYM..lastYM, at most twelve (the
 // first month is always written). False (after a message) when a step or a row write fails, so that the
 // caller rolls back.
+bool SetDayInputData(const LedgerContext& ctx, const QString& firstYM, const QString& lastYM);
+
+// Loads the context's company (a caller loading another one passes
+// ctx.forCompany(id)): WK_COMPANY = its T_COMP_MAIN row (LoadCompanyRow,
+// ledger/core/company.h), and its month list and month status rebuilt for its
+// period. The caller then makes that company current and shows its label
+// (CurrentNendoLabel). An id without a company row leaves WK_COMPANY empty
+// and the rest unchanged, and is no failure.
+bool ResetCompanyData(const LedgerContext& ctx);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// Each works on the program's connection (or cn) and the company cid, or
+// without it the current company, and shows its message itself.
+PeriodRead CurrentPeriod();
+PeriodRead CurrentPeriod(platform::Connection& cn);
+PeriodRead CurrentPeriodOf(const QString& cid);
+std::optional<QString> CurrentNendoLabel();
+std::optional<SessionYear> CurrentSessionYear();
 bool SetDayInputData(const QString& cid, const QString& firstYM, const QString& lastYM);
 bool SetDayInputData(const QString& firstYM, const QString& lastYM);
-
-// Loads the company cid: WK_COMPANY = its T_COMP_MAIN row, and its month list
-// and month status rebuilt for its period. The caller then makes cid current
-// (TheSession().cid()) and shows its label (CurrentNendoLabel). A cid without a company
-// row leaves WK_COMPANY empty and the rest unchanged, and is no failure.
 bool ResetCompanyData(const QString& cid);

@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 
 #include "kernel/dates.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
@@ -16,14 +15,14 @@ bool debitNormal(const QString& taikbn) {
 
 }  // namespace
 
-bool WritePrintHeader(const QString& komoku6, const QString& komoku7, const QString& komoku8,
-                      const QString& komoku9) {
+bool WritePrintHeader(const LedgerContext& ctx, const QString& komoku6, const QString& komoku7,
+                      const QString& komoku8, const QString& komoku9) {
     WriterRow values(WritePrintKomokuTable);
     values.set("KOMOKU6", komoku6).set("KOMOKU7", komoku7).set("KOMOKU8", komoku8).set("KOMOKU9", komoku9);
-    if (!gcnKaikei) return WriteRow(values, QStringLiteral("T_PRINTKOMOKU"));
+    if (!ctx.cn) return WriteRow(ctx, values, QStringLiteral("T_PRINTKOMOKU"));
     // The writer empties the table before its insert: both or neither.
-    platform::Transaction tx(*gcnKaikei);
-    return WriteRow(values, QStringLiteral("T_PRINTKOMOKU")) && tx.commit();
+    platform::Transaction tx(*ctx.cn);
+    return WriteRow(ctx, values, QStringLiteral("T_PRINTKOMOKU")) && tx.commit();
 }
 
 StatementAmounts StatementRowAmounts(const QString& taikbn, Currency krrui, Currency ksrui, Currency krtotal,
@@ -79,4 +78,12 @@ QString PrintEraDate(const QString& date) {
     };
     return era + yymmdd.left(2) + QStringLiteral("年") + blankPadded(yymmdd.mid(2, 2)) + QStringLiteral("月") +
            blankPadded(yymmdd.mid(4, 2)) + QStringLiteral("日");
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+bool WritePrintHeader(const QString& komoku6, const QString& komoku7, const QString& komoku8,
+                      const QString& komoku9) {
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return WritePrintHeader(ctx, komoku6, komoku7, komoku8, komoku9); });
 }

@@ -10,12 +10,13 @@
 
 #include <QString>
 
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 // Writes the one header row of T_PRINTKOMOKU (replacing the previous one): the
 // items KOMOKU6 to KOMOKU9 as given, KOMOKU1 to KOMOKU5 empty. Returns the
-// writer's result (it has shown its message on false).
-bool WritePrintHeader(const QString& komoku6, const QString& komoku7 = QString(),
+// writer's result (it has told its message on false).
+bool WritePrintHeader(const LedgerContext& ctx, const QString& komoku6, const QString& komoku7 = QString(),
                       const QString& komoku8 = QString(), const QString& komoku9 = QString());
 
 // The four amounts of a statement row (T_TOTAL_MEISAI, T_TOTAL1) from the
@@ -66,3 +67,8 @@ QString PrintEraDate(const QString& date);
 // The month label of the monthly table's header: the month number without a
 // leading zero and " 月" ("4 月", "12 月").
 QString TukisyusiMonthLabel(int month);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// On the program's connection; shows the writer's message itself.
+bool WritePrintHeader(const QString& komoku6, const QString& komoku7 = QString(),
+                      const QString& komoku8 = QString(), const QString& komoku9 = QString());

@@ -39,8 +39,8 @@ WriterRow SiMeisaiRow(const JournalLine& l) {
     return row;
 }
 
-bool WriteSiMeisaiTable(const JournalLine& line, const QString& table) {
-    return WriteRow(SiMeisaiRow(line), table);
+bool WriteSiMeisaiTable(const LedgerContext& ctx, const JournalLine& line, const QString& table) {
+    return WriteRow(ctx, SiMeisaiRow(line), table);
 }
 
 WriterRow SiwakeRow(const DayVoucher& d) {
@@ -57,8 +57,8 @@ WriterRow SiwakeRow(const DayVoucher& d) {
     return row;
 }
 
-bool WriteSiwakeTable(const DayVoucher& voucher, const QString& table) {
-    return WriteRow(SiwakeRow(voucher), table);
+bool WriteSiwakeTable(const LedgerContext& ctx, const DayVoucher& voucher, const QString& table) {
+    return WriteRow(ctx, SiwakeRow(voucher), table);
 }
 
 WriterRow DayToranRow(const DayAmounts& a) {
@@ -73,8 +73,8 @@ WriterRow DayToranRow(const DayAmounts& a) {
     return row;
 }
 
-bool WriteDayToranTable(const DayAmounts& amounts, const QString& table) {
-    return WriteRow(DayToranRow(amounts), table);
+bool WriteDayToranTable(const LedgerContext& ctx, const DayAmounts& amounts, const QString& table) {
+    return WriteRow(ctx, DayToranRow(amounts), table);
 }
 
 WriterRow KisyuzanRow(const OpeningBalance& b) {
@@ -93,8 +93,8 @@ WriterRow KisyuzanRow(const OpeningBalance& b) {
     return row;
 }
 
-bool WriteKisyuzanTable(const OpeningBalance& balance, const QString& table) {
-    return WriteRow(KisyuzanRow(balance), table);
+bool WriteKisyuzanTable(const LedgerContext& ctx, const OpeningBalance& balance, const QString& table) {
+    return WriteRow(ctx, KisyuzanRow(balance), table);
 }
 
 WriterRow HojoKamokuRow(const SubAccount& s) {
@@ -108,8 +108,8 @@ WriterRow HojoKamokuRow(const SubAccount& s) {
     return row;
 }
 
-bool WriteHojoKamokuTable(const SubAccount& sub, const QString& table) {
-    return WriteRow(HojoKamokuRow(sub), table);
+bool WriteHojoKamokuTable(const LedgerContext& ctx, const SubAccount& sub, const QString& table) {
+    return WriteRow(ctx, HojoKamokuRow(sub), table);
 }
 
 namespace {
@@ -132,8 +132,8 @@ WriterRow TukikanRow(const MonthTotals& t) {
     return row;
 }
 
-bool WriteTukikanTable(const MonthTotals& totals, const QString& table) {
-    return WriteRow(TukikanRow(totals), table);
+bool WriteTukikanTable(const LedgerContext& ctx, const MonthTotals& totals, const QString& table) {
+    return WriteRow(ctx, TukikanRow(totals), table);
 }
 
 WriterRow TukihojoRow(const MonthTotals& t) {
@@ -143,6 +143,36 @@ WriterRow TukihojoRow(const MonthTotals& t) {
     return row;
 }
 
+bool WriteTukihojoTable(const LedgerContext& ctx, const MonthTotals& totals, const QString& table) {
+    return WriteRow(ctx, TukihojoRow(totals), table);
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+bool WriteSiMeisaiTable(const JournalLine& line, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiMeisaiTable(ctx, line, table); });
+}
+
+bool WriteSiwakeTable(const DayVoucher& voucher, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiwakeTable(ctx, voucher, table); });
+}
+
+bool WriteDayToranTable(const DayAmounts& amounts, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteDayToranTable(ctx, amounts, table); });
+}
+
+bool WriteKisyuzanTable(const OpeningBalance& balance, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteKisyuzanTable(ctx, balance, table); });
+}
+
+bool WriteHojoKamokuTable(const SubAccount& sub, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteHojoKamokuTable(ctx, sub, table); });
+}
+
+bool WriteTukikanTable(const MonthTotals& totals, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukikanTable(ctx, totals, table); });
+}
+
 bool WriteTukihojoTable(const MonthTotals& totals, const QString& table) {
-    return WriteRow(TukihojoRow(totals), table);
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukihojoTable(ctx, totals, table); });
 }

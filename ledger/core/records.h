@@ -2,7 +2,7 @@
 // Typed rows for the tables that more than one place writes: the journal line,
 // the day voucher, the day amounts, the opening balances and the month totals.
 // Fill a record by its named fields and hand it to the writer of the same name
-// (WriteSiMeisaiTable(line, "T_SI_MEISAI")); never fill a writer's value list
+// (WriteSiMeisaiTable(ctx, line, "T_SI_MEISAI")); never fill a writer's value list
 // by position. Each record has exactly one mapping to its table's columns (the
 // ...Row function below), which sets them by name; the column order lives once,
 // in the writer's column list (WriterColumns, ledger/core/rowwriters.h). Amounts
@@ -59,7 +59,7 @@ struct JournalLine {
 
 // The row of WriteSiMeisaiTable.
 WriterRow SiMeisaiRow(const JournalLine& line);
-bool WriteSiMeisaiTable(const JournalLine& line, const QString& table);
+bool WriteSiMeisaiTable(const LedgerContext& ctx, const JournalLine& line, const QString& table);
 
 // ---- Day voucher: T_SIWAKE, BT_SIWAKE
 
@@ -77,7 +77,7 @@ struct DayVoucher {
 
 // The row of WriteSiwakeTable.
 WriterRow SiwakeRow(const DayVoucher& voucher);
-bool WriteSiwakeTable(const DayVoucher& voucher, const QString& table);
+bool WriteSiwakeTable(const LedgerContext& ctx, const DayVoucher& voucher, const QString& table);
 
 // ---- Day amounts: T_DAY_TORAN, BT_DAY_TORAN (one row per account and month)
 
@@ -91,7 +91,7 @@ struct DayAmounts {
 
 // The row of WriteDayToranTable.
 WriterRow DayToranRow(const DayAmounts& amounts);
-bool WriteDayToranTable(const DayAmounts& amounts, const QString& table);
+bool WriteDayToranTable(const LedgerContext& ctx, const DayAmounts& amounts, const QString& table);
 
 // ---- Opening balances: T_KISYUZAN, BT_KISYUZAN (per account)
 
@@ -111,7 +111,7 @@ struct OpeningBalance {
 
 // The row of WriteKisyuzanTable.
 WriterRow KisyuzanRow(const OpeningBalance& balance);
-bool WriteKisyuzanTable(const OpeningBalance& balance, const QString& table);
+bool WriteKisyuzanTable(const LedgerContext& ctx, const OpeningBalance& balance, const QString& table);
 
 // ---- Sub-account with its opening balance: T_HOJOKAMOKU, BT_HOJOKAMOKU
 
@@ -126,7 +126,7 @@ struct SubAccount {
 
 // The row of WriteHojoKamokuTable.
 WriterRow HojoKamokuRow(const SubAccount& sub);
-bool WriteHojoKamokuTable(const SubAccount& sub, const QString& table);
+bool WriteHojoKamokuTable(const LedgerContext& ctx, const SubAccount& sub, const QString& table);
 
 // ---- Month totals: T_TUKIKAN (per account), T_TUKIHOJO (per sub-account)
 
@@ -143,7 +143,16 @@ struct MonthTotals {
 
 // The row of WriteTukikanTable (hocode not used).
 WriterRow TukikanRow(const MonthTotals& totals);
-bool WriteTukikanTable(const MonthTotals& totals, const QString& table);
+bool WriteTukikanTable(const LedgerContext& ctx, const MonthTotals& totals, const QString& table);
 // The row of WriteTukihojoTable.
 WriterRow TukihojoRow(const MonthTotals& totals);
+bool WriteTukihojoTable(const LedgerContext& ctx, const MonthTotals& totals, const QString& table);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+bool WriteSiMeisaiTable(const JournalLine& line, const QString& table);
+bool WriteSiwakeTable(const DayVoucher& voucher, const QString& table);
+bool WriteDayToranTable(const DayAmounts& amounts, const QString& table);
+bool WriteKisyuzanTable(const OpeningBalance& balance, const QString& table);
+bool WriteHojoKamokuTable(const SubAccount& sub, const QString& table);
+bool WriteTukikanTable(const MonthTotals& totals, const QString& table);
 bool WriteTukihojoTable(const MonthTotals& totals, const QString& table);

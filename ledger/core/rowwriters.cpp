@@ -8,7 +8,6 @@
 
 #include "kernel/dates.h"
 #include "kernel/dberror.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/valuecheck.h"
 #include "platform/checks.h"
@@ -320,15 +319,9 @@ std::vector<Outcome> failureBoxes(const Writer& w, const QString& table, const p
     return {};
 }
 
-// Shows the failure's boxes, or hands them to the caller's list when given.
-void report(const Writer& w, const QString& table, const platform::DbError& error,
-            std::vector<Outcome>* failure = nullptr) {
-    std::vector<Outcome> boxes = failureBoxes(w, table, error);
-    if (failure) {
-        failure->insert(failure->end(), boxes.begin(), boxes.end());
-        return;
-    }
-    ShowOutcome(boxes);
+// Tells the context the failure's boxes.
+void report(const LedgerContext& ctx, const Writer& w, const QString& table, const platform::DbError& error) {
+    for (Outcome& box : failureBoxes(w, table, error)) ctx.tell(std::move(box));
 }
 
 // The writers write into the caller's transaction, so that the rows of one
@@ -342,26 +335,25 @@ void expectTransaction(const Writer& w, const platform::Connection& cn) {
 platform::DbError bindNamed(const Writer& w, const WriterRow& row, platform::Params& params);
 
 template <typename Row>
-bool writeRow(const Writer& w, const Row& values, const QString& table,
-              std::vector<Outcome>* failure = nullptr) {
+bool writeRow(const LedgerContext& ctx, const Writer& w, const Row& values, const QString& table) {
     platform::DbError error;
     platform::Params params;
     const QString target = servedTable(w, table);
     if (target.isEmpty()) {
         error = ownError(kErrGeneric,
                          QStringLiteral("%1 does not write table %2").arg(QLatin1String(w.name), table));
-    } else if (!gcnKaikei) {
+    } else if (!ctx.cn) {
         error = ownError(kErrGeneric, QStringLiteral("no database connection"));
     } else {
-        expectTransaction(w, *gcnKaikei);
+        expectTransaction(w, *ctx.cn);
         if constexpr (std::is_same_v<Row, WriterRow>)
             error = bindNamed(w, values, params);
         else
             error = bindValues(w, values, params);
     }
-    if (error.ok()) error = insertRow(*gcnKaikei, w, target, params);
+    if (error.ok()) error = insertRow(*ctx.cn, w, target, params);
     if (error.ok()) return true;
-    report(w, table, error, failure);
+    report(ctx, w, table, error);
     return false;
 }
 
@@ -666,10 +658,10 @@ WriterRow& WriterRow::put(QAnyStringView column, Value&& value) {
     return *this;
 }
 
-bool WriteRow(const WriterRow& row, const QString& table) {
+bool WriteRow(const LedgerContext& ctx, const WriterRow& row, const QString& table) {
     const Writer* w = writerOf(row.writer());
     if (!w) return false;
-    return writeRow(*w, row, table);
+    return writeRow(ctx, *w, row, table);
 }
 
 QStringList RowValues(int count) {
@@ -679,74 +671,74 @@ QStringList RowValues(int count) {
     return values;
 }
 
-bool WriteCompanyTable(const QStringList& v, const QString& t) {
-    return writeRow(kCompany, v, t);
+bool WriteCompanyTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kCompany, v, t);
 }
-bool WriteKisyuzanTable(const QStringList& v, const QString& t) {
-    return writeRow(kKisyuzan, v, t);
+bool WriteKisyuzanTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kKisyuzan, v, t);
 }
-bool WriteKanjoTable(const QStringList& v, const QString& t) {
-    return writeRow(kKanjo, v, t);
+bool WriteKanjoTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kKanjo, v, t);
 }
-bool WriteBKanjoTable(const QStringList& v, const QString& t) {
-    return writeRow(kBKanjo, v, t);
+bool WriteBKanjoTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kBKanjo, v, t);
 }
-bool WriteHojoKamokuTable(const QStringList& v, const QString& t) {
-    return writeRow(kHojoKamoku, v, t);
+bool WriteHojoKamokuTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kHojoKamoku, v, t);
 }
-bool WriteSiwakeTable(const QStringList& v, const QString& t) {
-    return writeRow(kSiwake, v, t);
+bool WriteSiwakeTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kSiwake, v, t);
 }
-bool WriteSiMeisaiTable(const QStringList& v, const QString& t) {
-    return writeRow(kSiMeisai, v, t);
+bool WriteSiMeisaiTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kSiMeisai, v, t);
 }
-bool WriteDayToranTable(const QStringList& v, const QString& t) {
-    return writeRow(kDayToran, v, t);
+bool WriteDayToranTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kDayToran, v, t);
 }
-bool WriteSiPatternTable(const QStringList& v, const QString& t) {
-    return writeRow(kSiPattern, v, t);
+bool WriteSiPatternTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kSiPattern, v, t);
 }
-bool WriteTekiyoTable(const QStringList& v, const QString& t) {
-    return writeRow(kTekiyo, v, t);
+bool WriteTekiyoTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTekiyo, v, t);
 }
-bool WriteDayInputTable(const QStringList& v, const QString& t) {
-    return writeRow(kDayInput, v, t);
+bool WriteDayInputTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kDayInput, v, t);
 }
-bool WriteTukisimeTable(const QStringList& v, const QString& t) {
-    return writeRow(kTukisime, v, t);
+bool WriteTukisimeTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTukisime, v, t);
 }
-bool WriteTukikanTable(const QStringList& v, const QString& t) {
-    return writeRow(kTukikan, v, t);
+bool WriteTukikanTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTukikan, v, t);
 }
-bool WriteTukihojoTable(const QStringList& v, const QString& t) {
-    return writeRow(kTukihojo, v, t);
+bool WriteTukihojoTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTukihojo, v, t);
 }
-bool WritePrintKomokuTable(const QStringList& v, const QString& t) {
-    return writeRow(kPrintKomoku, v, t);
+bool WritePrintKomokuTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kPrintKomoku, v, t);
 }
-bool WriteTotalMeisaiTable(const QStringList& v, const QString& t) {
-    return writeRow(kTotalMeisai, v, t);
+bool WriteTotalMeisaiTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTotalMeisai, v, t);
 }
-bool WriteSiallOutTable(const QStringList& v, const QString& t) {
-    return writeRow(kSiallOut, v, t);
+bool WriteSiallOutTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kSiallOut, v, t);
 }
-bool WriteSkanmtOutTable(const QStringList& v, const QString& t) {
-    return writeRow(kSkanmtOut, v, t);
+bool WriteSkanmtOutTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kSkanmtOut, v, t);
 }
-bool WriteSkansubmtOutTable(const QStringList& v, const QString& t) {
-    return writeRow(kSkansubmtOut, v, t);
+bool WriteSkansubmtOutTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kSkansubmtOut, v, t);
 }
-bool WriteTukisyusiTable(const QStringList& v, const QString& t) {
-    return writeRow(kTukisyusi, v, t);
+bool WriteTukisyusiTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTukisyusi, v, t);
 }
-bool WriteTukisyusiHeadTable(const QStringList& v, const QString& t) {
-    return writeRow(kTukisyusiHead, v, t);
+bool WriteTukisyusiHeadTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kTukisyusiHead, v, t);
 }
-bool WriteKesansyoTable(const QStringList& v, const QString& t) {
-    return writeRow(kKesansyo, v, t);
+bool WriteKesansyoTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kKesansyo, v, t);
 }
-bool WriteBKesansyoTable(const QStringList& v, const QString& t) {
-    return writeRow(kBKesansyo, v, t);
+bool WriteBKesansyoTable(const LedgerContext& ctx, const QStringList& v, const QString& t) {
+    return writeRow(ctx, kBKesansyo, v, t);
 }
 
 namespace {
@@ -768,35 +760,30 @@ const Writer* layoutOf(RowWriter writer) {
 
 }  // namespace
 
-bool WriteValues(RowWriter writer, const QStringList& values, const QString& table,
-                 std::vector<Outcome>& failure) {
-    const Writer* w = layoutOf(writer);
-    return w ? writeRow(*w, values, table, &failure) : writer(values, table);
-}
-
-bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QString& table,
-               std::vector<Outcome>* failure) {
+bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QStringList>& rows,
+               const QString& table) {
     if (rows.empty()) return true;
     const Writer* w = layoutOf(writer);
     const QString target = w ? servedTable(*w, table) : QString();
     // Anything out of the ordinary takes the writer's own road, row by row.
-    if (!w || w->emptyFirst || target.isEmpty() || !gcnKaikei) {
+    if (!w || w->emptyFirst || target.isEmpty() || !ctx.cn) {
         for (const QStringList& row : rows)
-            if (!(w ? writeRow(*w, row, table, failure) : writer(row, table))) return false;
+            if (!writer(ctx, row, table)) return false;
         return true;
     }
-    expectTransaction(*w, *gcnKaikei);
-    platform::Statement insert(*gcnKaikei, insertSql(target, w->rules.size()));
+    platform::Connection& cn = *ctx.cn;
+    expectTransaction(*w, cn);
+    platform::Statement insert(cn, insertSql(target, w->rules.size()));
     std::vector<QByteArray> texts(w->rules.size());
     for (const QStringList& row : rows) {
         platform::DbError error = bindRow(*w, row, insert, texts);
-        if (error.ok() && !insert.isValid()) error = insert.error().ok() ? lastErrorOr(*gcnKaikei) : insert.error();
+        if (error.ok() && !insert.isValid()) error = insert.error().ok() ? lastErrorOr(cn) : insert.error();
         if (error.ok()) {
-            if (!insert.exec()) error = insert.error().ok() ? lastErrorOr(*gcnKaikei) : insert.error();
+            if (!insert.exec()) error = insert.error().ok() ? lastErrorOr(cn) : insert.error();
             insert.reset();
         }
         if (!error.ok()) {
-            report(*w, table, error, failure);
+            report(ctx, *w, table, error);
             return false;
         }
     }
@@ -814,14 +801,10 @@ std::optional<RowRefusal> FirstRefusedValue(RowWriter writer, const QStringView*
         RowRefusal refusal;
         refusal.position = i + 1;
         refusal.reason = std::move(reason);
-        // The column's name, from the table's layout.
-        static QHash<QString, QStringList> names;
-        QStringList& columns = names[table.toUpper()];
-        if (columns.isEmpty() && gcnKaikei) {
-            if (const auto rows = gcnKaikei->query(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"),
-                                                   {table}))
-                for (const platform::Row& r : *rows) columns << r.text(0);
-        }
+        // The column's name, from the layout of the tables the writer serves
+        // (a table it does not serve has no names for its positions).
+        static const QStringList none;
+        const QStringList& columns = servedTable(*w, table).isEmpty() ? none : w->columns;
         refusal.column = i < columns.size() ? columns[i] + QStringLiteral("(%1番目の値)").arg(i + 1)
                                             : QStringLiteral("%1番目の値").arg(i + 1);
         return refusal;
@@ -838,6 +821,8 @@ std::optional<RowRefusal> FirstRefusedValue(RowWriter writer, const QStringList&
 }
 
 struct CheckedRowInserter::State {
+    explicit State(const LedgerContext& context) : ctx(context) {}
+    LedgerContext ctx;
     RowWriter writer = nullptr;
     QString table;
     const Writer* w = nullptr;
@@ -853,14 +838,15 @@ struct CheckedRowInserter::State {
     QString lastDateText, lastDate;
 };
 
-CheckedRowInserter::CheckedRowInserter(RowWriter writer, const QString& table) : d_(std::make_unique<State>()) {
+CheckedRowInserter::CheckedRowInserter(const LedgerContext& ctx, RowWriter writer, const QString& table)
+    : d_(std::make_unique<State>(ctx)) {
     d_->writer = writer;
     d_->table = table;
     const Writer* w = layoutOf(writer);
     const QString target = w ? servedTable(*w, table) : QString();
-    if (w && !w->emptyFirst && !target.isEmpty() && gcnKaikei) {
+    if (w && !w->emptyFirst && !target.isEmpty() && ctx.cn) {
         d_->w = w;
-        d_->insert.emplace(*gcnKaikei, insertSql(target, w->rules.size()));
+        d_->insert.emplace(*ctx.cn, insertSql(target, w->rules.size()));
     }
 }
 
@@ -870,17 +856,18 @@ bool CheckedRowInserter::insert(const QStringView* values) {
     State& d = *d_;
     if (d.failed) return false;
     if (!d.w) {
-        // The writer's own road, its failure's boxes kept like any other
-        // (an unknown writer shows its own).
+        // The writer's own road, its failure's boxes kept like any other:
+        // the writer tells a context of its own.
         QStringList row;
         const Writer* w = layoutOf(d.writer);
         const int count = w ? int(w->rules.size()) : 0;
         row.reserve(count + 1);
         row << QString();
         for (int i = 0; i < count; ++i) row << values[i].toString();
-        if (w ? writeRow(*w, row, d.table, &d.ownRoadFailure) : d.writer(row, d.table)) return true;
+        const LedgerContext own = d.ctx.on(d.ctx.cn);
+        if (d.writer(own, row, d.table)) return true;
+        d.ownRoadFailure = own.takeTold();
         d.failed = true;
-        d.reported = !w;
         return false;
     }
     const Writer& w = *d.w;
@@ -925,9 +912,9 @@ bool CheckedRowInserter::insert(const QStringView* values) {
         }
     }
     platform::DbError error;
-    if (!insert.isValid()) error = insert.error().ok() ? lastErrorOr(*gcnKaikei) : insert.error();
+    if (!insert.isValid()) error = insert.error().ok() ? lastErrorOr(*d.ctx.cn) : insert.error();
     if (error.ok()) {
-        if (!insert.exec()) error = insert.error().ok() ? lastErrorOr(*gcnKaikei) : insert.error();
+        if (!insert.exec()) error = insert.error().ok() ? lastErrorOr(*d.ctx.cn) : insert.error();
         insert.reset();
     }
     if (error.ok()) return true;
@@ -948,6 +935,166 @@ std::vector<Outcome> CheckedRowInserter::takeFailure() {
     return failureBoxes(*d.w, d.table, d.error);
 }
 
+void CheckedRowInserter::tellFailure() {
+    for (Outcome& box : takeFailure()) d_->ctx.tell(std::move(box));
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+RowWriter ContextFormOf(RowWriterWithoutContext writer) {
+    // Each writer's name in both forms.
+#define RALVEK_BOTH_FORMS(name) {static_cast<RowWriterWithoutContext>(name), static_cast<RowWriter>(name)}
+    static const std::pair<RowWriterWithoutContext, RowWriter> forms[] = {
+        RALVEK_BOTH_FORMS(WriteCompanyTable),     RALVEK_BOTH_FORMS(WriteKisyuzanTable),
+        RALVEK_BOTH_FORMS(WriteKanjoTable),       RALVEK_BOTH_FORMS(WriteBKanjoTable),
+        RALVEK_BOTH_FORMS(WriteHojoKamokuTable),  RALVEK_BOTH_FORMS(WriteSiwakeTable),
+        RALVEK_BOTH_FORMS(WriteSiMeisaiTable),    RALVEK_BOTH_FORMS(WriteDayToranTable),
+        RALVEK_BOTH_FORMS(WriteSiPatternTable),   RALVEK_BOTH_FORMS(WriteTekiyoTable),
+        RALVEK_BOTH_FORMS(WriteDayInputTable),    RALVEK_BOTH_FORMS(WriteTukisimeTable),
+        RALVEK_BOTH_FORMS(WriteTukikanTable),     RALVEK_BOTH_FORMS(WriteTukihojoTable),
+        RALVEK_BOTH_FORMS(WritePrintKomokuTable), RALVEK_BOTH_FORMS(WriteTotalMeisaiTable),
+        RALVEK_BOTH_FORMS(WriteSiallOutTable),    RALVEK_BOTH_FORMS(WriteSkanmtOutTable),
+        RALVEK_BOTH_FORMS(WriteSkansubmtOutTable), RALVEK_BOTH_FORMS(WriteTukisyusiTable),
+        RALVEK_BOTH_FORMS(WriteTukisyusiHeadTable), RALVEK_BOTH_FORMS(WriteKesansyoTable),
+        RALVEK_BOTH_FORMS(WriteBKesansyoTable),
+    };
+#undef RALVEK_BOTH_FORMS
+    for (const auto& [without, with] : forms)
+        if (without == writer) return with;
+    return nullptr;
+}
+
+bool WriteRow(const WriterRow& row, const QString& table) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteRow(ctx, row, table); });
+}
+
+namespace {
+
+// The told boxes appended to failure for a writer of the stored tables,
+// shown otherwise.
+void keepOrShow(RowWriter writer, Outcomes told, std::vector<Outcome>* failure) {
+    if (failure && layoutOf(writer))
+        failure->insert(failure->end(), told.begin(), told.end());
+    else
+        ShowOutcome(told);
+}
+
+}  // namespace
+
+bool WriteValues(RowWriterWithoutContext writer, const QStringList& values, const QString& table,
+                 std::vector<Outcome>& failure) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    const RowWriter withContext = ContextFormOf(writer);
+    const bool ok = withContext(ctx, values, table);
+    keepOrShow(withContext, ctx.takeTold(), &failure);
+    return ok;
+}
+
+bool WriteRows(RowWriterWithoutContext writer, const std::vector<QStringList>& rows, const QString& table,
+               std::vector<Outcome>* failure) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    const RowWriter withContext = ContextFormOf(writer);
+    const bool ok = WriteRows(ctx, withContext, rows, table);
+    keepOrShow(withContext, ctx.takeTold(), failure);
+    return ok;
+}
+
+CheckedRowInserter::CheckedRowInserter(RowWriterWithoutContext writer, const QString& table)
+    : CheckedRowInserter(CurrentLedgerContext(), ContextFormOf(writer), table) {}
+
 void CheckedRowInserter::reportFailure() {
     ShowOutcome(takeFailure());
+}
+
+
+bool WriteCompanyTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteCompanyTable(ctx, v, t); });
+}
+
+bool WriteKisyuzanTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteKisyuzanTable(ctx, v, t); });
+}
+
+bool WriteKanjoTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteKanjoTable(ctx, v, t); });
+}
+
+bool WriteBKanjoTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteBKanjoTable(ctx, v, t); });
+}
+
+bool WriteHojoKamokuTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteHojoKamokuTable(ctx, v, t); });
+}
+
+bool WriteSiwakeTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiwakeTable(ctx, v, t); });
+}
+
+bool WriteSiMeisaiTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiMeisaiTable(ctx, v, t); });
+}
+
+bool WriteDayToranTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteDayToranTable(ctx, v, t); });
+}
+
+bool WriteSiPatternTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiPatternTable(ctx, v, t); });
+}
+
+bool WriteTekiyoTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTekiyoTable(ctx, v, t); });
+}
+
+bool WriteDayInputTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteDayInputTable(ctx, v, t); });
+}
+
+bool WriteTukisimeTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukisimeTable(ctx, v, t); });
+}
+
+bool WriteTukikanTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukikanTable(ctx, v, t); });
+}
+
+bool WriteTukihojoTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukihojoTable(ctx, v, t); });
+}
+
+bool WritePrintKomokuTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WritePrintKomokuTable(ctx, v, t); });
+}
+
+bool WriteTotalMeisaiTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTotalMeisaiTable(ctx, v, t); });
+}
+
+bool WriteSiallOutTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiallOutTable(ctx, v, t); });
+}
+
+bool WriteSkanmtOutTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSkanmtOutTable(ctx, v, t); });
+}
+
+bool WriteSkansubmtOutTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSkansubmtOutTable(ctx, v, t); });
+}
+
+bool WriteTukisyusiTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukisyusiTable(ctx, v, t); });
+}
+
+bool WriteTukisyusiHeadTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukisyusiHeadTable(ctx, v, t); });
+}
+
+bool WriteKesansyoTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteKesansyoTable(ctx, v, t); });
+}
+
+bool WriteBKesansyoTable(const QStringList& v, const QString& t) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteBKesansyoTable(ctx, v, t); });
 }

@@ -2,8 +2,8 @@
 // Row writers: one function per table that the program fills row by row. Each
 // inserts one row, by position, into the table it is given (the table itself
 // or a twin of the same layout: its previous-year copy BT_, its editing copy
-// WK_ or a staging copy), on gcnKaikei and inside whatever transaction the
-// caller holds. None opens a transaction of its own, except that
+// WK_ or a staging copy), on the context's connection and inside whatever
+// transaction the caller holds. None opens a transaction of its own, except that
 // WritePrintKomokuTable empties its table and inserts as one unit.
 //
 // The journal line, day voucher, day amounts, opening balances, sub-accounts
@@ -46,12 +46,12 @@
 // boxes accept; dates that are real days (a date is never moved to another
 // day). A refused value fails the writer like a failed statement.
 //
-// Failures: the writer shows its message and returns false; nothing is
-// inserted by that call. Reporting writers show a warning box titled
-// gstrSoftName:
+// Failures: the writer tells the context its message and returns false;
+// nothing is inserted by that call. Reporting writers tell a warning titled
+// the program's name:
 //   data name + "( " + table as passed + " )のアクセス中にエラーが発生しました(" + writer + ")。"
 // WriteBKanjoTable and WriteBKesansyoTable
-// show a plain box with the error number, CR LF, the description and
+// tell a plain box with the error number, CR LF, the description and
 // "(" + writer + ")"; WriteSiallOutTable follows its warning with a plain box
 // holding the error's description. The silent writers (WriteDayToranTable,
 // WriteTukikanTable, WriteTukihojoTable) return false without a message when
@@ -81,6 +81,7 @@
 #include <vector>
 
 #include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 // The text a stored text column holds for text: each look-alike that CP932
@@ -96,7 +97,7 @@ QString StoredText(const QString& text);
 QStringList RowValues(int count);
 
 // One of the writers below.
-using RowWriter = bool (*)(const QStringList& values, const QString& table);
+using RowWriter = bool (*)(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // The column names of the tables a writer serves, in their order: position i
 // of the writer's value list is column i - 1 of this list. The one column list
@@ -156,26 +157,15 @@ private:
 
 // Writes the row into table through its writer: the same tables, checks,
 // messages and result as the writer given a value list.
-bool WriteRow(const WriterRow& row, const QString& table);
-
-// Writes one row as writer(values, table) does, the failure's boxes (the
-// writer's messages above, in order: a warning as Failed, a plain box as
-// Cancelled) appended to failure instead of shown, for an action that hands
-// them back to its screen. A writer that is none of the stored tables' shows
-// its own.
-bool WriteValues(RowWriter writer, const QStringList& values, const QString& table,
-                 std::vector<Outcome>& failure);
+bool WriteRow(const LedgerContext& ctx, const WriterRow& row, const QString& table);
 
 // Writes rows (each a value list as the writer takes it) into table: the same
-// as calling writer(row, table) for each row in turn (the same conversions,
-// checks and messages; it stops at the first row that fails and returns
-// false), with one compiled statement for all of them. For loading many rows.
-// Given failure, the failure's boxes (the writer's messages above, in order:
-// a warning as Failed, a plain box as Cancelled) are appended to it instead of
-// shown, for an action that hands them back to its screen; a writer that is
-// none of the stored tables' still shows its own.
-bool WriteRows(RowWriter writer, const std::vector<QStringList>& rows, const QString& table,
-               std::vector<Outcome>* failure = nullptr);
+// as calling writer(ctx, row, table) for each row in turn (the same
+// conversions, checks and messages; it stops at the first row that fails and
+// returns false), with one compiled statement for all of them. For loading
+// many rows.
+bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QStringList>& rows,
+               const QString& table);
 
 // The first value of a row that writer would refuse by the checks above: its
 // position (from 1), its column ("TEKIYO(30番目の値)") and the reason. values
@@ -199,14 +189,13 @@ std::optional<RowRefusal> FirstRefusedValue(RowWriter writer, const QStringList&
 // trimmed, dates normalised, amounts exact), for rows whose values
 // FirstRefusedValue has passed already: they are not checked again, and no
 // heap string is made per value. A failure is kept, its boxes (the writer's
-// own message) given by takeFailure() or shown by reportFailure(), so that a
-// reader can go on to look for a refusal that is to be reported first. A
-// table outside the stored tables takes the writer's own road row by row (its
-// message kept the same way; a writer of no stored table shows its own at
-// once).
+// own message) given by takeFailure() or told to the context by
+// tellFailure(), so that a reader can go on to look for a refusal that is to
+// be reported first. A table outside the stored tables takes the writer's own
+// road row by row (its message kept the same way).
 class CheckedRowInserter {
 public:
-    CheckedRowInserter(RowWriter writer, const QString& table);
+    CheckedRowInserter(const LedgerContext& ctx, RowWriter writer, const QString& table);
     ~CheckedRowInserter();
     CheckedRowInserter(const CheckedRowInserter&) = delete;
     CheckedRowInserter& operator=(const CheckedRowInserter&) = delete;
@@ -215,13 +204,18 @@ public:
     bool insert(const QStringView* values);
     // The boxes of the writer's message for the failure kept, in order (a
     // warning as Failed, a plain box as Cancelled), for the caller to hand
-    // back; empty when there is none or it has been taken or shown already.
+    // back; empty when there is none or it has been taken or told already.
     std::vector<Outcome> takeFailure();
-    // Shows takeFailure()'s boxes.
-    void reportFailure();
+    // Tells the context the inserter was made with takeFailure()'s boxes.
+    void tellFailure();
     // Whether the failure kept is a row whose key an earlier row already
     // holds: the caller names the line instead of the writer's message.
     bool failedOnDuplicateKey() const;
+
+    // Forms without a context (see the end of this header).
+    CheckedRowInserter(bool (*writer)(const QStringList& values, const QString& table), const QString& table);
+    // Shows takeFailure()'s boxes.
+    void reportFailure();
 
 private:
     struct State;
@@ -234,105 +228,160 @@ private:
 // 1-13 quoted, trimmed; 14, 15 date; 16-18 quoted, trimmed; 19 NENDOSU number,
 // empty as zero; 20-22 quoted, trimmed; 23 date; 24 SIHON amount, empty as
 // zero; 25 date; 26 quoted, trimmed; 27 RATE rate, empty as zero.
-bool WriteCompanyTable(const QStringList& values, const QString& table);
+bool WriteCompanyTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 11 values: T_KISYUZAN, BT_KISYUZAN.
 // 1-4 quoted, trimmed; 5 KISYUZAN amount and 6 JUN number, empty as zero; 7-10
 // quoted, trimmed; 11 RATE rate, empty as zero.
-bool WriteKisyuzanTable(const QStringList& values, const QString& table);
+bool WriteKisyuzanTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 24 values: T_KANJO.
 // 1-17 quoted, trimmed; 18 KISYUZAN amount, empty as zero; 19-22 quoted,
 // trimmed; 23 JUN number, empty as zero; 24 quoted, trimmed.
-bool WriteKanjoTable(const QStringList& values, const QString& table);
+bool WriteKanjoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 25 values: BT_KANJO (CID, then the 24 columns of T_KANJO).
 // 1-18 quoted, trimmed; 19 KISYUZAN amount, empty as zero; 20-23 quoted,
 // trimmed; 24 JUN number, empty as zero; 25 quoted, trimmed. Plain error box.
-bool WriteBKanjoTable(const QStringList& values, const QString& table);
+bool WriteBKanjoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 6 values: T_HOJOKAMOKU, BT_HOJOKAMOKU.
 // 1-5 quoted, trimmed; 6 KISYUZAN amount as is (empty fails).
-bool WriteHojoKamokuTable(const QStringList& values, const QString& table);
+bool WriteHojoKamokuTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // ---- Journal tables
 
 // 9 values: T_SIWAKE, BT_SIWAKE.
 // 1-3 quoted, trimmed; 4 DENDAY, 5 INDAY date; 6 quoted, trimmed; 7 YDAYZAN,
 // 8 DAYZAN amounts and 9 RATE rate, empty as zero.
-bool WriteSiwakeTable(const QStringList& values, const QString& table);
+bool WriteSiwakeTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 31 values: T_SI_MEISAI, T_SIMEISAI_FUKYU, BT_SI_MEISAI.
 // 1-3 quoted, trimmed; 4 SIDAY date; 5-11 quoted, trimmed; 12 KRTRITU rate,
 // 13-15 KRTKIN, KRTKINNO, KRKIN amounts, empty as zero; 16-22 quoted, trimmed;
 // 23 KSTRITU rate, 24-26 KSTKIN, KSTKINNO, KSKIN amounts, empty as zero; 27-31
 // quoted, trimmed.
-bool WriteSiMeisaiTable(const QStringList& values, const QString& table);
+bool WriteSiMeisaiTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 35 values: T_DAY_TORAN, BT_DAY_TORAN. Silent.
 // 1-4 quoted, trimmed; 5-35 KIN1..KIN31 amounts as is.
-bool WriteDayToranTable(const QStringList& values, const QString& table);
+bool WriteDayToranTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 7 values, all quoted, trimmed: WK_SI_PATTERN, T_SI_PATTERN, BT_SI_PATTERN.
-bool WriteSiPatternTable(const QStringList& values, const QString& table);
+bool WriteSiPatternTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 3 values, all quoted, trimmed: WK_TEKIYO, T_TEKIYO, BT_TEKIYO.
-bool WriteTekiyoTable(const QStringList& values, const QString& table);
+bool WriteTekiyoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // ---- Period and monthly-total tables
 
 // 3 values, all quoted, trimmed: T_DAY_INPUT, BT_DAY_INPUT.
-bool WriteDayInputTable(const QStringList& values, const QString& table);
+bool WriteDayInputTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 5 values, all quoted, trimmed: T_TUKISIME, BT_TUKISIME.
-bool WriteTukisimeTable(const QStringList& values, const QString& table);
+bool WriteTukisimeTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 7 values: T_TUKIKAN. Silent.
 // 1-3 quoted, trimmed; 4-7 amounts as is.
-bool WriteTukikanTable(const QStringList& values, const QString& table);
+bool WriteTukikanTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 8 values: T_TUKIHOJO. Silent.
 // 1-4 quoted, trimmed; 5-8 amounts as is.
-bool WriteTukihojoTable(const QStringList& values, const QString& table);
+bool WriteTukihojoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // ---- Report work tables
 
 // 9 values, all quoted, trimmed: T_PRINTKOMOKU. Empties the table first, so it
 // holds only the new row; a failure leaves the table as it was.
-bool WritePrintKomokuTable(const QStringList& values, const QString& table);
+bool WritePrintKomokuTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 12 values: T_TOTAL_MEISAI, T_TOTAL1.
 // 1-8 quoted, trimmed; 9-12 amounts as is.
-bool WriteTotalMeisaiTable(const QStringList& values, const QString& table);
+bool WriteTotalMeisaiTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 24 values: T_SIALL_OUT.
 // 1-12 quoted, trimmed; 13, 14 amounts as is; 15-21 quoted, trimmed; 22, 23
-// amounts as is; 24 quoted, trimmed. A failure shows a second, plain box.
-bool WriteSiallOutTable(const QStringList& values, const QString& table);
+// amounts as is; 24 quoted, trimmed. A failure tells a second, plain box.
+bool WriteSiallOutTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 15 values: T_SKANMT_OUT.
 // 1-4 quoted, trimmed; 5 JUN number as is; 6-12 quoted, trimmed; 13-15 amounts
 // as is.
-bool WriteSkanmtOutTable(const QStringList& values, const QString& table);
+bool WriteSkanmtOutTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 17 values: T_SKANSUBMT_OUT.
 // 1-4 quoted, trimmed; 5 JUN number as is; 6-14 quoted, trimmed; 15-17 amounts
 // as is.
-bool WriteSkansubmtOutTable(const QStringList& values, const QString& table);
+bool WriteSkansubmtOutTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 16 values: P_TUKISYUSI.
 // 1-3 quoted, trimmed; 4-16 KIN1..KIN13 amounts as is.
-bool WriteTukisyusiTable(const QStringList& values, const QString& table);
+bool WriteTukisyusiTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 65 values: P_TUKISYUSI_HEAD.
 // 1-13 quoted, trimmed; 14-65 amounts as is.
-bool WriteTukisyusiHeadTable(const QStringList& values, const QString& table);
+bool WriteTukisyusiHeadTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 156 values: P_KESANSYO.
 // 1-126 amounts as is; 127-156 quoted as is.
-bool WriteKesansyoTable(const QStringList& values, const QString& table);
+bool WriteKesansyoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
 
 // 66 values: T_KESANSYO, BT_KESANSYO.
 // 1 CID quoted as is; 2-65 amounts as is; 66 KESANDAY quoted as is. Plain
 // error box.
+bool WriteBKesansyoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
+
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// Each works on CurrentLedgerContext() and shows what it told when it returns,
+// as it did before it took a context.
+
+// A writer without its context: the identity of the writer of the same name.
+using RowWriterWithoutContext = bool (*)(const QStringList& values, const QString& table);
+// The writer of the same name that takes a context; null for a function that is no writer.
+RowWriter ContextFormOf(RowWriterWithoutContext writer);
+
+bool WriteRow(const WriterRow& row, const QString& table);
+// Writes one row as writer(values, table) does, the failure's boxes appended
+// to failure instead of shown (a writer that is none of the stored tables'
+// shows its own).
+bool WriteValues(RowWriterWithoutContext writer, const QStringList& values, const QString& table,
+                 std::vector<Outcome>& failure);
+// Given failure, the failure's boxes are appended to it instead of shown (a
+// writer that is none of the stored tables' still shows its own).
+bool WriteRows(RowWriterWithoutContext writer, const std::vector<QStringList>& rows, const QString& table,
+               std::vector<Outcome>* failure = nullptr);
+// A template, so that a writer's name picks the form above that takes a context.
+template <class = void>
+std::optional<RowRefusal> FirstRefusedValue(RowWriterWithoutContext writer, const QStringView* values, int count,
+                                         const QString& table) {
+    return FirstRefusedValue(ContextFormOf(writer), values, count, table);
+}
+template <class = void>
+std::optional<RowRefusal> FirstRefusedValue(RowWriterWithoutContext writer, const QStringList& values, int first,
+                                         const QString& table) {
+    return FirstRefusedValue(ContextFormOf(writer), values, first, table);
+}
+bool WriteCompanyTable(const QStringList& values, const QString& table);
+bool WriteKisyuzanTable(const QStringList& values, const QString& table);
+bool WriteKanjoTable(const QStringList& values, const QString& table);
+bool WriteBKanjoTable(const QStringList& values, const QString& table);
+bool WriteHojoKamokuTable(const QStringList& values, const QString& table);
+bool WriteSiwakeTable(const QStringList& values, const QString& table);
+bool WriteSiMeisaiTable(const QStringList& values, const QString& table);
+bool WriteDayToranTable(const QStringList& values, const QString& table);
+bool WriteSiPatternTable(const QStringList& values, const QString& table);
+bool WriteTekiyoTable(const QStringList& values, const QString& table);
+bool WriteDayInputTable(const QStringList& values, const QString& table);
+bool WriteTukisimeTable(const QStringList& values, const QString& table);
+bool WriteTukikanTable(const QStringList& values, const QString& table);
+bool WriteTukihojoTable(const QStringList& values, const QString& table);
+bool WritePrintKomokuTable(const QStringList& values, const QString& table);
+bool WriteTotalMeisaiTable(const QStringList& values, const QString& table);
+bool WriteSiallOutTable(const QStringList& values, const QString& table);
+bool WriteSkanmtOutTable(const QStringList& values, const QString& table);
+bool WriteSkansubmtOutTable(const QStringList& values, const QString& table);
+bool WriteTukisyusiTable(const QStringList& values, const QString& table);
+bool WriteTukisyusiHeadTable(const QStringList& values, const QString& table);
+bool WriteKesansyoTable(const QStringList& values, const QString& table);
 bool WriteBKesansyoTable(const QStringList& values, const QString& table);

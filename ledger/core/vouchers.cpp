@@ -1,22 +1,14 @@
-#include "kernel/session.h"
 #include "ledger/core/vouchers.h"
 
 #include <charconv>
 
-#include "kernel/dberror.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/records.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
-
-void showWarning(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
 
 // A code read from the database as its number: digits only (a code of any
 // other form is a broken row, not a number to count on).
@@ -34,9 +26,9 @@ std::optional<int> codeNumber(const QVariant& value) {
 }
 
 // The highest value of a code column as a number, nullopt on a failed read.
-std::optional<int> maxCode(const QString& sql, const platform::Params& params) {
-    if (!gcnKaikei) return std::nullopt;
-    const std::optional<QVariant> v = gcnKaikei->scalar(sql, params);
+std::optional<int> maxCode(const LedgerContext& ctx, const QString& sql, const platform::Params& params) {
+    if (!ctx.cn) return std::nullopt;
+    const std::optional<QVariant> v = ctx.cn->scalar(sql, params);
     if (!v) return std::nullopt;
     return codeNumber(*v);
 }
@@ -48,9 +40,9 @@ QString padded(int number, int width) {
 // KOCODE of the account numbered kmcode in the working chart (which holds the
 // current company's chart only); empty when no account has that number. An
 // empty number names no account: empty numbers mark the chart's unused slots.
-std::optional<QString> accountCode(const QString& kmcode) {
+std::optional<QString> accountCode(const LedgerContext& ctx, const QString& kmcode) {
     if (Trim(kmcode).isEmpty()) return QString();
-    const auto v = gcnKaikei->scalar(
+    const auto v = ctx.cn->scalar(
         QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? ORDER BY KOCODE LIMIT 1"), {kmcode});
     if (!v) return std::nullopt;
     return v->isNull() ? QString() : v->toString();
@@ -58,41 +50,41 @@ std::optional<QString> accountCode(const QString& kmcode) {
 
 // The lowest sub-account code of an account (compared as text, "01" before
 // "02"); empty when it has none.
-std::optional<QString> lowestSubAccount(const QString& kocode) {
-    const auto v = gcnKaikei->scalar(
+std::optional<QString> lowestSubAccount(const LedgerContext& ctx, const QString& kocode) {
+    const auto v = ctx.cn->scalar(
         QStringLiteral("SELECT MIN(HOKOCODE) AS BANGOU FROM T_HOJOKAMOKU WHERE KANKOCODE = ? AND CID = ?"),
-        {kocode, TheSession().cid()});
+        {kocode, ctx.cid});
     if (!v) return std::nullopt;
     return v->isNull() ? QString() : v->toString();
 }
 
-std::optional<PatternAccounts> patternAccounts(const QString& krcode, const QString& kscode) {
-    PatternAccounts a;
-    const auto debit = accountCode(krcode);
+std::optional<PatternAccounts> patternAccounts(const LedgerContext& ctx, const QString& krcode,
+                                               const QString& kscode) {
+    const auto debit = accountCode(ctx, krcode);
     if (!debit) return std::nullopt;
-    const auto debitSub = lowestSubAccount(*debit);
+    const auto debitSub = lowestSubAccount(ctx, *debit);
     if (!debitSub) return std::nullopt;
-    const auto credit = accountCode(kscode);
+    const auto credit = accountCode(ctx, kscode);
     if (!credit) return std::nullopt;
-    const auto creditSub = lowestSubAccount(*credit);
+    const auto creditSub = lowestSubAccount(ctx, *credit);
     if (!creditSub) return std::nullopt;
     return PatternAccounts{*debit, *debitSub, *credit, *creditSub};
 }
 
 }  // namespace
 
-int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData& data) {
+int GetSiwakeData(const LedgerContext& ctx, const QString& keyColumn, const QString& keyValue, SiwakeData& data) {
     data = SiwakeData();
     // A column name cannot be bound: only the three key columns are accepted.
     static const QStringList keys = {QStringLiteral("DENDAY"), QStringLiteral("DENNO"),
                                      QStringLiteral("DENCODE")};
     const QString column = keyColumn.toUpper();
-    if (!keys.contains(column) || !gcnKaikei) return -1;
-    const std::optional<platform::Row> row = gcnKaikei->queryOne(
+    if (!keys.contains(column) || !ctx.cn) return -1;
+    const std::optional<platform::Row> row = ctx.cn->queryOne(
         QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE"
                        " WHERE %1 = ? AND CID = ? ORDER BY DENCODE LIMIT 1")
             .arg(column),
-        {keyValue, TheSession().cid()});
+        {keyValue, ctx.cid});
     if (!row) return -1;
     if (row->size() == 0) return 0;
     data.denCode = row->text("DENCODE");
@@ -104,29 +96,29 @@ int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData&
     return 1;
 }
 
-std::optional<int> GetMaxSiwakeDenpyoNo() {
+std::optional<int> GetMaxSiwakeDenpyoNo(const LedgerContext& ctx) {
     const std::optional<int> n =
-        maxCode(QStringLiteral("SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"), {TheSession().cid()});
-    if (!n) showWarning(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
+        maxCode(ctx, QStringLiteral("SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"), {ctx.cid});
+    if (!n) ctx.fail(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
     return n;
 }
 
-std::optional<int> GetMaxUsedDenCode() {
+std::optional<int> GetMaxUsedDenCode(const LedgerContext& ctx) {
     const std::optional<int> n = maxCode(
-        QStringLiteral("SELECT MAX(BANGOU) FROM (SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"
+        ctx, QStringLiteral("SELECT MAX(BANGOU) FROM (SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"
                        " UNION ALL SELECT MAX(DENCODE) FROM T_SI_MEISAI WHERE CID = ?"
                        " AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]')"),
-        {TheSession().cid(), TheSession().cid()});
-    if (!n) showWarning(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
+        {ctx.cid, ctx.cid});
+    if (!n) ctx.fail(QStringLiteral("仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"));
     return n;
 }
 
-std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode) {
+std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const LedgerContext& ctx, const QString& denCode) {
     const std::optional<int> n = maxCode(
-        QStringLiteral("SELECT MAX(DENMENO) AS BANGOU FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
-        {TheSession().cid(), denCode});
+        ctx, QStringLiteral("SELECT MAX(DENMENO) AS BANGOU FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ?"),
+        {ctx.cid, denCode});
     if (!n) {
-        showWarning(
+        ctx.fail(
             QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
     }
     return n;
@@ -140,41 +132,42 @@ QString FormatDenMeNo(int number) {
     return padded(number, 3);
 }
 
-std::optional<VoucherRange> GetMinMaxSiwakeDenCode() {
+std::optional<VoucherRange> GetMinMaxSiwakeDenCode(const LedgerContext& ctx) {
     std::optional<platform::Row> row;
-    if (gcnKaikei) {
-        row = gcnKaikei->queryOne(
+    if (ctx.cn) {
+        row = ctx.cn->queryOne(
             QStringLiteral("SELECT MIN(DENCODE) AS MIN_DENCODE, MAX(DENCODE) AS MAX_DENCODE"
                            " FROM T_SIWAKE WHERE CID = ?"),
-            {TheSession().cid()});
+            {ctx.cid});
     }
     if (!row) {
-        showWarning(QStringLiteral("仕訳伝票のアクセス中にエラーが発生しました(GetMinMaxSiwakeDenCode)。"));
+        ctx.fail(QStringLiteral("仕訳伝票のアクセス中にエラーが発生しました(GetMinMaxSiwakeDenCode)。"));
         return std::nullopt;
     }
     return VoucherRange{row->text("MIN_DENCODE"), row->text("MAX_DENCODE")};
 }
 
 namespace {
-// Moves both balances of every voucher of cid dated day or later by shift.
-bool shiftFrom(const QString& cid, const QString& day, Currency shift) {
-    return gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = YDAYZAN + ?, DAYZAN = DAYZAN + ?"
-                                          " WHERE CID = ? AND DENDAY >= ?"),
-                           {QVariant::fromValue(shift), QVariant::fromValue(shift), cid, day});
+// Moves both balances of every voucher of the company dated day or later by shift.
+bool shiftFrom(const LedgerContext& ctx, const QString& day, Currency shift) {
+    return ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = YDAYZAN + ?, DAYZAN = DAYZAN + ?"
+                                       " WHERE CID = ? AND DENDAY >= ?"),
+                        {QVariant::fromValue(shift), QVariant::fromValue(shift), ctx.cid, day});
 }
 }  // namespace
 
-bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode) {
-    const auto fail = [] {
-        showWarning(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(UpdateSiwakeZandaka)。"));
+bool UpdateSiwakeZandaka(const LedgerContext& ctx, const QString& day, Currency amount, ZandakaMode mode) {
+    const auto fail = [&] {
+        ctx.fail(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(UpdateSiwakeZandaka)。"));
         return false;
     };
-    if (!gcnKaikei) return fail();
+    if (!ctx.cn) return fail();
+    const QString& cid = ctx.cid;
     // A new opening balance belongs to the first voucher of the period, which
     // need not be dated on its first day; a shift belongs to the day's own
     // voucher.
     const std::optional<platform::Row> first =
-        gcnKaikei->queryOne(mode == ZandakaMode::OpeningBalance
+        ctx.cn->queryOne(mode == ZandakaMode::OpeningBalance
                                 ? QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
                                                  " ORDER BY DENDAY, DENCODE LIMIT 1")
                                 : QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?"
@@ -188,33 +181,29 @@ bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount
     // sum into a real, which the table refuses half way.
     try {
         const Currency shift = mode == ZandakaMode::OpeningBalance ? amount - first->currency("YDAYZAN") : amount;
-        const std::optional<platform::Row> range = gcnKaikei->queryOne(
+        const std::optional<platform::Row> range = ctx.cn->queryOne(
             QStringLiteral("SELECT MIN(YDAYZAN), MAX(YDAYZAN), MIN(DAYZAN), MAX(DAYZAN) FROM T_SIWAKE"
                            " WHERE CID = ? AND DENDAY >= ?"),
             {cid, day});
         if (!range || range->size() < 4) return fail();
         for (int i = 0; i < 4; ++i) static_cast<void>(range->currency(i) + shift);
-        return shiftFrom(cid, day, shift) ? true : fail();
+        return shiftFrom(ctx, day, shift) ? true : fail();
     } catch (const CurrencyOverflow&) {
-        showWarning(CurrencyOverflow::message());
+        ctx.fail(CurrencyOverflow::message());
         return false;
     }
 }
 
-bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode) {
-    return UpdateSiwakeZandaka(TheSession().cid(), day, amount, mode);
-}
-
-std::optional<Currency> GetKisyuzan(double& rate) {
+std::optional<Currency> GetKisyuzan(const LedgerContext& ctx, double& rate) {
     rate = 0;
     std::optional<platform::Row> row;
-    if (gcnKaikei) {
-        row = gcnKaikei->queryOne(
+    if (ctx.cn) {
+        row = ctx.cn->queryOne(
             QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
-            {TheSession().cid(), QString::fromLatin1(chart::kCash)});
+            {ctx.cid, QString::fromLatin1(chart::kCash)});
     }
     if (!row) {
-        showWarning(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。"));
+        ctx.fail(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。"));
         return std::nullopt;
     }
     if (row->size() == 0) return Currency();
@@ -222,10 +211,10 @@ std::optional<Currency> GetKisyuzan(double& rate) {
     return row->currency("KISYUZAN");
 }
 
-std::optional<PatternAccounts> GetPatternAccounts(const platform::Row& pattern) {
+std::optional<PatternAccounts> GetPatternAccounts(const LedgerContext& ctx, const platform::Row& pattern) {
     const std::optional<PatternAccounts> acc =
-        gcnKaikei ? patternAccounts(pattern.text("KRCODE"), pattern.text("KSCODE")) : std::nullopt;
-    if (!acc) ShowDbAccessError(QStringLiteral("SetSiwakeMeisaiData"));
+        ctx.cn ? patternAccounts(ctx, pattern.text("KRCODE"), pattern.text("KSCODE")) : std::nullopt;
+    if (!acc) ctx.failDbAccess(QStringLiteral("SetSiwakeMeisaiData"));
     return acc;
 }
 
@@ -237,26 +226,26 @@ struct PatternLinePlace {
     QString voucher;
     int lastLine = 0;
 };
-std::optional<PatternLinePlace> patternLinePlace(const QString& denCode) {
-    if (!gcnKaikei) {
-        ShowDbAccessError(QStringLiteral("SetSiwakeMeisaiData"));
+std::optional<PatternLinePlace> patternLinePlace(const LedgerContext& ctx, const QString& denCode) {
+    if (!ctx.cn) {
+        ctx.failDbAccess(QStringLiteral("SetSiwakeMeisaiData"));
         return std::nullopt;
     }
     const std::optional<int> code = codeNumber(denCode);
     const QString voucher = code && !denCode.isEmpty() ? FormatDenCode(*code) : denCode;
-    const std::optional<int> lastLine = GetMaxSiwakeMeisaiDenpyoNo(voucher);
-    if (!lastLine) return std::nullopt;  // its own message is shown
+    const std::optional<int> lastLine = GetMaxSiwakeMeisaiDenpyoNo(ctx, voucher);
+    if (!lastLine) return std::nullopt;  // its own message is told
     return PatternLinePlace{voucher, *lastLine};
 }
 
 // Inserts the pattern's zero-amount line as line lastLine + 1 of voucher.
-bool writePatternLine(const platform::Row& pattern, const PatternAccounts& acc, const QString& voucher,
-                      int lastLine, const QString& day, const QString& month) {
+bool writePatternLine(const LedgerContext& ctx, const platform::Row& pattern, const PatternAccounts& acc,
+                      const QString& voucher, int lastLine, const QString& day, const QString& month) {
     // A line of the day's own kind (SISYU "0"), outside tax, with no amount.
     JournalLine line;
     line.denCode = voucher;
     line.denMeNo = FormatDenMeNo(lastLine + 1);
-    line.cid = TheSession().cid();
+    line.cid = ctx.cid;
     line.siDay = day;
     line.dateYm = month;
     line.sisyu = QStringLiteral("0");
@@ -274,25 +263,25 @@ bool writePatternLine(const platform::Row& pattern, const PatternAccounts& acc, 
     side(line.ks, acc.credit, acc.creditSub, acc.debit, QStringLiteral("0000"));
     line.tekiyo = pattern.text("TENAME");
     line.ptcode = pattern.text("KRCODE") + pattern.text("KSCODE");
-    return WriteSiMeisaiTable(line, QStringLiteral("T_SI_MEISAI"));
+    return WriteSiMeisaiTable(ctx, line, QStringLiteral("T_SI_MEISAI"));
 }
 
 }  // namespace
 
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const QString& denCode, const QString& day,
-                         const QString& month) {
-    const std::optional<PatternLinePlace> place = patternLinePlace(denCode);
+bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern, const QString& denCode,
+                         const QString& day, const QString& month) {
+    const std::optional<PatternLinePlace> place = patternLinePlace(ctx, denCode);
     if (!place) return false;
-    const std::optional<PatternAccounts> acc = GetPatternAccounts(pattern);
+    const std::optional<PatternAccounts> acc = GetPatternAccounts(ctx, pattern);
     if (!acc) return false;
-    return writePatternLine(pattern, *acc, place->voucher, place->lastLine, day, month);
+    return writePatternLine(ctx, pattern, *acc, place->voucher, place->lastLine, day, month);
 }
 
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const PatternAccounts& accounts, const QString& denCode,
-                         const QString& day, const QString& month) {
-    const std::optional<PatternLinePlace> place = patternLinePlace(denCode);
+bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern, const PatternAccounts& accounts,
+                         const QString& denCode, const QString& day, const QString& month) {
+    const std::optional<PatternLinePlace> place = patternLinePlace(ctx, denCode);
     if (!place) return false;
-    return writePatternLine(pattern, accounts, place->voucher, place->lastLine, day, month);
+    return writePatternLine(ctx, pattern, accounts, place->voucher, place->lastLine, day, month);
 }
 
 QString FullDayMessage(const QString& day) {
@@ -301,21 +290,21 @@ QString FullDayMessage(const QString& day) {
         .arg(day);
 }
 
-std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
+std::optional<DayLineNumbers::Slot> DayLineNumbers::nextSlot(const QString& day) {
     failure_ = Failure::None;
-    const auto shown = [&]() -> std::optional<Slot> {
-        failure_ = Failure::Shown;
+    const auto told = [&]() -> std::optional<Slot> {
+        failure_ = Failure::Told;
         return std::nullopt;
     };
     auto found = days_.find(day);
     if (found == days_.end()) {
-        if (!gcnKaikei) return shown();
-        const std::optional<platform::Rows> rows = gcnKaikei->query(
+        if (!ctx_.cn) return told();
+        const std::optional<platform::Rows> rows = ctx_.cn->query(
             QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? ORDER BY DENCODE"),
-            {TheSession().cid(), day});
+            {ctx_.cid, day});
         if (!rows) {
-            showWarning(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
-            return shown();
+            ctx_.fail(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
+            return told();
         }
         if (rows->empty()) {
             // Not kept: a voucher created for the day later is to be found.
@@ -329,8 +318,8 @@ std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
     Day& d = found->second;
     for (;;) {
         if (!d.last) {
-            d.last = GetMaxSiwakeMeisaiDenpyoNo(d.codes[d.current]);
-            if (!d.last) return shown();
+            d.last = GetMaxSiwakeMeisaiDenpyoNo(ctx_, d.codes[d.current]);
+            if (!d.last) return told();
         }
         if (*d.last < kMaxVoucherLines) break;
         if (d.current + 1 < d.codes.size()) {
@@ -338,7 +327,7 @@ std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
             d.last.reset();
             continue;
         }
-        if (!addVoucher(day, d)) return shown();
+        if (!addVoucher(day, d)) return told();
     }
     return Slot{d.codes[d.current], FormatDenMeNo(++*d.last)};
 }
@@ -351,17 +340,17 @@ void DayLineNumbers::addNewDay(const QString& day, const QString& code, int line
 }
 
 bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
-    const std::optional<int> highest = GetMaxSiwakeDenpyoNo();
-    const std::optional<int> used = highest ? GetMaxUsedDenCode() : std::nullopt;
+    const std::optional<int> highest = GetMaxSiwakeDenpyoNo(ctx_);
+    const std::optional<int> used = highest ? GetMaxUsedDenCode(ctx_) : std::nullopt;
     if (!used) return false;
-    const std::optional<platform::Row> latest = gcnKaikei->queryOne(
+    const std::optional<platform::Row> latest = ctx_.cn->queryOne(
         QStringLiteral("SELECT DENDAY FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-        {TheSession().cid(), FormatDenCode(*highest)});
-    const std::optional<platform::Row> first = gcnKaikei->queryOne(
+        {ctx_.cid, FormatDenCode(*highest)});
+    const std::optional<platform::Row> first = ctx_.cn->queryOne(
         QStringLiteral("SELECT YDAYZAN, DAYZAN, RATE, KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-        {TheSession().cid(), d.codes.front()});
+        {ctx_.cid, d.codes.front()});
     if (!latest || !first || first->size() == 0) {
-        showWarning(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
+        ctx_.fail(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
         return false;
     }
     const bool latestDay = latest->size() != 0 && latest->text(0) == day;
@@ -371,7 +360,7 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
         bool numeric = false;
         const int after = d.codes.back().toInt(&numeric);
         if (!spreadEarlierDays_ || !numeric || d.codes.back().size() != 5 || *used >= 99999) {
-            showWarning(FullDayMessage(day));
+            ctx_.fail(FullDayMessage(day));
             return false;
         }
         if (!makeRoomAfter(after)) return false;
@@ -384,7 +373,7 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
         code = after + 1;
     }
     DayVoucher v;
-    v.cid = TheSession().cid();
+    v.cid = ctx_.cid;
     v.denCode = FormatDenCode(code);
     v.denNo = v.denCode;
     v.denDay = day;
@@ -393,7 +382,7 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     v.yDayZan = first->currency("YDAYZAN");
     v.dayZan = first->currency("DAYZAN");
     v.rate = first->real("RATE");
-    if (!WriteSiwakeTable(v, QStringLiteral("T_SIWAKE"))) return false;
+    if (!WriteSiwakeTable(ctx_, v, QStringLiteral("T_SIWAKE"))) return false;
     d.codes.push_back(v.denCode);
     d.current = d.codes.size() - 1;
     d.last = 0;
@@ -405,22 +394,83 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
 // Each code passes through a mark ("~" before it) so that no two keys meet
 // midway. False after the message.
 bool DayLineNumbers::makeRoomAfter(int code) {
-    const platform::Params params{TheSession().cid(), FormatDenCode(code)};
+    const platform::Params params{ctx_.cid, FormatDenCode(code)};
     const QString moved = QStringLiteral("printf('%05d', CAST(DENCODE AS INTEGER) + 1)");
     const QString above = QStringLiteral(" WHERE CID = ?1 AND DENCODE > ?2 AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]'");
     const QString marked = QStringLiteral(" SET DENCODE = substr(DENCODE, 2) WHERE CID = ?1 AND DENCODE >= '~' AND DENCODE < '~~'");
+    platform::Connection& cn = *ctx_.cn;
     const bool ok =
-        gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = '~' || %1, DENNO = CASE WHEN DENNO = DENCODE"
-                                       " THEN %1 ELSE DENNO END")
-                            .arg(moved) + above,
-                        params) &&
-        gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = '~' || %1").arg(moved) + above, params) &&
-        gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE") + marked, {TheSession().cid()}) &&
-        gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI") + marked, {TheSession().cid()});
-    if (!ok) ShowDbAccessError(QStringLiteral("GetMaxSiwakeMeisaiDenpyoNo"));
+        cn.exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = '~' || %1, DENNO = CASE WHEN DENNO = DENCODE"
+                               " THEN %1 ELSE DENNO END")
+                    .arg(moved) + above,
+                params) &&
+        cn.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = '~' || %1").arg(moved) + above, params) &&
+        cn.exec(QStringLiteral("UPDATE T_SIWAKE") + marked, {ctx_.cid}) &&
+        cn.exec(QStringLiteral("UPDATE T_SI_MEISAI") + marked, {ctx_.cid});
+    if (!ok) ctx_.failDbAccess(QStringLiteral("GetMaxSiwakeMeisaiDenpyoNo"));
     return ok;
 }
 
 QString RateText(double rate) {
     return rateDecimalText(rate);
+}
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+DayLineNumbers::DayLineNumbers() : ctx_(CurrentLedgerContext()), showsTold_(true) {}
+
+std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
+    std::optional<Slot> slot = nextSlot(day);
+    // Made without a context: what it told is shown as it returns.
+    if (showsTold_) ShowOutcome(ctx_.takeTold());
+    return slot;
+}
+
+int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData& data) {
+    return GetSiwakeData(CurrentLedgerContext(), keyColumn, keyValue, data);
+}
+
+std::optional<int> GetMaxSiwakeDenpyoNo() {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMaxSiwakeDenpyoNo(ctx); });
+}
+
+std::optional<int> GetMaxUsedDenCode() {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMaxUsedDenCode(ctx); });
+}
+
+std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMaxSiwakeMeisaiDenpyoNo(ctx, denCode); });
+}
+
+std::optional<VoucherRange> GetMinMaxSiwakeDenCode() {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
+}
+
+bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode) {
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return UpdateSiwakeZandaka(ctx.forCompany(cid), day, amount, mode); });
+}
+
+bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return UpdateSiwakeZandaka(ctx, day, amount, mode); });
+}
+
+std::optional<Currency> GetKisyuzan(double& rate) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return GetKisyuzan(ctx, rate); });
+}
+
+bool SetSiwakeMeisaiData(const platform::Row& pattern, const QString& denCode, const QString& day,
+                         const QString& month) {
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return SetSiwakeMeisaiData(ctx, pattern, denCode, day, month); });
+}
+
+std::optional<PatternAccounts> GetPatternAccounts(const platform::Row& pattern) {
+    return OnCurrentContext([&](const LedgerContext& ctx) { return GetPatternAccounts(ctx, pattern); });
+}
+
+bool SetSiwakeMeisaiData(const platform::Row& pattern, const PatternAccounts& accounts, const QString& denCode,
+                         const QString& day, const QString& month) {
+    return OnCurrentContext(
+        [&](const LedgerContext& ctx) { return SetSiwakeMeisaiData(ctx, pattern, accounts, denCode, day, month); });
 }

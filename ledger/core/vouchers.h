@@ -1,12 +1,12 @@
 #pragma once
-// Day vouchers (T_SIWAKE) and their journal lines (T_SI_MEISAI) of the current
-// company TheSession().cid(): lookup, numbering, the voucher range of the daily entry, the
+// Day vouchers (T_SIWAKE) and their journal lines (T_SI_MEISAI) of the
+// context's company: lookup, numbering, the voucher range of the daily entry, the
 // cash balance carried from day to day, the opening cash balance, and the
 // zero-amount line that a scheduled pattern puts on a new day voucher.
 //
 // None of these opens a transaction: a caller that changes several rows holds
 // one and rolls it back when a service returns false (or an empty optional).
-// Every message is a warning box with an OK button titled gstrSoftName.
+// Every message is a warning told to the context, titled the program's name.
 //
 // Numbering: a voucher code DENCODE is five-digit text ("00001", the highest
 // code of the company plus one); a line number DENMENO three-digit text within
@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 namespace platform {
@@ -36,31 +36,31 @@ struct SiwakeData {
     double rate = 0;   // RATE, exchange rate of the day (as typed)
 };
 
-// Looks a voucher of the current company up by one key column: "DENDAY",
+// Looks a voucher of the context's company up by one key column: "DENDAY",
 // "DENNO" or "DENCODE" (each names at most one voucher). Returns 1 and fills
 // data when found, 0 with data cleared when none matched, -1 when the read
-// failed (or the key column is none of the three); shows no message.
-int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData& data);
+// failed (or the key column is none of the three); tells nothing.
+int GetSiwakeData(const LedgerContext& ctx, const QString& keyColumn, const QString& keyValue, SiwakeData& data);
 
-// The highest voucher code of the current company as a number, 0 when it has
-// none. On a failed read shows "仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"
+// The highest voucher code of the company as a number, 0 when it has
+// none. On a failed read tells "仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"
 // and returns nullopt, which the caller must treat as a failure (roll back),
 // never as "no voucher yet".
-std::optional<int> GetMaxSiwakeDenpyoNo();
+std::optional<int> GetMaxSiwakeDenpyoNo(const LedgerContext& ctx);
 
-// The highest voucher code the current company uses, as a number: of its
+// The highest voucher code the company uses, as a number: of its
 // vouchers and of its journal lines (a line may carry the code of a voucher
 // that does not exist, from an import of older data). A new voucher takes
 // this plus one, so that it never adopts lines of another day. Same failure
 // as GetMaxSiwakeDenpyoNo.
-std::optional<int> GetMaxUsedDenCode();
+std::optional<int> GetMaxUsedDenCode(const LedgerContext& ctx);
 
 // The highest line number of one voucher as a number, 0 when it has no line.
-// On a failed read shows
+// On a failed read tells
 // "仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。" and
 // returns nullopt. Ask again before every line inserted, so that consecutive
 // inserts within one transaction number consecutively.
-std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode);
+std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const LedgerContext& ctx, const QString& denCode);
 
 // A voucher code from its number: at least five digits ("0####"), 10 -> "00010".
 QString FormatDenCode(int number);
@@ -73,10 +73,10 @@ struct VoucherRange {
     QString maxDenCode;
 };
 
-// The current company's lowest and highest voucher codes (both empty when it
-// has none). On a failed read shows
+// The company's lowest and highest voucher codes (both empty when it
+// has none). On a failed read tells
 // "仕訳伝票のアクセス中にエラーが発生しました(GetMinMaxSiwakeDenCode)。" and returns nullopt.
-std::optional<VoucherRange> GetMinMaxSiwakeDenCode();
+std::optional<VoucherRange> GetMinMaxSiwakeDenCode(const LedgerContext& ctx);
 
 // How UpdateSiwakeZandaka reads its amount.
 enum class ZandakaMode {
@@ -91,24 +91,24 @@ enum class ZandakaMode {
 };
 
 // Carries a change of the cash balance into the day's voucher and every later
-// voucher of the current company: both YDAYZAN and DAYZAN of every voucher
+// voucher of the context's company: both YDAYZAN and DAYZAN of every voucher
 // dated on or after day ("yyyy/mm/dd") move by the same amount, in one
 // statement. When no voucher is dated on day (in OpeningBalance mode: on or
-// after day) nothing changes and the result is true. On a failure shows
+// after day) nothing changes and the result is true. On a failure tells
 // "T_SIWAKEのアクセス中にエラーが発生しました(UpdateSiwakeZandaka)。" and returns false; the failed statement
 // changed nothing. A balance that the shift would carry past what an amount
 // holds is found before anything is written: "金額の合計が扱える範囲を超えたため、
-// 処理を中止しました。" is shown and the result is false. The company is cid; the
-// form without it works on TheSession().cid().
-bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode);
-bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode = ZandakaMode::Shift);
+// 処理を中止しました。" is told and the result is false. A caller for another
+// company passes ctx.forCompany(id).
+bool UpdateSiwakeZandaka(const LedgerContext& ctx, const QString& day, Currency amount,
+                         ZandakaMode mode = ZandakaMode::Shift);
 
-// The opening balance of the cash account (KOCODE "004") of the current
+// The opening balance of the cash account (KOCODE "004") of the context's
 // company from T_KISYUZAN, and its opening exchange rate in rate; 0 and rate 0
-// when the company has no such row. On a failed read shows
+// when the company has no such row. On a failed read tells
 // "勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。" and returns
 // nullopt (rate 0), so that the caller stops instead of opening with 0.
-std::optional<Currency> GetKisyuzan(double& rate);
+std::optional<Currency> GetKisyuzan(const LedgerContext& ctx, double& rate);
 
 // Writes the zero-amount journal line of one batch-journal pattern into
 // T_SI_MEISAI under voucher denCode, dated day ("yyyy/mm/dd") with month key
@@ -117,32 +117,32 @@ std::optional<Currency> GetKisyuzan(double& rate);
 // description). Each side names its account's KOCODE and lowest sub-account,
 // and the other side's account as its counter account; an account number that
 // names no account leaves that side's codes empty. ptcode is KRCODE followed
-// by KSCODE. A failed read shows
+// by KSCODE. A failed read tells
 // "データベースのアクセス中にエラーが発生しました(SetSiwakeMeisaiData)。" and returns
 // false with nothing inserted; a failed insert returns false after the row
 // writer's message.
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const QString& denCode, const QString& day,
-                         const QString& month);
+bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern, const QString& denCode,
+                         const QString& day, const QString& month);
 
 // The accounts of a pattern's line as SetSiwakeMeisaiData names them, looked
-// up once where one pattern writes many lines. A failed read shows
+// up once where one pattern writes many lines. A failed read tells
 // "データベースのアクセス中にエラーが発生しました(SetSiwakeMeisaiData)。".
 struct PatternAccounts {
     QString debit, debitSub, credit, creditSub;  // KOCODE and lowest HOKOCODE of each side
 };
-std::optional<PatternAccounts> GetPatternAccounts(const platform::Row& pattern);
+std::optional<PatternAccounts> GetPatternAccounts(const LedgerContext& ctx, const platform::Row& pattern);
 // SetSiwakeMeisaiData with the pattern's accounts already looked up.
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const PatternAccounts& accounts, const QString& denCode,
-                         const QString& day, const QString& month);
+bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern, const PatternAccounts& accounts,
+                         const QString& denCode, const QString& day, const QString& month);
 
 // The most lines one voucher holds: DENMENO has three digits.
 constexpr int kMaxVoucherLines = 999;
 
-// The message shown when a day has no room left for another line:
+// The message told when a day has no room left for another line:
 // "仕訳明細は1伝票999行までです。<day>の伝票に空きがないため、これ以上の仕訳を登録できません。"
 QString FullDayMessage(const QString& day);
 
-// Numbers the journal lines written into the days of the current company
+// Numbers the journal lines written into the days of the context's company
 // within one transaction. A day may hold several vouchers (T_SIWAKE rows with
 // the same DENDAY, consecutive codes), each of at most kMaxVoucherLines lines.
 // A day's next line goes into the first of its vouchers (in code order) that
@@ -171,9 +171,15 @@ public:
     };
     enum class Failure {
         None,
-        NoVoucher,  // the day has no voucher; nothing shown
-        Shown,      // a message has been shown (a failed read or write, or a full day)
+        NoVoucher,  // the day has no voucher; nothing told
+        Told,       // a message has been told (a failed read or write, or a full day)
+        Shown = Told,  // the name of the forms without a context (below)
     };
+
+    explicit DayLineNumbers(const LedgerContext& ctx) : ctx_(ctx) {}
+    // Forms without a context (see the end of this header): on
+    // CurrentLedgerContext(), next() showing what it told when it returns.
+    DayLineNumbers();
 
     // The place of the next line of day ("yyyy/mm/dd"); nullopt with failure()
     // telling why.
@@ -196,11 +202,33 @@ private:
     bool addVoucher(const QString& day, Day& d);
     bool makeRoomAfter(int code);
 
+    std::optional<Slot> nextSlot(const QString& day);
+
+    LedgerContext ctx_;
     std::map<QString, Day> days_;
     Failure failure_ = Failure::None;
     bool spreadEarlierDays_ = false;
+    bool showsTold_ = false;  // made without a context: next() shows what it told
 };
 
 // The decimal text of a rate, the shortest that reads back as the same value
 // ("1.23", "110.1234", "0"); see rateDecimalText (platform/currency.h).
 QString RateText(double rate);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// Each works on the program's connection and the company cid, or without it
+// the current company, and shows its messages itself. (DayLineNumbers' own
+// are its default constructor and the Shown name above.)
+int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData& data);
+std::optional<int> GetMaxSiwakeDenpyoNo();
+std::optional<int> GetMaxUsedDenCode();
+std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode);
+std::optional<VoucherRange> GetMinMaxSiwakeDenCode();
+bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode);
+bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode = ZandakaMode::Shift);
+std::optional<Currency> GetKisyuzan(double& rate);
+bool SetSiwakeMeisaiData(const platform::Row& pattern, const QString& denCode, const QString& day,
+                         const QString& month);
+std::optional<PatternAccounts> GetPatternAccounts(const platform::Row& pattern);
+bool SetSiwakeMeisaiData(const platform::Row& pattern, const PatternAccounts& accounts, const QString& denCode,
+                         const QString& day, const QString& month);

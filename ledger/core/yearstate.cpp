@@ -1,7 +1,4 @@
-#include "kernel/session.h"
 #include "ledger/core/yearstate.h"
-
-#include "kernel/globals.h"
 
 bool PreviousYearAsideTableExists(platform::Connection& cn) {
     const auto n = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?"),
@@ -20,31 +17,40 @@ std::optional<PreviousYearState> ReadPreviousYearState(platform::Connection& cn)
     return PreviousYearState{row->text(0), row->text(1)};
 }
 
-std::optional<QString> PreviousYearOpenCompany() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto state = ReadPreviousYearState(*gcnKaikei);
+std::optional<QString> PreviousYearOpenCompany(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto state = ReadPreviousYearState(*ctx.cn);
     if (!state) return std::nullopt;
     return state->cid;
 }
 
-bool NoPreviousYearOpen() { return PreviousYearOpenCompany().value_or(QString()).isEmpty(); }
+bool NoPreviousYearOpen(const LedgerContext& ctx) { return PreviousYearOpenCompany(ctx).value_or(QString()).isEmpty(); }
 
-bool ClearPreviousYearOpen() {
-    if (!gcnKaikei) return false;
-    const auto state = ReadPreviousYearState(*gcnKaikei);
+bool ClearPreviousYearOpen(const LedgerContext& ctx) {
+    if (!ctx.cn) return false;
+    const auto state = ReadPreviousYearState(*ctx.cn);
     if (!state) return false;
-    if (state->cid != TheSession().cid()) return true;
-    platform::Connection& cn = *gcnKaikei;
+    const QString& cid = ctx.cid;
+    if (state->cid != cid) return true;
+    platform::Connection& cn = *ctx.cn;
     const QString aside = kPreviousYearAsideTable;
     // The current year's year-end figures come back with the current year.
     if (PreviousYearAsideTableExists(cn)) {
-        const auto kept = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(aside), {TheSession().cid()});
+        const auto kept = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(aside), {cid});
         if (!kept) return false;
         if (kept->toInt() > 0 &&
-            (!cn.exec(QStringLiteral("DELETE FROM T_KESANSYO WHERE CID = ?"), {TheSession().cid()}) ||
-             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(aside), {TheSession().cid()}) ||
-             !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {TheSession().cid()})))
+            (!cn.exec(QStringLiteral("DELETE FROM T_KESANSYO WHERE CID = ?"), {cid}) ||
+             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
+             !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid})))
             return false;
     }
-    return cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR WHERE CID = ?"), {TheSession().cid()});
+    return cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR WHERE CID = ?"), {cid});
 }
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+
+std::optional<QString> PreviousYearOpenCompany() { return PreviousYearOpenCompany(CurrentLedgerContext()); }
+
+bool NoPreviousYearOpen() { return NoPreviousYearOpen(CurrentLedgerContext()); }
+
+bool ClearPreviousYearOpen() { return ClearPreviousYearOpen(CurrentLedgerContext()); }

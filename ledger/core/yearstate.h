@@ -3,7 +3,7 @@
 // which company's previous year is open, and the current year's year-end
 // figures kept aside meanwhile. The switch writes it; the restore and the
 // edition conversion, which load a company's current year, clear it; the
-// screens read it to know whether the current year is loaded (TheSession().nowYear()).
+// screens read it to know whether the current year is loaded (the session's nowYear).
 //
 // The state is the table T_PREVYEAR (one row: the company and its working
 // folder's name below Temp/), made by the first opening; the kept figures are
@@ -12,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-#include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "platform/connection.h"
 
 // The statement that makes the state table when it is missing.
@@ -42,17 +42,24 @@ std::optional<PreviousYearState> ReadPreviousYearState(platform::Connection& cn)
 
 // The company whose previous year is open: its id, the empty text when the
 // current year is loaded. nullopt when the state cannot be read.
-std::optional<QString> PreviousYearOpenCompany();
+std::optional<QString> PreviousYearOpenCompany(const LedgerContext& ctx);
 
 // True unless some company's previous year is stored as open: what a screen
-// sets TheSession().nowYear() to once it loaded a company's current year (a restore, an
-// edition conversion's import), which leaves only another company's open
-// previous year standing. An unreadable state counts as not open.
-bool NoPreviousYearOpen();
+// sets the session's nowYear to once it loaded a company's current year (a
+// restore, an edition conversion's import), which leaves only another
+// company's open previous year standing. An unreadable state counts as not
+// open.
+bool NoPreviousYearOpen(const LedgerContext& ctx);
 
-// Removes the current company's stored "previous year open" row, inside the
+// Removes the context's company's stored "previous year open" row, inside the
 // caller's transaction (the restore, which loads the company's current year),
 // and puts the current year's year-end figures kept aside back into
 // T_KESANSYO.
 // False when the statement failed.
+bool ClearPreviousYearOpen(const LedgerContext& ctx);
+
+// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
+// On the program's connection and the current company.
+std::optional<QString> PreviousYearOpenCompany();
+bool NoPreviousYearOpen();
 bool ClearPreviousYearOpen();

@@ -704,9 +704,9 @@ Record recordOf(const std::vector<QStringView>& values) {
 using Writer = bool (*)(const QStringList&, const QString&);
 Writer writerFor(int seq);
 Writer checkingWriterFor(int seq) {
-    return seq == 1                ? WriteKanjoTable
-           : seq == 12             ? WriteBKanjoTable
-           : seq == 8 || seq == 19 ? WriteKisyuzanTable
+    return seq == 1                ? Writer(WriteKanjoTable)
+           : seq == 12             ? Writer(WriteBKanjoTable)
+           : seq == 8 || seq == 19 ? Writer(WriteKisyuzanTable)
                                    : writerFor(seq);
 }
 

@@ -464,7 +464,7 @@ public:
             // A journal line as the daily entry could have posted it: its
             // month that of its day and (this year's lines) its day within
             // the restored company's input range.
-            if (writer == WriteSiMeisaiTable) {
+            if (writer == Writer(WriteSiMeisaiTable)) {
                 if (const auto misplaced = misplacedLine(values)) {
                     refuse(kRefusedValue, valuecheck::RefusalText(kDamagedBackup, path_, lineNo, misplaced->column,
                                                                   misplaced->reason));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
@@ -19,7 +20,7 @@ using platform::ScriptedMsgBox;
 
 namespace {
 
-using WriterFn = bool (*)(const QStringList&, const QString&);
+using WriterFn = RowWriter;
 
 enum class Box { Warning, Plain, WarningThenPlain, Silent };
 
@@ -166,6 +167,24 @@ private:
     std::optional<platform::Transaction> tx_;
     platform::Connection* cn_ = nullptr;  // db_'s connection
 
+    // Writes through the writer on db_'s connection and shows what it told,
+    // as the calling screen would.
+    bool shown(WriterFn writer, const QStringList& values, const QString& table, platform::Connection* cn) {
+        const LedgerContext ctx(cn, QStringLiteral("01"));
+        const bool ok = writer(ctx, values, table);
+        ShowOutcome(ctx.takeTold());
+        return ok;
+    }
+    bool shown(WriterFn writer, const QStringList& values, const QString& table) {
+        return shown(writer, values, table, cn_);
+    }
+    bool shownRow(const WriterRow& row, const QString& table) {
+        const LedgerContext ctx(cn_, QStringLiteral("01"));
+        const bool ok = WriteRow(ctx, row, table);
+        ShowOutcome(ctx.takeTold());
+        return ok;
+    }
+
     qint64 rowCount(const QString& table) {
         return cn_->scalar("SELECT count(*) FROM " + table).value_or(QVariant(-1)).toLongLong();
     }
@@ -258,7 +277,7 @@ private slots:
         const QString rules = expand(w.runs);
         ScriptedMsgBox boxes;
         const qint64 before = rowCount(table);
-        QVERIFY(w.fn(validRow(rules), table));
+        QVERIFY(shown(w.fn, validRow(rules), table));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(rowCount(table), before + 1);
         const platform::Row row = lastRow(table);
@@ -306,10 +325,10 @@ private slots:
             }
         }
         ScriptedMsgBox boxes;
-        QVERIFY(w.fn(texts, table));
+        QVERIFY(shown(w.fn, texts, table));
         const platform::Row byList = lastRow(table);
         QVERIFY(cn_->exec("DELETE FROM " + table + " WHERE rowid = ?", {cn_->lastInsertRowId()}));
-        QVERIFY(WriteRow(named, table));
+        QVERIFY(shownRow(named, table));
         QCOMPARE(boxes.count(), 0);
         const platform::Row byName = lastRow(table);
         QCOMPARE(byName.size(), int(rules.size()));
@@ -335,7 +354,7 @@ private slots:
             if (isEmptyAsZero(rules[i - 1])) values[i].clear();
         }
         ScriptedMsgBox boxes;
-        QVERIFY(w.fn(values, table));
+        QVERIFY(shown(w.fn, values, table));
         QCOMPARE(boxes.count(), 0);
         const platform::Row row = lastRow(table);
         for (int i = 1; i <= rules.size(); ++i) {
@@ -369,7 +388,7 @@ private slots:
                 QStringList values = validRow(rules);
                 values[i] = text;
                 ScriptedMsgBox boxes;
-                QVERIFY2(!w.fn(values, table),
+                QVERIFY2(!shown(w.fn, values, table),
                          qPrintable(QStringLiteral("position %1 \"%2\"").arg(i).arg(text)));
                 verifyReported(w, table, boxes);
             }
@@ -391,13 +410,13 @@ private slots:
         values.removeLast();
         {
             ScriptedMsgBox boxes;
-            QVERIFY(!w.fn(values, table));
+            QVERIFY(!shown(w.fn, values, table));
             verifyReported(w, table, boxes);
         }
         values = validRow(rules);
         values << "extra";
         ScriptedMsgBox boxes;
-        QVERIFY(w.fn(values, table));
+        QVERIFY(shown(w.fn, values, table));
         QCOMPARE(boxes.count(), 0);
     }
 
@@ -413,7 +432,7 @@ private slots:
         for (const QString& table :
              {QStringLiteral("T_NOPE"), QStringLiteral("T_SIWAKE; DROP TABLE T_KANJO")}) {
             ScriptedMsgBox boxes;
-            QVERIFY(!w.fn(validRow(rules), table));
+            QVERIFY(!shown(w.fn, validRow(rules), table));
             verifyReported(w, table, boxes);
         }
         QVERIFY(cn_->scalar("SELECT count(*) FROM T_KANJO").has_value());
@@ -427,7 +446,7 @@ private slots:
         values[1] = "01";
         values[2] = "001";
         values[3] = "売上";
-        QVERIFY(WriteTekiyoTable(values, "wk_tekiyo"));
+        QVERIFY(shown(WriteTekiyoTable, values, "wk_tekiyo"));
         QCOMPARE(rowCount("WK_TEKIYO"), qint64(1));
     }
 
@@ -461,11 +480,11 @@ private slots:
         ScriptedMsgBox boxes;
         if (stored == QStringLiteral("<refused>")) {
             const qint64 before = rowCount("T_SIWAKE");
-            QVERIFY(!WriteSiwakeTable(values, "T_SIWAKE"));
+            QVERIFY(!shown(WriteSiwakeTable, values, "T_SIWAKE"));
             QCOMPARE(rowCount("T_SIWAKE"), before);
             return;
         }
-        QVERIFY(WriteSiwakeTable(values, "T_SIWAKE"));
+        QVERIFY(shown(WriteSiwakeTable, values, "T_SIWAKE"));
         const platform::Row row = lastRow("T_SIWAKE");
         QCOMPARE(row.text("DENDAY"), stored);
         QCOMPARE(row.text("INDAY"), stored);
@@ -491,7 +510,7 @@ private slots:
         values[position] = value;
         ScriptedMsgBox boxes;
         const qint64 before = rowCount("T_SI_MEISAI");
-        QVERIFY(!WriteSiMeisaiTable(values, "T_SI_MEISAI"));
+        QVERIFY(!shown(WriteSiMeisaiTable, values, "T_SI_MEISAI"));
         QCOMPARE(rowCount("T_SI_MEISAI"), before);
         QCOMPARE(boxes.count(), 1);
         QVERIFY(boxes.last().text.contains(QStringLiteral("WriteSiMeisaiTable")));
@@ -499,7 +518,7 @@ private slots:
         values = validRow(expand(writerNamed("WriteSiMeisaiTable").runs));
         values[15] = QStringLiteral("999999999999");
         values[30] = QString(128, QChar(0x3042));
-        QVERIFY(WriteSiMeisaiTable(values, "T_SI_MEISAI"));
+        QVERIFY(shown(WriteSiMeisaiTable, values, "T_SI_MEISAI"));
     }
 
     // Values are bound, never pasted: quotes and other SQL characters in
@@ -511,7 +530,7 @@ private slots:
         values[2] = "001";
         values[3] = typed;
         ScriptedMsgBox boxes;
-        QVERIFY(WriteTekiyoTable(values, "T_TEKIYO"));
+        QVERIFY(shown(WriteTekiyoTable, values, "T_TEKIYO"));
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(cn_->scalar("SELECT TENAME FROM T_TEKIYO WHERE CID = '01' AND TEKINO = '001'")->toString(),
                  typed);
@@ -525,7 +544,7 @@ private slots:
         values[6] = "0.0001";
         values[7] = "1500";
         ScriptedMsgBox boxes;
-        QVERIFY(WriteTukikanTable(values, "T_TUKIKAN"));
+        QVERIFY(shown(WriteTukikanTable, values, "T_TUKIKAN"));
         const platform::Row row = lastRow("T_TUKIKAN");
         QCOMPARE(row.currency("KRTOTAL").raw(), qint64(1234567890123456));
         QCOMPARE(row.currency("KSTOTAL").toText(), QStringLiteral("-320.5"));
@@ -542,8 +561,8 @@ private slots:
         second[6] = "2010年 5月度";
         second[7] = "x";
         ScriptedMsgBox boxes;
-        QVERIFY(WritePrintKomokuTable(first, "T_PRINTKOMOKU"));
-        QVERIFY(WritePrintKomokuTable(second, "T_PRINTKOMOKU"));
+        QVERIFY(shown(WritePrintKomokuTable, first, "T_PRINTKOMOKU"));
+        QVERIFY(shown(WritePrintKomokuTable, second, "T_PRINTKOMOKU"));
         QCOMPARE(rowCount("T_PRINTKOMOKU"), qint64(1));
         auto row = cn_->queryOne("SELECT * FROM T_PRINTKOMOKU");
         QCOMPARE(row->text("KOMOKU6"), QStringLiteral("2010年 5月度"));
@@ -551,13 +570,13 @@ private slots:
         QCOMPARE(row->text("KOMOKU1"), QString());  // empty text, not null
         QVERIFY(!row->isNull("KOMOKU1"));
 
-        QVERIFY(!WritePrintKomokuTable(RowValues(8), "T_PRINTKOMOKU"));
+        QVERIFY(!shown(WritePrintKomokuTable, RowValues(8), "T_PRINTKOMOKU"));
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(cn_->scalar("SELECT KOMOKU6 FROM T_PRINTKOMOKU")->toString(),
                  QStringLiteral("2010年 5月度"));
 
         QVERIFY(cn_->begin());
-        QVERIFY(WritePrintKomokuTable(first, "T_PRINTKOMOKU"));
+        QVERIFY(shown(WritePrintKomokuTable, first, "T_PRINTKOMOKU"));
         QCOMPARE(cn_->scalar("SELECT KOMOKU6 FROM T_PRINTKOMOKU")->toString(),
                  QStringLiteral("2010年 4月度"));
         QVERIFY(cn_->rollback());
@@ -597,13 +616,13 @@ private slots:
         const QString rules = expand(w.runs);
         ScriptedMsgBox boxes;
         const qint64 before = rowCount(table);
-        QVERIFY(w.fn(validRow(rules), table));
+        QVERIFY(shown(w.fn, validRow(rules), table));
         const qint64 rowid = cn_->lastInsertRowId();
         // The same key with another value in the last (never a key) column.
         const int last = int(rules.size());
         QStringList again = validRow(rules);
         again[last] = "999";
-        QVERIFY(!w.fn(again, table));
+        QVERIFY(!shown(w.fn, again, table));
         if (w.box == Box::Silent) {
             QCOMPARE(boxes.count(), 0);
         } else {
@@ -616,9 +635,8 @@ private slots:
 
     // Without a connection every writer fails and says so (silent ones too).
     void noConnection() {
-        gcnKaikei = nullptr;
         ScriptedMsgBox boxes;
-        QVERIFY(!WriteTukikanTable(validRow(expand("t3 a4")), "T_TUKIKAN"));
+        QVERIFY(!shown(WriteTukikanTable, validRow(expand("t3 a4")), "T_TUKIKAN", nullptr));
         QCOMPARE(boxes.count(), 1);
     }
 };
