@@ -9,6 +9,7 @@
 #include "app/common/previewjob.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/books/worktables.h"
 #include "ledger/core/printwork.h"
 #include "platform/currency.h"
@@ -328,23 +329,26 @@ public:
     // The first rows read for the first page before the work table is whole.
     static constexpr qint64 kFirstRows = 2000;
 
-    explicit JournalPreviewSource(const JournalRange& range) : range_(range) {}
+    JournalPreviewSource(const LedgerContext& ctx, const JournalRange& range) : ctx_(ctx), range_(range) {}
 
     ~JournalPreviewSource() override {
-        if (early_) DropJournalFirstRows();
+        // The program's connection as it is now: the preview may outlive
+        // the one it was opened on.
+        if (early_) DropJournalFirstRows(CurrentLedgerContext());
     }
 
     Pace start() override {
         const bool early = openEarly();
-        build_.emplace(range_);
+        build_.emplace(ctx_, range_);
         return early ? Pace::FirstPage : Pace::Poll;
     }
 
     Pace step() override {
         if (build_) {
             if (!build_->done()) return Pace::Poll;
-            const bool built = build_->finish();
+            const Result<Done> built = build_->finish();
             build_.reset();
+            ShowOutcome(built.outcomes);
             if (!built) return Pace::Stop;
             return early_ ? continueInTable() : open();
         }
@@ -358,8 +362,9 @@ public:
         // Before the preview opens there is nothing to finish.
         if (build_ && !early_) return Pace::Going;
         if (build_) {
-            const bool built = build_->finish();
+            const Result<Done> built = build_->finish();
             build_.reset();
+            ShowOutcome(built.outcomes);
             if (!built) return Pace::Stop;
             const Pace going = continueInTable();
             if (going != Pace::Going) return going;
@@ -395,15 +400,15 @@ private:
     // (WriteJournalFirstRows). False when they give no page (a short book,
     // or a failure): the first page then comes from the table once whole.
     bool openEarly() {
-        if (!gcnKaikei) return false;
+        if (!ctx_.cn) return false;
         WaitForWorkTableWriters();
         // A preview still reading the table (or its first rows) reads its
         // rest first: the first rows' table is one for all.
         FinishJournalWorkTableReaders();
         if (!WritePrintHeader(range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
                               PrintVoucherNo(range_.toVoucher)) ||
-            !WriteJournalFirstRows(range_, kFirstRows)) {
-            DropJournalFirstRows();
+            !WriteJournalFirstRows(ctx_, range_, kFirstRows)) {
+            DropJournalFirstRows(ctx_);
             return false;
         }
         platform::report::Document doc;
@@ -411,16 +416,16 @@ private:
         QString error;
         std::shared_ptr<platform::report::PagedReport> report =
             platform::report::PagedReport::start(std::move(doc), &error);
-        if (!report || !reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
-            DropJournalFirstRows();
+        if (!report || !reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+            DropJournalFirstRows(ctx_);
             return false;
         }
         auto reader = std::make_unique<reports::SiwakeNikkiReader>(report->document());
         reader->readFrom(QStringLiteral("temp.JOURNAL_FIRST"));
         bool going = true;
-        while (going && report->pagesCut() < 1) going = reader->add(*gcnKaikei, 64);
+        while (going && report->pagesCut() < 1) going = reader->add(*ctx_.cn, 64);
         if (!reader->ok() || report->pagesCut() < 1) {
-            DropJournalFirstRows();
+            DropJournalFirstRows(ctx_);
             return false;
         }
         report_ = report;
@@ -436,8 +441,8 @@ private:
     Pace continueInTable() {
         early_ = false;
         WaitForWorkTableWriters();
-        const bool same = JournalFirstRowsMatch(reader_->lastRowid());
-        DropJournalFirstRows();
+        const bool same = JournalFirstRowsMatch(ctx_, reader_->lastRowid());
+        DropJournalFirstRows(ctx_);
         if (same) {
             unchanged_ = DataUnchangedSince();
             reader_->readFrom(QStringLiteral("T_SIALL_OUT"));
@@ -450,7 +455,7 @@ private:
 
     // The first page cut from the work table; Stop after a message.
     Pace open() {
-        if (!gcnKaikei) return Pace::Stop;
+        if (!ctx_.cn) return Pace::Stop;
         WaitForWorkTableWriters();
         unchanged_ = DataUnchangedSince();
         platform::report::Document doc;
@@ -462,9 +467,9 @@ private:
             say(error, platform::MsgIcon::Warning);
             return Pace::Stop;
         }
-        gcnKaikei->setLastError({});
-        if (!reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
-            SayReportDbError(gcnKaikei->lastError());
+        ctx_.cn->setLastError({});
+        if (!reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+            SayReportDbError(ctx_.cn->lastError());
             return Pace::Stop;
         }
         report_ = report;
@@ -481,13 +486,13 @@ private:
         if (report_ && report_->complete()) return Pace::Complete;
         if (!report_ || !reader_) return Pace::Stop;
         try {
-            if (reader_->add(*gcnKaikei, n)) return Pace::Going;
+            if (reader_->add(*ctx_.cn, n)) return Pace::Going;
         } catch (const CurrencyOverflow&) {
             failure_ = CurrencyOverflow::message();
             return Pace::Stop;
         }
         if (!reader_->ok()) {
-            SayReportDbError(gcnKaikei->lastError());
+            SayReportDbError(ctx_.cn->lastError());
             return Pace::Stop;
         }
         QString error;
@@ -499,11 +504,13 @@ private:
         // again while the database is as it was read.
         reader_.reset();
         report_->setSource([](platform::report::Document& d) {
-            return gcnKaikei && reports::BuildSiwakeNikkiReport(*gcnKaikei, d);
+            const LedgerContext now = CurrentLedgerContext();
+            return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
         }, unchanged_);
         return Pace::Complete;
     }
 
+    LedgerContext ctx_;
     JournalRange range_;
     bool early_ = false;  // the first page cut from the first rows, the table still to come
     std::optional<JournalBookBuild> build_;
@@ -532,7 +539,7 @@ LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString
 }
 
 void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool)> opened) {
-    PreviewJob::Open(std::make_unique<JournalPreviewSource>(range), owner,
+    PreviewJob::Open(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range), owner,
                      [opened = std::move(opened)](PreviewJob::Opened how) {
                          if (opened) opened(how == PreviewJob::Opened::Shown);
                      });
