@@ -59,6 +59,7 @@
 #include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
 #include "ledger/statements/monthlystatements.h"
 #include "ledger/summation/msum.h"
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
-    const auto vouchers = ListJournalVouchers();
+    const auto vouchers = ListJournalVouchers(CurrentLedgerContext());
     if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) || !vouchers ||
         vouchers->empty() || !bench::copyFile(path, floorDb)) {
         std::fprintf(stderr, "preparation failed\n");
@@ -193,7 +194,7 @@ int main(int argc, char** argv) {
     bench::compareWithCpu(QStringLiteral("journal-book"), lines, repeat,
                    {{},
                     [&] {
-                        return BuildSiwakeNikki(journal) &&
+                        return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok() &&
                                WriteReportPdf(QStringLiteral("R_SIWAKE_NIKKI"), pdf("journal-book.pdf"));
                     }},
                    floorQuery(kJournalBookFloor, journalParams));
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
                              {{}, [&] { return PrintMotokanjo(range); }},
                              floorQuery(kSubsidiaryLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("journal-book-build"), lines, repeat,
-                             {{}, [&] { return BuildSiwakeNikki(journal); }},
+                             {{}, [&] { return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok(); }},
                              floorQuery(kJournalBookFloor, journalParams));
 
     // The reading of the work tables into report rows alone: the last builds

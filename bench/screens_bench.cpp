@@ -87,6 +87,7 @@
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/tukisyusi.h"
+#include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
 #include "ledger/statements/kesansyo.h"
 #include "ledger/statements/monthlystatements.h"
@@ -193,7 +194,7 @@ const std::vector<Screen>& screens() {
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
          [](const Context& c) { return PrintMotokanjo(ledgerRange(c)) && WritePrintHeader(kHeader1, kHeader2); }},
         {"journal-book", "R_SIWAKE_NIKKI", kJournalBookFloor, true,
-         [](const Context& c) { return BuildSiwakeNikki(c.journal); },
+         [](const Context& c) { return BuildSiwakeNikki(CurrentLedgerContext(), c.journal).ok(); },
          [](const Context& c) {
              // As the screen's 表示: the table on its thread, then the
              // preview at its first page, the rest through the event loop.
@@ -207,7 +208,7 @@ const std::vector<Screen>& screens() {
          },
          nullptr, kJournalBookWorkTableFloor},
         {"monthly-table", "R_TUKISYUSI", kMonthlyTableFloor, false,
-         [](const Context& c) { return BuildTukibetu({c.fromYM, c.fromYM, c.toYM}); }, {},
+         [](const Context& c) { return BuildTukibetu(CurrentLedgerContext(), {c.fromYM, c.fromYM, c.toYM}).ok(); }, {},
          kMonthlyTableTotalsFloor},
         {"balance-sheet", "R_TS", kStatementFloor, false,
          [](const Context& c) { return BuildTaisyakuTaisyo(lastMonth(c)); }, {}, kStatementTotalsFloor},
@@ -746,7 +747,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
             return false;
         }
-        const auto vouchers = ListJournalVouchers();
+        const auto vouchers = ListJournalVouchers(CurrentLedgerContext());
         if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) ||
             !vouchers || vouchers->empty()) {
             std::fprintf(stderr, "preparation failed\n");

@@ -16,6 +16,7 @@
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 
@@ -103,9 +104,10 @@ void prtSiwakeNikki::Form_Load() {
     setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), TheSession().nendo()));
     cmbTaisyoHizuke1->clear();
     cmbTaisyoHizuke2->clear();
-    const auto vouchers = ListJournalVouchers();
+    const LedgerContext ctx = CurrentLedgerContext();
+    const auto vouchers = ListJournalVouchers(ctx);
     if (!vouchers) {
-        ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{}, QStringLiteral("Form_Load"),
+        ShowDbErrorNumber(ctx.cn ? ctx.cn->lastError() : platform::DbError{}, QStringLiteral("Form_Load"),
                           QStringLiteral(" "));
         return;
     }
@@ -131,7 +133,9 @@ bool prtSiwakeNikki::InputCheck(JournalRange& range) {
     const JournalVoucher from{cmbTaisyoHizuke1->currentText(), cmbTaisyoHizuke1->currentData().toInt()};
     const JournalVoucher to{cmbTaisyoHizuke2->currentText(), cmbTaisyoHizuke2->currentData().toInt()};
     range = JournalRangeOf(from, to);
-    return CheckJournalRange(range);
+    const Result<Done> checked = CheckJournalRange(CurrentLedgerContext(), range);
+    ShowOutcome(checked.outcomes);
+    return checked.ok();
 }
 
 bool prtSiwakeNikki::building() const {
@@ -155,7 +159,9 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
         return;
     }
     ShownWhileBusy busy(lblMessage, kCaption + QStringLiteral("印刷中！！"));
-    if (BuildSiwakeNikki(range)) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), mode);
+    const Result<Done> built = BuildSiwakeNikki(CurrentLedgerContext(), range);
+    ShowOutcome(built.outcomes);
+    if (built) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), mode);
 }
 
 void prtSiwakeNikki::cmdHyouji_Click() {

@@ -14,6 +14,7 @@
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/books/tukisyusi.h"
+#include "ledger/core/context.h"
 #include "platform/msgbox.h"
 
 namespace {
@@ -102,7 +103,7 @@ void prtTukibetu::Form_Load() {
     gstrCallForm = QStringLiteral("prtTukibetu");
     cmbTaisyoNenTuki1->clear();
     cmbTaisyoNenTuki2->clear();
-    const auto setup = LoadTukisyusiSetup();
+    const auto setup = LoadTukisyusiSetup(CurrentLedgerContext());
     if (!setup) {
         setWindowTitle(platform::Form::caption(kTukibetuCaption, TheSession().companyName()));
         warnTukibetu(QStringLiteral("日付入力用マスタのアクセス中にエラーが発生した(Form_Load)。"));
@@ -143,7 +144,9 @@ void prtTukibetu::print_data(int mode) {
     range.firstYM = cmbTaisyoNenTuki1->itemData(0).toString();
     range.fromYM = cmbTaisyoNenTuki1->currentData().toString();
     range.toYM = cmbTaisyoNenTuki2->currentData().toString();
-    if (BuildTukibetu(range)) PrintAccessReport(QStringLiteral("R_TUKISYUSI"), mode);
+    const Result<Done> built = BuildTukibetu(CurrentLedgerContext(), range);
+    ShowOutcome(built.outcomes);
+    if (built) PrintAccessReport(QStringLiteral("R_TUKISYUSI"), mode);
 }
 
 void prtTukibetu::cmdHyouji_Click() {

@@ -1,17 +1,15 @@
 #include "app/common/reportprinter.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 
+#include "app/common/previewjob.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/books/worktables.h"
 #include "ledger/core/printwork.h"
 #include "platform/currency.h"
@@ -108,122 +106,131 @@ bool PrintAccessReport(const QString& reportName, int mode) {
 
 namespace {
 
-// The rest of a general ledger's preview after its first page: the book
-// read whole (the first page was cut from its first rows, read through the
-// indexes), the work table, then the pages a slice at a time, driven by a
-// zero timer. Owned by the preview, so that closing it ends the work.
-class LedgerPreviewJob : public QObject {
+using Pace = PreviewSource::Pace;
+
+// The general ledger's side of its preview (PreviewJob): the first page cut
+// from the book's first rows, read through the indexes; then the book read
+// whole a block of lines per step (GeneralLedgerBook::Reader) and put in
+// order on a thread, the work table written on a thread of its own, and
+// the pages cut a slice at a time.
+class LedgerPreviewSource : public PreviewSource {
 public:
-    // Rows laid out at a time (a few milliseconds), and how long a turn of
-    // the event loop goes on taking parts of the work.
+    // Rows laid out per step (a few milliseconds).
     static constexpr qint64 kSlice = 4000;
-    static constexpr int kTurn = 25;  // ms
-    static constexpr int kStartLatest = 500;  // ms
-    // How often a read that waits for a work table's writer looks again.
-    static constexpr int kWaitForWriter = 10;  // ms
 
-    // The book's first rows differ from the ones laid out (the data changed
-    // between the two reads): the caller starts again from the book.
-    struct Changed {};
+    LedgerPreviewSource(const LedgerRange& range, const QString& fromLabel, const QString& toLabel)
+        : range_(range), fromLabel_(fromLabel), toLabel_(toLabel) {}
 
-    // layout: from the range's first rows, or from book when it is given.
-    LedgerPreviewJob(const LedgerRange& range, std::shared_ptr<GeneralLedgerBook> book,
-                     std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout,
-                     std::shared_ptr<platform::report::PagedReport> report)
-        : range_(range), book_(std::move(book)), layout_(std::move(layout)), report_(std::move(report)) {}
+    Pace start() override { return open(nullptr); }
 
-    // Lays rows out until the first page is cut or the rows end; false after
-    // a message. Throws Changed.
-    bool firstPage() {
+    Pace step() override {
+        // The book is read through the program's connection, which waits
+        // (and fails) while a work table is written on another thread: the
+        // read waits for it a turn at a time.
+        if (!book_ && WorkTablesBeingWritten()) return Pace::Poll;
         return run([&] {
-            while (report_->pagesCut() < 1 && more(16)) {
+            if (!book_) {
+                if (!readPart().value_or(true)) return Pace::Stop;
+                // The book put in order on a thread: its end is looked for
+                // now and then.
+                return reader_ && reader_->working() ? Pace::Poll : Pace::Going;
             }
-            return true;
+            if (!tableWritten_) {
+                // The work table is written on a thread of its own while the
+                // pages are cut here; where none starts, in this step.
+                if (!writing_ && !book_->startWritingWorkTable()) return writeTable() ? settled() : Pace::Stop;
+                writing_ = true;
+                if (book_->writingDone()) return writeTable() ? settled() : Pace::Stop;
+            }
+            more(kSlice);
+            return settled();
         });
     }
 
-    // The book once read (null before).
-    const std::shared_ptr<GeneralLedgerBook>& book() const { return book_; }
-
-    // The rest goes on once the first page is on the screen (or after
-    // kStartLatest, should the window not be painted, e.g. minimised).
-    // restart opens the preview again from the book when its first rows
-    // turn out to differ from the page shown.
-    void attach(platform::report::Preview* preview,
-                std::function<void(std::shared_ptr<GeneralLedgerBook>)> restart) {
-        preview_ = preview;
-        restart_ = std::move(restart);
-        setParent(preview);
-        preview->setCompleter([this] { return finishNow(); });
-        if (finished()) return;
-        // The hourglass and the preview's status stand until the book is whole.
-        busy_.emplace();
-        showStatus();
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        const auto go = [this] {
-            if (!timer_.isActive() && !finished() && !failed_) timer_.start(0);
-        };
-        connect(preview->pageView(), &platform::report::PageView::pagesPainted, this, go,
-                Qt::SingleShotConnection);
-        QTimer::singleShot(kStartLatest, this, go);
-    }
-
-    bool finished() const { return report_->complete() && tableWritten_; }
-
-private:
-    // One turn: parts of the book's read, then the work table, then
-    // slices of rows, for about kTurn ms.
-    void step() {
-        QElapsedTimer turn;
-        turn.start();
-        bool ok = true;
-        timer_.setInterval(0);
-        do {
-            // The book is read through the program's connection, which
-            // waits (and fails) while a work table is written on another
-            // thread: the read waits for it a turn at a time.
-            if (!book_ && WorkTablesBeingWritten()) {
-                timer_.setInterval(kWaitForWriter);
-                break;
-            }
-            ok = run([&] {
-                if (!book_) return readPart().value_or(true);
-                if (!tableWritten_) {
-                    // The work table is written on a thread of its own while
-                    // the pages are cut here; where none starts, in this turn.
-                    if (!writing_ && !book_->startWritingWorkTable()) return writeTable();
-                    writing_ = true;
-                    if (book_->writingDone()) return writeTable();
-                }
-                more(kSlice);
-                return true;
-            });
-            // Only the table left, or the book put in order on a thread:
-            // its end is looked for now and then.
-            if (ok && report_->complete() && !tableWritten_) {
-                timer_.setInterval(10);
-                break;
-            }
-            if (ok && reader_ && reader_->working()) {
-                timer_.setInterval(kWaitForWriter);
-                break;
-            }
-        } while (ok && !finished() && turn.elapsed() < kTurn);
-        afterTurn(ok);
-    }
-
-    bool finishNow() {
-        platform::Hourglass busy;
-        const bool ok = run([&] {
+    Pace finish() override {
+        return run([&] {
             if (!book_) WaitForWorkTableWriters();
-            if (!book_ && !readBook()) return false;
-            if (!tableWritten_ && !writeTable()) return false;
+            if (!book_ && !readBook()) return Pace::Stop;
+            if (!tableWritten_ && !writeTable()) return Pace::Stop;
             while (more(std::numeric_limits<qint64>::max())) {
             }
-            return true;
+            return settled();
         });
-        afterTurn(ok);
-        return ok;
+    }
+
+    std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
+    bool whole() const override { return report_ && report_->complete() && tableWritten_; }
+
+    QString status() const override {
+        if (whole()) return QString();
+        if (!book_) return QStringLiteral("元帳を読み込み中...");
+        if (!report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        return QStringLiteral("元帳を書き込み中...");
+    }
+
+private:
+    // The book's first rows differ from the ones laid out (the data changed
+    // between the two reads): the pages are laid out anew from the book.
+    struct Changed {};
+    struct PageFailure {
+        QString error;
+    };
+    struct Failed {};  // the message is shown
+
+    // Lays out the first page, from book, or from the range's first rows
+    // when book is null.
+    Pace open(std::shared_ptr<GeneralLedgerBook> book) {
+        // The header row and the first rows go through the program's connection.
+        WaitForWorkTableWriters();
+        if (book && book->rowCount() == 0) {
+            // Nothing to show; the work table still holds what this build gives.
+            return book->writeWorkTable() ? Pace::Nothing : Pace::Stop;
+        }
+        if (!WritePrintHeader(fromLabel_, toLabel_)) return Pace::Stop;
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_KANJYOMOTOTYO");
+        gcnKaikei->setLastError({});
+        if (!reports::KanjyoMotoTyoFromBook::start(*gcnKaikei, doc)) {
+            SayReportDbError(gcnKaikei->lastError());
+            return Pace::Stop;
+        }
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report) {
+            say(error, platform::MsgIcon::Warning);
+            return Pace::Stop;
+        }
+        report_ = report;
+        layout_ = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
+                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(range_);
+        reader_.reset();
+        book_ = book;
+        tableWritten_ = false;
+        writing_ = false;
+        const Pace first = run([&] {
+            while (report_->pagesCut() < 1 && more(16)) {
+            }
+            return Pace::FirstPage;
+        });
+        // Failed, or laid out anew from the book read meanwhile.
+        if (first != Pace::FirstPage || report_ != report) return first;
+        if (book) book->holdWorkTable();
+        // The first rows ended before a page was cut: the book was read
+        // whole to go on, and may have nothing to show after all.
+        if (!book && book_ && book_->rowCount() == 0) return open(book_);
+        return Pace::FirstPage;
+    }
+
+    // What a step gives once its part is done.
+    Pace settled() {
+        if (whole()) {
+            book_.reset();  // the rows are in the pages and the table
+            return Pace::Complete;
+        }
+        // Only the table left: its end is looked for now and then.
+        if (report_->complete() && !tableWritten_) return Pace::Poll;
+        return Pace::Going;
     }
 
     // Reads the book whole and lays the rest out from it; false after the
@@ -268,7 +275,7 @@ private:
     }
 
     // Adds up to n rows; when they end, the book whole is read if it was not
-    // yet, else the last page is cut. False once the book is complete.
+    // yet, else the last page is cut. False once the pages are complete.
     bool more(qint64 n) {
         if (report_->complete()) return false;
         if (layout_->add(report_->document(), n)) return true;
@@ -281,216 +288,127 @@ private:
         return false;
     }
 
-    struct PageFailure {
-        QString error;
-    };
-    struct Failed {};  // the message is shown
-
     // Runs work; a failure has its message shown here (or by the work) and
-    // ends the job. Changed goes to the caller before the preview is shown,
-    // and restarts the preview after.
+    // stops the job. When the book read turns out not to begin with the
+    // rows laid out, the pages are laid out anew from it (a preview in place
+    // of the one shown).
     template <class Work>
-    bool run(Work work) {
+    Pace run(Work work) {
         try {
-            if (work()) return true;
+            return work();
         } catch (const CurrencyOverflow&) {
             platform::MsgBox::show(gstrSoftName, CurrencyOverflow::message(), platform::MsgIcon::Warning);
         } catch (const PageFailure& f) {
             platform::MsgBox::show(gstrSoftName, f.error, platform::MsgIcon::Warning);
         } catch (const Failed&) {
         } catch (const Changed&) {
-            if (!preview_) throw;
-            failed_ = true;
-            timer_.stop();
-            QTimer::singleShot(0, qApp, [restart = restart_, book = book_] { restart(book); });
-            return false;
+            return open(book_);
         }
-        failed_ = true;
-        return false;
-    }
-
-    void afterTurn(bool ok) {
-        if (!ok) {
-            // Never a part of the book as if it were the whole.
-            timer_.stop();
-            busy_.reset();
-            if (preview_) preview_->close();
-            return;
-        }
-        if (finished()) timer_.stop();
-        if (preview_) preview_->pagesAdded();
-        if (finished()) {
-            book_.reset();  // the rows are in the pages and the table
-            busy_.reset();
-        }
-        showStatus();
-    }
-
-    // What the preview is doing, in its toolbar.
-    void showStatus() {
-        if (!preview_) return;
-        if (finished())
-            preview_->setStatus(QString());
-        else if (!book_)
-            preview_->setStatus(QStringLiteral("元帳を読み込み中..."));
-        else if (!report_->complete())
-            preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
-        else
-            preview_->setStatus(QStringLiteral("元帳を書き込み中..."));
+        return Pace::Stop;
     }
 
     LedgerRange range_;
+    QString fromLabel_, toLabel_;
     std::unique_ptr<GeneralLedgerBook::Reader> reader_;
     std::shared_ptr<GeneralLedgerBook> book_;
     std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout_;
     std::shared_ptr<platform::report::PagedReport> report_;
-    QPointer<platform::report::Preview> preview_;
-    std::function<void(std::shared_ptr<GeneralLedgerBook>)> restart_;
-    QTimer timer_;
-    std::optional<platform::Hourglass> busy_;
     bool tableWritten_ = false;
     bool writing_ = false;  // on the book's writing thread
-    bool failed_ = false;
 };
 
-}  // namespace
-
-// Opens the preview of a general ledger at its first page, laid out from
-// book, or from the range's first rows when book is null.
-static LedgerPreviewResult showLedgerPreview(const LedgerRange& range, std::shared_ptr<GeneralLedgerBook> book,
-                                             const QString& fromLabel, const QString& toLabel) {
-    // The header row and the first rows go through the program's connection.
-    WaitForWorkTableWriters();
-    if (book && book->rowCount() == 0) {
-        // Nothing to show; the work table still holds what this build gives.
-        return book->writeWorkTable() ? LedgerPreviewResult::NoRows : LedgerPreviewResult::Failed;
-    }
-    if (!WritePrintHeader(fromLabel, toLabel)) return LedgerPreviewResult::Failed;
-    platform::report::Document doc;
-    doc.name = QStringLiteral("R_KANJYOMOTOTYO");
-    gcnKaikei->setLastError({});
-    if (!reports::KanjyoMotoTyoFromBook::start(*gcnKaikei, doc)) {
-        SayReportDbError(gcnKaikei->lastError());
-        return LedgerPreviewResult::Failed;
-    }
-    QString error;
-    std::shared_ptr<platform::report::PagedReport> report = platform::report::PagedReport::start(std::move(doc), &error);
-    if (!report) {
-        say(error, platform::MsgIcon::Warning);
-        return LedgerPreviewResult::Failed;
-    }
-    auto layout = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
-                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(range);
-    auto job = std::make_unique<LedgerPreviewJob>(range, book, std::move(layout), report);
-    try {
-        if (!job->firstPage()) return LedgerPreviewResult::Failed;
-    } catch (const LedgerPreviewJob::Changed&) {
-        return showLedgerPreview(range, job->book(), fromLabel, toLabel);
-    }
-    if (book) book->holdWorkTable();
-    // The first rows ended before a page was cut: the book was read whole
-    // to go on, and may have nothing to show after all.
-    if (job->book() && job->book()->rowCount() == 0 && !book)
-        return showLedgerPreview(range, job->book(), fromLabel, toLabel);
-    platform::report::PreviewOptions options;
-    options.printerName = CurrentPrinterName();
-    options.messageTitle = gstrSoftName;
-    platform::report::Preview* preview = platform::report::showPreview(report, options);
-    job.release()->attach(preview, [range, fromLabel, toLabel](std::shared_ptr<GeneralLedgerBook> book) {
-        showLedgerPreview(range, std::move(book), fromLabel, toLabel);
-    });
-    return LedgerPreviewResult::Shown;
-}
-
-LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
-                                         const QString& toLabel) {
-    // The monthly totals first: the first rows' brought-forward balances
-    // come from them.
-    if (!GeneralLedgerBook::PrepareTotals(range)) return LedgerPreviewResult::Failed;
-    return showLedgerPreview(range, nullptr, fromLabel, toLabel);
-}
-
-namespace {
-
-// The journal book's 表示: the build on its thread, then the pages a slice
-// of rows at a time, driven by a timer. Owned by the caller's owner while
-// the table is built, then by the preview, so that closing it ends the work.
-class JournalPreviewJob : public QObject {
+// The journal book's side of its preview (PreviewJob): the first page cut
+// from the book's first rows (WriteJournalFirstRows) while the work table
+// and its header row are written on a thread of their own
+// (JournalBookBuild); then the pages go on from the table, a slice of rows
+// per step, each slice read in a statement of its own.
+class JournalPreviewSource : public PreviewSource {
 public:
-    // Rows laid out at a time (a few milliseconds), and how long a turn of
-    // the event loop goes on laying them out.
+    // Rows laid out per step (a few milliseconds).
     static constexpr qint64 kSlice = 4000;
-    static constexpr int kTurn = 25;  // ms
-    // How often the build's end is looked for.
-    static constexpr int kPoll = 10;  // ms
-
     // The first rows read for the first page before the work table is whole.
     static constexpr qint64 kFirstRows = 2000;
 
-    JournalPreviewJob(const JournalRange& range, QObject* owner, std::function<void(bool)> opened)
-        : QObject(owner ? owner : qApp), opened_(std::move(opened)), range_(range) {
-        busy_.emplace();
+    JournalPreviewSource(const LedgerContext& ctx, const JournalRange& range) : ctx_(ctx), range_(range) {}
+
+    ~JournalPreviewSource() override {
+        // The program's connection as it is now: the preview may outlive
+        // the one it was opened on.
+        if (early_) DropJournalFirstRows(CurrentLedgerContext());
+    }
+
+    Pace start() override {
         const bool early = openEarly();
-        build_.emplace(range);
-        // A later build of the journal book waits for this one and reads the rest first.
-        if (early) HoldJournalWorkTable(this, [this] { finishNow(); });
-        connect(&timer_, &QTimer::timeout, this, [this] { step(); });
-        timer_.start(kPoll);
+        build_.emplace(ctx_, range_);
+        return early ? Pace::FirstPage : Pace::Poll;
     }
 
-    ~JournalPreviewJob() override {
-        ReleaseJournalWorkTable(this);
-        if (early_) DropJournalFirstRows();
-    }
-
-private:
-    void step() {
+    Pace step() override {
         if (build_) {
-            if (!build_->done()) return;
-            const bool built = build_->finish();
+            if (!build_->done()) return Pace::Poll;
+            const Result<Done> built = build_->finish();
             build_.reset();
-            if (early_) {
-                if (!built)
-                    fail(QString());
-                else
-                    continueInTable();
-                return;
-            }
-            if (!built || !open()) end(false);
-            return;
+            ShowOutcome(built.outcomes);
+            if (!built) return Pace::Stop;
+            return early_ ? continueInTable() : open();
         }
         // The slices are read through the program's connection: they wait
         // while a work table is written on another thread.
-        if (WorkTablesBeingWritten()) {
-            timer_.setInterval(kPoll);
-            return;
-        }
-        timer_.setInterval(0);
-        QElapsedTimer turn;
-        turn.start();
-        bool going = true;
-        while ((going = more(kSlice)) && turn.elapsed() < kTurn) {
-        }
-        if (!going) return;
-        if (preview_) preview_->pagesAdded();
-        showStatus();
+        if (WorkTablesBeingWritten()) return Pace::Poll;
+        return more(kSlice);
     }
 
-    // The preview opened at its first page before the work table is
-    // written: the header row written and the book's first rows read
-    // through the lines' key (WriteJournalFirstRows). False when they give
-    // no page (a short book, or a failure): the preview then opens once the
-    // table is whole.
+    Pace finish() override {
+        // Before the preview opens there is nothing to finish.
+        if (build_ && !early_) return Pace::Going;
+        if (build_) {
+            const Result<Done> built = build_->finish();
+            build_.reset();
+            ShowOutcome(built.outcomes);
+            if (!built) return Pace::Stop;
+            const Pace going = continueInTable();
+            if (going != Pace::Going) return going;
+        }
+        WaitForWorkTableWriters();
+        Pace pace = Pace::Going;
+        while ((pace = more(std::numeric_limits<qint64>::max())) == Pace::Going) {
+        }
+        return pace;
+    }
+
+    std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
+    bool whole() const override { return !build_ && report_ && report_->complete(); }
+    bool underWay() const override { return build_.has_value(); }
+    QString failure() const override { return failure_; }
+
+    // The table is held while the rest of the book is to be read from it,
+    // and while the first page stands for a table still being written.
+    QString readsTable() const override {
+        const bool reading = early_ ? build_.has_value() : reader_ && report_ && !report_->complete();
+        return reading ? QStringLiteral("T_SIALL_OUT") : QString();
+    }
+
+    QString status() const override {
+        if (early_) return QStringLiteral("仕訳日記帳を書き込み中...");
+        if (report_ && !report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        return QString();
+    }
+
+private:
+    // The first page cut before the work table is written: the header row
+    // written and the book's first rows read through the lines' key
+    // (WriteJournalFirstRows). False when they give no page (a short book,
+    // or a failure): the first page then comes from the table once whole.
     bool openEarly() {
-        if (!gcnKaikei) return false;
+        if (!ctx_.cn) return false;
         WaitForWorkTableWriters();
         // A preview still reading the table (or its first rows) reads its
         // rest first: the first rows' table is one for all.
         FinishJournalWorkTableReaders();
         if (!WritePrintHeader(range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
                               PrintVoucherNo(range_.toVoucher)) ||
-            !WriteJournalFirstRows(range_, kFirstRows)) {
-            DropJournalFirstRows();
+            !WriteJournalFirstRows(ctx_, range_, kFirstRows)) {
+            DropJournalFirstRows(ctx_);
             return false;
         }
         platform::report::Document doc;
@@ -498,54 +416,46 @@ private:
         QString error;
         std::shared_ptr<platform::report::PagedReport> report =
             platform::report::PagedReport::start(std::move(doc), &error);
-        if (!report || !reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
-            DropJournalFirstRows();
+        if (!report || !reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+            DropJournalFirstRows(ctx_);
             return false;
         }
         auto reader = std::make_unique<reports::SiwakeNikkiReader>(report->document());
         reader->readFrom(QStringLiteral("temp.JOURNAL_FIRST"));
         bool going = true;
-        while (going && report->pagesCut() < 1) going = reader->add(*gcnKaikei, 64);
+        while (going && report->pagesCut() < 1) going = reader->add(*ctx_.cn, 64);
         if (!reader->ok() || report->pagesCut() < 1) {
-            DropJournalFirstRows();
+            DropJournalFirstRows(ctx_);
             return false;
         }
         report_ = report;
         reader_ = std::move(reader);
         early_ = true;
-        return show();
+        return true;
     }
 
     // Once the work table is whole after an early first page: the rest from
     // the table when it begins with the rows laid out; otherwise (the lines
-    // changed in between) a preview laid out from the table opens in place
-    // of this one. False when this preview does not go on.
-    bool continueInTable() {
+    // changed in between) the pages are laid out anew from the table, for a
+    // preview in place of the one shown.
+    Pace continueInTable() {
         early_ = false;
         WaitForWorkTableWriters();
-        const bool same = JournalFirstRowsMatch(reader_->lastRowid());
-        DropJournalFirstRows();
+        const bool same = JournalFirstRowsMatch(ctx_, reader_->lastRowid());
+        DropJournalFirstRows(ctx_);
         if (same) {
             unchanged_ = DataUnchangedSince();
             reader_->readFrom(QStringLiteral("T_SIALL_OUT"));
-            timer_.setInterval(0);
-            showStatus();
-            return true;
+            return Pace::Going;
         }
-        QPointer<platform::report::Preview> shown = preview_;
-        preview_ = nullptr;
-        setParent(qApp);
         report_.reset();
         reader_.reset();
-        const bool opened = open();
-        if (shown) shown->close();
-        if (!opened) end(false);
-        return false;
+        return open();
     }
 
-    // The preview opened at the first page; false after a message.
-    bool open() {
-        if (!gcnKaikei) return false;
+    // The first page cut from the work table; Stop after a message.
+    Pace open() {
+        if (!ctx_.cn) return Pace::Stop;
         WaitForWorkTableWriters();
         unchanged_ = DataUnchangedSince();
         platform::report::Document doc;
@@ -555,147 +465,82 @@ private:
             platform::report::PagedReport::start(std::move(doc), &error);
         if (!report) {
             say(error, platform::MsgIcon::Warning);
-            return false;
+            return Pace::Stop;
         }
-        gcnKaikei->setLastError({});
-        if (!reports::SiwakeNikkiReader::start(*gcnKaikei, report->document())) {
-            SayReportDbError(gcnKaikei->lastError());
-            return false;
+        ctx_.cn->setLastError({});
+        if (!reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
         }
         report_ = report;
         reader_ = std::make_unique<reports::SiwakeNikkiReader>(report_->document());
-        // A later build of the journal book reads the rest first.
-        HoldJournalWorkTable(this, [this] { finishNow(); });
-        bool going = true;
-        while (going && report_->pagesCut() < 1) going = more(64);
-        if (failed_) return false;
-        return show();
+        Pace pace = Pace::Going;
+        while (pace == Pace::Going && report_->pagesCut() < 1) pace = more(64);
+        return pace == Pace::Stop ? pace : Pace::FirstPage;
     }
 
-    // Shows the preview of the pages cut so far and tells the caller.
-    bool show() {
-        platform::report::PreviewOptions options;
-        options.printerName = CurrentPrinterName();
-        options.messageTitle = gstrSoftName;
-        preview_ = platform::report::showPreview(report_, options);
-        if (!preview_) return false;
-        setParent(preview_);
-        preview_->setCompleter([this] { return finishNow(); });
-        showStatus();
-        if (report_->complete()) {
-            busy_.reset();
-            timer_.stop();
-        } else {
-            timer_.start(0);
-        }
-        std::function<void(bool)> opened = std::move(opened_);
-        if (opened) opened(true);
-        return true;
-    }
-
-    // Lays out up to n more rows, and once they end cuts the last page;
-    // false once the report is complete or the work failed (its message
-    // shown, the preview closed).
-    bool more(qint64 n) {
-        if (!report_ || report_->complete() || failed_) return false;
+    // Lays out up to n more rows, and once they end cuts the last page:
+    // Going while rows are left, Complete once the pages are whole, Stop
+    // when the work failed (its message shown, or in failure()).
+    Pace more(qint64 n) {
+        if (report_ && report_->complete()) return Pace::Complete;
+        if (!report_ || !reader_) return Pace::Stop;
         try {
-            if (reader_->add(*gcnKaikei, n)) return true;
+            if (reader_->add(*ctx_.cn, n)) return Pace::Going;
         } catch (const CurrencyOverflow&) {
-            fail(CurrencyOverflow::message());
-            return false;
+            failure_ = CurrencyOverflow::message();
+            return Pace::Stop;
         }
         if (!reader_->ok()) {
-            failed_ = true;
-            SayReportDbError(gcnKaikei->lastError());
-            fail(QString());
-            return false;
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
         }
         QString error;
         if (!report_->finish(&error)) {
-            fail(error);
-            return false;
+            failure_ = error;
+            return Pace::Stop;
         }
         // The pages are whole: a PDF of them is laid out from the table
         // again while the database is as it was read.
-        ReleaseJournalWorkTable(this);
         reader_.reset();
         report_->setSource([](platform::report::Document& d) {
-            return gcnKaikei && reports::BuildSiwakeNikkiReport(*gcnKaikei, d);
+            const LedgerContext now = CurrentLedgerContext();
+            return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
         }, unchanged_);
-        timer_.stop();
-        busy_.reset();
-        if (preview_) {
-            preview_->pagesAdded();
-            preview_->setStatus(QString());
-        }
-        return false;
+        return Pace::Complete;
     }
 
-    bool finishNow() {
-        if (build_ && !early_) return false;
-        platform::Hourglass busy;
-        if (build_) {
-            const bool built = build_->finish();
-            build_.reset();
-            if (!built) {
-                fail(QString());
-                return false;
-            }
-            if (!continueInTable()) return false;
-        }
-        WaitForWorkTableWriters();
-        while (more(std::numeric_limits<qint64>::max())) {
-        }
-        return report_ && report_->complete() && !failed_;
-    }
-
-    // Ends the work after a failure: its message (when not shown yet), the
-    // preview closed, never a part of the book as if it were the whole.
-    // Before the preview opened, open() then fails.
-    void fail(const QString& message) {
-        failed_ = true;
-        ReleaseJournalWorkTable(this);
-        timer_.stop();
-        busy_.reset();
-        if (!message.isEmpty()) say(message, platform::MsgIcon::Warning);
-        if (preview_) preview_->close();
-    }
-
-    // Before the preview opened: tells the caller and goes.
-    void end(bool shown) {
-        timer_.stop();
-        busy_.reset();
-        ReleaseJournalWorkTable(this);
-        std::function<void(bool)> opened = std::move(opened_);
-        if (opened) opened(shown);
-        deleteLater();
-    }
-
-    void showStatus() {
-        if (!preview_) return;
-        if (early_)
-            preview_->setStatus(QStringLiteral("仕訳日記帳を書き込み中..."));
-        else if (report_ && !report_->complete())
-            preview_->setStatus(QStringLiteral("ページ作成中... %1").arg(report_->pageCount()));
-        else
-            preview_->setStatus(QString());
-    }
-
-    std::function<void(bool)> opened_;
+    LedgerContext ctx_;
     JournalRange range_;
-    bool early_ = false;  // the first page shown from the first rows, the table still to come
+    bool early_ = false;  // the first page cut from the first rows, the table still to come
     std::optional<JournalBookBuild> build_;
     std::shared_ptr<platform::report::PagedReport> report_;
     std::unique_ptr<reports::SiwakeNikkiReader> reader_;
     std::function<bool()> unchanged_;
-    QPointer<platform::report::Preview> preview_;
-    QTimer timer_;
-    std::optional<platform::Hourglass> busy_;
-    bool failed_ = false;
+    QString failure_;
 };
 
 }  // namespace
 
+LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
+                                         const QString& toLabel) {
+    // The monthly totals first: the first rows' brought-forward balances
+    // come from them.
+    if (!GeneralLedgerBook::PrepareTotals(range)) return LedgerPreviewResult::Failed;
+    // The first page is cut at once, so the opening is told before Open returns.
+    auto result = std::make_shared<LedgerPreviewResult>(LedgerPreviewResult::Failed);
+    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(range, fromLabel, toLabel), nullptr,
+                     [result](PreviewJob::Opened opened) {
+                         *result = opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
+                                   : opened == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows
+                                                                           : LedgerPreviewResult::Failed;
+                     });
+    return *result;
+}
+
 void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool)> opened) {
-    new JournalPreviewJob(range, owner, std::move(opened));
+    PreviewJob::Open(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range), owner,
+                     [opened = std::move(opened)](PreviewJob::Opened how) {
+                         if (opened) opened(how == PreviewJob::Opened::Shown);
+                     });
 }

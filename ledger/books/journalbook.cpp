@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/worktables.h"
 
@@ -7,20 +6,16 @@
 
 #include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/printwork.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 #include "platform/threads.h"
 
 namespace {
 
-void warn(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
-
-void showBuildError() {
-    warn(QStringLiteral("仕訳一覧出力中にエラーが発生しました(PrintShiwakeDen)。"));
+void failBuild(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("仕訳一覧出力中にエラーが発生しました(PrintShiwakeDen)。"));
 }
 
 // A column of the journal line SM without its blanks (null: empty). The
@@ -79,7 +74,9 @@ const char* const kDropLookups[] = {"DROP TABLE IF EXISTS temp.JOURNAL_CHART",
                                     "DROP TABLE IF EXISTS temp.JOURNAL_SUBS",
                                     "DROP TABLE IF EXISTS temp.JOURNAL_VOUCHERS"};
 
-bool fillLookups(platform::Connection& cn, const JournalRange& range, const QString& cid) {
+bool fillLookups(const LedgerContext& ctx, const JournalRange& range) {
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     for (const char* sql : kDropLookups)
         if (!cn.exec(QString::fromLatin1(sql))) return false;
     // Sub-accounts are looked up by a trimmed, non-empty code: a row whose
@@ -125,9 +122,10 @@ bool dropLookups(platform::Connection& cn) {
 // has a date of its own.
 QString workRowsSelect();
 
-bool fillWorkTable(platform::Connection& cn, const JournalRange& range, const QString& cid) {
-    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(cn, range, cid) &&
-           cn.exec(QStringLiteral("INSERT INTO T_SIALL_OUT ") + workRowsSelect(), {cid}) && dropLookups(cn);
+bool fillWorkTable(const LedgerContext& ctx, const JournalRange& range) {
+    platform::Connection& cn = *ctx.cn;
+    return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(ctx, range) &&
+           cn.exec(QStringLiteral("INSERT INTO T_SIALL_OUT ") + workRowsSelect(), {ctx.cid}) && dropLookups(cn);
 }
 
 // The work rows of the lookups' range (parameter: CID), in order.
@@ -147,16 +145,17 @@ QString workRowsSelect() {
 }
 
 // The whole build through a connection of its own to the database file at
-// path: the work table and the header row (as WritePrintHeader writes it:
-// the other items empty) in one transaction. False when any of it failed;
-// the tables then stay as they were.
-bool buildOnOwnConnection(const QString& path, const JournalRange& range, const QString& cid) {
+// path, for ctx's company: the work table and the header row (as
+// WritePrintHeader writes it: the other items empty) in one transaction.
+// False when any of it failed; the tables then stay as they were.
+bool buildOnOwnConnection(const LedgerContext& ctx, const QString& path, const JournalRange& range) {
     std::unique_ptr<platform::Connection> cn = platform::Connection::open(path);
     if (!cn) return false;
+    const LedgerContext own = ctx.on(cn.get());
     const platform::ScopedPragma zeroing(*cn, "secure_delete", "FAST");
     platform::Transaction tx(*cn);
     const bool ok =
-        tx.started() && fillWorkTable(*cn, range, cid) && cn->exec(QStringLiteral("DELETE FROM T_PRINTKOMOKU")) &&
+        tx.started() && fillWorkTable(own, range) && cn->exec(QStringLiteral("DELETE FROM T_PRINTKOMOKU")) &&
         cn->exec(QStringLiteral("INSERT INTO T_PRINTKOMOKU VALUES ('', '', '', '', '', ?, ?, ?, ?)"),
                  {range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher), PrintVoucherNo(range.toVoucher)}) &&
         tx.commit();
@@ -166,14 +165,14 @@ bool buildOnOwnConnection(const QString& path, const JournalRange& range, const 
 
 }  // namespace
 
-std::optional<std::vector<JournalVoucher>> ListJournalVouchers() {
-    if (!gcnKaikei) return std::nullopt;
-    const PeriodRead period = CurrentPeriod();
+std::optional<std::vector<JournalVoucher>> ListJournalVouchers(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const PeriodRead period = CurrentPeriod(*ctx.cn);
     if (!period.ok) return std::nullopt;
     const QString kimatu = period.period ? period.period->kimatu : QString();
-    const auto rows = gcnKaikei->query(
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT DENDAY, DENNO FROM T_SIWAKE WHERE CID = ? AND DENDAY <= ? ORDER BY DENDAY"),
-        {TheSession().cid(), kimatu});
+        {ctx.cid, kimatu});
     if (!rows) return std::nullopt;
     std::vector<JournalVoucher> out;
     out.reserve(rows->size());
@@ -186,46 +185,45 @@ JournalRange JournalRangeOf(const JournalVoucher& from, const JournalVoucher& to
     return {code(from.denno), code(to.denno), from.denday, to.denday};
 }
 
-bool CheckJournalRange(const JournalRange& range) {
+Result<Done> CheckJournalRange(const LedgerContext& ctx, const JournalRange& range) {
     if (range.fromDate > range.toDate || range.fromVoucher > range.toVoucher) {
-        warn(
+        ctx.fail(
             QStringLiteral("伝票番号か伝票日付の指定が間違っています。\r\nもう一度選択しなおしてください。"));
-        return false;
+        return ctx.failed();
     }
     const auto found =
-        gcnKaikei
-            ? gcnKaikei->queryOne(QStringLiteral("SELECT E.DENNO FROM T_SIWAKE E JOIN T_SI_MEISAI I"
+        ctx.cn ? ctx.cn->queryOne(QStringLiteral("SELECT E.DENNO FROM T_SIWAKE E JOIN T_SI_MEISAI I"
                                                  " ON E.CID = I.CID AND E.DENCODE = I.DENCODE"
                                                  " WHERE E.CID = ? AND E.DENNO BETWEEN ? AND ?"
                                                  " AND E.DENDAY BETWEEN ? AND ? LIMIT 1"),
-                                  {TheSession().cid(), range.fromVoucher, range.toVoucher, range.fromDate, range.toDate})
-            : std::nullopt;
+                                  {ctx.cid, range.fromVoucher, range.toVoucher, range.fromDate, range.toDate})
+               : std::nullopt;
     if (!found) {
-        warn(QStringLiteral("T_SIWAKEテーブルのアクセス中にエラーが発生しました(InputCheck)。"));
-        return false;
+        ctx.fail(QStringLiteral("T_SIWAKEテーブルのアクセス中にエラーが発生しました(InputCheck)。"));
+        return ctx.failed();
     }
     if (found->size() == 0) {
-        warn(QStringLiteral("該当データがありません。"));
-        return false;
+        ctx.fail(QStringLiteral("該当データがありません。"));
+        return ctx.failed();
     }
-    return true;
+    return ctx.done();
 }
 
-bool BuildSiwakeNikki(const JournalRange& range) {
+static bool buildSiwakeNikki(const LedgerContext& ctx, const JournalRange& range) {
     FinishJournalWorkTableReaders();
     WaitForWorkTableWriters();
-    if (!gcnKaikei) {
-        showBuildError();
+    if (!ctx.cn) {
+        failBuild(ctx);
         return false;
     }
     // The work table is emptied and filled again in one transaction. Its
     // freed pages are not zeroed (they only held copies of journal lines
     // that stay in the file): zeroing them wrote and journaled every page
     // once more before the fill wrote it again.
-    const platform::ScopedPragma zeroing(*gcnKaikei, "secure_delete", "FAST");
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started() || !fillWorkTable(*gcnKaikei, range, TheSession().cid())) {
-        showBuildError();
+    const platform::ScopedPragma zeroing(*ctx.cn, "secure_delete", "FAST");
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started() || !fillWorkTable(ctx, range)) {
+        failBuild(ctx);
         return false;
     }
     // The header writer shows its own message when it fails.
@@ -233,10 +231,14 @@ bool BuildSiwakeNikki(const JournalRange& range) {
                           PrintVoucherNo(range.toVoucher)))
         return false;
     if (!tx.commit()) {
-        showBuildError();
+        failBuild(ctx);
         return false;
     }
     return true;
+}
+
+Result<Done> BuildSiwakeNikki(const LedgerContext& ctx, const JournalRange& range) {
+    return buildSiwakeNikki(ctx, range) ? ctx.done() : ctx.failed();
 }
 
 // ------------------------------------------------------- on a thread of its own
@@ -246,18 +248,20 @@ struct JournalBookBuild::State {
     bool ok = false;
 };
 
-JournalBookBuild::JournalBookBuild(const JournalRange& range) : range_(range), state_(std::make_shared<State>()) {
+JournalBookBuild::JournalBookBuild(const LedgerContext& ctx, const JournalRange& range)
+    : ctx_(ctx), range_(range), state_(std::make_shared<State>()) {
     FinishJournalWorkTableReaders();
-    if (!gcnKaikei) return;
-    const QString path = gcnKaikei->path();
-    const QString cid = TheSession().cid();
+    if (!ctx.cn) return;
+    const QString path = ctx.cn->path();
     std::shared_ptr<State> state = state_;
     // Counted as a work table's writer from here, so that the GUI thread
-    // reads nothing while it writes (see worktables.h).
+    // reads nothing while it writes (see worktables.h). The thread has a
+    // context of its own, on its own connection.
     auto writer = std::make_shared<WorkTableWriter>();
-    thread_.emplace([state, path, cid, range, writer] {
+    const LedgerContext own = ctx.on(nullptr);
+    thread_.emplace([state, path, own, range, writer] {
         writer->begin();
-        state->ok = buildOnOwnConnection(path, range, cid);
+        state->ok = buildOnOwnConnection(own, path, range);
         writer->end();
         state->done.store(true, std::memory_order_release);
     });
@@ -272,50 +276,51 @@ bool JournalBookBuild::done() const {
     return !thread_ || state_->done.load(std::memory_order_acquire);
 }
 
-bool JournalBookBuild::finish() {
-    if (result_) return *result_;
-    if (thread_) {
-        thread_->join();
-        thread_.reset();
-        result_ = state_->ok;
-        if (!state_->ok) showBuildError();
-    } else {
-        // No thread: the build here, as BuildSiwakeNikki does it.
-        result_ = BuildSiwakeNikki(range_);
+Result<Done> JournalBookBuild::finish() {
+    if (!result_) {
+        if (thread_) {
+            thread_->join();
+            thread_.reset();
+            result_ = state_->ok;
+            if (!state_->ok) failBuild(ctx_);
+        } else {
+            // No thread: the build here, as BuildSiwakeNikki does it.
+            result_ = buildSiwakeNikki(ctx_, range_);
+        }
     }
-    return *result_;
+    return *result_ ? ctx_.done() : ctx_.failed();
 }
 
 // ------------------------------------------------------------ first rows
 
-bool WriteJournalFirstRows(const JournalRange& range, qint64 limit) {
-    if (!gcnKaikei) return false;
-    platform::Connection& cn = *gcnKaikei;
+bool WriteJournalFirstRows(const LedgerContext& ctx, const JournalRange& range, qint64 limit) {
+    if (!ctx.cn) return false;
+    platform::Connection& cn = *ctx.cn;
     return cn.exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST")) &&
            cn.exec(QStringLiteral("CREATE TEMP TABLE JOURNAL_FIRST AS SELECT * FROM T_SIALL_OUT WHERE 0")) &&
-           fillLookups(cn, range, TheSession().cid()) &&
+           fillLookups(ctx, range) &&
            cn.exec(QStringLiteral("INSERT INTO temp.JOURNAL_FIRST ") + workRowsSelect() + QStringLiteral(" LIMIT ?"),
-                   {TheSession().cid(), limit}) &&
+                   {ctx.cid, limit}) &&
            dropLookups(cn);
 }
 
-bool JournalFirstRowsMatch(qint64 n) {
-    if (!gcnKaikei) return false;
+bool JournalFirstRowsMatch(const LedgerContext& ctx, qint64 n) {
+    if (!ctx.cn) return false;
     // Every column alike (IS: NULL matches NULL), row by row; the column
     // names are the work table's own.
-    const auto columns = gcnKaikei->query(QStringLiteral("SELECT name FROM pragma_table_info('T_SIALL_OUT')"));
+    const auto columns = ctx.cn->query(QStringLiteral("SELECT name FROM pragma_table_info('T_SIALL_OUT')"));
     if (!columns || columns->empty()) return false;
     QStringList alike;
     for (const platform::Row& c : *columns) alike << QStringLiteral("F.\"%1\" IS T.\"%1\"").arg(c.text(0));
-    const auto same = gcnKaikei->scalar(
+    const auto same = ctx.cn->scalar(
         QStringLiteral("SELECT COUNT(*) FROM temp.JOURNAL_FIRST F JOIN main.T_SIALL_OUT T ON T.rowid = F.rowid"
                        " WHERE F.rowid <= ? AND ") + alike.join(QStringLiteral(" AND ")),
         {n});
     return same && same->toLongLong() == n;
 }
 
-void DropJournalFirstRows() {
-    if (gcnKaikei) gcnKaikei->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST"));
+void DropJournalFirstRows(const LedgerContext& ctx) {
+    if (ctx.cn) (void)ctx.cn->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST"));
 }
 
 // ---------------------------------------------------------------- readers

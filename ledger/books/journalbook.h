@@ -1,7 +1,7 @@
 #pragma once
 // The build of the journal book (report R_SIWAKE_NIKKI), without widgets.
 //
-// The journal book lists every journal line of the current company for a range
+// The journal book lists every journal line of the context's company for a range
 // of day vouchers, in voucher and line order, with account and sub-account
 // names resolved. A range is bounded twice: by voucher number and by date, as
 // the two chosen entries of the voucher list give them.
@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "platform/threads.h"
 
 // One entry of the voucher list: a day voucher and its date.
@@ -26,9 +28,9 @@ struct JournalVoucher {
     int denno = 0;   // the voucher number as a whole number (00012 is 12)
 };
 
-// The day vouchers of the current company dated on or before the closing day
-// KIMATU of WK_COMPANY, in date order. nullopt when they cannot be read.
-std::optional<std::vector<JournalVoucher>> ListJournalVouchers();
+// The day vouchers of the company dated on or before the closing day KIMATU
+// of WK_COMPANY, in date order. nullopt when they cannot be read.
+std::optional<std::vector<JournalVoucher>> ListJournalVouchers(const LedgerContext& ctx);
 
 // A range of day vouchers: both ends as five-digit voucher codes and as dates.
 struct JournalRange {
@@ -41,12 +43,12 @@ struct JournalRange {
 // The range between two entries of the voucher list.
 JournalRange JournalRangeOf(const JournalVoucher& from, const JournalVoucher& to);
 
-// The range check: an end before its start (by date or by voucher) shows
+// The range check: an end before its start (by date or by voucher) fails with
 // "伝票番号か伝票日付の指定が間違っています。" CR LF "もう一度選択しなおしてください。";
-// a range without any journal line "該当データがありません。"; a database failure
-// "T_SIWAKEテーブルのアクセス中にエラーが発生しました(InputCheck)。". True when the
-// range holds at least one journal line.
-bool CheckJournalRange(const JournalRange& range);
+// a range without any journal line with "該当データがありません。"; a database
+// failure with "T_SIWAKEテーブルのアクセス中にエラーが発生しました(InputCheck)。". Done
+// when the range holds at least one journal line.
+Result<Done> CheckJournalRange(const LedgerContext& ctx, const JournalRange& range);
 
 // Fills T_SIALL_OUT with the journal lines of the range and writes the header
 // row. Per side of a line (debit KR, credit KS):
@@ -56,8 +58,9 @@ bool CheckJournalRange(const JournalRange& range);
 //   - the sub-account, when the line names one: HOCODE and HONAME of that
 //     sub-account of the side's own account, empty when there is none.
 // Dates print as "yy.mm.dd" and voucher numbers without leading zeros.
-// False after "仕訳一覧出力中にエラーが発生しました(PrintShiwakeDen)。".
-bool BuildSiwakeNikki(const JournalRange& range);
+// Fails with "仕訳一覧出力中にエラーが発生しました(PrintShiwakeDen)。" (or after the
+// header writer's own message).
+Result<Done> BuildSiwakeNikki(const LedgerContext& ctx, const JournalRange& range);
 
 // What BuildSiwakeNikki does, on a thread of its own through a connection of
 // its own to the same database file, so that the screens go on answering
@@ -67,8 +70,9 @@ bool BuildSiwakeNikki(const JournalRange& range);
 // waits for it within the connection's busy timeout.
 class JournalBookBuild {
 public:
-    // Starts the build (the readers held on the work table finished first).
-    explicit JournalBookBuild(const JournalRange& range);
+    // Starts the build (the readers held on the work table finished first);
+    // its thread has a context of its own on its own connection.
+    JournalBookBuild(const LedgerContext& ctx, const JournalRange& range);
     // Waits for the build's end.
     ~JournalBookBuild();
     JournalBookBuild(const JournalBookBuild&) = delete;
@@ -76,12 +80,14 @@ public:
 
     // The build has ended (finish() then does not wait).
     bool done() const;
-    // Waits for the end; true when the tables are written, false after
-    // BuildSiwakeNikki's message. Later calls give the first one's result.
-    bool finish();
+    // Waits for the end; done when the tables are written, else failed with
+    // BuildSiwakeNikki's message. Later calls give the first one's outcome,
+    // without the message.
+    Result<Done> finish();
 
 private:
     struct State;
+    LedgerContext ctx_;
     JournalRange range_;
     std::shared_ptr<State> state_;
     std::optional<platform::threads::Thread> thread_;
@@ -90,14 +96,14 @@ private:
 
 // The first rows of the range's journal book, as BuildSiwakeNikki would
 // write them into T_SIALL_OUT (rowids from 1), into the temporary table
-// temp.JOURNAL_FIRST of the program's connection, at most limit of them;
+// temp.JOURNAL_FIRST of the context's connection, at most limit of them;
 // read through the lines' key, so that a preview can show its first page
 // before the work table is whole. False on a database failure.
-bool WriteJournalFirstRows(const JournalRange& range, qint64 limit);
+bool WriteJournalFirstRows(const LedgerContext& ctx, const JournalRange& range, qint64 limit);
 // Whether T_SIALL_OUT begins with the first n rows of temp.JOURNAL_FIRST.
-bool JournalFirstRowsMatch(qint64 n);
+bool JournalFirstRowsMatch(const LedgerContext& ctx, qint64 n);
 // Drops temp.JOURNAL_FIRST.
-void DropJournalFirstRows();
+void DropJournalFirstRows(const LedgerContext& ctx);
 
 // A reader of T_SIALL_OUT that reads it over several turns of the event loop
 // holds it: every later build of the journal book (BuildSiwakeNikki,

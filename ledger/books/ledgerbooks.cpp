@@ -1158,10 +1158,11 @@ static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
 // The reads of general ledgers so far.
 static quint64 ledgerReads = 0;
 
-// Books whose work table is still to be written, oldest first.
-static std::vector<GeneralLedgerBook*>& heldBooks() {
-    static std::vector<GeneralLedgerBook*> books;
-    return books;
+// The general ledger's work table, which the books still to write it hold
+// (worktables.h): a later read of a general ledger supersedes them.
+static const QString& ledgerWorkTable() {
+    static const QString table = QStringLiteral("T_SKANMT_OUT");
+    return table;
 }
 
 // The refill of a book's table on a thread of its own, through a
@@ -1177,7 +1178,7 @@ struct GeneralLedgerBook::Writer {
 GeneralLedgerBook::GeneralLedgerBook() : data_(std::make_unique<Data>()) {}
 
 GeneralLedgerBook::~GeneralLedgerBook() {
-    std::erase(heldBooks(), this);
+    ReleaseWorkTable(this);
     // The table stays as it was: the refill still running is rolled back.
     if (writer_) writer_->stop.store(true, std::memory_order_relaxed);
 }
@@ -1186,11 +1187,11 @@ GeneralLedgerBook::~GeneralLedgerBook() {
 // table is still to be written: their refill is dropped (rolled back when
 // it runs), as the later book writes the table; nothing else waits for it.
 void GeneralLedgerBook::supersedeHeld() {
-    while (!heldBooks().empty()) heldBooks().front()->giveUpTable();
+    FinishWorkTableReaders(ledgerWorkTable());
 }
 
 void GeneralLedgerBook::giveUpTable() {
-    std::erase(heldBooks(), this);
+    ReleaseWorkTable(this);
     if (writer_) {
         writer_->stop.store(true, std::memory_order_relaxed);
         writer_->thread->join();
@@ -1204,8 +1205,7 @@ bool GeneralLedgerBook::superseded() const {
 }
 
 void GeneralLedgerBook::holdWorkTable() {
-    if (!written_ && std::find(heldBooks().begin(), heldBooks().end(), this) == heldBooks().end())
-        heldBooks().push_back(this);
+    if (!written_) HoldWorkTable(ledgerWorkTable(), this, [this] { giveUpTable(); });
 }
 
 bool GeneralLedgerBook::PrepareTotals(const LedgerRange& range) {
@@ -1464,7 +1464,7 @@ bool GeneralLedgerBook::writingDone() const {
 }
 
 bool GeneralLedgerBook::writeWorkTable() {
-    std::erase(heldBooks(), this);
+    ReleaseWorkTable(this);
     if (!written_ && !writer_ && superseded()) giveUpTable();
     if (writer_) {
         // The refill on its thread: its outcome, once, with the message of

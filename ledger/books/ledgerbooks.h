@@ -149,7 +149,9 @@ public:
     // rows are the ones the table keeps. A book read before another one
     // gives its refill up the same way when it comes to it, and a book
     // that goes before its refill has ended leaves the table as it was.
-    // Refills on threads take turns (WorkTableWriter).
+    // Refills on threads take turns (WorkTableWriter). The book holds the
+    // table in the work tables' registry (HoldWorkTable), its finish giving
+    // the table up.
     void holdWorkTable();
     // Starts the refill that writeWorkTable does on a thread of its own,
     // through a connection of its own to the same file, while the caller

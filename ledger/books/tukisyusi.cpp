@@ -1,7 +1,4 @@
-#include "kernel/session.h"
 #include "ledger/books/tukisyusi.h"
-
-#include "ledger/summation/sumguard.h"
 
 #include <QStringList>
 #include <array>
@@ -11,19 +8,17 @@
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/printwork.h"
 #include "ledger/core/rowwriters.h"
 #include "ledger/summation/msum.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
-void showAccessError(const QString& proc) {
-    platform::MsgBox::show(gstrSoftName,
-                           QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc),
-                           platform::MsgIcon::Warning);
+void failAccess(const LedgerContext& ctx, const QString& proc) {
+    ctx.fail(QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc));
 }
 
 // The account numbers a line or a summary row adds up: the numbers listed and
@@ -122,10 +117,10 @@ const char* const kLineNumber = "COALESCE(NULLIF(M.KMCODE, ''), K.KMCODE)";
 // row, not of the account, as the tax return adds them: on the income row
 // (creditSide) credit less debit, elsewhere debit less credit, so that a
 // sales return reduces the income and a purchase return the purchases.
-std::optional<Amounts> monthAmounts(const Selection& selection, const QString& kisyuYM,
+std::optional<Amounts> monthAmounts(const LedgerContext& ctx, const Selection& selection, const QString& kisyuYM,
                                     const TukisyusiRange& range, bool creditSide = false) {
     QStringList terms;
-    platform::Params params{TheSession().cid(), range.fromYM, range.toYM};
+    platform::Params params{ctx.cid, range.fromYM, range.toYM};
     if (!selection.numbers.isEmpty()) {
         QStringList marks;
         for (const QString& n : selection.numbers) {
@@ -138,7 +133,7 @@ std::optional<Amounts> monthAmounts(const Selection& selection, const QString& k
         terms << QStringLiteral("%1 BETWEEN ? AND ?").arg(QLatin1String(kLineNumber));
         params << from << to;
     }
-    const auto rows = gcnKaikei->query(
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT T.DATEYM, SUM(%2)"
                        " FROM T_TUKIKAN T JOIN T_KANJO K ON T.KANKOCODE = K.KOCODE"
                        " LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
@@ -164,16 +159,14 @@ std::optional<Amounts> monthAmounts(const Selection& selection, const QString& k
 }
 
 // The chart's name of an account number; empty when there is none.
-QString accountName(const QString& number) {
-    const auto row = gcnKaikei->queryOne(
+QString accountName(const LedgerContext& ctx, const QString& number) {
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT K.KANNAME FROM T_KANJO K LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
                        " WHERE %1 = ? AND K.SYORIKBN = '0' ORDER BY K.KOCODE LIMIT 1")
             .arg(QLatin1String(kLineNumber)),
         {number});
     if (!row) {
-        platform::MsgBox::show(gstrSoftName,
-                               QStringLiteral("T_KANJOテーブルのアクセス中にエラーが発生しました(get_kamoku_name)。"),
-                               platform::MsgIcon::Warning);
+        ctx.fail(QStringLiteral("T_KANJOテーブルのアクセス中にエラーが発生しました(get_kamoku_name)。"));
         return QString();
     }
     return row->size() > 0 ? Trim(row->text(0)) : QString();
@@ -186,15 +179,15 @@ bool writeLine(const QString& number, const QString& name, const QString& suffix
     return WriteRow(v, QStringLiteral("P_TUKISYUSI"));
 }
 
-bool fill(const TukisyusiRange& range) {
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM P_TUKISYUSI_HEAD")) ||
-        !gcnKaikei->exec(QStringLiteral("DELETE FROM P_TUKISYUSI"))) {
-        showAccessError(QStringLiteral("set_hyouji_table"));
+bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
+    if (!ctx.cn->exec(QStringLiteral("DELETE FROM P_TUKISYUSI_HEAD")) ||
+        !ctx.cn->exec(QStringLiteral("DELETE FROM P_TUKISYUSI"))) {
+        failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(*ctx.cn);
     if (!period.period || period.period->kisyu.size() < 7) {
-        showAccessError(QStringLiteral("set_hyouji_table"));
+        failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
     const QString kisyu = period.period->kisyu;
@@ -211,9 +204,9 @@ bool fill(const TukisyusiRange& range) {
 
     std::array<Amounts, 3> summary{};
     for (size_t row = 0; row < summaryRows().size(); ++row) {
-        const auto amounts = monthAmounts(summaryRows()[row], kisyuYM, range, row == 0);
+        const auto amounts = monthAmounts(ctx, summaryRows()[row], kisyuYM, range, row == 0);
         if (!amounts) {
-            showAccessError(QStringLiteral("set_data_head"));
+            failAccess(ctx, QStringLiteral("set_data_head"));
             return false;
         }
         summary[row] = *amounts;
@@ -223,14 +216,14 @@ bool fill(const TukisyusiRange& range) {
     int number = 0;
     for (const Line& line : lines()) {
         ++number;
-        const auto amounts = monthAmounts(line.selection, kisyuYM, range);
+        const auto amounts = monthAmounts(ctx, line.selection, kisyuYM, range);
         if (!amounts) {
-            showAccessError(QStringLiteral("set_data_meisai"));
+            failAccess(ctx, QStringLiteral("set_data_meisai"));
             return false;
         }
         for (int i = 0; i < 13; ++i) total[i] += (*amounts)[i];
         const QString name =
-            line.name ? QString::fromUtf8(line.name) : accountName(line.selection.numbers.value(0));
+            line.name ? QString::fromUtf8(line.name) : accountName(ctx, line.selection.numbers.value(0));
         if (!writeLine(QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')), name,
                        QString::fromUtf8(line.suffix), *amounts))
             return false;
@@ -249,14 +242,14 @@ bool fill(const TukisyusiRange& range) {
 
 }  // namespace
 
-std::optional<TukisyusiSetup> LoadTukisyusiSetup() {
-    if (!gcnKaikei) return std::nullopt;
-    const PeriodRead period = CurrentPeriod();
+std::optional<TukisyusiSetup> LoadTukisyusiSetup(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const PeriodRead period = CurrentPeriod(*ctx.cn);
     if (!period.period) return std::nullopt;
     const QString kisyu = period.period->kisyu;
     const QString kimatu = period.period->kimatu;
-    const auto months = gcnKaikei->query(
-        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
+    const auto months = ctx.cn->query(
+        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {ctx.cid});
     if (!months) return std::nullopt;
     TukisyusiSetup setup;
     for (const platform::Row& r : *months) {
@@ -269,27 +262,35 @@ std::optional<TukisyusiSetup> LoadTukisyusiSetup() {
     return setup;
 }
 
-static bool buildTukibetu(const TukisyusiRange& range);
+static bool buildTukibetu(const LedgerContext& ctx, const TukisyusiRange& range);
 
-bool BuildTukibetu(const TukisyusiRange& range) {
-    return RefuseOverflow([&] { return buildTukibetu(range); });
+Result<Done> BuildTukibetu(const LedgerContext& ctx, const TukisyusiRange& range) {
+    try {
+        if (!buildTukibetu(ctx, range)) return ctx.failed();
+    } catch (const CurrencyOverflow&) {
+        // A sum past what an amount holds: the build's transaction has been
+        // rolled back as the exception left it.
+        ctx.fail(CurrencyOverflow::message());
+        return ctx.failed();
+    }
+    return ctx.done();
 }
 
-static bool buildTukibetu(const TukisyusiRange& range) {
-    if (!gcnKaikei) {
-        showAccessError(QStringLiteral("set_hyouji_table"));
+static bool buildTukibetu(const LedgerContext& ctx, const TukisyusiRange& range) {
+    if (!ctx.cn) {
+        failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
     // The summation shows its own message when it fails.
     if (!msum_main(range.firstYM, range.toYM, false)) return false;
-    platform::Transaction tx(*gcnKaikei);
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
-        showAccessError(QStringLiteral("set_hyouji_table"));
+        failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
-    if (!fill(range)) return false;
+    if (!fill(ctx, range)) return false;
     if (!tx.commit()) {
-        showAccessError(QStringLiteral("set_hyouji_table"));
+        failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
     return true;

@@ -34,7 +34,10 @@
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
 #include "platform/currency.h"
+
+class LedgerContext;
 
 // One month of the fiscal year as the month lists offer it.
 struct TukisyusiMonth {
@@ -51,7 +54,7 @@ struct TukisyusiSetup {
 };
 
 // nullopt when WK_COMPANY or T_DAY_INPUT cannot be read (no message).
-std::optional<TukisyusiSetup> LoadTukisyusiSetup();
+std::optional<TukisyusiSetup> LoadTukisyusiSetup(const LedgerContext& ctx);
 
 // The months a table is built for, all "yyyy/mm".
 struct TukisyusiRange {
@@ -60,7 +63,8 @@ struct TukisyusiRange {
     QString toYM;
 };
 
-// Runs the summation and builds both work tables. False after a message: the
-// summation's own, or "データアクセス中にエラーが発生しました(set_hyouji_table)。"
-// (or of set_data_head, set_data_meisai), or a row writer's.
-bool BuildTukibetu(const TukisyusiRange& range);
+// Runs the summation and builds both work tables. Fails with a message: the
+// summation's own (shown by it), "データアクセス中にエラーが発生しました(set_hyouji_table)。"
+// (or of set_data_head, set_data_meisai), a row writer's (shown by it), or
+// CurrencyOverflow's message when a sum cannot be held.
+Result<Done> BuildTukibetu(const LedgerContext& ctx, const TukisyusiRange& range);

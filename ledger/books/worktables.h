@@ -13,10 +13,14 @@
 //   - the GUI thread reads or writes the books in a later turn while a
 //     writer is at work (WorkTablesBeingWritten), or, where it cannot wait
 //     for a turn, waits for the writers first (WaitForWorkTableWriters);
-//   - a reader that reads a work table over several turns of the event loop
-//     holds it (HoldWorkTable): a later build of the same table first runs
-//     that reader's finish, which reads the rest at once or gives the table
-//     up, so that no reader ever sees two builds' rows.
+//   - whoever still needs a work table over several turns of the event
+//     loop holds it (HoldWorkTable), in the one registry of both books'
+//     tables: a preview that reads the table (PreviewJob), a general ledger
+//     whose refill is still to come (GeneralLedgerBook::holdWorkTable). A
+//     later build of the same table first runs each holder's finish, which
+//     reads the rest at once (the first build finished) or gives the table
+//     up (the first build superseded), so that no reader ever sees two
+//     builds' rows and no build waits on another's lock.
 
 #include <QString>
 #include <functional>
@@ -45,10 +49,10 @@ bool WorkTablesBeingWritten();
 // Waits until no writer holds or waits for the lease.
 void WaitForWorkTableWriters();
 
-// A reader of table over several turns (see above); key tells readers apart,
-// and a key holds one table at a time. The reader is released before its
+// A holder of table over several turns (see above); key tells holders apart,
+// and a key holds one table at a time. The holder is released before its
 // finish runs.
 void HoldWorkTable(const QString& table, const void* key, std::function<void()> finish);
 void ReleaseWorkTable(const void* key);
-// Runs the finish of every reader holding table now.
+// Runs the finish of every holder of table now, oldest first.
 void FinishWorkTableReaders(const QString& table);

@@ -20,6 +20,7 @@
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/tukisyusi.h"
+#include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/printwork.h"
 #include "ledger/statements/kesansyo.h"
@@ -86,8 +87,10 @@ void journalBookTotal() {
     fixture::Company co;
     if (!co.open() || !addTopLines(co.cn(), 1000, QStringLiteral("004"), QStringLiteral("180"))) return;
     ScriptedMsgBox boxes;
-    say(QStringLiteral("built: %1").arg(flag(BuildSiwakeNikki({QStringLiteral("00001"), QStringLiteral("00010"),
-                                                                QStringLiteral("2010/04/01"), QStringLiteral("2010/04/01")}))));
+    const Result<Done> built = BuildSiwakeNikki(CurrentLedgerContext(), {QStringLiteral("00001"), QStringLiteral("00010"),
+                                                                         QStringLiteral("2010/04/01"), QStringLiteral("2010/04/01")});
+    ShowOutcome(built.outcomes);
+    say(QStringLiteral("built: %1").arg(flag(built.ok())));
     say(QStringLiteral("preview: %1").arg(flag(PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), kReportPreview))));
     say(QStringLiteral("previews open: %1").arg(platform::report::Preview::openPreviews().size()));
     const QString pdf = QDir::temp().filePath(QStringLiteral("ralvek-overflow-%1.pdf").arg(QCoreApplication::applicationPid()));
@@ -188,7 +191,13 @@ void bankDay() {
              return BuildKesanPS(deduction, DeductionCase::Electronic);
          }},
         {QStringLiteral("monthly table"),
-         [&] { return BuildTukibetu({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03")}); }},
+         [&] {
+             // The build's message shown as its screen shows it.
+             const Result<Done> built =
+                 BuildTukibetu(CurrentLedgerContext(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03")});
+             ShowOutcome(built.outcomes);
+             return built.ok();
+         }},
         {QStringLiteral("ledger preview"), [&] { return GeneralLedgerBook::Read(range, false) != nullptr; }},
         {QStringLiteral("year-end"),
          [&] {

@@ -9,6 +9,7 @@
 
 #include "journalfixture.h"
 #include "ledger/books/journalbook.h"
+#include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
 #include "reports/prepareengine.h"
@@ -25,6 +26,8 @@ class TestJournalBook : public QObject {
     Q_OBJECT
 
     std::unique_ptr<fixture::Company> co_;
+
+    LedgerContext ctx() { return LedgerContext(&co_->cn(), fixture::kCid); }
 
     QStringList workRows() {
         const auto rows = co_->cn().query(QStringLiteral(
@@ -69,7 +72,7 @@ private slots:
     void cleanup() { co_.reset(); }
 
     void theListEndsWithTheClosingDay() {
-        const auto list = ListJournalVouchers();
+        const auto list = ListJournalVouchers(ctx());
         QVERIFY(list);
         QStringList shown;
         for (const JournalVoucher& v : *list) shown << QStringLiteral("%1=%2").arg(v.denday).arg(v.denno);
@@ -96,7 +99,7 @@ private slots:
         QVERIFY(co_->cn().exec(
             QStringLiteral("UPDATE T_SI_MEISAI SET SIDAY = ? WHERE DENCODE = '00001' AND DENMENO = '001'"), {siday}));
         ScriptedMsgBox box;
-        QVERIFY(BuildSiwakeNikki(range("00000", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00000", "00012", "2010/04/01", "2010/11/15")));
         QCOMPARE(box.count(), 0);
         const auto row = co_->cn().queryOne(QStringLiteral("SELECT DENNO || '|' || SIDAY FROM T_SIALL_OUT ORDER BY rowid"));
         QVERIFY(row && row->size() == 1);
@@ -108,7 +111,7 @@ private slots:
     void theWorkRowsOfARange() {
         ScriptedMsgBox box;
         const auto zeroing = secureDelete();
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QCOMPARE(box.count(), 0);
         QCOMPARE(workRows(),
                  (QStringList{
@@ -123,7 +126,7 @@ private slots:
         QCOMPARE(header(co_->cn()), (QStringList{"", "", "", "", "", "2010/04/01", "2010/11/15", "1", "12"}));
 
         // A second build replaces both tables.
-        QVERIFY(BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15")));
         QCOMPARE(workRows().size(), 3);
         QCOMPARE(header(co_->cn()).mid(5), (QStringList{"2010/11/15", "2010/11/15", "12", "12"}));
         // The build stops zeroing freed pages for its own transaction only.
@@ -153,7 +156,7 @@ private slots:
                  "UPDATE T_SI_MEISAI SET KSKOCODE = '000 ' WHERE DENCODE = '00012' AND DENMENO = '003'",
              })
             QVERIFY2(cn.exec(QString::fromUtf8(sql)), sql);
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QCOMPARE(workRows(),
                  (QStringList{
                      "51|10.04.01|1|001|121|B1|普通預金|みずほ|10000|511||売上高||10000|"
@@ -173,10 +176,10 @@ private slots:
     // A build that fails leaves the tables of the previous build.
     void aFailedBuildKeepsThePreviousOne() {
         const auto zeroing = secureDelete();
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_PRINTKOMOKU")));
         ScriptedMsgBox box;
-        QVERIFY(!BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
+        QVERIFY(!BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15")));
         QVERIFY(box.count() >= 1);
         QCOMPARE(workRows().size(), 6);
         QCOMPARE(secureDelete(), zeroing);
@@ -199,17 +202,20 @@ private slots:
         QFETCH(JournalRange, range);
         QFETCH(QString, message);
         ScriptedMsgBox box;
-        QCOMPARE(CheckJournalRange(range), message.isEmpty());
-        QCOMPARE(box.count(), message.isEmpty() ? 0 : 1);
+        const Result<Done> checked = CheckJournalRange(ctx(), range);
+        QCOMPARE(checked.ok(), message.isEmpty());
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(checked.outcomes.size(), size_t(message.isEmpty() ? 0 : 1));
         if (!message.isEmpty()) {
-            QCOMPARE(box.last().text, message);
-            QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
+            QCOMPARE(checked.outcomes[0].message, message);
+            QCOMPARE(checked.outcomes[0].kind, OutcomeKind::Failed);  // a warning
+            QVERIFY(!checked.outcomes[0].icon);
         }
     }
     // The printed journal book: names and amounts of the sample; a side without
     // an account prints nothing, not even an amount.
     void theReportReadBack() {
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("siwake.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_SIWAKE_NIKKI"), pdf));
@@ -232,7 +238,7 @@ private slots:
     // A journal longer than the report reads at a time: every line once and in
     // order, each voucher's heading once, a sub-account row under its line.
     void aLongJournalReadInOrder() {
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         constexpr int kLines = 1300;
         QVERIFY(co_->cn().exec(QStringLiteral("DELETE FROM T_SIALL_OUT")));
         QVERIFY(co_->cn().exec(
@@ -281,14 +287,14 @@ private slots:
     void theBuildOnItsOwnThread() {
         QFETCH(bool, threads);
         const JournalRange whole = range("00001", "00012", "2010/04/01", "2010/11/15");
-        QVERIFY(BuildSiwakeNikki(whole));
+        QVERIFY(BuildSiwakeNikki(ctx(), whole));
         const QStringList rows = workRows(), head = quotedHeader();
-        QVERIFY(BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15")));
         QVERIFY(workRows() != rows);
         platform::threads::setThreadsAllowed(threads);
         ScriptedMsgBox box;
         {
-            JournalBookBuild build(whole);
+            JournalBookBuild build(ctx(), whole);
             QVERIFY(build.finish());
             QVERIFY(build.done());
         }
@@ -297,17 +303,24 @@ private slots:
         QCOMPARE(box.count(), 0);
 
         QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_PRINTKOMOKU")));
+        QStringList said;
         {
-            JournalBookBuild build(range("00012", "00012", "2010/11/15", "2010/11/15"));
-            QVERIFY(!build.finish());
-            QVERIFY(!build.finish());  // its result kept, said once
+            JournalBookBuild build(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15"));
+            const Result<Done> first = build.finish();
+            QVERIFY(!first);
+            const Result<Done> again = build.finish();
+            QVERIFY(!again);
+            QVERIFY(again.outcomes.empty());  // its result kept, said once
+            // The header writer shows its box itself; the build's own
+            // message comes with the result.
+            for (const auto& m : box.shown()) said << m.text;
+            for (const Outcome& o : first.outcomes) said << o.message;
         }
         platform::threads::setThreadsAllowed(true);
-        QVERIFY(box.count() >= 1);
+        QVERIFY(said.size() >= 1);
         // On its thread the build's own message; on the calling thread also
         // the header writer's, as BuildSiwakeNikki says it.
-        QVERIFY2(box.shown().front().text.contains(QStringLiteral("エラーが発生しました")),
-                 qPrintable(box.shown().front().text));
+        QVERIFY2(said.front().contains(QStringLiteral("エラーが発生しました")), qPrintable(said.front()));
         QCOMPARE(workRows(), rows);
     }
     // The first rows read before the work table (a preview's first page)
@@ -316,20 +329,20 @@ private slots:
     void firstRowsBeforeTheTable() {
         platform::ScriptedMsgBox box;
         const JournalRange whole = range("00001", "00012", "2010/04/01", "2010/11/15");
-        QVERIFY(WriteJournalFirstRows(whole, 3));
-        QVERIFY(BuildSiwakeNikki(whole));
+        QVERIFY(WriteJournalFirstRows(ctx(), whole, 3));
+        QVERIFY(BuildSiwakeNikki(ctx(), whole));
         QVERIFY(workRows().size() > 3);
-        QVERIFY(JournalFirstRowsMatch(3));
-        QVERIFY(JournalFirstRowsMatch(2));
-        QVERIFY(!JournalFirstRowsMatch(4));  // only three were read
-        QVERIFY(WriteJournalFirstRows(whole, 3));
+        QVERIFY(JournalFirstRowsMatch(ctx(), 3));
+        QVERIFY(JournalFirstRowsMatch(ctx(), 2));
+        QVERIFY(!JournalFirstRowsMatch(ctx(), 4));  // only three were read
+        QVERIFY(WriteJournalFirstRows(ctx(), whole, 3));
         QVERIFY(co_->cn().exec(QStringLiteral(
             "UPDATE T_SI_MEISAI SET TEKIYO = 'changed' WHERE rowid ="
             " (SELECT rowid FROM T_SI_MEISAI ORDER BY DENCODE, DENMENO LIMIT 1 OFFSET 1)")));
-        QVERIFY(BuildSiwakeNikki(whole));
-        QVERIFY(JournalFirstRowsMatch(1));
-        QVERIFY(!JournalFirstRowsMatch(3));
-        DropJournalFirstRows();
+        QVERIFY(BuildSiwakeNikki(ctx(), whole));
+        QVERIFY(JournalFirstRowsMatch(ctx(), 1));
+        QVERIFY(!JournalFirstRowsMatch(ctx(), 3));
+        DropJournalFirstRows(ctx());
         QCOMPARE(box.count(), 0);
     }
     // A reader held on the work table reads its rest before any later build,
@@ -341,14 +354,14 @@ private slots:
             ++finished;
             seen = workRows();
         });
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QCOMPARE(finished, 1);
         QVERIFY(seen.isEmpty());  // the table before the build
         const JournalRange one = range("00012", "00012", "2010/11/15", "2010/11/15");
         HoldJournalWorkTable(this, [&] { ++finished; });
         ReleaseJournalWorkTable(this);
-        JournalBookBuild(one).finish();
-        QVERIFY(BuildSiwakeNikki(one));
+        JournalBookBuild(ctx(), one).finish();
+        QVERIFY(BuildSiwakeNikki(ctx(), one));
         QCOMPARE(finished, 1);
     }
     // The report laid out a part at a time gives the document laid out at
@@ -404,10 +417,10 @@ private slots:
     }
     void thePreviewsPdfIsWhatItShows() {
         QFETCH(bool, rebuilt);
-        QVERIFY(BuildSiwakeNikki(range("00001", "00012", "2010/04/01", "2010/11/15")));
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         const auto report = PageReport(QStringLiteral("R_SIWAKE_NIKKI"));
         QVERIFY(report);
-        if (rebuilt) QVERIFY(BuildSiwakeNikki(range("00012", "00012", "2010/11/15", "2010/11/15")));
+        if (rebuilt) QVERIFY(BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
         QVERIFY(report->writePdf(pdf));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ledger/books/tukisyusi.h"
+#include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
 #include "reports/reportregistry.h"
@@ -19,6 +20,8 @@ using platform::ScriptedMsgBox;
 
 class TestTukisyusi : public QObject, protected Year {
     Q_OBJECT
+
+    LedgerContext ctx() { return LedgerContext(&cn(), kCid); }
 
 private slots:
     void initTestCase() {
@@ -41,9 +44,9 @@ private slots:
     // figures of the journal lines; line 25 is the column sums of lines 01 to
     // 24; row D is A - B - C - line 25.
     void theYearAgainstTheJournalLines() {
-        ScriptedMsgBox box;
-        QVERIFY(BuildTukibetu(range("2010/10", "2011/09")));
-        QCOMPARE(box.count(), 0);
+        const Result<Done> built = BuildTukibetu(ctx(), range("2010/10", "2011/09"));
+        QVERIFY(built);
+        QCOMPARE(built.outcomes.size(), size_t(0));
         QCOMPARE(headTexts(), (QStringList{"22", "10 月", "11 月", "12 月", "1 月", "2 月", "3 月", "4 月", "5 月",
                                            "6 月", "7 月", "8 月", "9 月"}));
         Row13 sums{};
@@ -69,7 +72,7 @@ private slots:
     // account 734 renumbered to a free number stays on line 21 with its name.
     void oneMonth() {
         QVERIFY(cn().exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = '799' WHERE KMCODE = '734'")));
-        QVERIFY(BuildTukibetu(range("2011/02", "2011/02")));
+        QVERIFY(BuildTukibetu(ctx(), range("2011/02", "2011/02")));
         QCOMPARE(headTexts().value(1), QStringLiteral("10 月"));
         for (int n = 1; n <= 24; ++n) {
             QCOMPARE(line(QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))), within(expected(n), 4, 4));
@@ -84,16 +87,19 @@ private slots:
     }
     // A build that fails leaves the tables of the previous build.
     void aFailedBuildKeepsThePreviousOne() {
-        QVERIFY(BuildTukibetu(range("2010/10", "2011/09")));
+        QVERIFY(BuildTukibetu(ctx(), range("2010/10", "2011/09")));
         QVERIFY(cn().exec(QStringLiteral("DROP TABLE P_TUKISYUSI_HEAD")));
         ScriptedMsgBox box;
-        QVERIFY(!BuildTukibetu(range("2011/02", "2011/02")));
-        QCOMPARE(box.count(), 1);
-        QCOMPARE(box.last().text, QStringLiteral("データアクセス中にエラーが発生しました(set_hyouji_table)。"));
+        const Result<Done> failed = BuildTukibetu(ctx(), range("2011/02", "2011/02"));
+        QVERIFY(!failed);
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(failed.outcomes.size(), size_t(1));
+        QCOMPARE(failed.outcomes[0].kind, OutcomeKind::Failed);
+        QCOMPARE(failed.outcomes[0].message, QStringLiteral("データアクセス中にエラーが発生しました(set_hyouji_table)。"));
         QCOMPARE(line(QStringLiteral("01")), expected(1));
     }
     void theReportReadBack() {
-        QVERIFY(BuildTukibetu(range("2010/10", "2011/09")));
+        QVERIFY(BuildTukibetu(ctx(), range("2010/10", "2011/09")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("tukisyusi.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_TUKISYUSI"), pdf));
@@ -117,7 +123,7 @@ private slots:
     // sale of 123,456,789.1234, a line of 999,999,999,999.9999 in every month
     // and its total of -999,999,999,999.9999.
     void widestFiguresPrintWhole() {
-        QVERIFY(BuildTukibetu(range("2010/10", "2011/09")));
+        QVERIFY(BuildTukibetu(ctx(), range("2010/10", "2011/09")));
         const qint64 sale = 1234567891234;
         const qint64 widest = 9999999999999999;
         // The head keeps its amounts as the build wrote them.

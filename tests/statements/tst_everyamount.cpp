@@ -10,6 +10,7 @@
 #include <map>
 
 #include "ledger/books/tukisyusi.h"
+#include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/setup/chartofaccounts.h"
 #include "ledger/statements/accountbalances.h"
@@ -367,7 +368,9 @@ private slots:
         };
         for (const auto& l : lines) QVERIFY(c.post(l.day, l.debit, l.credit, l.yen));
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildTukibetu({"2010/04", "2010/04", "2011/03"}));
+        const Result<Done> built = BuildTukibetu(CurrentLedgerContext(), {"2010/04", "2010/04", "2011/03"});
+        QVERIFY(built);
+        QCOMPARE(built.outcomes.size(), size_t(0));
         DeductionBoxes boxes;
         QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));
         QCOMPARE(box.count(), 0);
