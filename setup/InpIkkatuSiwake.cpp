@@ -16,6 +16,7 @@
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 
@@ -196,12 +197,15 @@ void InpIkkatuSiwake::Form_Load() {
     centre();
     setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName()));
     setLoaded(true);
-    if (!LoadPatternCopy()) {  // has shown its message
+    const auto ctx = CurrentLedgerContext();
+    const Result<Done> copied = LoadPatternCopy(ctx);
+    ShowOutcome(copied.outcomes);
+    if (!copied) {
         setLoaded(false);
         return;
     }
-    const auto accounts = PatternAccountEntries();
-    const auto descriptions = accounts ? PatternDescriptionEntries() : std::nullopt;
+    const auto accounts = PatternAccountEntries(ctx);
+    const auto descriptions = accounts ? PatternDescriptionEntries(ctx) : std::nullopt;
     if (!descriptions) {
         platform::MsgBox::show(gstrSoftName,
                                QStringLiteral("WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(msFormInit)。"),
@@ -258,7 +262,9 @@ void InpIkkatuSiwake::msShowSub() {
     txtIkkatuSiwake->setText(QString());
     txtTekiyou->setText(QString());
     mShown = {};
-    const auto found = FindPattern(AccountNumberOf(debit), AccountNumberOf(credit));
+    const Result<std::optional<PatternText>> found =
+        FindPattern(CurrentLedgerContext(), AccountNumberOf(debit), AccountNumberOf(credit));
+    ShowOutcome(found.outcomes);
     if (found && *found) {
         txtIkkatuSiwake->setText((*found)->siname);
         txtTekiyou->setText((*found)->tename);
@@ -287,9 +293,11 @@ bool InpIkkatuSiwake::mfKasikataChk() {
 }
 
 bool InpIkkatuSiwake::mfCreSubChk() {
-    if (PatternPairCheck(mode(), AccountNumberOf(cmbKarikata->currentText()),
-                         AccountNumberOf(cmbKasikata->currentText())))
-        return true;
+    const Result<Done> pair = PatternPairCheck(CurrentLedgerContext(), mode(),
+                                               AccountNumberOf(cmbKarikata->currentText()),
+                                               AccountNumberOf(cmbKasikata->currentText()));
+    ShowOutcome(pair.outcomes);
+    if (pair) return true;
     cmbKasikata->setFocus();
     return false;
 }
@@ -312,13 +320,16 @@ bool InpIkkatuSiwake::mfInputChk() {
 
 void InpIkkatuSiwake::cmdTouroku_Click() {
     if (!mfInputChk()) return;
-    if (ApplyPattern(mode(), AccountNumberOf(cmbKarikata->currentText()), AccountNumberOf(cmbKasikata->currentText()),
-                     txtIkkatuSiwake->text(), txtTekiyou->text()))
-        msClearForm();
+    const Result<Done> applied =
+        ApplyPattern(CurrentLedgerContext(), mode(), AccountNumberOf(cmbKarikata->currentText()),
+                     AccountNumberOf(cmbKasikata->currentText()), txtIkkatuSiwake->text(), txtTekiyou->text());
+    ShowOutcome(applied.outcomes);
+    if (applied) msClearForm();
 }
 
 void InpIkkatuSiwake::cmdHyouji_Click() {
-    const auto rows = PatternCopyHasRows();
+    const Result<bool> rows = PatternCopyHasRows(CurrentLedgerContext());
+    ShowOutcome(rows.outcomes);
     if (!rows) return;
     if (!*rows) {
         platform::MsgBox::show(gstrSoftName, QStringLiteral("該当データがありません。"), platform::MsgIcon::Warning);
@@ -357,6 +368,6 @@ void InpIkkatuSiwake::Form_Unload(bool& cancel) {
         cancel = true;
         return;
     }
-    // A failed write-back has said so and kept the stored patterns.
-    WriteBackPatterns();
+    // A failed write-back says so and keeps the stored patterns.
+    ShowOutcome(WriteBackPatterns(CurrentLedgerContext()).outcomes);
 }

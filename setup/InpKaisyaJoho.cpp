@@ -20,6 +20,7 @@
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/company.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/setup/companyrules.h"
 #include "ledger/setup/companystore.h"
@@ -332,7 +333,7 @@ void InpKaisyaJoho::Form_Activate() {
 
 // The period can no longer change once a day voucher carries a cash balance.
 bool InpKaisyaJoho::lock_period() {
-    const int locked = PeriodLocked(TheSession().cid());
+    const int locked = PeriodLocked(CurrentLedgerContext());
     if (locked < 0) {
         warn(QStringLiteral("T_SIWAKEデータのアクセス中にエラーが発生しました(Form_Load)。"));
         return false;
@@ -345,7 +346,9 @@ bool InpKaisyaJoho::lock_period() {
 }
 
 void InpKaisyaJoho::lock_when_full() {
-    if (kaisha_num_check()) return;
+    const Result<Done> room = kaisha_num_check(CurrentLedgerContext());
+    ShowOutcome(room.outcomes);
+    if (room) return;
     for (QWidget* w : std::initializer_list<QWidget*>{txtKaisyaName, txtKaisyaFurigana, txtYubin, txtJyusho1,
                                                       txtJyusho2, txtTodohuken, txtFax, txtTel, txtDaihyoName,
                                                       txtDaihyoFurigana, txtDaihyoYakusyoku, Frame4}) {
@@ -360,7 +363,7 @@ void InpKaisyaJoho::lock_when_full() {
 
 bool InpKaisyaJoho::set_data_to_form() {
     CompanyRecord r;
-    const ReadResult read = ReadCompany(TheSession().cid(), r);
+    const ReadResult read = ReadCompany(CurrentLedgerContext(), r);
     if (read == ReadResult::Failed) {
         warn(QStringLiteral("会社情報マスタのアクセス中にエラーが発生した(set_data_to_form)。"));
         return false;
@@ -531,7 +534,8 @@ void InpKaisyaJoho::cmdTouroku_Click() {
         return;
     }
 
-    const QString cid = get_new_cid();
+    const auto ctx = CurrentLedgerContext();
+    const QString cid = get_new_cid(ctx);
     if (cid.isEmpty()) {
         ShowDbAccessError(QStringLiteral("get_new_cid"));
         return;
@@ -543,7 +547,9 @@ void InpKaisyaJoho::cmdTouroku_Click() {
     const CompanyRecord r = record_from_form(cid);
 
     platform::Hourglass busy;
-    if (!InsertCompany(r)) return;  // the writer has shown its message; the screen stays as typed
+    const Result<Done> inserted = InsertCompany(ctx, r);
+    ShowOutcome(inserted.outcomes);
+    if (!inserted) return;  // the writer has shown its message; the screen stays as typed
     // The list shows the name as stored.
     if (CompanyList* list = TheCompanyList()) list->addCompany(cid, Trim(r.company));
     clear_new_form();
@@ -577,8 +583,11 @@ CompanyRecord InpKaisyaJoho::record_from_form(const QString& cid) const {
 }
 
 bool InpKaisyaJoho::update_data() {
-    const CompanyRecord r = record_from_form(TheSession().cid());
-    if (!UpdateCompany(r)) {
+    const auto ctx = CurrentLedgerContext();
+    const CompanyRecord r = record_from_form(ctx.cid);
+    const Result<Done> updated = UpdateCompany(ctx, r);
+    ShowOutcome(updated.outcomes);
+    if (!updated) {
         warn(DbAccessErrorText(QStringLiteral("update_data")));
         return false;
     }
@@ -626,7 +635,9 @@ void InpKaisyaJoho::cmdDelete_Click() {
     if (answer != platform::vbOK) return;
 
     platform::Hourglass busy;
-    if (!DeleteCompany(TheSession().cid())) {
+    const Result<Done> deleted = DeleteCompany(CurrentLedgerContext());
+    ShowOutcome(deleted.outcomes);
+    if (!deleted) {
         busy.restore();
         ShowDbAccessError(QStringLiteral("cmdDelete_Click"));
         return;
@@ -668,7 +679,9 @@ void InpKaisyaJoho::cmdQuestion1_Click() {
 
 void InpKaisyaJoho::unload_form() {
     platform::Hourglass busy;
-    if (RefreshCurrentCompany()) SwitchSession({.year = CurrentSessionYear()});
+    const Result<Done> refreshed = RefreshCurrentCompany(CurrentLedgerContext());
+    ShowOutcome(refreshed.outcomes);
+    if (refreshed) SwitchSession({.year = CurrentSessionYear()});
 }
 
 void InpKaisyaJoho::Form_Unload(bool& cancel) {

@@ -12,6 +12,7 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
@@ -251,7 +252,9 @@ void InpKanjokamokuCh::Form_Load() {
 }
 
 bool InpKanjokamokuCh::show_kamoku_data() {
-    const std::optional<AccountEdit> e = LoadAccountEdit(mKocode);
+    const auto ctx = CurrentLedgerContext();
+    const Result<AccountEdit> e = LoadAccountEdit(ctx, mKocode);
+    ShowOutcome(e.outcomes);
     if (!e) return false;
     mLoaded = *e;
     if (e->found) {
@@ -397,7 +400,7 @@ void InpKanjokamokuCh::cmdCancel_Click() {
 }
 
 void InpKanjokamokuCh::cmdTouroku_Click() {
-    CheckAccountEdit(currentEdit());
+    ShowOutcome(CheckAccountEdit(CurrentLedgerContext(), currentEdit()).outcomes);
 }
 
 void InpKanjokamokuCh::cmdBack_Click() {
@@ -414,9 +417,11 @@ void InpKanjokamokuCh::Form_Unload(bool& cancel) {
         return;
     }
     const AccountEdit e = currentEdit();
-    const EditRefusal refusal = CheckAccountEdit(e);
-    if (!refusal.text.isEmpty()) {
-        if (refusal.duplicate) txtKamokuCode->setFocus();
+    const auto ctx = CurrentLedgerContext();
+    const Result<EditRefusal> refusal = CheckAccountEdit(ctx, e);
+    ShowOutcome(refusal.outcomes);
+    if (!refusal || *refusal != EditRefusal::None) {
+        if (refusal && *refusal == EditRefusal::Duplicate) txtKamokuCode->setFocus();
         cancel = true;
         return;
     }
@@ -438,7 +443,9 @@ void InpKanjokamokuCh::Form_Unload(bool& cancel) {
     // A failed save has shown why; the user may close without saving (a full
     // or read-only disk would otherwise keep the screen open for good) or stay
     // with what was typed.
-    if (!SaveAccountEdit(toSave)) {
+    const Result<Done> stored = SaveAccountEdit(ctx, toSave);
+    ShowOutcome(stored.outcomes);
+    if (!stored) {
         if (platform::MsgBox::show(gstrSoftName, kAskCloseUnsaved, platform::MsgIcon::Question,
                                    platform::MsgButtons::YesNo, 2) != platform::vbYes)
             cancel = true;

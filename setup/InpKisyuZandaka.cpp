@@ -10,6 +10,7 @@
 #include "kernel/session.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/setup/openingbalances.h"
 #include "platform/hourglass.h"
@@ -165,8 +166,9 @@ void InpKisyuZandaka::Form_Load() {
     mChanged = false;
     setWindowTitle(platform::Form::caption(kKisyuCaption, TheSession().companyName(), TheSession().nendo()));
 
-    const auto setting = ReadKisyuzanSetting();
-    const auto accounts = setting ? KisyuzanAccounts() : std::nullopt;
+    const auto ctx = CurrentLedgerContext();
+    const auto setting = ReadKisyuzanSetting(ctx);
+    const auto accounts = setting ? KisyuzanAccounts(ctx) : std::nullopt;
     if (!setting || !accounts) {
         ShowDbAccessError(QStringLiteral("Form_Load"));
         return;
@@ -198,7 +200,8 @@ void InpKisyuZandaka::Form_Load() {
 }
 
 bool InpKisyuZandaka::showTotals() {
-    const auto totals = ReadKisyuzanTotals();
+    const Result<KisyuzanTotals> totals = ReadKisyuzanTotals(CurrentLedgerContext());
+    ShowOutcome(totals.outcomes);
     if (!totals) return false;
     txtKarikei->setValue(totals->karikei);
     txtKasikei->setValue(totals->kasikei);
@@ -216,7 +219,9 @@ void InpKisyuZandaka::spdSS_Change(int row, int col) {
         // An emptied cell is no amount: nothing is stored.
         warnKisyu(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
     } else {
-        saved = SaveKisyuzan(spdSS->text(row, colKocode), *amount);
+        const Result<Done> stored = SaveKisyuzan(CurrentLedgerContext(), spdSS->text(row, colKocode), *amount);
+        ShowOutcome(stored.outcomes);
+        saved = stored.ok();
     }
     if (!saved) {
         // The cell shows what is stored, never what failed to be.
@@ -228,17 +233,20 @@ void InpKisyuZandaka::spdSS_Change(int row, int col) {
 }
 
 void InpKisyuZandaka::cmdClear_Click() {
-    QString account;
-    const std::optional<bool> blocked = ClearBlockingAccount(account);
-    if (!blocked) return;
-    if (*blocked) {
-        warnKisyu(ClearRefusalText(account));
+    const auto ctx = CurrentLedgerContext();
+    const Result<std::optional<QString>> blocking = ClearBlockingAccount(ctx);
+    ShowOutcome(blocking.outcomes);
+    if (!blocking) return;
+    if (*blocking) {
+        warnKisyu(ClearRefusalText(**blocking));
         return;
     }
     if (platform::MsgBox::show(gstrSoftName, QStringLiteral("期首残高を０クリアします"), platform::MsgIcon::Warning,
                                platform::MsgButtons::OkCancel, 2) != platform::vbOK)
         return;
-    if (!ClearKisyuzan()) return;
+    const Result<Done> cleared = ClearKisyuzan(ctx);
+    ShowOutcome(cleared.outcomes);
+    if (!cleared) return;
 
     spdSS->setRedraw(false);
     for (int row = 1; row <= spdSS->maxRows(); ++row) spdSS->setAmount(row, colKisyuzan, Currency());
@@ -275,12 +283,17 @@ bool InpKisyuZandaka::unload_form() {
             }
         }
     }
-    const auto mismatch = FindSubAccountMismatch();
+    const auto ctx = CurrentLedgerContext();
+    const Result<std::optional<SubAccountMismatch>> mismatch = FindSubAccountMismatch(ctx);
+    ShowOutcome(mismatch.outcomes);
     if (!mismatch) return false;
     if (mismatch->has_value()) {
         warnKisyu(SubAccountMismatchText(**mismatch));
         return false;
     }
     platform::Hourglass busy;
-    return SaveKisyuzanOnLeaving(mKisyu, mChanged, txtRate->valueOrZero().toText().toDouble());
+    const Result<Done> stored =
+        SaveKisyuzanOnLeaving(ctx, mKisyu, mChanged, txtRate->valueOrZero().toText().toDouble());
+    ShowOutcome(stored.outcomes);
+    return stored.ok();
 }

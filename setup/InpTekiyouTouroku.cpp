@@ -13,6 +13,7 @@
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 
@@ -114,7 +115,9 @@ void InpTekiyouTouroku::Form_Load() {
     lblReadMe2->setText(QStringLiteral("摘要名称は、全角２０文字までです。"));
     setWindowTitle(platform::Form::caption(kTekiyoCaption, TheSession().companyName()));
     setLoaded(true);
-    if (!mList.load()) {
+    const Result<Done> loaded = mList.load(CurrentLedgerContext());
+    ShowOutcome(loaded.outcomes);
+    if (!loaded) {
         setLoaded(false);
         return;
     }
@@ -173,13 +176,17 @@ void InpTekiyouTouroku::cmdTouroku_Click() {
         msSetFocus();
         return;
     }
-    if (!mList.apply(m, txtTekiyou->text(), cmbTekiyou->currentText())) return;
+    const Result<Done> applied =
+        mList.apply(CurrentLedgerContext(), m, txtTekiyou->text(), cmbTekiyou->currentText());
+    ShowOutcome(applied.outcomes);
+    if (!applied) return;
     fillList();
     msClearForm();
 }
 
 void InpTekiyouTouroku::cmdHyouji_Click() {
-    const auto rows = TekiyoCopyHasRows();
+    const Result<bool> rows = TekiyoCopyHasRows(CurrentLedgerContext());
+    ShowOutcome(rows.outcomes);
     if (!rows) return;
     if (!*rows) {
         platform::MsgBox::show(gstrSoftName, QStringLiteral("該当データがありません。"), platform::MsgIcon::Warning);
@@ -216,6 +223,6 @@ void InpTekiyouTouroku::Form_Unload(bool& cancel) {
         cancel = true;
         return;
     }
-    // A failed write-back has said so and kept the stored descriptions.
-    TekiyoList::writeBack();
+    // A failed write-back says so and keeps the stored descriptions.
+    ShowOutcome(TekiyoList::writeBack(CurrentLedgerContext()).outcomes);
 }

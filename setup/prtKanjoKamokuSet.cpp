@@ -14,6 +14,7 @@
 #include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/setup/chartofaccounts.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
@@ -202,7 +203,8 @@ void prtKanjoKamokuSet::Form_Load() {
 }
 
 bool prtKanjoKamokuSet::showCascade(const QString& dai, const QString& chu, const QString& syo) {
-    const std::optional<ChartCascade> c = ReadChartCascade(dai, chu, syo);
+    const Result<ChartCascade> c = ReadChartCascade(CurrentLedgerContext(), dai, chu, syo);
+    ShowOutcome(c.outcomes);
     if (!c) {
         setLoaded(false);
         return false;
@@ -297,14 +299,18 @@ void prtKanjoKamokuSet::cmdDelete_Click() {
         return;
     // The row is blanked only once the retire is stored; after a failure it
     // keeps showing the stored account.
-    if (!RetireAccount(rowValues(row))) return;
+    const Result<Done> retired = RetireAccount(CurrentLedgerContext(), rowValues(row));
+    ShowOutcome(retired.outcomes);
+    if (!retired) return;
     spdSS->setText(row, colKmcode, QString());
     spdSS->setText(row, colKanname, QString());
 }
 
 void prtKanjoKamokuSet::cmdInsatu_Click() {
     platform::Hourglass busy;
-    if (!FillKanjoPrint()) return;
+    const Result<Done> filled = FillKanjoPrint(CurrentLedgerContext());
+    ShowOutcome(filled.outcomes);
+    if (!filled) return;
     PrintAccessReport(QStringLiteral("R_KANJO_LISTH"), kReportPrint);
 }
 

@@ -1,7 +1,5 @@
-#include "kernel/session.h"
 #include "ledger/setup/chartofaccounts.h"
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
@@ -9,13 +7,8 @@
 #include "ledger/core/records.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
-
-void warn(const QString& text, const QString& title = gstrSoftName) {
-    platform::MsgBox::show(title, text, platform::MsgIcon::Warning);
-}
 
 QString kanjoFailure(const char* where) {
     return QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(%1)。").arg(QLatin1String(where));
@@ -23,9 +16,9 @@ QString kanjoFailure(const char* where) {
 
 }  // namespace
 
-std::optional<std::vector<ChartClass>> ChartClasses(const QString& bunCode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(
+std::optional<std::vector<ChartClass>> ChartClasses(const LedgerContext& ctx, const QString& bunCode) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT KANNAME, KOCODE FROM T_KANJO WHERE SYORIKBN = '2' AND SIYOU = 'Y'"
                        " AND BUNCODE = ? ORDER BY KOCODE"),
         {bunCode});
@@ -39,18 +32,18 @@ QString ChartAccount::sideText() const {
     return taikbn.trimmed().toInt() == 0 ? QStringLiteral("借方") : QStringLiteral("貸方");
 }
 
-std::optional<std::vector<ChartAccount>> ClassAccounts(const QString& classCode) {
+std::optional<std::vector<ChartAccount>> ClassAccounts(const LedgerContext& ctx, const QString& classCode) {
     std::optional<platform::Rows> rows;
-    if (gcnKaikei) {
+    if (ctx.cn) {
         // KMCODE is TEXT: the order is text order, "101" before "11".
-        rows = gcnKaikei->query(
+        rows = ctx.cn->query(
             QStringLiteral("SELECT KANNAME, KOCODE, KMCODE, TAIKBN, JUN, HOJOSET FROM T_KANJO"
                            " WHERE SYORIKBN = '0' AND BUNCODE = ? AND KMCODE <> '' AND SIYOU = 'Y'"
                            " ORDER BY KMCODE"),
             {classCode});
     }
     if (!rows) {
-        warn(kanjoFailure("set_sheet_data"));
+        ctx.fail(kanjoFailure("set_sheet_data"));
         return std::nullopt;
     }
     std::vector<ChartAccount> accounts;
@@ -61,7 +54,8 @@ std::optional<std::vector<ChartAccount>> ClassAccounts(const QString& classCode)
     return accounts;
 }
 
-std::optional<ChartCascade> ReadChartCascade(const QString& dai, const QString& chu, const QString& syo) {
+Result<ChartCascade> ReadChartCascade(const LedgerContext& ctx, const QString& dai, const QString& chu,
+                                      const QString& syo) {
     ChartCascade c;
     c.daiCode = c.chuCode = c.syoCode = QStringLiteral("0");
     // Picks the wanted entry, or the first; empty when the list is.
@@ -70,30 +64,30 @@ std::optional<ChartCascade> ReadChartCascade(const QString& dai, const QString& 
             if (e.kocode == wanted) return e.kocode;
         return list.empty() ? QString() : list.front().kocode;
     };
-    auto dais = ChartClasses(QString::fromLatin1(chart::kTopClass));
+    auto dais = ChartClasses(ctx, QString::fromLatin1(chart::kTopClass));
     if (!dais) {
-        warn(kanjoFailure("Form_Load"));
-        return std::nullopt;
+        ctx.fail(kanjoFailure("Form_Load"));
+        return ctx.failed<ChartCascade>();
     }
     c.dai = std::move(*dais);
     const QString d = pick(c.dai, dai);
-    if (d.isEmpty()) return c;
+    if (d.isEmpty()) return ctx.result(std::move(c));
     c.daiCode = d;
     c.accountsClass = d;
-    auto chus = ChartClasses(d);
+    auto chus = ChartClasses(ctx, d);
     if (!chus) {
-        warn(kanjoFailure("cmbDaiBunrui_Click"));
-        return std::nullopt;
+        ctx.fail(kanjoFailure("cmbDaiBunrui_Click"));
+        return ctx.failed<ChartCascade>();
     }
     c.chu = std::move(*chus);
     const QString m = pick(c.chu, chu);
     if (!m.isEmpty()) {
         c.chuCode = m;
         c.accountsClass = m;
-        auto syos = ChartClasses(m);
+        auto syos = ChartClasses(ctx, m);
         if (!syos) {
-            warn(kanjoFailure("cmbChuBunrui_Click"));
-            return std::nullopt;
+            ctx.fail(kanjoFailure("cmbChuBunrui_Click"));
+            return ctx.failed<ChartCascade>();
         }
         c.syo = std::move(*syos);
         const QString s = pick(c.syo, syo);
@@ -102,30 +96,30 @@ std::optional<ChartCascade> ReadChartCascade(const QString& dai, const QString& 
             c.accountsClass = s;
         }
     }
-    auto accounts = ClassAccounts(c.accountsClass);
-    if (!accounts) return std::nullopt;
+    auto accounts = ClassAccounts(ctx, c.accountsClass);
+    if (!accounts) return ctx.failed<ChartCascade>();
     c.accounts = std::move(*accounts);
-    return c;
+    return ctx.result(std::move(c));
 }
 
-bool save_data(const ChartRowValues& row, const QString& siyou) {
+bool save_data(const LedgerContext& ctx, const ChartRowValues& row, const QString& siyou) {
     const platform::Params values{StoredText(row.kmcode), StoredText(row.kanName), row.jun, row.hojoset, siyou,
                                   row.kocode};
-    if (!gcnKaikei ||
-        !gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?,"
-                                        " SIYOU = ? WHERE KOCODE = ?"),
-                         values) ||
-        !gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?,"
-                                        " SIYOU = ? WHERE KOCODE = ? AND CID = ?"),
-                         values + platform::Params{TheSession().cid()})) {
-        warn(kanjoFailure("save_data"));
+    if (!ctx.cn ||
+        !ctx.cn->exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?,"
+                                     " SIYOU = ? WHERE KOCODE = ?"),
+                      values) ||
+        !ctx.cn->exec(QStringLiteral("UPDATE T_KISYUZAN SET KMCODE = ?, KANNAME = ?, JUN = ?, HOJOSET = ?,"
+                                     " SIYOU = ? WHERE KOCODE = ? AND CID = ?"),
+                      values + platform::Params{ctx.cid})) {
+        ctx.fail(kanjoFailure("save_data"));
         return false;
     }
     return true;
 }
 
-std::optional<QString> RetireRefusal(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<QString> RetireRefusal(const LedgerContext& ctx, const QString& kocode) {
+    if (!ctx.cn) return std::nullopt;
     // Every book, statement and the summation read accounts in use only, so
     // an account that still carries an amount would drop it from all of them.
     const struct {
@@ -143,7 +137,7 @@ std::optional<QString> RetireRefusal(const QString& kocode) {
          "期首残高のある補助科目"},
     };
     for (const auto& t : tests) {
-        const auto used = gcnKaikei->scalar(QString::fromLatin1(t.sql), {TheSession().cid(), kocode});
+        const auto used = ctx.cn->scalar(QString::fromLatin1(t.sql), {ctx.cid, kocode});
         if (!used) return std::nullopt;
         if (used->toInt() != 0)
             return QStringLiteral("この勘定科目には%1があるため、削除できません。").arg(QString::fromUtf8(t.reason));
@@ -151,37 +145,26 @@ std::optional<QString> RetireRefusal(const QString& kocode) {
     return QString();
 }
 
-bool RetireAccount(const ChartRowValues& row) {
+Result<Done> RetireAccount(const LedgerContext& ctx, const ChartRowValues& row) {
+    const auto failed = [&ctx](const QString& text) {
+        ctx.fail(text);
+        return ctx.failed();
+    };
     // A row without an account (an empty grid row) names no chart row to
     // write: refused as a failed save, nothing is stored.
-    if (row.kocode.trimmed().isEmpty()) {
-        warn(kanjoFailure("save_data"));
-        return false;
-    }
-    if (!gcnKaikei) return save_data(row, QStringLiteral("N"));
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started()) {
-        warn(kanjoFailure("save_data"));
-        return false;
-    }
-    const auto refusal = RetireRefusal(row.kocode);
-    if (!refusal) {
-        warn(kanjoFailure("save_data"));
-        return false;
-    }
-    if (!refusal->isEmpty()) {
-        warn(*refusal);
-        return false;
-    }
+    if (row.kocode.trimmed().isEmpty()) return failed(kanjoFailure("save_data"));
+    if (!ctx.cn) return failed(kanjoFailure("save_data"));
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started()) return failed(kanjoFailure("save_data"));
+    const auto refusal = RetireRefusal(ctx, row.kocode);
+    if (!refusal) return failed(kanjoFailure("save_data"));
+    if (!refusal->isEmpty()) return failed(*refusal);
     ChartRowValues retired = row;
     retired.kmcode.clear();
     retired.kanName.clear();
-    if (!save_data(retired, QStringLiteral("N"))) return false;
-    if (!tx.commit()) {
-        warn(kanjoFailure("save_data"));
-        return false;
-    }
-    return true;
+    if (!save_data(ctx, retired, QStringLiteral("N"))) return ctx.failed();
+    if (!tx.commit()) return failed(kanjoFailure("save_data"));
+    return ctx.done();
 }
 
 bool SubAccountsAllowed(const QString& kmcode) {
@@ -189,15 +172,15 @@ bool SubAccountsAllowed(const QString& kmcode) {
            kmcode > QLatin1String(chart::number::kNoSubAccountBand.last);
 }
 
-std::optional<AccountEdit> LoadAccountEdit(const QString& kocode) {
-    const auto fail = [] {
-        warn(QStringLiteral("補助科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
-        return std::nullopt;
+Result<AccountEdit> LoadAccountEdit(const LedgerContext& ctx, const QString& kocode) {
+    const auto fail = [&ctx] {
+        ctx.fail(QStringLiteral("補助科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
+        return ctx.failed<AccountEdit>();
     };
-    if (!gcnKaikei) return fail();
+    if (!ctx.cn) return fail();
     AccountEdit e;
     e.kocode = kocode;
-    const auto row = gcnKaikei->queryOne(
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT KMCODE, KANNAME, JUN, KISYUZAN, SYORIKBN, TOCODE, BUNCODE, SIYOU, HOJOSET"
                        " FROM T_KANJO WHERE KOCODE = ?"),
         {kocode});
@@ -217,15 +200,15 @@ std::optional<AccountEdit> LoadAccountEdit(const QString& kocode) {
         hojoset = row->text("HOJOSET");
     }
     for (auto [code, name] : {std::pair{e.bunCode, &e.bunName}, std::pair{e.toCode, &e.toName}}) {
-        const auto r = gcnKaikei->queryOne(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {code});
+        const auto r = ctx.cn->queryOne(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {code});
         if (!r) return fail();
         if (r->size() > 0) *name = r->text("KANNAME");
     }
-    if (!SubAccountsAllowed(e.kmcode)) return e;
-    const auto subs = gcnKaikei->query(
+    if (!SubAccountsAllowed(e.kmcode)) return ctx.result(std::move(e));
+    const auto subs = ctx.cn->query(
         QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU"
                        " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOKOCODE"),
-        {TheSession().cid(), kocode});
+        {ctx.cid, kocode});
     if (!subs) return fail();
     for (const platform::Row& r : *subs) {
         const int slot = r.text("HOKOCODE").trimmed().toInt();
@@ -238,7 +221,7 @@ std::optional<AccountEdit> LoadAccountEdit(const QString& kocode) {
         s = {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')), e.kmcode + QString::number(i + 1), {}, {}};
     }
     e.hojoOn = hojoset == QLatin1String("Y");
-    return e;
+    return ctx.result(std::move(e));
 }
 
 QString SubAccountSumText(const QString& kanName, Currency sum) {
@@ -246,57 +229,53 @@ QString SubAccountSumText(const QString& kanName, Currency sum) {
            sum.toDisplay(0) + QStringLiteral(" です");
 }
 
-EditRefusal CheckAccountEdit(const AccountEdit& e) {
+Result<EditRefusal> CheckAccountEdit(const LedgerContext& ctx, const AccountEdit& e) {
     if (!e.kmcode.trimmed().isEmpty()) {
         std::optional<platform::Row> other;
-        if (gcnKaikei) {
-            other = gcnKaikei->queryOne(
+        if (ctx.cn) {
+            other = ctx.cn->queryOne(
                 QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE KMCODE = ? AND KOCODE <> ? LIMIT 1"),
                 {e.kmcode, e.kocode});
         }
         if (!other) {
             // A check that could not read the chart never lets the save through.
-            const QString text = kanjoFailure("check_input");
-            warn(text);
-            return {text, gstrSoftName, false};
+            ctx.fail(kanjoFailure("check_input"));
+            return ctx.failed<EditRefusal>();
         }
         if (other->size() > 0) {
-            const QString text = QStringLiteral("科目コードが重複しています");
-            warn(text);
-            return {text, gstrSoftName, true};
+            ctx.fail(QStringLiteral("科目コードが重複しています"));
+            return ctx.result(EditRefusal::Duplicate);
         }
     }
     if (e.hojoOn) {
         Currency sum;
         for (const SubAccountSlot& s : e.hojo) sum += s.kisyuzan;
         if (sum != e.kisyuzan) {
-            const QString text = SubAccountSumText(e.kanName, sum);
-            const QString title = QStringLiteral("会計ソフト");
-            warn(text, title);
-            return {text, title, false};
+            ctx.fail(SubAccountSumText(e.kanName, sum), QStringLiteral("会計ソフト"));
+            return ctx.result(EditRefusal::Balances);
         }
     }
-    return {};
+    return ctx.result(EditRefusal::None);
 }
 
-bool SaveAccountEdit(const AccountEdit& e) {
-    const auto fail = [] {
-        warn(QStringLiteral("補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。"));
-        return false;
+Result<Done> SaveAccountEdit(const LedgerContext& ctx, const AccountEdit& e) {
+    const auto fail = [&ctx] {
+        ctx.fail(QStringLiteral("補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。"));
+        return ctx.failed();
     };
-    if (!gcnKaikei) return fail();
-    platform::Transaction tx(*gcnKaikei);
+    if (!ctx.cn) return fail();
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) return fail();
     const ChartRowValues row{e.kocode, e.kmcode, e.kanName, e.jun,
                              e.hojoOn ? QStringLiteral("Y") : QStringLiteral("N")};
-    if (!save_data(row, QStringLiteral("Y"))) return fail();
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"),
-                         {TheSession().cid(), e.kocode}))
+    if (!save_data(ctx, row, QStringLiteral("Y"))) return fail();
+    if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ?"),
+                      {ctx.cid, e.kocode}))
         return fail();
     for (const SubAccountSlot& s : e.hojo) {
         if (s.honame.trimmed().isEmpty()) continue;
         SubAccount sub;
-        sub.cid = TheSession().cid();
+        sub.cid = ctx.cid;
         sub.kankocode = e.kocode;
         sub.hokocode = s.hokocode;
         sub.hocode = s.hocode;
@@ -310,7 +289,7 @@ bool SaveAccountEdit(const AccountEdit& e) {
     if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
         return fail();
-    return tx.commit() ? true : fail();
+    return tx.commit() ? ctx.done() : fail();
 }
 
 bool HasHiddenSubAccountBalances(const AccountEdit& e) {
@@ -320,12 +299,12 @@ bool HasHiddenSubAccountBalances(const AccountEdit& e) {
     return false;
 }
 
-bool FillKanjoPrint() {
-    const auto fail = [] {
-        warn(QStringLiteral("データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。"));
-        return false;
+Result<Done> FillKanjoPrint(const LedgerContext& ctx) {
+    const auto fail = [&ctx] {
+        ctx.fail(QStringLiteral("データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。"));
+        return ctx.failed();
     };
-    if (!gcnKaikei) return fail();
+    if (!ctx.cn) return fail();
     // One statement per depth of the class tree, from the top classes
     // (BUNCODE chart::kTopClass, bound). The class joins act as inner
     // joins through their SYORIKBN conditions; only the counter account's join
@@ -359,9 +338,9 @@ bool FillKanjoPrint() {
         " LEFT JOIN T_KANJO AS K_1 ON K_3.AICODE = K_1.KOCODE"
         " WHERE K_3.KMCODE <> '' AND K.BUNCODE = ? AND K.SYORIKBN = '2' AND K_3.SIYOU = 'Y'",
     };
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM WK_KANJO_PRINT"))) return fail();
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started() || !ctx.cn->exec(QStringLiteral("DELETE FROM WK_KANJO_PRINT"))) return fail();
     for (const char* sql : kFills)
-        if (!gcnKaikei->exec(QString::fromLatin1(sql), {QString::fromLatin1(chart::kTopClass)})) return fail();
-    return tx.commit() ? true : fail();
+        if (!ctx.cn->exec(QString::fromLatin1(sql), {QString::fromLatin1(chart::kTopClass)})) return fail();
+    return tx.commit() ? ctx.done() : fail();
 }

@@ -10,14 +10,16 @@
 // only the per-company columns of existing rows change, always in T_KANJO and
 // in the company's saved chart T_KISYUZAN together.
 //
-// Every message is a warning box titled gstrSoftName unless said otherwise; a
-// function that returns false or nullopt has shown its own.
+// Every message is told to the context as a warning titled with the program's
+// name unless said otherwise; an action that fails returns what it told.
 
 #include <QString>
 #include <array>
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 // A class entry of one of the three class lists.
@@ -27,8 +29,8 @@ struct ChartClass {
 };
 
 // The classes in use directly under a class (BUNCODE), by KOCODE; "000" gives
-// the large classes. nullopt when the read failed; shows no message.
-std::optional<std::vector<ChartClass>> ChartClasses(const QString& bunCode);
+// the large classes. nullopt when the read failed; tells no message.
+std::optional<std::vector<ChartClass>> ChartClasses(const LedgerContext& ctx, const QString& bunCode);
 
 // One posting account of the chart grid.
 struct ChartAccount {
@@ -43,9 +45,9 @@ struct ChartAccount {
 };
 
 // The numbered posting accounts in use directly under a class, by KMCODE in
-// text order ("101" before "11"). nullopt when the read failed; shows
+// text order ("101" before "11"). nullopt when the read failed, after telling
 // "勘定科目マスタのアクセス中にエラーが発生しました(set_sheet_data)。".
-std::optional<std::vector<ChartAccount>> ClassAccounts(const QString& classCode);
+std::optional<std::vector<ChartAccount>> ClassAccounts(const LedgerContext& ctx, const QString& classCode);
 
 // What the three class lists and the grid show for a chosen large class and,
 // optionally, middle and small class (empty: the first entry of the list).
@@ -58,11 +60,11 @@ struct ChartCascade {
     QString accountsClass;              // the class whose accounts are listed
     std::vector<ChartAccount> accounts;
 };
-// nullopt after a failed read, with the message of the step that failed
+// No value after a failed read, with the message of the step that failed
 // ("...(Form_Load)。", "(cmbDaiBunrui_Click)", "(cmbChuBunrui_Click)" or
 // "(set_sheet_data)").
-std::optional<ChartCascade> ReadChartCascade(const QString& dai = {}, const QString& chu = {},
-                                             const QString& syo = {});
+Result<ChartCascade> ReadChartCascade(const LedgerContext& ctx, const QString& dai = {}, const QString& chu = {},
+                                      const QString& syo = {});
 
 // The grid's least number of rows; a longer class gets one row per account.
 constexpr int kChartMinRows = 13;
@@ -81,21 +83,21 @@ struct ChartRowValues {
 
 // Writes a chart row into T_KANJO and the company's T_KISYUZAN row, with SIYOU
 // := siyou. Opens no transaction: the caller runs it inside its own. On a
-// failure shows "勘定科目マスタのアクセス中にエラーが発生しました(save_data)。".
-bool save_data(const ChartRowValues& row, const QString& siyou);
+// failure tells "勘定科目マスタのアクセス中にエラーが発生しました(save_data)。".
+bool save_data(const LedgerContext& ctx, const ChartRowValues& row, const QString& siyou);
 
 // Why an account may not be retired, empty when it may: journal lines in the
 // open year or in the kept previous year, an opening balance, or a
 // sub-account with an opening balance. nullopt when the read failed (no
 // message).
-std::optional<QString> RetireRefusal(const QString& kocode);
+std::optional<QString> RetireRefusal(const LedgerContext& ctx, const QString& kocode);
 
 // Retires an account in one transaction: number and name emptied, SIYOU "N",
 // order, sub-account flag and sub-accounts kept. An account that still
 // carries an amount (RetireRefusal) is refused with a message that says why,
 // and nothing is stored. A row without an internal code (an empty grid row)
 // is refused with the save_data message and writes nothing.
-bool RetireAccount(const ChartRowValues& row);
+Result<Done> RetireAccount(const LedgerContext& ctx, const ChartRowValues& row);
 
 // ---- The account editor
 
@@ -127,19 +129,17 @@ struct AccountEdit {
 // Loads an account and its sub-accounts: stored slots go to the slot of their
 // HOKOCODE, empty slots offer the account's number followed by the slot digit,
 // an empty name and 0. Accounts without sub-accounts get no slots filled.
-// nullopt after "補助科目マスタのアクセス中にエラーが発生しました(Form_Load)。".
-std::optional<AccountEdit> LoadAccountEdit(const QString& kocode);
+// No value after "補助科目マスタのアクセス中にエラーが発生しました(Form_Load)。".
+Result<AccountEdit> LoadAccountEdit(const LedgerContext& ctx, const QString& kocode);
 
-// The refusal of an edit, empty when it may be saved: a number another chart
-// row carries, or (with the switch on) sub-account balances that do not add
-// up to the account's opening balance. A failed read refuses too, after
+// The refusal of an edit, None when it may be saved: a number another chart
+// row carries ("科目コードが重複しています"), or (with the switch on) sub-account
+// balances that do not add up to the account's opening balance
+// (SubAccountSumText, titled "会計ソフト"); the refusal's text is told. A
+// failed read refuses too: no value, after
 // "勘定科目マスタのアクセス中にエラーが発生しました(check_input)。".
-struct EditRefusal {
-    QString text;   // the message; empty: accepted
-    QString title;  // its title
-    bool duplicate = false;
-};
-EditRefusal CheckAccountEdit(const AccountEdit& edit);
+enum class EditRefusal { None, Duplicate, Balances };
+Result<EditRefusal> CheckAccountEdit(const LedgerContext& ctx, const AccountEdit& edit);
 
 // The balance refusal's text, the sum with a yen sign.
 QString SubAccountSumText(const QString& kanName, Currency sum);
@@ -147,10 +147,10 @@ QString SubAccountSumText(const QString& kanName, Currency sum);
 // Saves an edit in one transaction: the chart row in both tables with SIYOU
 // "Y", the account's sub-accounts rewritten from the named slots, and the
 // opening pseudo-month marked for the summation of accounts and
-// sub-accounts. On a failure shows the failing step's message, then
+// sub-accounts. On a failure tells the failing step's message, then
 // "補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。", and every
 // table stays as it was.
-bool SaveAccountEdit(const AccountEdit& edit);
+Result<Done> SaveAccountEdit(const LedgerContext& ctx, const AccountEdit& edit);
 
 // True when the switch is off while a named slot keeps an opening balance:
 // such balances would stay behind unseen, so the editor offers to clear them.
@@ -164,4 +164,4 @@ bool HasHiddenSubAccountBalances(const AccountEdit& edit);
 // and its counter account's name (null when AICODE names no row). One
 // transaction: a failure leaves the table as it was, after
 // "データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。".
-bool FillKanjoPrint();
+Result<Done> FillKanjoPrint(const LedgerContext& ctx);

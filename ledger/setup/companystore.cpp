@@ -1,25 +1,18 @@
-#include "kernel/session.h"
 #include "ledger/setup/companystore.h"
 
 #include <QSet>
 
 #include "kernel/dates.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/period.h"
 #include "ledger/core/rowwriters.h"
 #include "ledger/setup/companyrules.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 const QString kCashAccount = QString::fromLatin1(chart::kCash);
-
-void warnCompany(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
 
 // "0"/"1" of a flag column; empty or 0 is off, as the stored flags were read.
 bool flagOn(const QString& text) {
@@ -69,9 +62,9 @@ bool deleteRowsOf(platform::Connection& cn, const QStringList& tables, const QSt
 
 }  // namespace
 
-ReadResult ReadCompany(const QString& cid, CompanyRecord& r) {
-    if (!gcnKaikei) return ReadResult::Failed;
-    const auto row = gcnKaikei->queryOne(QStringLiteral("SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+ReadResult ReadCompany(const LedgerContext& ctx, CompanyRecord& r) {
+    if (!ctx.cn) return ReadResult::Failed;
+    const auto row = ctx.cn->queryOne(QStringLiteral("SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
     if (!row) return ReadResult::Failed;
     if (row->size() == 0) return ReadResult::Missing;
     auto text = [&](const char* column) { return Trim(row->text(QLatin1String(column))); };
@@ -100,23 +93,22 @@ ReadResult ReadCompany(const QString& cid, CompanyRecord& r) {
     return ReadResult::Found;
 }
 
-bool kaisha_num_check() {
-    const auto count =
-        gcnKaikei ? gcnKaikei->scalar(QStringLiteral("SELECT count(*) FROM T_COMP_MAIN")) : std::nullopt;
+Result<Done> kaisha_num_check(const LedgerContext& ctx) {
+    const auto count = ctx.cn ? ctx.cn->scalar(QStringLiteral("SELECT count(*) FROM T_COMP_MAIN")) : std::nullopt;
     if (!count) {
-        warnCompany(QStringLiteral("会社情報マスタのアクセス中にエラーが発生しました(kaisha_num_check)。"));
-        return false;
+        ctx.fail(QStringLiteral("会社情報マスタのアクセス中にエラーが発生しました(kaisha_num_check)。"));
+        return ctx.failed();
     }
     if (count->toInt() >= MAX_COMPANIES) {
-        warnCompany(QStringLiteral("会社情報の登録数は99個までです。これ以上は登録できません。"));
-        return false;
+        ctx.fail(QStringLiteral("会社情報の登録数は99個までです。これ以上は登録できません。"));
+        return ctx.failed();
     }
-    return true;
+    return ctx.done();
 }
 
-QString get_new_cid() {
-    if (!gcnKaikei) return QString();
-    const auto rows = gcnKaikei->query(QStringLiteral("SELECT CID FROM T_COMP_MAIN"));
+QString get_new_cid(const LedgerContext& ctx) {
+    if (!ctx.cn) return QString();
+    const auto rows = ctx.cn->query(QStringLiteral("SELECT CID FROM T_COMP_MAIN"));
     if (!rows) return QString();
     QSet<int> taken;
     for (const platform::Row& row : *rows) {
@@ -162,15 +154,15 @@ WriterRow CompanyRow(const CompanyRecord& r) {
     return row;
 }
 
-bool InsertCompany(const CompanyRecord& record) {
-    if (!gcnKaikei) return WriteRow(CompanyRow(record), QStringLiteral("T_COMP_MAIN"));
-    platform::Transaction tx(*gcnKaikei);
-    return WriteRow(CompanyRow(record), QStringLiteral("T_COMP_MAIN")) && tx.commit();
+Result<Done> InsertCompany(const LedgerContext& ctx, const CompanyRecord& record) {
+    if (!ctx.cn) return WriteRow(CompanyRow(record), QStringLiteral("T_COMP_MAIN")) ? ctx.done() : ctx.failed();
+    platform::Transaction tx(*ctx.cn);
+    return WriteRow(CompanyRow(record), QStringLiteral("T_COMP_MAIN")) && tx.commit() ? ctx.done() : ctx.failed();
 }
 
-bool UpdateCompany(const CompanyRecord& r) {
-    if (!gcnKaikei) return false;
-    return gcnKaikei->exec(
+Result<Done> UpdateCompany(const LedgerContext& ctx, const CompanyRecord& r) {
+    if (!ctx.cn) return ctx.failed();
+    const bool updated = ctx.cn->exec(
         QStringLiteral(
             "UPDATE T_COMP_MAIN SET CFKN = ?, COMPANY = ?, ZIP = ?, ADRSTDHK = ?, ADRS1 = ?, ADRS2 = ?, "
             "TEL = ?, TFKN = ?, FAX = ?, TNAME = ?, TYAKU = ?, SETURITU = ?, SIHON = ?, NENDOSU = ?, "
@@ -202,6 +194,7 @@ bool UpdateCompany(const CompanyRecord& r) {
          kCashAccount,
          rateToColumn(r.rate),
          r.cid});
+    return updated ? ctx.done() : ctx.failed();
 }
 
 QStringList CompanyTables() {
@@ -218,21 +211,22 @@ QStringList CompanyTables() {
             "WK_SI_PATTERN", "WK_TEKIYO", "T_TOTAL_MEISAI", "T_TOTAL1", "T_SIALL_OUT"};
 }
 
-bool DeleteCompany(const QString& cid) {
-    if (!gcnKaikei) return false;
-    platform::Connection& cn = *gcnKaikei;
+Result<Done> DeleteCompany(const LedgerContext& ctx) {
+    if (!ctx.cn) return ctx.failed();
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     platform::Transaction tx(cn);
-    if (!tx.started()) return false;
-    if (!cn.exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = ?"), {cid})) return false;
-    if (!cn.exec(QStringLiteral("DELETE FROM WK_COMPANY"))) return false;
-    if (!deleteRowsOf(cn, CompanyTables().mid(1), cid)) return false;
-    return tx.commit();
+    if (!tx.started()) return ctx.failed();
+    if (!cn.exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = ?"), {cid})) return ctx.failed();
+    if (!cn.exec(QStringLiteral("DELETE FROM WK_COMPANY"))) return ctx.failed();
+    if (!deleteRowsOf(cn, CompanyTables().mid(1), cid)) return ctx.failed();
+    return tx.commit() ? ctx.done() : ctx.failed();
 }
 
-int PeriodLocked(const QString& cid) {
-    if (!gcnKaikei) return -1;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT DENNO FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"), {cid});
+int PeriodLocked(const LedgerContext& ctx) {
+    if (!ctx.cn) return -1;
+    const auto row = ctx.cn->queryOne(
+        QStringLiteral("SELECT DENNO FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"), {ctx.cid});
     if (!row) return -1;
     return row->size() > 0 ? 1 : 0;
 }
@@ -241,25 +235,25 @@ QStringList PeriodJournalTables() {
     return {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"};
 }
 
-bool RefreshCurrentCompany() {
-    auto failed = [] {
-        warnCompany(QStringLiteral("データアクセス中にエラーが発生しました(unload_form)。"));
-        return false;
+Result<Done> RefreshCurrentCompany(const LedgerContext& ctx) {
+    auto failed = [&ctx] {
+        ctx.fail(QStringLiteral("データアクセス中にエラーが発生しました(unload_form)。"));
+        return ctx.failed();
     };
-    if (!gcnKaikei) return failed();
-    platform::Connection& cn = *gcnKaikei;
+    if (!ctx.cn) return failed();
+    platform::Connection& cn = *ctx.cn;
 
     const auto current = cn.queryOne(QStringLiteral("SELECT * FROM WK_COMPANY"));
     if (!current) return failed();
-    if (current->size() == 0) return true;
+    if (current->size() == 0) return ctx.done();
     const QString cid = Trim(current->text(QStringLiteral("CID")));
     // WK_COMPANY always copies the current company; anything else is left to
     // the next company switch.
-    if (cid != TheSession().cid()) return true;
+    if (cid != ctx.cid) return ctx.done();
 
     const auto stored = cn.queryOne(QStringLiteral("SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     if (!stored) return failed();
-    if (stored->size() == 0 || sameCompany(*stored, *current)) return true;
+    if (stored->size() == 0 || sameCompany(*stored, *current)) return ctx.done();
 
     // The stored start decides, not what the screen may still show unsaved:
     // the days of the old period go only when the saved period moved.
@@ -274,7 +268,7 @@ bool RefreshCurrentCompany() {
         ok = ResetCompanyData(cid);
         reported = !ok;  // it has shown its own message
     }
-    if (ok && tx.commit()) return true;
+    if (ok && tx.commit()) return ctx.done();
     tx.rollback();
-    return reported ? false : failed();
+    return reported ? ctx.failed() : failed();
 }

@@ -2,15 +2,17 @@
 // The company master as the company screen reads and writes it (no widgets):
 // reading a company, the company limit, the id of a new company, the insert,
 // the update, the cascade delete and the refresh of the current company when
-// its screen closes. Everything runs on gcnKaikei with bound values, so a
-// quote in a name or an address is stored as typed.
+// its screen closes. Everything runs on the context's connection with bound
+// values, so a quote in a name or an address is stored as typed.
 //
-// Messages: each function says which failures it reports itself; the others
-// return false and leave the report to the screen.
+// Messages: each function says which failures it tells the context; the
+// others fail without a message and leave the report to the screen.
 
 #include <QString>
 #include <QStringList>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/currency.h"
 
@@ -48,20 +50,20 @@ struct CompanyRecord {
 
 enum class ReadResult { Found, Missing, Failed };
 
-// Reads a company: text columns trimmed (null as empty), dates as stored.
-// NOMAL, GKBN and KANCNG count as off when empty or 0.
-ReadResult ReadCompany(const QString& cid, CompanyRecord& record);
+// Reads the context's company: text columns trimmed (null as empty), dates
+// as stored. NOMAL, GKBN and KANCNG count as off when empty or 0.
+ReadResult ReadCompany(const LedgerContext& ctx, CompanyRecord& record);
 
-// The company limit: true while T_COMP_MAIN holds fewer than MAX_COMPANIES
-// rows. Otherwise shows "会社情報の登録数は99個までです。これ以上は登録できま
-// せん。" or, when the count fails, "会社情報マスタのアクセス中にエラーが発生し
-// ました(kaisha_num_check)。", and returns false.
-bool kaisha_num_check();
+// The company limit: done while T_COMP_MAIN holds fewer than MAX_COMPANIES
+// rows. Otherwise fails after telling "会社情報の登録数は99個までです。これ以上は
+// 登録できません。" or, when the count fails, "会社情報マスタのアクセス中にエラーが
+// 発生しました(kaisha_num_check)。".
+Result<Done> kaisha_num_check(const LedgerContext& ctx);
 
 // The id of a new company: the lowest id from "51" that no company has,
 // "100" when "51".."99" are all taken; empty when the companies cannot be
 // read (no message).
-QString get_new_cid();
+QString get_new_cid(const LedgerContext& ctx);
 
 // A new company's row for WriteCompanyTable, derived columns included:
 // KISYUM, PKISYU, PKIMATU from the period, SIINLDAY = KIMATU plus three
@@ -70,35 +72,37 @@ WriterRow CompanyRow(const CompanyRecord& record);
 
 // Inserts a new company (record.cid) through WriteCompanyTable, which reports
 // its own failure.
-bool InsertCompany(const CompanyRecord& record);
+Result<Done> InsertCompany(const LedgerContext& ctx, const CompanyRecord& record);
 
 // Updates the row of record.cid, derived columns included; STKBN is kept.
-// Texts are written as typed. False (no message) when the statement fails.
-bool UpdateCompany(const CompanyRecord& record);
+// Texts are written as typed. Fails (no message) when the statement fails.
+Result<Done> UpdateCompany(const LedgerContext& ctx, const CompanyRecord& record);
 
-// Deletes a company and everything of it in one transaction: its rows in every
-// company table, previous-year table (BT_), T_KESANSYO, the editing copies and
-// the work tables, and WK_COMPANY whole. False (no message): rolled back.
-bool DeleteCompany(const QString& cid);
+// Deletes the context's company and everything of it in one transaction: its
+// rows in every company table, previous-year table (BT_), T_KESANSYO, the
+// editing copies and the work tables, and WK_COMPANY whole. Fails (no
+// message): rolled back.
+Result<Done> DeleteCompany(const LedgerContext& ctx);
 
 // The tables DeleteCompany empties of a company's rows.
 QStringList CompanyTables();
 
-// The fiscal period is locked once a day voucher of the company carries a cash
-// balance: 1 locked, 0 free, -1 the vouchers cannot be read (no message).
-int PeriodLocked(const QString& cid);
+// The fiscal period of the context's company is locked once a day voucher of
+// it carries a cash balance: 1 locked, 0 free, -1 the vouchers cannot be read
+// (no message).
+int PeriodLocked(const LedgerContext& ctx);
 
 // The journal tables whose rows belong to the days of a fiscal period: the
 // vouchers, their lines, the day amounts and the monthly totals.
 QStringList PeriodJournalTables();
 
-// Brings the current company's state up to date when its screen closes: when
+// Brings the context's company's state up to date when its screen closes: when
 // its stored row differs from WK_COMPANY (RATE aside), in one transaction
 // (the start of the period having changed) its vouchers and their journal
 // data (PeriodJournalTables) are deleted and ResetCompanyData rebuilds
 // WK_COMPANY, the month list and the month status (the caller then shows the
 // label, CurrentNendoLabel). Nothing is done
-// without a WK_COMPANY row or a change. False after a failure, rolled back,
-// with "データアクセス中にエラーが発生しました(unload_form)。" shown (or
-// ResetCompanyData's own message).
-bool RefreshCurrentCompany();
+// without a WK_COMPANY row or a change. Fails after a failure, rolled back,
+// with "データアクセス中にエラーが発生しました(unload_form)。" told (or
+// ResetCompanyData's own message shown).
+Result<Done> RefreshCurrentCompany(const LedgerContext& ctx);

@@ -1,20 +1,13 @@
-#include "kernel/session.h"
 #include "ledger/setup/openingbalances.h"
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
-
-void warnOpening(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
 
 QVariant amount(Currency c) {
     return QVariant::fromValue(c);
@@ -29,18 +22,18 @@ const QString kOpeningCashAccount = QString::fromLatin1(chart::kCash);
 
 // The stored opening cash carried into the day vouchers from the fiscal
 // start of WK_COMPANY, inside the caller's transaction. False after a message.
-static bool carryCash() {
+static bool carryCash(const LedgerContext& ctx) {
     const PeriodRead period = CurrentPeriod();
     if (!period.period) {
-        warnOpening(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
+        ctx.fail(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
     }
-    return update_siwake(TheSession().cid(), period.period->kisyu);
+    return update_siwake(ctx, period.period->kisyu);
 }
 
-std::optional<std::vector<KisyuzanAccount>> KisyuzanAccounts() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(
+std::optional<std::vector<KisyuzanAccount>> KisyuzanAccounts(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO"
                        " WHERE KOCODE < ? AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KOCODE"),
         {QString::fromLatin1(chart::kBalanceSheetBound)});
@@ -54,15 +47,14 @@ std::optional<std::vector<KisyuzanAccount>> KisyuzanAccounts() {
     return accounts;
 }
 
-std::optional<KisyuzanSetting> ReadKisyuzanSetting() {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<KisyuzanSetting> ReadKisyuzanSetting(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
     const PeriodRead period = CurrentPeriod();
     if (!period.period) return std::nullopt;
-    const auto kancng =
-        gcnKaikei->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {TheSession().cid()});
+    const auto kancng = ctx.cn->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
     if (!kancng || kancng->size() == 0) return std::nullopt;
-    const auto rate = gcnKaikei->queryOne(
-        QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {TheSession().cid()});
+    const auto rate = ctx.cn->queryOne(
+        QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {ctx.cid});
     if (!rate || rate->size() == 0) return std::nullopt;
     KisyuzanSetting setting;
     setting.kisyu = period.period->kisyu;
@@ -71,10 +63,10 @@ std::optional<KisyuzanSetting> ReadKisyuzanSetting() {
     return setting;
 }
 
-std::optional<Currency> total_Kisyuzan(const QString& side) {
+std::optional<Currency> total_Kisyuzan(const LedgerContext& ctx, const QString& side) {
     std::optional<QVariant> total;
-    if (gcnKaikei) {
-        total = gcnKaikei->scalar(
+    if (ctx.cn) {
+        total = ctx.cn->scalar(
             QStringLiteral("SELECT SUM(KISYUZAN) AS TOTAL_ZAN FROM T_KANJO WHERE KMCODE <> ''"
                            " AND KOCODE NOT IN (?, ?, ?) AND SYORIKBN = '0' AND TAIKBN = ?"
                            " AND SIYOU = 'Y'"),
@@ -82,105 +74,103 @@ std::optional<Currency> total_Kisyuzan(const QString& side) {
              QString::fromLatin1(chart::kRetiredCode362), side});
     }
     if (!total) {
-        warnOpening(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(total_Kisyuzan)。"));
+        ctx.fail(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(total_Kisyuzan)。"));
         return std::nullopt;
     }
     return Currency::fromVariant(*total);
 }
 
-std::optional<KisyuzanTotals> ReadKisyuzanTotals() {
-    const auto debit = total_Kisyuzan(QStringLiteral("0"));
-    if (!debit) return std::nullopt;
-    const auto credit = total_Kisyuzan(QStringLiteral("1"));
-    if (!credit) return std::nullopt;
-    return KisyuzanTotals{*debit, *credit};
+Result<KisyuzanTotals> ReadKisyuzanTotals(const LedgerContext& ctx) {
+    const auto debit = total_Kisyuzan(ctx, QStringLiteral("0"));
+    if (!debit) return ctx.failed<KisyuzanTotals>();
+    const auto credit = total_Kisyuzan(ctx, QStringLiteral("1"));
+    if (!credit) return ctx.failed<KisyuzanTotals>();
+    return ctx.result(KisyuzanTotals{*debit, *credit});
 }
 
-bool SaveKisyuzan(const QString& kocode, Currency value) {
-    const auto fail = [] {
-        warnOpening(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
-        return false;
+Result<Done> SaveKisyuzan(const LedgerContext& ctx, const QString& kocode, Currency value) {
+    const auto fail = [&ctx] {
+        ctx.fail(QStringLiteral("勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。"));
+        return ctx.failed();
     };
-    if (!gcnKaikei) return fail();
-    platform::Transaction tx(*gcnKaikei);
+    if (!ctx.cn) return fail();
+    platform::Connection& cn = *ctx.cn;
+    platform::Transaction tx(cn);
     if (!tx.started()) return fail();
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
-                         {amount(value), TheSession().cid(), kocode}) ||
-        gcnKaikei->changes() != 1)
+    if (!cn.exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = ? AND KOCODE = ?"),
+                 {amount(value), ctx.cid, kocode}) ||
+        cn.changes() != 1)
         return fail();
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"),
-                         {amount(value), kocode}) ||
-        gcnKaikei->changes() != 1)
+    if (!cn.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {amount(value), kocode}) ||
+        cn.changes() != 1)
         return fail();
     // The day vouchers' cash chain follows the opening cash in the same
     // commit, so that no end of the program in between leaves them apart.
-    if (kocode == kOpeningCashAccount && !carryCash()) return false;
-    return tx.commit() ? true : fail();
+    if (kocode == kOpeningCashAccount && !carryCash(ctx)) return ctx.failed();
+    return tx.commit() ? ctx.done() : fail();
 }
 
-std::optional<Currency> StoredKisyuzan(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto v = gcnKaikei->scalar(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+std::optional<Currency> StoredKisyuzan(const LedgerContext& ctx, const QString& kocode) {
+    if (!ctx.cn) return std::nullopt;
+    const auto v = ctx.cn->scalar(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {kocode});
     if (!v) return std::nullopt;
     return Currency::fromVariant(*v);
 }
 
-std::optional<bool> ClearBlockingAccount(QString& kanName) {
-    kanName.clear();
+Result<std::optional<QString>> ClearBlockingAccount(const LedgerContext& ctx) {
     std::optional<platform::Row> row;
-    if (gcnKaikei) {
-        row = gcnKaikei->queryOne(
+    if (ctx.cn) {
+        row = ctx.cn->queryOne(
             QStringLiteral("SELECT K.KANNAME FROM T_KANJO K, T_HOJOKAMOKU H WHERE H.KANKOCODE = K.KOCODE"
                            " AND K.HOJOSET = 'Y' AND H.CID = ? AND K.SIYOU = 'Y'"
                            " ORDER BY K.KOCODE, H.HOKOCODE LIMIT 1"),
-            {TheSession().cid()});
+            {ctx.cid});
     }
     if (!row) {
-        warnOpening(kClearFailure);
-        return std::nullopt;
+        ctx.fail(kClearFailure);
+        return ctx.failed<std::optional<QString>>();
     }
-    if (row->size() == 0) return false;
-    kanName = row->text("KANNAME");
-    return true;
+    if (row->size() == 0) return ctx.result(std::optional<QString>());
+    return ctx.result(std::optional<QString>(row->text("KANNAME")));
 }
 
 QString ClearRefusalText(const QString& kanName) {
     return kanName + QStringLiteral("の補助科目に期首残高が設定されていますのでクリアできません");
 }
 
-bool ClearKisyuzan() {
-    const auto fail = [] {
-        warnOpening(kClearFailure);
-        return false;
+Result<Done> ClearKisyuzan(const LedgerContext& ctx) {
+    const auto fail = [&ctx] {
+        ctx.fail(kClearFailure);
+        return ctx.failed();
     };
-    if (!gcnKaikei) return fail();
-    platform::Transaction tx(*gcnKaikei);
+    if (!ctx.cn) return fail();
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) return fail();
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"))) return fail();
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {TheSession().cid()}))
+    if (!ctx.cn->exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0"))) return fail();
+    if (!ctx.cn->exec(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0 WHERE CID = ?"), {ctx.cid}))
         return fail();
-    if (!carryCash()) return false;
-    return tx.commit() ? true : fail();
+    if (!carryCash(ctx)) return ctx.failed();
+    return tx.commit() ? ctx.done() : fail();
 }
 
-std::optional<std::optional<SubAccountMismatch>> FindSubAccountMismatch() {
+Result<std::optional<SubAccountMismatch>> FindSubAccountMismatch(const LedgerContext& ctx) {
     std::optional<platform::Row> row;
-    if (gcnKaikei) {
-        row = gcnKaikei->queryOne(
+    if (ctx.cn) {
+        row = ctx.cn->queryOne(
             QStringLiteral("SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) AS TOTAL_HOJOKISYU"
                            " FROM T_KANJO K, T_HOJOKAMOKU H WHERE H.CID = ? AND K.SIYOU = 'Y'"
                            " AND K.HOJOSET = 'Y' AND K.KOCODE = H.KANKOCODE GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN"
                            " HAVING SUM(H.KISYUZAN) <> 0 AND SUM(H.KISYUZAN) <> K.KISYUZAN"
                            " ORDER BY K.KOCODE LIMIT 1"),
-            {TheSession().cid()});
+            {ctx.cid});
     }
     if (!row) {
-        warnOpening(kLeaveFailure);
-        return std::nullopt;
+        ctx.fail(kLeaveFailure);
+        return ctx.failed<std::optional<SubAccountMismatch>>();
     }
-    if (row->size() == 0) return std::optional<SubAccountMismatch>();
-    return std::optional<SubAccountMismatch>(
-        SubAccountMismatch{row->text("KANNAME"), row->currency("KISYUZAN"), row->currency("TOTAL_HOJOKISYU")});
+    if (row->size() == 0) return ctx.result(std::optional<SubAccountMismatch>());
+    return ctx.result(std::optional<SubAccountMismatch>(
+        SubAccountMismatch{row->text("KANNAME"), row->currency("KISYUZAN"), row->currency("TOTAL_HOJOKISYU")}));
 }
 
 QString SubAccountMismatchText(const SubAccountMismatch& m) {
@@ -188,40 +178,36 @@ QString SubAccountMismatchText(const SubAccountMismatch& m) {
            m.total.toText() + QStringLiteral(" です。");
 }
 
-bool update_siwake(const QString& cid, const QString& fiscalStart) {
+bool update_siwake(const LedgerContext& ctx, const QString& fiscalStart) {
     std::optional<QVariant> cash;
-    if (gcnKaikei) {
-        cash =
-            gcnKaikei->scalar(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
-                              {cid, kOpeningCashAccount});
+    if (ctx.cn) {
+        cash = ctx.cn->scalar(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
+                              {ctx.cid, kOpeningCashAccount});
     }
     if (!cash) {
-        warnOpening(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
+        ctx.fail(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
     }
-    return UpdateSiwakeZandaka(cid, fiscalStart, Currency::fromVariant(*cash), ZandakaMode::OpeningBalance);
+    return UpdateSiwakeZandaka(ctx.cid, fiscalStart, Currency::fromVariant(*cash), ZandakaMode::OpeningBalance);
 }
 
-bool SaveKisyuzanOnLeaving(const QString& fiscalStart, bool changed, double rate) {
-    if (!gcnKaikei) {
-        warnOpening(kLeaveFailure);
-        return false;
-    }
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started()) {
-        warnOpening(kLeaveFailure);
-        return false;
-    }
+Result<Done> SaveKisyuzanOnLeaving(const LedgerContext& ctx, const QString& fiscalStart, bool changed,
+                                   double rate) {
+    const auto fail = [&ctx] {
+        ctx.fail(kLeaveFailure);
+        return ctx.failed();
+    };
+    if (!ctx.cn) return fail();
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started()) return fail();
     if (changed) {
         const QString month = fiscalStart.left(4) + QStringLiteral("/00");
-        if (!update_siwake(TheSession().cid(), fiscalStart)) return false;
-        if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month)) return false;
-        if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month)) return false;
+        if (!update_siwake(ctx, fiscalStart)) return ctx.failed();
+        if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month)) return ctx.failed();
+        if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month)) return ctx.failed();
     }
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, TheSession().cid()}) ||
-        !tx.commit()) {
-        warnOpening(kLeaveFailure);
-        return false;
-    }
-    return true;
+    if (!ctx.cn->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, ctx.cid}) ||
+        !tx.commit())
+        return fail();
+    return ctx.done();
 }

@@ -1,22 +1,18 @@
-#include "kernel/session.h"
 #include "ledger/setup/patternbook.h"
 
 #include <set>
 
-#include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
-void warnPattern(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
-
-void plain(const QString& text) {
-    platform::MsgBox::show(QString(), text, platform::MsgIcon::None);
+// A refusal shown in a plain box: an OK button and no icon.
+Outcome plainRefusal(const QString& text) {
+    Outcome o = Failure(text);
+    o.icon = platform::MsgIcon::None;
+    return o;
 }
 
 QString tekiyoFailure(const char* where) {
@@ -28,23 +24,23 @@ QString patternFailure(const char* where) {
 }
 
 // Runs the statements in one transaction; false (rolled back) at the first failure.
-bool runTogether(const std::vector<std::pair<QString, platform::Params>>& statements) {
-    if (!gcnKaikei) return false;
-    platform::Transaction tx(*gcnKaikei);
+bool runTogether(const LedgerContext& ctx, const std::vector<std::pair<QString, platform::Params>>& statements) {
+    if (!ctx.cn) return false;
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) return false;
     for (const auto& [sql, params] : statements)
-        if (!gcnKaikei->exec(sql, params)) return false;
+        if (!ctx.cn->exec(sql, params)) return false;
     return tx.commit();
 }
 
-std::optional<bool> hasRows(const QString& sql, const QString& failure) {
+Result<bool> hasRows(const LedgerContext& ctx, const QString& sql, const QString& failure) {
     std::optional<QVariant> v;
-    if (gcnKaikei) v = gcnKaikei->scalar(sql);
+    if (ctx.cn) v = ctx.cn->scalar(sql);
     if (!v) {
-        warnPattern(failure);
-        return std::nullopt;
+        ctx.fail(failure);
+        return ctx.failed<bool>();
     }
-    return !v->isNull();
+    return ctx.result(!v->isNull());
 }
 
 }  // namespace
@@ -55,23 +51,24 @@ QString FormatTekiNo(int number) {
     return QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
 }
 
-bool TekiyoList::load() {
+Result<Done> TekiyoList::load(const LedgerContext& ctx) {
     entries_.clear();
-    bool ok = runTogether({{QStringLiteral("DELETE FROM WK_TEKIYO"), {}},
-                           {QStringLiteral("INSERT INTO WK_TEKIYO (CID, TEKINO, TENAME)"
-                                           " SELECT CID, TEKINO, TENAME FROM T_TEKIYO WHERE CID = ?"),
-                            {TheSession().cid()}}});
+    bool ok = runTogether(ctx, {{QStringLiteral("DELETE FROM WK_TEKIYO"), {}},
+                                {QStringLiteral("INSERT INTO WK_TEKIYO (CID, TEKINO, TENAME)"
+                                                " SELECT CID, TEKINO, TENAME FROM T_TEKIYO WHERE CID = ?"),
+                                 {ctx.cid}}});
     if (ok) {
-        const auto rows = gcnKaikei->query(QStringLiteral("SELECT TEKINO, TENAME FROM WK_TEKIYO ORDER BY TEKINO"));
+        const auto rows = ctx.cn->query(QStringLiteral("SELECT TEKINO, TENAME FROM WK_TEKIYO ORDER BY TEKINO"));
         ok = rows.has_value();
         if (ok)
             for (const auto& row : *rows) entries_.push_back({row.text("TENAME"), int(row.text("TEKINO").toInt())});
     }
     if (!ok) {
         entries_.clear();
-        warnPattern(tekiyoFailure("msFormInit"));
+        ctx.fail(tekiyoFailure("msFormInit"));
+        return ctx.failed();
     }
-    return ok;
+    return ctx.done();
 }
 
 QStringList TekiyoList::texts() const {
@@ -107,56 +104,49 @@ std::optional<QString> TekiyoList::inputError(EditMode mode, const QString& type
     return std::nullopt;
 }
 
-bool TekiyoList::apply(EditMode mode, const QString& typed, const QString& chosen) {
-    if (!gcnKaikei) {
-        warnPattern(tekiyoFailure("cmdTouroku_Click"));
-        return false;
-    }
+Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QString& typed, const QString& chosen) {
+    const auto fail = [&ctx] {
+        ctx.fail(tekiyoFailure("cmdTouroku_Click"));
+        return ctx.failed();
+    };
+    if (!ctx.cn) return fail();
     const QString text = typed.trimmed();
     if (mode == EditMode::Register) {
         const QString number = nextNumber();
-        platform::Transaction tx(*gcnKaikei);
-        if (!WriteTekiyoTable({QString(), TheSession().cid(), number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit()) {
-            warnPattern(tekiyoFailure("cmdTouroku_Click"));
-            return false;
-        }
+        platform::Transaction tx(*ctx.cn);
+        if (!WriteTekiyoTable({QString(), ctx.cid, number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit())
+            return fail();
         entries_.push_back({text, number.toInt()});
-        return true;
+        return ctx.done();
     }
     const int i = find(chosen);
-    if (i < 0) {
-        warnPattern(tekiyoFailure("cmdTouroku_Click"));
-        return false;
-    }
+    if (i < 0) return fail();
     const QString number = FormatTekiNo(entries_[size_t(i)].number);
     const bool ok =
         mode == EditMode::Delete
-            ? gcnKaikei->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"), {TheSession().cid(), number})
-            : gcnKaikei->exec(QStringLiteral("UPDATE WK_TEKIYO SET TENAME = ? WHERE CID = ? AND TEKINO = ?"),
-                              {StoredText(text), TheSession().cid(), number});
-    if (!ok) {
-        warnPattern(tekiyoFailure("cmdTouroku_Click"));
-        return false;
-    }
+            ? ctx.cn->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"), {ctx.cid, number})
+            : ctx.cn->exec(QStringLiteral("UPDATE WK_TEKIYO SET TENAME = ? WHERE CID = ? AND TEKINO = ?"),
+                           {StoredText(text), ctx.cid, number});
+    if (!ok) return fail();
     if (mode == EditMode::Delete)
         entries_.erase(entries_.begin() + i);
     else
         entries_[size_t(i)].text = text;
-    return true;
+    return ctx.done();
 }
 
-bool TekiyoList::writeBack() {
-    if (runTogether({{QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = ?"), {TheSession().cid()}},
-                     {QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME)"
-                                     " SELECT CID, TEKINO, TENAME FROM WK_TEKIYO WHERE CID = ? ORDER BY TEKINO"),
-                      {TheSession().cid()}}}))
-        return true;
-    warnPattern(tekiyoFailure("msLeaveForm"));
-    return false;
+Result<Done> TekiyoList::writeBack(const LedgerContext& ctx) {
+    if (runTogether(ctx, {{QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = ?"), {ctx.cid}},
+                          {QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME)"
+                                          " SELECT CID, TEKINO, TENAME FROM WK_TEKIYO WHERE CID = ? ORDER BY TEKINO"),
+                           {ctx.cid}}}))
+        return ctx.done();
+    ctx.fail(tekiyoFailure("msLeaveForm"));
+    return ctx.failed();
 }
 
-std::optional<bool> TekiyoCopyHasRows() {
-    return hasRows(QStringLiteral("SELECT CID FROM WK_TEKIYO LIMIT 1"), tekiyoFailure("cmdHyouji_Click"));
+Result<bool> TekiyoCopyHasRows(const LedgerContext& ctx) {
+    return hasRows(ctx, QStringLiteral("SELECT CID FROM WK_TEKIYO LIMIT 1"), tekiyoFailure("cmdHyouji_Click"));
 }
 
 // ---- Batch-journal patterns
@@ -165,19 +155,19 @@ namespace {
 const QString kPatternColumns = QStringLiteral("CID, KRCODE, KSCODE, SINAME, TENAME, SETID, SETPT");
 }
 
-bool LoadPatternCopy() {
-    if (runTogether({{QStringLiteral("DELETE FROM WK_SI_PATTERN"), {}},
-                     {QStringLiteral("INSERT INTO WK_SI_PATTERN (%1) SELECT %1 FROM T_SI_PATTERN WHERE CID = ?")
-                          .arg(kPatternColumns),
-                      {TheSession().cid()}}}))
-        return true;
-    warnPattern(patternFailure("msFormInit"));
-    return false;
+Result<Done> LoadPatternCopy(const LedgerContext& ctx) {
+    if (runTogether(ctx, {{QStringLiteral("DELETE FROM WK_SI_PATTERN"), {}},
+                          {QStringLiteral("INSERT INTO WK_SI_PATTERN (%1) SELECT %1 FROM T_SI_PATTERN WHERE CID = ?")
+                               .arg(kPatternColumns),
+                           {ctx.cid}}}))
+        return ctx.done();
+    ctx.fail(patternFailure("msFormInit"));
+    return ctx.failed();
 }
 
-std::optional<QStringList> PatternAccountEntries() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(
+std::optional<QStringList> PatternAccountEntries(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT KMCODE, KANNAME FROM T_KANJO"
                        " WHERE KMCODE <> '' AND KOCODE NOT IN (?, ?, ?)"
                        " AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KMCODE"),
@@ -189,10 +179,10 @@ std::optional<QStringList> PatternAccountEntries() {
     return out;
 }
 
-std::optional<QStringList> PatternDescriptionEntries() {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<QStringList> PatternDescriptionEntries(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
     const auto rows =
-        gcnKaikei->query(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
+        ctx.cn->query(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {ctx.cid});
     if (!rows) return std::nullopt;
     QStringList out;
     for (const auto& row : *rows) out << row.text(0);
@@ -204,78 +194,79 @@ QString AccountNumberOf(const QString& entry) {
     return blank < 0 ? entry : entry.left(blank);
 }
 
-std::optional<std::optional<PatternText>> FindPattern(const QString& debit, const QString& credit) {
-    if (gcnKaikei) {
-        const auto row = gcnKaikei->queryOne(
+Result<std::optional<PatternText>> FindPattern(const LedgerContext& ctx, const QString& debit,
+                                               const QString& credit) {
+    if (ctx.cn) {
+        const auto row = ctx.cn->queryOne(
             QStringLiteral("SELECT SINAME, TENAME FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-            {TheSession().cid(), debit, credit});
-        if (row && row->size() > 0) return std::optional<PatternText>(PatternText{row->text(0), row->text(1)});
-        if (row) return std::optional<PatternText>();
+            {ctx.cid, debit, credit});
+        if (row && row->size() > 0)
+            return ctx.result(std::optional<PatternText>(PatternText{row->text(0), row->text(1)}));
+        if (row) return ctx.result(std::optional<PatternText>());
     }
-    warnPattern(patternFailure("msShowSub"));
-    return std::nullopt;
+    ctx.fail(patternFailure("msShowSub"));
+    return ctx.failed<std::optional<PatternText>>();
 }
 
-bool PatternPairCheck(EditMode mode, const QString& debit, const QString& credit) {
+Result<Done> PatternPairCheck(const LedgerContext& ctx, EditMode mode, const QString& debit,
+                              const QString& credit) {
     std::optional<QVariant> found;
-    if (gcnKaikei)
-        found = gcnKaikei->scalar(
+    if (ctx.cn)
+        found = ctx.cn->scalar(
             QStringLiteral("SELECT KRCODE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-            {TheSession().cid(), debit, credit});
+            {ctx.cid, debit, credit});
     if (!found) {
-        warnPattern(patternFailure("mfCreSubChk"));
-        return false;
+        ctx.fail(patternFailure("mfCreSubChk"));
+        return ctx.failed();
     }
     const bool stored = !found->isNull();
     if (mode == EditMode::Register && stored) {
-        plain(QStringLiteral("仕訳パターンマスタ登録済み。"));
-        return false;
+        ctx.tell(plainRefusal(QStringLiteral("仕訳パターンマスタ登録済み。")));
+        return ctx.failed();
     }
     if (mode != EditMode::Register && !stored) {
-        plain(QStringLiteral("仕訳パターンマスタ未登録"));
-        return false;
+        ctx.tell(plainRefusal(QStringLiteral("仕訳パターンマスタ未登録")));
+        return ctx.failed();
     }
-    return true;
+    return ctx.done();
 }
 
-bool ApplyPattern(EditMode mode, const QString& debit, const QString& credit, const QString& name,
-                  const QString& description) {
+Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString& debit, const QString& credit,
+                          const QString& name, const QString& description) {
     if (mode == EditMode::Register) {
-        if (!gcnKaikei)
-            return WriteSiPatternTable(
-                {QString(), TheSession().cid(), debit, credit, name, description, QStringLiteral("1"), QString()},
-                QStringLiteral("WK_SI_PATTERN"));
-        platform::Transaction tx(*gcnKaikei);
-        return WriteSiPatternTable({QString(), TheSession().cid(), debit, credit, name, description, QStringLiteral("1"), QString()},
-                                   QStringLiteral("WK_SI_PATTERN")) &&
-               tx.commit();
+        const QStringList pattern{QString(), ctx.cid, debit, credit, name, description, QStringLiteral("1"), QString()};
+        if (!ctx.cn)
+            return WriteSiPatternTable(pattern, QStringLiteral("WK_SI_PATTERN")) ? ctx.done() : ctx.failed();
+        platform::Transaction tx(*ctx.cn);
+        return WriteSiPatternTable(pattern, QStringLiteral("WK_SI_PATTERN")) && tx.commit() ? ctx.done()
+                                                                                           : ctx.failed();
     }
     const bool ok =
-        gcnKaikei &&
+        ctx.cn &&
         (mode == EditMode::Delete
-             ? gcnKaikei->exec(
-                   QStringLiteral("DELETE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                   {TheSession().cid(), debit, credit})
-             : gcnKaikei->exec(QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
-                                              " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                               {StoredText(name.trimmed()), StoredText(description.trimmed()),
-                                TheSession().cid(), debit, credit}));
-    if (!ok) warnPattern(patternFailure("cmdTouroku_Click"));
-    return ok;
+             ? ctx.cn->exec(QStringLiteral("DELETE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
+                            {ctx.cid, debit, credit})
+             : ctx.cn->exec(QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
+                                           " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
+                            {StoredText(name.trimmed()), StoredText(description.trimmed()), ctx.cid, debit,
+                             credit}));
+    if (ok) return ctx.done();
+    ctx.fail(patternFailure("cmdTouroku_Click"));
+    return ctx.failed();
 }
 
-std::optional<bool> PatternCopyHasRows() {
-    return hasRows(QStringLiteral("SELECT CID FROM WK_SI_PATTERN LIMIT 1"), patternFailure("cmdHyouji_Click"));
+Result<bool> PatternCopyHasRows(const LedgerContext& ctx) {
+    return hasRows(ctx, QStringLiteral("SELECT CID FROM WK_SI_PATTERN LIMIT 1"), patternFailure("cmdHyouji_Click"));
 }
 
-bool WriteBackPatterns() {
-    if (runTogether({{QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = ?"), {TheSession().cid()}},
-                     {QStringLiteral("INSERT INTO T_SI_PATTERN (%1) SELECT %1 FROM WK_SI_PATTERN WHERE CID = ?")
-                          .arg(kPatternColumns),
-                      {TheSession().cid()}}}))
-        return true;
-    warnPattern(QStringLiteral("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
-    return false;
+Result<Done> WriteBackPatterns(const LedgerContext& ctx) {
+    if (runTogether(ctx, {{QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = ?"), {ctx.cid}},
+                          {QStringLiteral("INSERT INTO T_SI_PATTERN (%1) SELECT %1 FROM WK_SI_PATTERN WHERE CID = ?")
+                               .arg(kPatternColumns),
+                           {ctx.cid}}}))
+        return ctx.done();
+    ctx.fail(QStringLiteral("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
+    return ctx.failed();
 }
 
 // ---- Type-ahead

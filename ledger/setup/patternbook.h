@@ -10,14 +10,17 @@
 // transaction: a failed write-back keeps the company's stored rows and says
 // so, and the rows of other companies are never touched.
 //
-// Every message is a warning box titled gstrSoftName, unless it says "plain"
-// (an OK button, no icon, no title). A function that returns false or nullopt
-// has shown its own message, unless it says otherwise.
+// Every message is told to the context as a warning titled with the
+// program's name, unless it says "plain" (an OK button, no icon). A function
+// that fails has told its own message, unless it says otherwise.
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
+
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 
 enum class EditMode { Register, Correct, Delete };
 
@@ -37,8 +40,8 @@ struct TekiyoEntry {
 class TekiyoList {
 public:
     // Empties WK_TEKIYO, copies the company's descriptions in and reads them.
-    // On a failure shows "WK_TEKIYOマスタのアクセス中にエラーが発生しました(msFormInit)。".
-    bool load();
+    // On a failure tells "WK_TEKIYOマスタのアクセス中にエラーが発生しました(msFormInit)。".
+    Result<Done> load(const LedgerContext& ctx);
 
     const std::vector<TekiyoEntry>& entries() const { return entries_; }
     QStringList texts() const;
@@ -54,39 +57,39 @@ public:
 
     // Carry out an input that passed inputError. Register stores typed without
     // its surrounding blanks under nextNumber(); correct and delete act on the
-    // entry chosen names. On a failure shows
+    // entry chosen names. On a failure tells
     // "WK_TEKIYOマスタのアクセス中にエラーが発生しました(cmdTouroku_Click)。" and
     // the list stays as it was.
-    bool apply(EditMode mode, const QString& typed, const QString& chosen);
+    Result<Done> apply(const LedgerContext& ctx, EditMode mode, const QString& typed, const QString& chosen);
 
     // Replaces the company's rows of T_TEKIYO by WK_TEKIYO's, in one
-    // transaction. On a failure shows
+    // transaction. On a failure tells
     // "WK_TEKIYOマスタのアクセス中にエラーが発生しました(msLeaveForm)。" and T_TEKIYO
     // keeps its rows.
-    static bool writeBack();
+    static Result<Done> writeBack(const LedgerContext& ctx);
 
 private:
     std::vector<TekiyoEntry> entries_;
 };
 
-// True when WK_TEKIYO holds a row; nullopt when it cannot be read (shows
+// True when WK_TEKIYO holds a row; no value when it cannot be read (tells
 // "WK_TEKIYOマスタのアクセス中にエラーが発生しました(cmdHyouji_Click)。").
-std::optional<bool> TekiyoCopyHasRows();
+Result<bool> TekiyoCopyHasRows(const LedgerContext& ctx);
 
 // ---- Batch-journal patterns
 
 // Empties WK_SI_PATTERN and copies the company's patterns in. On a failure
-// shows "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(msFormInit)。".
-bool LoadPatternCopy();
+// tells "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(msFormInit)。".
+Result<Done> LoadPatternCopy(const LedgerContext& ctx);
 
 // The account entries of the debit and credit lists: "KMCODE KANNAME" of the
 // numbered posting accounts in use, by account number, without the three
 // subtotal accounts 202, 258 and 362. nullopt on a failed read (no message).
-std::optional<QStringList> PatternAccountEntries();
+std::optional<QStringList> PatternAccountEntries(const LedgerContext& ctx);
 
-// The current company's descriptions (T_TEKIYO), by number, for the
+// The company's descriptions (T_TEKIYO), by number, for the
 // pattern screen's description list. nullopt on a failed read (no message).
-std::optional<QStringList> PatternDescriptionEntries();
+std::optional<QStringList> PatternDescriptionEntries(const LedgerContext& ctx);
 
 // The account number of a list entry: the text before its first blank.
 QString AccountNumberOf(const QString& entry);
@@ -97,35 +100,37 @@ struct PatternText {
 };
 
 // The stored pattern of the pair in WK_SI_PATTERN; an empty optional inside
-// when there is none. On a failed read shows
+// when there is none. On a failed read no value, after telling
 // "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(msShowSub)。".
-std::optional<std::optional<PatternText>> FindPattern(const QString& debit, const QString& credit);
+Result<std::optional<PatternText>> FindPattern(const LedgerContext& ctx, const QString& debit,
+                                               const QString& credit);
 
 // The pair check: register mode refuses a stored pair ("仕訳パターンマスタ登録済み。"),
 // correct and delete refuse a pair that is not stored ("仕訳パターンマスタ未登録"),
-// both plain boxes. A failed read shows
-// "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(mfCreSubChk)。". False
+// both plain boxes. A failed read tells
+// "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(mfCreSubChk)。". Fails
 // after either.
-bool PatternPairCheck(EditMode mode, const QString& debit, const QString& credit);
+Result<Done> PatternPairCheck(const LedgerContext& ctx, EditMode mode, const QString& debit,
+                              const QString& credit);
 
 // Carries out "登 録" on WK_SI_PATTERN for the pair (account numbers). Register
 // adds the pattern with SETID "1" and an empty SETPT (the row writer shows its
 // own message on a failure); correct changes name and description only;
-// delete removes the row. Correct and delete show
+// delete removes the row. Correct and delete tell
 // "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(cmdTouroku_Click)。" on a
 // failure.
-bool ApplyPattern(EditMode mode, const QString& debit, const QString& credit, const QString& name,
-                  const QString& description);
+Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString& debit, const QString& credit,
+                          const QString& name, const QString& description);
 
-// True when WK_SI_PATTERN holds a row; nullopt when it cannot be read (shows
+// True when WK_SI_PATTERN holds a row; no value when it cannot be read (tells
 // "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(cmdHyouji_Click)。").
-std::optional<bool> PatternCopyHasRows();
+Result<bool> PatternCopyHasRows(const LedgerContext& ctx);
 
 // Replaces the company's rows of T_SI_PATTERN by WK_SI_PATTERN's, in one
-// transaction. On a failure shows
+// transaction. On a failure tells
 // "T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。" and
 // T_SI_PATTERN keeps its rows.
-bool WriteBackPatterns();
+Result<Done> WriteBackPatterns(const LedgerContext& ctx);
 
 // ---- Type-ahead of the pattern screen's account and description lists
 

@@ -415,7 +415,12 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         !cn.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
         return fail();
     // The day vouchers' cash chain starts again from the new opening cash.
-    if (failAt("cash") || !update_siwake(cid, kisyu)) return fail();
+    if (failAt("cash")) return fail();
+    const LedgerContext cashCtx = CurrentLedgerContext().forCompany(cid);
+    const bool carried = update_siwake(cashCtx, kisyu);
+    // The carry's failure is reported where it occurs, as this action's other failures are.
+    ShowOutcome(cashCtx.takeTold());
+    if (!carried) return fail();
     if (failAt("state") || !cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR"))) return fail();
     if (PreviousYearAsideTableExists(cn) &&
         !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))

@@ -19,6 +19,7 @@
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/setup/chartofaccounts.h"
 #include "ledger/setup/openingbalances.h"
 #include "platform/imnumber.h"
@@ -389,7 +390,7 @@ private slots:
         QVERIFY(sub && sub->size() > 0);
         QCOMPARE(sub->text("HOCODE") + sub->text("HONAME"), QString("1011手許"));
         QCOMPARE(sub->currency("KISYUZAN"), Currency());
-        const auto mismatch = FindSubAccountMismatch();
+        const auto mismatch = FindSubAccountMismatch(LedgerContext(co_->cn, openingfixture::kCid));
         QVERIFY(mismatch && !mismatch->has_value());
     }
 

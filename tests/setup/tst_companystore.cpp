@@ -10,6 +10,7 @@
 #include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/setup/companystore.h"
 #include "platform/clock.h"
@@ -21,6 +22,11 @@
 using platform::ScriptedMsgBox;
 
 namespace {
+
+// The program's connection for a company, the session's when none is named.
+LedgerContext ctx(const QString& cid = TheSession().cid()) {
+    return LedgerContext(gcnKaikei, cid);
+}
 
 QString scalarText(const QString& sql, const QVariantList& params = {}) {
     const auto v = gcnKaikei->scalar(sql, params);
@@ -145,38 +151,41 @@ private slots:
     // ---- ids and the limit
 
     void newIdIsTheFirstFreeFrom51() {
-        QCOMPARE(get_new_cid(), QStringLiteral("51"));
+        QCOMPARE(get_new_cid(ctx()), QStringLiteral("51"));
         for (const char* cid : {"51", "52", "54"})
-            QVERIFY(InsertCompany(corporation(QString::fromLatin1(cid))));
-        QCOMPARE(get_new_cid(), QStringLiteral("53"));
-        QVERIFY(InsertCompany(corporation(get_new_cid())));
-        QCOMPARE(get_new_cid(), QStringLiteral("55"));
+            QVERIFY(InsertCompany(ctx(), corporation(QString::fromLatin1(cid))));
+        QCOMPARE(get_new_cid(ctx()), QStringLiteral("53"));
+        QVERIFY(InsertCompany(ctx(), corporation(get_new_cid(ctx()))));
+        QCOMPARE(get_new_cid(ctx()), QStringLiteral("55"));
         // A company deleted from the middle frees its id.
-        QVERIFY(DeleteCompany(QStringLiteral("52")));
-        QCOMPARE(get_new_cid(), QStringLiteral("52"));
+        QVERIFY(DeleteCompany(ctx(QStringLiteral("52"))));
+        QCOMPARE(get_new_cid(ctx()), QStringLiteral("52"));
     }
 
     void limitOf99Companies() {
-        ScriptedMsgBox box;
-        QVERIFY(kaisha_num_check());
-        QCOMPARE(box.count(), 0);
-        for (int id = 51; id <= 98; ++id) QVERIFY(InsertCompany(corporation(QString::number(id))));
-        QVERIFY(kaisha_num_check());  // 98 companies
-        QCOMPARE(get_new_cid(), QStringLiteral("99"));
-        QVERIFY(InsertCompany(corporation(QStringLiteral("99"))));
-        QCOMPARE(get_new_cid(), QStringLiteral("100"));
-        QVERIFY(!kaisha_num_check());
-        QCOMPARE(box.count(), 1);
-        QCOMPARE(box.last().text,
+        const Result<Done> room = kaisha_num_check(ctx());
+        QVERIFY(room);
+        QCOMPARE(room.outcomes.size(), size_t(0));
+        for (int id = 51; id <= 98; ++id) QVERIFY(InsertCompany(ctx(), corporation(QString::number(id))));
+        QVERIFY(kaisha_num_check(ctx()));  // 98 companies
+        QCOMPARE(get_new_cid(ctx()), QStringLiteral("99"));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("99"))));
+        QCOMPARE(get_new_cid(ctx()), QStringLiteral("100"));
+        const Result<Done> full = kaisha_num_check(ctx());
+        QVERIFY(!full);
+        QCOMPARE(full.outcomes.size(), size_t(1));
+        QCOMPARE(full.outcomes.back().message,
                  QStringLiteral("会社情報の登録数は99個までです。これ以上は登録できません。"));
-        QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
-        QCOMPARE(box.last().title, gstrSoftName);
+        // A warning titled with the program's name: the failure's icon, no title of its own.
+        QCOMPARE(full.outcomes.back().kind, OutcomeKind::Failed);
+        QVERIFY(!full.outcomes.back().icon);
+        QVERIFY(full.outcomes.back().title.isEmpty());
     }
 
     // ---- insert and update
 
     void insertWritesEveryDerivedColumn() {
-        QVERIFY(InsertCompany(corporation(QStringLiteral("51"))));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("51"))));
         QCOMPARE(
             storedRow(QStringLiteral("T_COMP_MAIN"), QStringLiteral("51")),
             QStringLiteral(
@@ -195,19 +204,19 @@ private slots:
         r.sihon = Currency();
         r.rate = Currency();
         r.company = QStringLiteral("  前後に空白  ");
-        QVERIFY(InsertCompany(r));
+        QVERIFY(InsertCompany(ctx(), r));
         QCOMPARE(rowsOf(QStringLiteral("SELECT COMPANY, NOMAL, GKBN, KANCNG, SETURITU, SIHON, SIINLDAY, RATE "
                                        "FROM T_COMP_MAIN WHERE CID = '52'")),
                  QStringList{QStringLiteral("前後に空白|1|0|0||0|2005/02/28|0")});
     }
 
     void failedInsertReportsAndWritesNothing() {
-        QVERIFY(InsertCompany(corporation(QStringLiteral("51"))));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("51"))));
         const QString before = storedRow(QStringLiteral("T_COMP_MAIN"), QStringLiteral("51"));
         ScriptedMsgBox box;
         CompanyRecord again = corporation(QStringLiteral("51"));
         again.company = QStringLiteral("別の会社");
-        QVERIFY(!InsertCompany(again));
+        QVERIFY(!InsertCompany(ctx(), again));
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("会社情報マスタ( T_COMP_MAIN )のアクセス中にエラーが発生しました"
@@ -216,7 +225,7 @@ private slots:
     }
 
     void updateWritesAsTypedAndKeepsStkbn() {
-        QVERIFY(InsertCompany(corporation(QStringLiteral("51"))));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("51"))));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_COMP_MAIN SET STKBN = 'X' WHERE CID = '51'")));
         CompanyRecord r = corporation(QStringLiteral("51"));
         r.company = QStringLiteral(" 新'社名 ");
@@ -230,7 +239,7 @@ private slots:
         r.seturitu.clear();
         r.sihon = Currency::fromYen(5);
         r.rate = Currency::fromText(QStringLiteral("0.0001"));
-        QVERIFY(UpdateCompany(r));
+        QVERIFY(UpdateCompany(ctx(), r));
         QCOMPARE(storedRow(QStringLiteral("T_COMP_MAIN"), QStringLiteral("51")),
                  QStringLiteral(
                      "51| 新'社名 |オブライエンショウジ|100-0001|東京都|千代田区1-1|'ビル' 3F|06-0000-0000|"
@@ -242,9 +251,9 @@ private slots:
     }
 
     void readCompanyBack() {
-        QVERIFY(InsertCompany(corporation(QStringLiteral("51"))));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("51"))));
         CompanyRecord r;
-        QCOMPARE(ReadCompany(QStringLiteral("51"), r), ReadResult::Found);
+        QCOMPARE(ReadCompany(ctx(QStringLiteral("51")), r), ReadResult::Found);
         const CompanyRecord w = corporation(QStringLiteral("51"));
         QCOMPARE(r.company, w.company);
         QCOMPARE(r.adrs2, w.adrs2);
@@ -257,7 +266,7 @@ private slots:
         QCOMPARE(r.seturitu, w.seturitu);
         QCOMPARE(r.sihon, w.sihon);
         QCOMPARE(r.rate, w.rate);
-        QCOMPARE(ReadCompany(QStringLiteral("77"), r), ReadResult::Missing);
+        QCOMPARE(ReadCompany(ctx(QStringLiteral("77")), r), ReadResult::Missing);
     }
 
     // ---- the cascade delete
@@ -285,7 +294,7 @@ private slots:
         const QString templ =
             rowsOf(QStringLiteral("SELECT * FROM MT_KANJO ORDER BY KOCODE")).join(QLatin1Char('\n'));
 
-        QVERIFY(DeleteCompany(QStringLiteral("52")));
+        QVERIFY(DeleteCompany(ctx(QStringLiteral("52"))));
         QVERIFY(!gcnKaikei->inTransaction());
         for (const QString& table : tables) {
             QVERIFY2(rowsOfCompany(table, QStringLiteral("52")) == 0, qPrintable(table));
@@ -317,8 +326,10 @@ private slots:
                 "CREATE TEMP TRIGGER forced BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, 'forced'); END")
                 .arg(table)));
         ScriptedMsgBox box;
-        QVERIFY(!DeleteCompany(QStringLiteral("52")));
+        const Result<Done> deleted = DeleteCompany(ctx(QStringLiteral("52")));
+        QVERIFY(!deleted);
         QCOMPARE(box.count(), 0);  // the screen reports it
+        QCOMPARE(deleted.outcomes.size(), size_t(0));
         QVERIFY(!gcnKaikei->inTransaction());
         for (const QString& t : tables) QVERIFY2(rowsOfCompany(t, QStringLiteral("52")) == 1, qPrintable(t));
     }
@@ -328,11 +339,11 @@ private slots:
     void periodLockedByCashBalances() {
         insertVoucher(QStringLiteral("51"), QStringLiteral("00001"), 0, 0);
         insertVoucher(QStringLiteral("52"), QStringLiteral("00001"), 0, 500);
-        QCOMPARE(PeriodLocked(QStringLiteral("51")), 0);
-        QCOMPARE(PeriodLocked(QStringLiteral("52")), 1);
+        QCOMPARE(PeriodLocked(ctx(QStringLiteral("51"))), 0);
+        QCOMPARE(PeriodLocked(ctx(QStringLiteral("52"))), 1);
         insertVoucher(QStringLiteral("51"), QStringLiteral("00002"), -1, 0);
-        QCOMPARE(PeriodLocked(QStringLiteral("51")), 1);
-        QCOMPARE(PeriodLocked(QStringLiteral("60")), 0);
+        QCOMPARE(PeriodLocked(ctx(QStringLiteral("51"))), 1);
+        QCOMPARE(PeriodLocked(ctx(QStringLiteral("60"))), 0);
     }
 
     // ---- leaving the screen
@@ -340,13 +351,15 @@ private slots:
     void onlyTheTelephoneKeepsTheDays() {
         makeCurrentWithDays();
         CompanyRecord r;
-        QCOMPARE(ReadCompany(QStringLiteral("51"), r), ReadResult::Found);
+        QCOMPARE(ReadCompany(ctx(QStringLiteral("51")), r), ReadResult::Found);
         r.tel = QStringLiteral("099-999-9999");
-        QVERIFY(UpdateCompany(r));
+        QVERIFY(UpdateCompany(ctx(), r));
         QCOMPARE(scalarText(QStringLiteral("SELECT TEL FROM WK_COMPANY")), QStringLiteral("03-1234-5678"));
         ScriptedMsgBox box;
-        QVERIFY(RefreshCurrentCompany());
+        const Result<Done> refreshed = RefreshCurrentCompany(ctx());
+        QVERIFY(refreshed);
         QCOMPARE(box.count(), 0);
+        QCOMPARE(refreshed.outcomes.size(), size_t(0));
         QCOMPARE(scalarText(QStringLiteral("SELECT TEL FROM WK_COMPANY")), QStringLiteral("099-999-9999"));
         for (const QString& t : PeriodJournalTables())
             QVERIFY2(rowsOfCompany(t, QStringLiteral("51")) > 0, qPrintable(t));
@@ -355,12 +368,12 @@ private slots:
     void movedStartDeletesTheDaysOfTheOldPeriod() {
         makeCurrentWithDays();
         CompanyRecord r;
-        QCOMPARE(ReadCompany(QStringLiteral("51"), r), ReadResult::Found);
+        QCOMPARE(ReadCompany(ctx(QStringLiteral("51")), r), ReadResult::Found);
         r.kisyu = QStringLiteral("2003/07/01");
         r.kimatu = QStringLiteral("2004/06/30");
         r.corporation = false;
-        QVERIFY(UpdateCompany(r));
-        QVERIFY(RefreshCurrentCompany());
+        QVERIFY(UpdateCompany(ctx(), r));
+        QVERIFY(RefreshCurrentCompany(ctx()));
         for (const QString& t : PeriodJournalTables()) {
             QVERIFY2(rowsOfCompany(t, QStringLiteral("51")) == 0, qPrintable(t));
             QVERIFY2(rowsOfCompany(t, QStringLiteral("52")) > 0,
@@ -380,11 +393,11 @@ private slots:
     void movedClosingKeepsTheDays() {
         makeCurrentWithDays();
         CompanyRecord r;
-        QCOMPARE(ReadCompany(QStringLiteral("51"), r), ReadResult::Found);
+        QCOMPARE(ReadCompany(ctx(QStringLiteral("51")), r), ReadResult::Found);
         r.fullYear = false;
         r.kimatu = QStringLiteral("2003/12/31");
-        QVERIFY(UpdateCompany(r));
-        QVERIFY(RefreshCurrentCompany());
+        QVERIFY(UpdateCompany(ctx(), r));
+        QVERIFY(RefreshCurrentCompany(ctx()));
         for (const QString& t : PeriodJournalTables())
             QVERIFY2(rowsOfCompany(t, QStringLiteral("51")) > 0, qPrintable(t));
         QCOMPARE(scalarText(QStringLiteral("SELECT KIMATU FROM WK_COMPANY")), QStringLiteral("2003/12/31"));
@@ -397,7 +410,7 @@ private slots:
         const QString before = storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51"));
         const QString nendo = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_COMP_MAIN SET RATE = 9.5 WHERE CID = '51'")));
-        QVERIFY(RefreshCurrentCompany());
+        QVERIFY(RefreshCurrentCompany(ctx()));
         QCOMPARE(storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51")), before);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), nendo);
     }
@@ -417,18 +430,22 @@ private slots:
         QFETCH(QString, message);
         makeCurrentWithDays();
         CompanyRecord r;
-        QCOMPARE(ReadCompany(QStringLiteral("51"), r), ReadResult::Found);
+        QCOMPARE(ReadCompany(ctx(QStringLiteral("51")), r), ReadResult::Found);
         r.kisyu = QStringLiteral("2003/07/01");
         r.kimatu = QStringLiteral("2004/06/30");
         r.corporation = false;
-        QVERIFY(UpdateCompany(r));
+        QVERIFY(UpdateCompany(ctx(), r));
         const QString wk = storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51"));
         const QString nendo = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
         QVERIFY(gcnKaikei->exec(
             QStringLiteral("CREATE TEMP TRIGGER forced %1 BEGIN SELECT RAISE(ABORT, 'forced'); END")
                 .arg(trigger)));
         ScriptedMsgBox box;
-        QVERIFY(!RefreshCurrentCompany());
+        const Result<Done> refreshed = RefreshCurrentCompany(ctx());
+        QVERIFY(!refreshed);
+        // The month list's writer shows its own box; the refresh's own failure
+        // is returned and shown as the screen shows it.
+        ShowOutcome(refreshed.outcomes);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(message), qPrintable(box.last().text));
         QVERIFY(!gcnKaikei->inTransaction());
@@ -452,8 +469,8 @@ private:
     // Company "51" current, with a voucher, a journal line, day amounts and
     // monthly totals; company "52" has the same.
     void makeCurrentWithDays() {
-        QVERIFY(InsertCompany(corporation(QStringLiteral("51"))));
-        QVERIFY(InsertCompany(corporation(QStringLiteral("52"))));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("51"))));
+        QVERIFY(InsertCompany(ctx(), corporation(QStringLiteral("52"))));
         for (const QString& cid : {QStringLiteral("51"), QStringLiteral("52")}) {
             for (const QString& t : PeriodJournalTables()) insertMinimalRow(t, cid, QStringLiteral("00001"));
         }

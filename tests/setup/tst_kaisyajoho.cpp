@@ -22,6 +22,7 @@
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/maintenance/textbackup.h"
 #include "ledger/setup/companystore.h"
@@ -219,7 +220,7 @@ private slots:
 
     void editModeShowsTheCurrentCompany() {
         startMenu();
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         InpKaisyaJoho* s = open(QStringLiteral("SyokiSetMenu"));
         QVERIFY(!s->isNewMode());
@@ -274,7 +275,7 @@ private slots:
             CompanyRecord r = company51();
             r.kisyu = QStringLiteral("2000/01/01");
             r.kimatu = QStringLiteral("2000/12/31");
-            QVERIFY(InsertCompany(r));
+            QVERIFY(InsertCompany(CurrentLedgerContext(), r));
         }
         QVERIFY(testenv::MakeCompanyCurrent(cid));
         InpKaisyaJoho* s = open(QStringLiteral("SyokiSetMenu"));
@@ -291,7 +292,7 @@ private slots:
     void periodLockedByCashBalances() {
         QFETCH(qint64, balance);
         QFETCH(bool, locked);
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         addVoucher(QStringLiteral("51"), QStringLiteral("00001"), balance);
         InpKaisyaJoho* s = open(QStringLiteral("SyokiSetMenu"));
@@ -405,7 +406,7 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, stored);
         QFETCH(bool, refused);
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         InpKaisyaJoho* s = open(QStringLiteral("SyokiSetMenu"));
@@ -552,7 +553,7 @@ private slots:
         QCOMPARE(s->captionOf(s->txtKaisyaName), QStringLiteral("屋号又は氏名"));
 
         // The next company takes the next free id, also past ids taken since.
-        QVERIFY(InsertCompany([] {
+        QVERIFY(InsertCompany(CurrentLedgerContext(), [] {
             CompanyRecord r = company51();
             r.cid = QStringLiteral("52");
             return r;
@@ -577,7 +578,7 @@ private slots:
         for (int id = 51; id <= 99; ++id) {
             CompanyRecord r = company51();
             r.cid = QString::number(id);
-            QVERIFY(InsertCompany(r));
+            QVERIFY(InsertCompany(CurrentLedgerContext(), r));
         }
         ScriptedMsgBox box;
         InpKaisyaJoho* s = open(QStringLiteral("MainMenu"));
@@ -601,7 +602,7 @@ private slots:
     // ---- update and leaving edit mode
 
     void updateTelephoneKeepsTheDays() {
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         addVoucher(QStringLiteral("51"), QStringLiteral("00001"), 0);
@@ -632,7 +633,7 @@ private slots:
     }
 
     void movedStartDeletesTheDaysOnClosing() {
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         addVoucher(QStringLiteral("51"), QStringLiteral("00001"), 0);
@@ -670,7 +671,7 @@ private slots:
     }
 
     void deleteAsksFirst() {
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         InpKaisyaJoho* s = open(QStringLiteral("SyokiSetMenu"));
@@ -700,7 +701,7 @@ private slots:
             QVERIFY(gcnKaikei->exec(QStringLiteral(
                 "UPDATE T_COMP_MAIN SET KISYU = '2003/01/01', KIMATU = '2003/12/31' WHERE CID = '01'")));
         }
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         addVoucher(QStringLiteral("51"), QStringLiteral("00001"), 500);  // locks the period
@@ -740,7 +741,7 @@ private slots:
     }
 
     void failedDeleteChangesNothing() {
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         const int entries = menu_->cmbKaikeiData->count();
@@ -776,7 +777,7 @@ private slots:
     // menu that opened it gets the new name in its caption and is shown again.
     void fromTheSettingsMenuAndBack() {
         SetSettingsMenuProvider({});
-        QVERIFY(InsertCompany(company51()));
+        QVERIFY(InsertCompany(CurrentLedgerContext(), company51()));
         startMenu();
         selectInMenu(51);
         QPointer<SyokiSetMenu> menu = new SyokiSetMenu;

@@ -7,6 +7,7 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/setup/patternbook.h"
 #include "reports/prepareengine.h"
 #include "reports/reportregistry.h"
@@ -65,11 +66,12 @@ private slots:
     void cleanup() { db_.reset(); }
 
     void descriptionList() {
+        const auto ctx = CurrentLedgerContext();
         TekiyoList list;
-        QVERIFY(list.load());
-        QVERIFY(list.apply(EditMode::Delete, "甲摘要", "甲摘要"));
-        QVERIFY(list.apply(EditMode::Register, "丁摘要", QString()));  // takes 001 again
-        QVERIFY(list.apply(EditMode::Register, "戊摘要", QString()));
+        QVERIFY(list.load(ctx));
+        QVERIFY(list.apply(ctx, EditMode::Delete, "甲摘要", "甲摘要"));
+        QVERIFY(list.apply(ctx, EditMode::Register, "丁摘要", QString()));  // takes 001 again
+        QVERIFY(list.apply(ctx, EditMode::Register, "戊摘要", QString()));
         const QString text = printed(QStringLiteral("R_TEKIYO"));
         QVERIFY2(text.contains(QStringLiteral("摘要一覧表")), qPrintable(text));
         QVERIFY2(inOrder(text, {"001", "丁摘要", "002", "乙摘要", "003", "戊摘要"}), qPrintable(text));
@@ -77,8 +79,9 @@ private slots:
     }
 
     void patternList() {
-        QVERIFY(LoadPatternCopy());
-        QVERIFY(ApplyPattern(EditMode::Register, "500", "100", "乙仕訳", "乙摘要"));
+        const auto ctx = CurrentLedgerContext();
+        QVERIFY(LoadPatternCopy(ctx));
+        QVERIFY(ApplyPattern(ctx, EditMode::Register, "500", "100", "乙仕訳", "乙摘要"));
         const QString text = printed(QStringLiteral("R_SIWAKE"));
         QVERIFY2(text.contains(QStringLiteral("一括仕訳一覧表")), qPrintable(text));
         QVERIFY2(inOrder(text, {"甲仕訳", "甲摘要", "乙仕訳", "乙摘要", "丙仕訳", "丙摘要"}), qPrintable(text));

@@ -126,15 +126,16 @@ private slots:
                                 {ko, fixture::yen(300), c.ko("101"), fixture::yen(300)}));
         }
         const QString before = snapshot();
-        platform::ScriptedMsgBox box;
-        const bool retired = RetireAccount({ko, QString(), QString(), 7, QStringLiteral("N")});
-        QCOMPARE(retired, !used);
+        const LedgerContext ctx(&c.cn(), QStringLiteral("51"));
+        const Result<Done> retired = RetireAccount(ctx, {ko, QString(), QString(), 7, QStringLiteral("N")});
+        QCOMPARE(retired.ok(), !used);
         if (used) {
-            QCOMPARE(box.count(), 1);
-            QCOMPARE(box.last().text, QString("この勘定科目には%1があるため、削除できません。").arg(refusal));
+            QCOMPARE(retired.outcomes.size(), size_t(1));
+            QCOMPARE(retired.outcomes.back().message,
+                     QString("この勘定科目には%1があるため、削除できません。").arg(refusal));
             QCOMPARE(snapshot(), before);
         } else {
-            QCOMPARE(box.count(), 0);
+            QCOMPARE(retired.outcomes.size(), size_t(0));
             QCOMPARE(c.count("SELECT COUNT(*) FROM T_KANJO WHERE KOCODE = ? AND SIYOU = 'N' AND KMCODE = ''", {ko}),
                      qint64(1));
         }

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/setup/chartofaccounts.h"
 #include "platform/msgbox.h"
 #include "support/openingfixture.h"
@@ -19,6 +20,12 @@ class TestChartOfAccounts : public QObject {
     std::unique_ptr<openingfixture::Company> co_;
 
     bool exec(const QString& sql, const platform::Params& params = {}) { return co_->exec(sql, params); }
+    // The company's context on the fixture's connection.
+    LedgerContext ctx() const { return LedgerContext(co_->cn, kCid); }
+    // The text of the last message an action returned; empty when it returned none.
+    static QString lastMessage(const Outcomes& outcomes) {
+        return outcomes.empty() ? QString() : outcomes.back().message;
+    }
     // A chart row (class "2" or posting account "0") in both tables.
     bool add(const QString& kocode, const QString& kmcode, const QString& name, const QString& kind,
              const QString& bun, const QString& siyou = QStringLiteral("Y")) {
@@ -109,7 +116,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(QString, listed);
         QFETCH(QString, accounts);
-        const auto c = ReadChartCascade(dai, chu, syo);
+        const auto c = ReadChartCascade(ctx(), dai, chu, syo);
         QVERIFY(c);
         QCOMPARE(QStringList({c->daiCode, c->chuCode, c->syoCode}).join(' '), chosen);
         QCOMPARE(c->accountsClass, listed);
@@ -126,7 +133,7 @@ private slots:
         QCOMPARE(ChartGridRows(0), 13);
         QCOMPARE(ChartGridRows(13), 13);
         QCOMPARE(ChartGridRows(14), 14);
-        const auto accounts = ClassAccounts("971");
+        const auto accounts = ClassAccounts(ctx(), "971");
         QVERIFY(accounts);
         QCOMPARE(accounts->front().sideText(), QString("貸方"));
         QCOMPARE(accounts->front().jun, 7);
@@ -137,10 +144,10 @@ private slots:
 
     void readFailure() {
         QVERIFY(exec("ALTER TABLE T_KANJO RENAME TO T_KANJO_GONE"));
-        ScriptedMsgBox boxes;
-        QVERIFY(!ReadChartCascade());
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, QString("勘定科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
+        const auto c = ReadChartCascade(ctx());
+        QVERIFY(!c);
+        QCOMPARE(c.outcomes.size(), size_t(1));
+        QCOMPARE(lastMessage(c.outcomes), QString("勘定科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
     }
 
     // Retiring an unused account empties number and name and marks the row
@@ -149,13 +156,13 @@ private slots:
         QVERIFY(exec("UPDATE T_KANJO SET HOJOSET = 'Y' WHERE KOCODE = 'A02'"));
         QVERIFY(exec("UPDATE T_KISYUZAN SET HOJOSET = 'Y' WHERE KOCODE = 'A02'"));
         QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', 'A02', '01', '1011', '口座', 0)"));
-        ScriptedMsgBox boxes;
-        QVERIFY(RetireAccount({"A02", "101", "百一", 7, "Y"}));
-        QCOMPARE(boxes.count(), 0);
+        const Result<Done> retired = RetireAccount(ctx(), {"A02", "101", "百一", 7, "Y"});
+        QVERIFY(retired);
+        QCOMPARE(retired.outcomes.size(), size_t(0));
         QCOMPARE(row("T_KANJO", "A02"), QString("||7|Y|N|0"));
         QCOMPARE(row("T_KISYUZAN", "A02"), QString("||7|Y|N|0"));
         QCOMPARE(subs("A02"), QString("01:1011:口座:0"));
-        const auto left = ClassAccounts("971");
+        const auto left = ClassAccounts(ctx(), "971");
         QVERIFY(left);
         QStringList numbers;
         for (const ChartAccount& a : *left) numbers << a.kmcode;
@@ -163,8 +170,9 @@ private slots:
 
         QVERIFY(exec("CREATE TRIGGER r BEFORE UPDATE ON T_KISYUZAN BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         const QString before = snapshot();
-        QVERIFY(!RetireAccount({"A01", "11", "十一", 7, "N"}));
-        QCOMPARE(boxes.last().text, QString("勘定科目マスタのアクセス中にエラーが発生しました(save_data)。"));
+        const Result<Done> refused = RetireAccount(ctx(), {"A01", "11", "十一", 7, "N"});
+        QVERIFY(!refused);
+        QCOMPARE(lastMessage(refused.outcomes), QString("勘定科目マスタのアクセス中にエラーが発生しました(save_data)。"));
         QCOMPARE(snapshot(), before);
     }
 
@@ -184,7 +192,7 @@ private slots:
         QCOMPARE(SubAccountsAllowed(kmcode), allowed);
         QVERIFY(exec("UPDATE T_KANJO SET KMCODE = ? WHERE KOCODE = 'A02'", {kmcode}));
         QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', 'A02', '05', 'X5', '五番', ?)", {yen(40)}));
-        const auto e = LoadAccountEdit("A02");
+        const auto e = LoadAccountEdit(ctx(), "A02");
         QVERIFY(e);
         QCOMPARE(e->bunName, QString("その他"));
         if (!allowed) {
@@ -216,36 +224,37 @@ private slots:
         QFETCH(bool, switchOn);
         QFETCH(QString, refusal);
         QVERIFY(exec("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = 'A02'", {yen(1000)}));
-        auto e = LoadAccountEdit("A02");
+        auto e = LoadAccountEdit(ctx(), "A02");
         QVERIFY(e);
         e->hojoOn = switchOn;
         e->hojo[0].honame = "甲";
         e->hojo[0].kisyuzan = Currency::fromYen(first);
         e->hojo[1].honame = "乙";
         e->hojo[1].kisyuzan = Currency::fromYen(second);
-        ScriptedMsgBox boxes;
-        const EditRefusal r = CheckAccountEdit(*e);
-        QCOMPARE(r.text, refusal);
-        QCOMPARE(boxes.count(), refusal.isEmpty() ? 0 : 1);
-        if (!refusal.isEmpty()) QCOMPARE(boxes.last().title, QString("会計ソフト"));
+        const Result<EditRefusal> r = CheckAccountEdit(ctx(), *e);
+        QVERIFY(r);
+        QCOMPARE(*r, refusal.isEmpty() ? EditRefusal::None : EditRefusal::Balances);
+        QCOMPARE(lastMessage(r.outcomes), refusal);
+        QCOMPARE(r.outcomes.size(), size_t(refusal.isEmpty() ? 0 : 1));
+        if (!refusal.isEmpty()) QCOMPARE(r.outcomes.back().title, QString("会計ソフト"));
     }
 
     // Another row with the same number refuses; so does a check that cannot
     // read the chart.
     void duplicate() {
         QVERIFY(exec("UPDATE T_KANJO SET KMCODE = '101' WHERE KOCODE = 'A01'"));
-        auto e = LoadAccountEdit("A02");
+        auto e = LoadAccountEdit(ctx(), "A02");
         QVERIFY(e);
-        ScriptedMsgBox boxes;
-        EditRefusal r = CheckAccountEdit(*e);
-        QVERIFY(r.duplicate);
-        QCOMPARE(r.text, QString("科目コードが重複しています"));
+        Result<EditRefusal> r = CheckAccountEdit(ctx(), *e);
+        QVERIFY(r && *r == EditRefusal::Duplicate);
+        QCOMPARE(lastMessage(r.outcomes), QString("科目コードが重複しています"));
         QVERIFY(exec("UPDATE T_KANJO SET KMCODE = '11' WHERE KOCODE = 'A01'"));
-        QVERIFY(CheckAccountEdit(*e).text.isEmpty());
+        r = CheckAccountEdit(ctx(), *e);
+        QVERIFY(r && *r == EditRefusal::None && r.outcomes.empty());
         QVERIFY(exec("ALTER TABLE T_KANJO RENAME TO T_KANJO_GONE"));
-        r = CheckAccountEdit(*e);
-        QVERIFY(!r.text.isEmpty() && !r.duplicate);
-        QCOMPARE(boxes.last().text, QString("勘定科目マスタのアクセス中にエラーが発生しました(check_input)。"));
+        r = CheckAccountEdit(ctx(), *e);
+        QVERIFY(!r && !r.outcomes.empty());
+        QCOMPARE(lastMessage(r.outcomes), QString("勘定科目マスタのアクセス中にエラーが発生しました(check_input)。"));
     }
 
     // The save writes the row into both tables with SIYOU "Y", rewrites the
@@ -253,7 +262,7 @@ private slots:
     void save() {
         QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', 'A02', '02', '1012', '旧', ?)", {yen(5)}));
         QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('52', 'A02', '02', '1012', '他社', ?)", {yen(5)}));
-        auto e = LoadAccountEdit("A02");
+        auto e = LoadAccountEdit(ctx(), "A02");
         QVERIFY(e);
         e->kanName = "百一改";
         e->jun = 42;
@@ -262,8 +271,10 @@ private slots:
         e->hojo[2].honame = "新口座";
         e->hojo[2].kisyuzan = Currency::fromYen(1234);
         ScriptedMsgBox boxes;
-        QVERIFY(SaveAccountEdit(*e));
+        const Result<Done> saved = SaveAccountEdit(ctx(), *e);
+        QVERIFY(saved);
         QCOMPARE(boxes.count(), 0);
+        QCOMPARE(saved.outcomes.size(), size_t(0));
         QCOMPARE(row("T_KANJO", "A02"), QString("101|百一改|42|Y|Y|0"));
         QCOMPARE(row("T_KISYUZAN", "A02"), QString("101|百一改|42|Y|Y|0"));
         QCOMPARE(subs("A02"), QString("03:1013:新口座:1234"));
@@ -280,10 +291,10 @@ private slots:
     void listWorkTable() {
         QVERIFY(exec("UPDATE T_KANJO SET AICODE = 'A01' WHERE KOCODE = 'A06'"));
         QVERIFY(exec("UPDATE T_KANJO SET AICODE = 'ZZZ' WHERE KOCODE = 'A07'"));
-        ScriptedMsgBox boxes;
-        QVERIFY(FillKanjoPrint());
-        QVERIFY(FillKanjoPrint());
-        QCOMPARE(boxes.count(), 0);
+        const Result<Done> first = FillKanjoPrint(ctx());
+        const Result<Done> second = FillKanjoPrint(ctx());
+        QVERIFY(first && second);
+        QCOMPARE(first.outcomes.size() + second.outcomes.size(), size_t(0));
         const auto listed = [this] {
             QStringList t;
             for (const platform::Row& r :
@@ -302,8 +313,9 @@ private slots:
         QCOMPARE(listed(), expected);
         QVERIFY(exec("CREATE TRIGGER r BEFORE INSERT ON WK_KANJO_PRINT WHEN NEW.KMCODE = '2'"
                      " BEGIN SELECT RAISE(ABORT, 'x'); END"));
-        QVERIFY(!FillKanjoPrint());
-        QCOMPARE(boxes.last().text, QString("データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。"));
+        const Result<Done> failed = FillKanjoPrint(ctx());
+        QVERIFY(!failed);
+        QCOMPARE(lastMessage(failed.outcomes), QString("データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。"));
         QCOMPARE(listed(), expected);
     }
 
@@ -319,15 +331,16 @@ private slots:
     void saveFailure() {
         QFETCH(QString, fault);
         QVERIFY(exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', 'A02', '02', '1012', '旧', ?)", {yen(5)}));
-        auto e = LoadAccountEdit("A02");
+        auto e = LoadAccountEdit(ctx(), "A02");
         QVERIFY(e);
         e->kanName = "変更";
         e->hojo[2].honame = "新口座";
         QVERIFY(exec(fault));
         const QString before = snapshot();
         ScriptedMsgBox boxes;
-        QVERIFY(!SaveAccountEdit(*e));
-        QCOMPARE(boxes.last().text, QString("補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。"));
+        const Result<Done> saved = SaveAccountEdit(ctx(), *e);
+        QVERIFY(!saved);
+        QCOMPARE(lastMessage(saved.outcomes), QString("補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。"));
         QCOMPARE(snapshot(), before);
         QVERIFY(!co_->cn->inTransaction());
     }

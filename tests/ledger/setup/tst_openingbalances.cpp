@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/setup/openingbalances.h"
 #include "ledger/summation/msum.h"
 #include "platform/connection.h"
@@ -27,6 +28,8 @@ class TestOpeningBalances : public QObject {
     std::unique_ptr<openingfixture::Company> co_;
 
     bool exec(const QString& sql, const platform::Params& params = {}) { return co_->exec(sql, params); }
+    // The company's context on the fixture's connection.
+    LedgerContext ctx() const { return LedgerContext(co_->cn, kCid); }
     qint64 stored(const QString& table, const QString& kocode) {
         const QString sql = table == "T_KANJO"
                                 ? QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?")
@@ -43,6 +46,15 @@ class TestOpeningBalances : public QObject {
         QCOMPARE(boxes.last().text, text);
         QCOMPARE(boxes.last().title, gstrSoftName);
         QCOMPARE(boxes.last().icon, MsgIcon::Warning);
+    }
+    // The one warning an action returned, shown in a box titled with the
+    // program's name.
+    void verifyWarning(const Outcomes& outcomes, const QString& text) {
+        QCOMPARE(outcomes.size(), size_t(1));
+        QCOMPARE(outcomes.front().message, text);
+        QCOMPARE(outcomes.front().kind, OutcomeKind::Failed);
+        QVERIFY(outcomes.front().title.isEmpty());
+        QVERIFY(!outcomes.front().icon);
     }
     void addSubAccount(const QString& cid, const QString& kocode, const QString& hokocode, qint64 amount) {
         QVERIFY(exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES (?, ?, ?, ?, '口座', ?)"),
@@ -68,7 +80,7 @@ private slots:
         QVERIFY(co_->setBalance("005", 400));   // not in use: neither
         QVERIFY(exec("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '005'"));
 
-        const auto accounts = KisyuzanAccounts();
+        const auto accounts = KisyuzanAccounts(ctx());
         QVERIFY(accounts);
         QStringList codes;
         for (const KisyuzanAccount& a : *accounts) codes << a.kocode;
@@ -83,21 +95,21 @@ private slots:
         QCOMPARE(cash.taikbn, "0");
         QCOMPARE(cash.kisyuzan, Currency::fromYen(100000));
 
-        const auto totals = ReadKisyuzanTotals();
+        const auto totals = ReadKisyuzanTotals(ctx());
         QVERIFY(totals);
         QCOMPARE(totals->karikei, Currency::fromYen(150000));
         QCOMPARE(totals->kasikei, Currency::fromYen(157000));
         QCOMPARE(totals->sai(), Currency::fromYen(-7000));
 
-        const auto setting = ReadKisyuzanSetting();
+        const auto setting = ReadKisyuzanSetting(ctx());
         QVERIFY(setting);
         QCOMPARE(setting->kisyu, kStart);
         QVERIFY(!setting->kancng);
 
         QVERIFY(exec("ALTER TABLE T_KANJO RENAME TO T_KANJO_GONE"));
-        ScriptedMsgBox boxes;
-        QVERIFY(!ReadKisyuzanTotals());
-        verifyWarning(boxes, "勘定科目マスタのアクセス中にエラーが発生しました(total_Kisyuzan)。");
+        const auto failed = ReadKisyuzanTotals(ctx());
+        QVERIFY(!failed);
+        verifyWarning(failed.outcomes, "勘定科目マスタのアクセス中にエラーが発生しました(total_Kisyuzan)。");
     }
 
     void save_data() {
@@ -124,18 +136,18 @@ private slots:
         if (!fault.isEmpty()) QVERIFY(exec(fault));
         const bool fails = !fault.isEmpty() || kocode == "ZZZ";
         const QString before = co_->snapshot();
-        ScriptedMsgBox boxes;
-        QCOMPARE(SaveKisyuzan(kocode, Currency::fromYen(amount)), !fails);
+        const Result<Done> saved = SaveKisyuzan(ctx(), kocode, Currency::fromYen(amount));
+        QCOMPARE(saved.ok(), !fails);
         if (fails) {
-            verifyWarning(boxes, "勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。");
+            verifyWarning(saved.outcomes, "勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。");
             QCOMPARE(co_->snapshot(), before);
         } else {
-            QCOMPARE(boxes.count(), 0);
+            QCOMPARE(saved.outcomes.size(), size_t(0));
             QCOMPARE(stored("T_KANJO", kocode), amount);
             QCOMPARE(stored("T_KISYUZAN", kocode), amount);
-            QCOMPARE(StoredKisyuzan(kocode), Currency::fromYen(amount));
+            QCOMPARE(StoredKisyuzan(ctx(), kocode), Currency::fromYen(amount));
         }
-        QCOMPARE(ReadKisyuzanTotals()->karikei, Currency::fromYen(debit));
+        QCOMPARE(ReadKisyuzanTotals(ctx())->karikei, Currency::fromYen(debit));
         QVERIFY(!co_->cn->inTransaction());
     }
 
@@ -159,18 +171,18 @@ private slots:
             addSubAccount(p[3], p[0], "01", 0);
             addSubAccount(p[3], p[0], "02", 0);
         }
-        QString name;
-        ScriptedMsgBox boxes;
-        QCOMPARE(ClearBlockingAccount(name), std::optional<bool>(!blocker.isEmpty()));
-        QCOMPARE(name, blocker);
-        QCOMPARE(boxes.count(), 0);
+        const Result<std::optional<QString>> blocking = ClearBlockingAccount(ctx());
+        QVERIFY(blocking);
+        QCOMPARE(blocking->has_value(), !blocker.isEmpty());
+        QCOMPARE(blocking->value_or(QString()), blocker);
+        QCOMPARE(blocking.outcomes.size(), size_t(0));
         QCOMPARE(ClearRefusalText("普通預金"), "普通預金の補助科目に期首残高が設定されていますのでクリアできません");
     }
 
     void clear() {
         addSubAccount(kCid, "012", "01", 500);
         QVERIFY(exec("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = '04' AND KOCODE = '004'", {yen(77)}));
-        QVERIFY(ClearKisyuzan());
+        QVERIFY(ClearKisyuzan(ctx()));
         QCOMPARE(co_->cn->scalar("SELECT COUNT(*) FROM T_KANJO WHERE KISYUZAN <> 0")->toInt(), 0);
         QCOMPARE(co_->cn->scalar("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = '51' AND KISYUZAN <> 0")->toInt(), 0);
         QCOMPARE(co_->cn->scalar("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '04' AND KOCODE = '004'")
@@ -190,9 +202,9 @@ private slots:
         QFETCH(QString, table);
         refuse(table);
         const QString before = co_->snapshot();
-        ScriptedMsgBox boxes;
-        QVERIFY(!ClearKisyuzan());
-        verifyWarning(boxes, "データベースのアクセス中にエラーが発生しました(cmdClear_Click)。");
+        const Result<Done> cleared = ClearKisyuzan(ctx());
+        QVERIFY(!cleared);
+        verifyWarning(cleared.outcomes, "データベースのアクセス中にエラーが発生しました(cmdClear_Click)。");
         QCOMPARE(co_->snapshot(), before);
         QVERIFY(!co_->cn->inTransaction());
     }
@@ -220,7 +232,7 @@ private slots:
         addSubAccount(kCid, "012", "01", sub1);
         addSubAccount(kCid, "012", "02", sub2);
         addSubAccount("52", "004", "01", 1);  // another company's never counts
-        const auto found = FindSubAccountMismatch();
+        const auto found = FindSubAccountMismatch(ctx());
         QVERIFY(found);
         QCOMPARE(found->has_value(), !message.isEmpty());
         if (found->has_value()) QCOMPARE(SubAccountMismatchText(**found), message);
@@ -231,7 +243,7 @@ private slots:
         addSubAccount(kCid, "012", "01", 0);
         QVERIFY(exec("UPDATE T_HOJOKAMOKU SET KISYUZAN = ? WHERE CID = '51'",
                      {QVariant::fromValue(Currency::fromText("49999.5"))}));
-        const auto found = FindSubAccountMismatch();
+        const auto found = FindSubAccountMismatch(ctx());
         QVERIFY(found && found->has_value());
         QVERIFY(SubAccountMismatchText(**found).contains("合計は 49999.5 です。"));
     }
@@ -253,8 +265,8 @@ private slots:
         QVERIFY(co_->addVoucher(kCid, 90, "2011/03/31", 5, 5));  // before the period: stays
         const auto before = co_->balances();
         const auto other = co_->balances("52");
-        QVERIFY(SaveKisyuzan("004", Currency::fromYen(150000)));
-        QVERIFY(SaveKisyuzanOnLeaving(kStart, true, 1.25));
+        QVERIFY(SaveKisyuzan(ctx(), "004", Currency::fromYen(150000)));
+        QVERIFY(SaveKisyuzanOnLeaving(ctx(), kStart, true, 1.25));
         const auto after = co_->balances();
         QCOMPARE(after.size(), before.size());
         QCOMPARE(after[0], before[0]);
@@ -272,7 +284,7 @@ private slots:
         QVERIFY(co_->cn->scalar("SELECT COUNT(*) FROM T_KISYUZAN WHERE CID = '51'")->toInt() > 100);
 
         // Leaving again carries nothing more.
-        QVERIFY(SaveKisyuzanOnLeaving(kStart, true, 1.25));
+        QVERIFY(SaveKisyuzanOnLeaving(ctx(), kStart, true, 1.25));
         QCOMPARE(co_->balances(), after);
     }
 
@@ -292,9 +304,9 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             ScriptedMsgBox boxes;
-            if (steps > 0 && !SaveKisyuzan("004", Currency::fromYen(150000))) ::_exit(3);
-            if (steps > 1 && !SaveKisyuzan("012", Currency::fromYen(0))) ::_exit(3);
-            if (steps > 2 && !SaveKisyuzanOnLeaving(kStart, true, 0)) ::_exit(3);
+            if (steps > 0 && !SaveKisyuzan(ctx(), "004", Currency::fromYen(150000))) ::_exit(3);
+            if (steps > 1 && !SaveKisyuzan(ctx(), "012", Currency::fromYen(0))) ::_exit(3);
+            if (steps > 2 && !SaveKisyuzanOnLeaving(ctx(), kStart, true, 0)) ::_exit(3);
             ::_exit(0);
         }
         int wstatus = 0;
@@ -328,7 +340,7 @@ private slots:
     // Clearing the balances carries the cleared cash into the day vouchers
     // with it.
     void clearCarriesTheCash() {
-        QVERIFY(ClearKisyuzan());
+        QVERIFY(ClearKisyuzan(ctx()));
         QCOMPARE(co_->balances().front().first, 0);
     }
 
@@ -337,7 +349,7 @@ private slots:
         QVERIFY(exec("UPDATE T_TUKISIME SET SYORIFLG = '1', SYORIFLGH = '1' WHERE CID = '51'"));
         QVERIFY(exec("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = '51' AND KOCODE = '004'", {yen(150000)}));
         const auto before = co_->balances();
-        QVERIFY(SaveKisyuzanOnLeaving(kStart, false, 0));
+        QVERIFY(SaveKisyuzanOnLeaving(ctx(), kStart, false, 0));
         QCOMPARE(co_->balances(), before);
         QCOMPARE(co_->cn->scalar("SELECT COUNT(*) FROM T_TUKISIME WHERE SYORIFLG = '0' AND CID = '51'")->toInt(), 0);
     }
@@ -359,11 +371,15 @@ private slots:
         QFETCH(QString, when);
         QFETCH(QString, message);
         QVERIFY(exec("UPDATE T_TUKISIME SET SYORIFLG = '1', SYORIFLGH = '1' WHERE CID = '51'"));
-        QVERIFY(SaveKisyuzan("004", Currency::fromYen(150000)));
+        QVERIFY(SaveKisyuzan(ctx(), "004", Currency::fromYen(150000)));
         refuse(table, when);
         const QString before = co_->snapshot();
         ScriptedMsgBox boxes;
-        QVERIFY(!SaveKisyuzanOnLeaving(kStart, true, 2));
+        const Result<Done> left = SaveKisyuzanOnLeaving(ctx(), kStart, true, 2);
+        QVERIFY(!left);
+        // The carry and the month marks show their own box; the rate's failure
+        // is returned and shown as the screen shows it.
+        ShowOutcome(left.outcomes);
         verifyWarning(boxes, message);
         QCOMPARE(co_->snapshot(), before);
         QVERIFY(!co_->cn->inTransaction());
@@ -371,9 +387,9 @@ private slots:
 
     void cashBalanceUnreadable() {
         QVERIFY(exec("ALTER TABLE T_KISYUZAN RENAME TO T_KISYUZAN_GONE"));
-        ScriptedMsgBox boxes;
-        QVERIFY(!SaveKisyuzanOnLeaving(kStart, true, 0));
-        verifyWarning(boxes, "T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。");
+        const Result<Done> left = SaveKisyuzanOnLeaving(ctx(), kStart, true, 0);
+        QVERIFY(!left);
+        verifyWarning(left.outcomes, "T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。");
     }
 
     // The summation after a change shows the new opening balances in the
@@ -382,8 +398,8 @@ private slots:
         QVERIFY(msum_main("2011/04", "2011/05", false));
         const QString sql = "SELECT KRRUI FROM T_TUKIKAN WHERE CID = '51' AND KANKOCODE = ? AND DATEYM = ?";
         QCOMPARE(co_->cn->scalar(sql, {"004", "2011/00"})->toLongLong(), Currency::fromYen(100000).raw());
-        QVERIFY(SaveKisyuzan("004", Currency::fromYen(150000)));
-        QVERIFY(SaveKisyuzanOnLeaving(kStart, true, 0));
+        QVERIFY(SaveKisyuzan(ctx(), "004", Currency::fromYen(150000)));
+        QVERIFY(SaveKisyuzanOnLeaving(ctx(), kStart, true, 0));
         QVERIFY(msum_main("2011/04", "2011/05", false));
         QCOMPARE(co_->cn->scalar(sql, {"004", "2011/00"})->toLongLong(), Currency::fromYen(150000).raw());
     }

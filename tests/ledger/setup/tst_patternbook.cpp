@@ -6,18 +6,20 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/setup/patternbook.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
 
 using platform::MsgIcon;
-using platform::ScriptedMsgBox;
 
 class TestPatternBook : public QObject {
     Q_OBJECT
 
     std::unique_ptr<testenv::ShippedDb> db_;
 
+    // The session's company on the test's connection.
+    LedgerContext ctx() const { return LedgerContext(&db_->connection(), TheSession().cid()); }
     bool exec(const QString& sql, const platform::Params& params = {}) {
         const bool ok = db_->connection().exec(sql, params);
         if (!ok) qWarning() << db_->connection().lastError().text();
@@ -85,32 +87,32 @@ private slots:
     // on the write-back, and company 52 keeps its row.
     void descriptionsEditAndWriteBack() {
         TekiyoList list;
-        QVERIFY(list.load());
+        QVERIFY(list.load(ctx()));
         QCOMPARE(list.texts(), QStringList({"売上", "仕入", "家賃"}));
         QCOMPARE(tekiyo("WK_TEKIYO"), QString("51 001 売上|51 002 仕入|51 003 家賃"));
         QCOMPARE(list.nextNumber(), QString("004"));
 
-        QVERIFY(list.apply(EditMode::Delete, "仕入", "仕入"));
+        QVERIFY(list.apply(ctx(), EditMode::Delete, "仕入", "仕入"));
         QCOMPARE(list.nextNumber(), QString("002"));
-        QVERIFY(list.apply(EditMode::Register, "  O'Brien \"特価\"  ", QString()));
-        QVERIFY(list.apply(EditMode::Correct, "家賃等", " 家賃 "));
+        QVERIFY(list.apply(ctx(), EditMode::Register, "  O'Brien \"特価\"  ", QString()));
+        QVERIFY(list.apply(ctx(), EditMode::Correct, "家賃等", " 家賃 "));
         QCOMPARE(list.texts(), QStringList({"売上", "家賃等", "O'Brien \"特価\""}));
         QCOMPARE(list.nextNumber(), QString("004"));
         QCOMPARE(tekiyo("T_TEKIYO"), QString("51 001 売上|51 002 仕入|51 003 家賃|52 001 他社"));
 
-        QVERIFY(TekiyoList::writeBack());
+        QVERIFY(TekiyoList::writeBack(ctx()));
         QCOMPARE(tekiyo("T_TEKIYO"), QString("51 001 売上|51 002 O'Brien \"特価\"|51 003 家賃等|52 001 他社"));
     }
 
     void firstDescriptionIsOne() {
         SwitchSession({.cid = QStringLiteral("53")});
         TekiyoList list;
-        QVERIFY(list.load());
+        QVERIFY(list.load(ctx()));
         QVERIFY(list.entries().empty());
-        QCOMPARE(*TekiyoCopyHasRows(), false);
-        QVERIFY(list.apply(EditMode::Register, "最初", QString()));
+        QCOMPARE(*TekiyoCopyHasRows(ctx()), false);
+        QVERIFY(list.apply(ctx(), EditMode::Register, "最初", QString()));
         QCOMPARE(tekiyo("WK_TEKIYO"), QString("53 001 最初"));
-        QCOMPARE(*TekiyoCopyHasRows(), true);
+        QCOMPARE(*TekiyoCopyHasRows(ctx()), true);
     }
 
     void descriptionChecks_data() {
@@ -137,7 +139,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(bool, accepted);
         TekiyoList list;
-        QVERIFY(list.load());
+        QVERIFY(list.load(ctx()));
         const auto error = list.inputError(EditMode(mode), typed, chosen);
         QCOMPARE(!error.has_value(), accepted);
         if (error) QCOMPARE(*error, QString("摘要名称を入力して下さい。"));
@@ -146,22 +148,27 @@ private slots:
     // An injected failure of the write-back's insert keeps every stored row.
     void failedWriteBacksKeepStoredRows() {
         TekiyoList list;
-        QVERIFY(list.load());
-        QVERIFY(list.apply(EditMode::Delete, "売上", "売上"));
-        QVERIFY(LoadPatternCopy());
-        QVERIFY(ApplyPattern(EditMode::Delete, "101", "201", QString(), QString()));
+        QVERIFY(list.load(ctx()));
+        QVERIFY(list.apply(ctx(), EditMode::Delete, "売上", "売上"));
+        QVERIFY(LoadPatternCopy(ctx()));
+        QVERIFY(ApplyPattern(ctx(), EditMode::Delete, "101", "201", QString(), QString()));
         const QString tekiyoBefore = tekiyo("T_TEKIYO"), patternsBefore = patterns("T_SI_PATTERN");
         refuseInsert("T_TEKIYO");
         refuseInsert("T_SI_PATTERN");
 
-        ScriptedMsgBox boxes;
-        QVERIFY(!TekiyoList::writeBack());
-        QVERIFY(!WriteBackPatterns());
-        QCOMPARE(boxes.count(), 2);
-        QCOMPARE(boxes.shown().at(0).text, QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msLeaveForm)。"));
-        QCOMPARE(boxes.shown().at(1).text, QString("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
-        QCOMPARE(boxes.shown().at(1).icon, MsgIcon::Warning);
-        QCOMPARE(boxes.shown().at(1).title, gstrSoftName);
+        const Result<Done> descriptions = TekiyoList::writeBack(ctx());
+        const Result<Done> patternRows = WriteBackPatterns(ctx());
+        QVERIFY(!descriptions);
+        QVERIFY(!patternRows);
+        QCOMPARE(descriptions.outcomes.size() + patternRows.outcomes.size(), size_t(2));
+        QCOMPARE(descriptions.outcomes.at(0).message,
+                 QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msLeaveForm)。"));
+        const Outcome& patternFailure = patternRows.outcomes.at(0);
+        QCOMPARE(patternFailure.message, QString("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
+        // A warning (the failure's icon) titled with the program's name (no title of its own).
+        QCOMPARE(patternFailure.kind, OutcomeKind::Failed);
+        QVERIFY(!patternFailure.icon);
+        QVERIFY(patternFailure.title.isEmpty());
         QCOMPARE(tekiyo("T_TEKIYO"), tekiyoBefore);
         QCOMPARE(patterns("T_SI_PATTERN"), patternsBefore);
     }
@@ -170,11 +177,11 @@ private slots:
     void failedCopyIn() {
         QVERIFY(exec("INSERT INTO WK_TEKIYO VALUES ('52', '001', '他社')"));
         refuseInsert("WK_TEKIYO");
-        ScriptedMsgBox boxes;
         TekiyoList list;
-        QVERIFY(!list.load());
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msFormInit)。"));
+        const Result<Done> loaded = list.load(ctx());
+        QVERIFY(!loaded);
+        QCOMPARE(loaded.outcomes.size(), size_t(1));
+        QCOMPARE(loaded.outcomes.back().message, QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msFormInit)。"));
         QCOMPARE(tekiyo("WK_TEKIYO"), QString("52 001 他社"));
     }
 
@@ -182,28 +189,34 @@ private slots:
     // stored as a hand-picked pattern; correct keeps another schedule; the
     // write-back replaces only company 51's patterns.
     void patternsEditAndWriteBack() {
-        QVERIFY(LoadPatternCopy());
+        QVERIFY(LoadPatternCopy(ctx()));
         QCOMPARE(patterns("WK_SI_PATTERN"), QString("51,101,201,掛売,売掛,1,|51,300,101,月末,定期,4,25"));
 
-        ScriptedMsgBox boxes;
-        QVERIFY(!PatternPairCheck(EditMode::Register, "101", "201"));
-        QCOMPARE(boxes.count(), 1);
-        QCOMPARE(boxes.last().text, QString("仕訳パターンマスタ登録済み。"));
-        QCOMPARE(boxes.last().icon, MsgIcon::None);
-        QVERIFY(boxes.last().title.isEmpty());
-        QVERIFY(PatternPairCheck(EditMode::Register, "201", "101"));
-        QVERIFY(PatternPairCheck(EditMode::Register, "101", "101"));  // the same account on both sides
-        QVERIFY(!PatternPairCheck(EditMode::Correct, "201", "101"));
-        QCOMPARE(boxes.last().text, QString("仕訳パターンマスタ未登録"));
-        QVERIFY(PatternPairCheck(EditMode::Delete, "101", "201"));
-        QCOMPARE(boxes.count(), 2);
+        // Every check's messages, in the order the screen shows them.
+        Outcomes told;
+        const auto check = [&](EditMode mode, const char* debit, const char* credit) {
+            const Result<Done> r = PatternPairCheck(ctx(), mode, debit, credit);
+            told.insert(told.end(), r.outcomes.begin(), r.outcomes.end());
+            return r.ok();
+        };
+        QVERIFY(!check(EditMode::Register, "101", "201"));
+        QCOMPARE(told.size(), size_t(1));
+        QCOMPARE(told.back().message, QString("仕訳パターンマスタ登録済み。"));
+        QCOMPARE(told.back().icon, std::optional<MsgIcon>(MsgIcon::None));
+        QVERIFY(told.back().title.isEmpty());
+        QVERIFY(check(EditMode::Register, "201", "101"));
+        QVERIFY(check(EditMode::Register, "101", "101"));  // the same account on both sides
+        QVERIFY(!check(EditMode::Correct, "201", "101"));
+        QCOMPARE(told.back().message, QString("仕訳パターンマスタ未登録"));
+        QVERIFY(check(EditMode::Delete, "101", "201"));
+        QCOMPARE(told.size(), size_t(2));
 
-        QVERIFY(ApplyPattern(EditMode::Register, "201", "101", " 戻し ", " O'Brien "));
-        QVERIFY(ApplyPattern(EditMode::Correct, "300", "101", "月末払", "家賃"));
-        QCOMPARE(FindPattern("300", "101").value()->siname, QString("月末払"));
-        QVERIFY(!FindPattern("999", "101").value().has_value());
-        QVERIFY(ApplyPattern(EditMode::Delete, "101", "201", QString(), QString()));
-        QVERIFY(WriteBackPatterns());
+        QVERIFY(ApplyPattern(ctx(), EditMode::Register, "201", "101", " 戻し ", " O'Brien "));
+        QVERIFY(ApplyPattern(ctx(), EditMode::Correct, "300", "101", "月末払", "家賃"));
+        QCOMPARE(FindPattern(ctx(), "300", "101").value.value()->siname, QString("月末払"));
+        QVERIFY(!FindPattern(ctx(), "999", "101").value.value().has_value());
+        QVERIFY(ApplyPattern(ctx(), EditMode::Delete, "101", "201", QString(), QString()));
+        QVERIFY(WriteBackPatterns(ctx()));
         QCOMPARE(patterns("T_SI_PATTERN"), QString("51,201,101,戻し,O'Brien,1,|51,300,101,月末払,家賃,4,25|"
                                                    "52,101,201,他社,他社,1,"));
     }
@@ -213,10 +226,10 @@ private slots:
     void patternDescriptionsAreTheCompanys() {
         SwitchSession({.cid = QStringLiteral("52")});
         TekiyoList other;
-        QVERIFY(other.load());
+        QVERIFY(other.load(ctx()));
         SwitchSession({.cid = QStringLiteral("51")});
-        QCOMPARE(PatternDescriptionEntries().value(), QStringList({"売上", "仕入", "家賃"}));
-        const auto accounts = PatternAccountEntries().value();
+        QCOMPARE(PatternDescriptionEntries(ctx()).value(), QStringList({"売上", "仕入", "家賃"}));
+        const auto accounts = PatternAccountEntries(ctx()).value();
         QVERIFY(!accounts.isEmpty());
         for (const QString& entry : accounts) QVERIFY(entry.contains(' '));
         QCOMPARE(AccountNumberOf("101 現金 預金"), QString("101"));
