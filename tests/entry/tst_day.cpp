@@ -13,6 +13,7 @@
 #include "ledger/entry/dayregistration.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
 
 using Book = entrytest::EngineBook;
 
@@ -260,6 +261,58 @@ private slots:
         QCOMPARE(book_->text("SELECT KESSAN FROM T_SIWAKE WHERE DENCODE = '00005'"), QStringLiteral("1"));
         QCOMPARE(book_->dump(QStringLiteral("T_SI_MEISAI")), lines);
         if (kessan == "0") QCOMPARE(brokenChain(), QStringList());
+    }
+
+    // A statement of the load, the registration or the deletion that fails
+    // ends the action with its message in the result, nothing shown and
+    // nothing written.
+    void aFailedStatementComesBackInTheResult_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("cue");      // the failing statement
+        QTest::addColumn<QString>("message");  // what the outcome's text holds
+        QTest::addColumn<bool>("dbError");     // a database error's number (a plain box)
+        QTest::newRow("load") << "load" << "FROM T_SI_MEISAI L"
+                              << "スプレッドシートの設定中にエラーが発生しました(set_start_spread)。" << false;
+        QTest::newRow("registration") << "register" << "SET KESSAN = '1'" << "cmdTouroku_Click" << true;
+        QTest::newRow("deletion") << "delete" << "DELETE FROM T_SI_MEISAI WHERE DENCODE" << "cmdDelete_Click"
+                                  << true;
+    }
+    void aFailedStatementComesBackInTheResult() {
+        QFETCH(QString, action);
+        QFETCH(QString, cue);
+        QFETCH(QString, message);
+        QFETCH(bool, dbError);
+        platform::ScriptedMsgBox box;
+        const Result<Day> loaded = action == "load" ? Result<Day>() : loadDay5();
+        QVERIFY(action == "load" || loaded);
+        Day day = loaded.value.value_or(Day());
+        if (action == "register") day.income[0].amount = Currency::fromYen(600);
+        const QStringList before = book_->dayTables();
+        Outcomes outcomes;
+        {
+            testenv::FailOnCue failing(book_->cn(), cue);
+            if (action == "load") {
+                const Result<Day> r = loadDay5();
+                QVERIFY(!r);
+                outcomes = r.outcomes;
+            } else if (action == "register") {
+                const Result<RegisteredDay> r = RegisterDay(ctx(), day, ChangesOf(*loaded, day));
+                QVERIFY(!r);
+                outcomes = r.outcomes;
+            } else {
+                const Result<Done> r = DeleteDay(ctx(), day.denCode, day.day, day.previousBalance);
+                QVERIFY(!r);
+                outcomes = r.outcomes;
+            }
+            QVERIFY(failing.fired());
+        }
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(outcomes.size(), size_t(1));
+        QCOMPARE(outcomes[0].kind, OutcomeKind::Failed);
+        QVERIFY2(outcomes[0].message.contains(message), qPrintable(outcomes[0].message));
+        QCOMPARE(outcomes[0].icon, dbError ? std::optional(platform::MsgIcon::None) : std::nullopt);
+        QVERIFY(!book_->cn().inTransaction());
+        QCOMPARE(book_->dayTables(), before);
     }
 };
 
