@@ -10,6 +10,7 @@
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/entry/choicelists.h"
 #include "ledger/entry/day.h"
 #include "platform/imdate.h"
@@ -39,7 +40,7 @@ Currency rateAmount(double rate) {
 // The company's period, input range and cash account, and whether it keeps
 // an exchange rate (which shows the rate box).
 bool InpKantanSiwake::readCompany() {
-    const std::optional<EntryCompany> company = ReadEntryCompany();
+    const std::optional<EntryCompany> company = ReadEntryCompany(CurrentLedgerContext());
     if (!company) return false;
     mstrCompany[0] = company->kisyu;
     mstrCompany[1] = company->kimatu;
@@ -68,7 +69,8 @@ bool InpKantanSiwake::show_day(const SiwakeData& voucher) {
 // Reads the description, account and pattern choices afresh (they change
 // when another screen edits them) and makes the cells' lists of them.
 bool InpKantanSiwake::load_choice_lists() {
-    std::optional<EntryChoices> choices = LoadEntryChoices();
+    Result<EntryChoices> choices = LoadEntryChoices(CurrentLedgerContext());
+    ShowOutcome(choices.outcomes);
     if (!choices) return false;
     mChoices = std::move(*choices);
     mstrTekiyoList = platform::SpreadGrid::ComboItems(mChoices.descriptionList());
@@ -83,7 +85,8 @@ bool InpKantanSiwake::load_choice_lists() {
 bool InpKantanSiwake::set_start_spread() {
     mblnChange = false;
     if (!load_choice_lists()) return false;
-    const std::optional<ProfitChart> chart = LoadProfitChart();
+    const LedgerContext ctx = CurrentLedgerContext();
+    const std::optional<ProfitChart> chart = LoadProfitChart(ctx);
     if (!chart) {
         warnStartSpread();
         return false;
@@ -102,7 +105,8 @@ bool InpKantanSiwake::set_start_spread() {
     ClearSpreadBlock(*spdSS2, 1, spdSS2->maxRows(), 2, 3);
     ClearSpreadBlock(*spdSS3, 1, spdSS3->maxRows(), 1, spdSS3->maxCols());
 
-    std::optional<Day> day = LoadDay(mvoucher, kIncomeRows, kExpenseRows);
+    Result<Day> day = LoadDay(ctx, mvoucher, kIncomeRows, kExpenseRows);
+    ShowOutcome(day.outcomes);
     if (!day) return false;
     mDay = std::move(*day);
     mSubChoices.assign(mDay.freeLines.size(), {});
@@ -226,7 +230,8 @@ bool InpKantanSiwake::set_loaded_sub_account(int row, int side) {
     if (!account || !account->offersSubAccounts) return true;
     auto offer = mSubAccountOffers.find(kocode);
     if (offer == mSubAccountOffers.end()) {
-        std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(kocode);
+        Result<std::vector<SubAccountChoice>> list = LoadSubAccounts(CurrentLedgerContext(), kocode);
+        ShowOutcome(list.outcomes);
         if (!list) return false;
         const QStringList items = platform::SpreadGrid::ComboItems(SubAccountList(*list));
         offer = mSubAccountOffers.emplace(kocode, SubAccountOffer{std::move(*list), items}).first;
@@ -266,7 +271,8 @@ void InpKantanSiwake::showSubAccount(int row, int side) {
 bool InpKantanSiwake::set_spread_Hojokamoku(int row, int side, const QString& holder) {
     std::vector<SubAccountChoice> subs;
     if (!holder.isEmpty()) {
-        std::optional<std::vector<SubAccountChoice>> list = LoadSubAccounts(holder);
+        Result<std::vector<SubAccountChoice>> list = LoadSubAccounts(CurrentLedgerContext(), holder);
+        ShowOutcome(list.outcomes);
         if (!list) return false;
         subs = std::move(*list);
     }

@@ -3,6 +3,7 @@
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/dayregistration.h"
 #include "platform/hourglass.h"
@@ -89,21 +90,21 @@ void InpKantanSiwake::cmdTouroku_Click() {
     day.rate = mvoucher.rate;
     if (mblnRateShown && txtRate->valueOrZero() != rateInBox(mvoucher.rate))
         day.rate = rateValue(txtRate->valueOrZero());
-    bool registered = false;
-    std::vector<LineKey> stored;
-    RegisteredCash cash;
+    Result<RegisteredDay> registered;
     {
         platform::Hourglass busy;
-        registered = RegisterDay(day, ChangesOf(mLoaded, day), &stored, &cash);
+        registered = RegisterDay(CurrentLedgerContext(), day, ChangesOf(mLoaded, day));
     }
+    ShowOutcome(registered.outcomes);
     if (!registered) return;
     // Each free line now names the line it stores, for the next registration.
+    const std::vector<LineKey>& stored = registered->storedFreeLines;
     for (size_t i = 0; i < mDay.freeLines.size() && i < stored.size(); ++i) mDay.freeLines[i].stored = stored[i];
     mDay.rate = day.rate;
     mvoucher.rate = day.rate;
-    if (cash.written) {
-        mvoucher.dayZan = cash.closingBalance;
-        mDay.unshownCash = cash.unshownCash;
+    if (registered->written) {
+        mvoucher.dayZan = registered->closingBalance;
+        mDay.unshownCash = registered->unshownCash;
         gokei_keisan();
     }
     warnRegister(QStringLiteral("データが正しく登録されました。"));
@@ -115,7 +116,9 @@ void InpKantanSiwake::cmdTouroku_Click() {
 void InpKantanSiwake::cmdDelete_Click() {
     if (!commitOpenEdits()) return;
     if (!checkShownDay()) return;
-    const std::optional<bool> hasLines = DayHasLines(mstrDenpyo[0]);
+    const LedgerContext ctx = CurrentLedgerContext();
+    const Result<bool> hasLines = DayHasLines(ctx, mstrDenpyo[0]);
+    ShowOutcome(hasLines.outcomes);
     if (!hasLines) return;
     if (!*hasLines) {
         warnRegister(QStringLiteral("この伝票は存在しません"));
@@ -129,11 +132,12 @@ void InpKantanSiwake::cmdDelete_Click() {
                                platform::MsgButtons::OkCancel, 2) != platform::vbOK) {
         return;
     }
-    bool deleted = false;
+    Result<Done> deleted;
     {
         platform::Hourglass busy;
-        deleted = DeleteDay(mstrDenpyo[0], mstrDenpyo[2], mvoucher.yDayZan);
+        deleted = DeleteDay(ctx, mstrDenpyo[0], mstrDenpyo[2], mvoucher.yDayZan);
     }
+    ShowOutcome(deleted.outcomes);
     // The screen shows what the database holds now, deleted or not.
     SiwakeData voucher;
     if (GetSiwakeData(QStringLiteral("DENCODE"), mstrDenpyo[0], voucher) == 1) {

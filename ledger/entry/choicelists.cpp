@@ -1,12 +1,9 @@
-#include "kernel/session.h"
 #include "ledger/entry/choicelists.h"
 
 #include <algorithm>
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -23,43 +20,41 @@ QString item(const QString& text) {
     return out;
 }
 
-void warn(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
-
-std::optional<platform::Rows> read(const QString& sql, const platform::Params& params = {}) {
-    if (!gcnKaikei) return std::nullopt;
-    return gcnKaikei->query(sql, params);
+std::optional<platform::Rows> read(const LedgerContext& ctx, const QString& sql,
+                                   const platform::Params& params = {}) {
+    if (!ctx.cn) return std::nullopt;
+    return ctx.cn->query(sql, params);
 }
 
 }  // namespace
 
-bool set_cmbTekiyo(QString& list) {
+Result<QString> set_cmbTekiyo(const LedgerContext& ctx) {
     const auto rows =
-        read(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
+        read(ctx, QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {ctx.cid});
     if (!rows) {
-        warn(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
-        return false;
+        ctx.fail(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
+        return ctx.failed<QString>();
     }
-    list += kTab;
+    QString list = kTab;
     for (const platform::Row& r : *rows) list += item(Trim(r.text(0))) + kTab;
-    return true;
+    return ctx.result(list);
 }
 
-bool set_cmbIkkatuSiwake(QString& list) {
-    const auto rows = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ?"
+Result<QString> set_cmbIkkatuSiwake(const LedgerContext& ctx) {
+    const auto rows = read(ctx,
+                           QStringLiteral("SELECT KRCODE, KSCODE, SINAME FROM T_SI_PATTERN WHERE CID = ?"
                                           " ORDER BY KRCODE, KSCODE"),
-                           {TheSession().cid()});
+                           {ctx.cid});
     if (!rows) {
-        warn(QStringLiteral(
+        ctx.fail(QStringLiteral(
             "仕訳パターンマスタテーブルのアクセス中にエラーが発生しました(set_cmbIkkatuSiwake)。"));
-        return false;
+        return ctx.failed<QString>();
     }
-    list = kTab;
+    QString list = kTab;
     for (const platform::Row& r : *rows) {
         list += item(r.text(0) + r.text(1) + QLatin1Char(' ') + r.text(2)) + kTab;
     }
-    return true;
+    return ctx.result(list);
 }
 
 // ---- The daily entry's choices as codes
@@ -146,22 +141,22 @@ const PatternChoice* EntryChoices::patternOfCode(const QString& code) const {
     return nullptr;
 }
 
-std::optional<EntryChoices> LoadEntryChoices() {
+Result<EntryChoices> LoadEntryChoices(const LedgerContext& ctx) {
     EntryChoices choices;
-    const auto descriptions =
-        read(QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {TheSession().cid()});
+    const auto descriptions = read(
+        ctx, QStringLiteral("SELECT TEKINO, TENAME FROM T_TEKIYO WHERE CID = ? ORDER BY TEKINO"), {ctx.cid});
     if (!descriptions) {
-        warn(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
-        return std::nullopt;
+        ctx.fail(QStringLiteral("摘要テーブルのアクセス中にエラーが発生しました(set_cmbTekiyo)。"));
+        return ctx.failed<EntryChoices>();
     }
     for (const platform::Row& r : *descriptions) choices.descriptions.push_back({Trim(r.text(0)), r.text(1)});
 
     // The whole chart by KOCODE: the account list and the lookups behind it.
-    const auto chart = read(QStringLiteral(
-        "SELECT KOCODE, KMCODE, KANNAME, HOJOSET, HOSETNO, SYORIKBN, SIYOU FROM T_KANJO ORDER BY KOCODE"));
+    const auto chart = read(ctx, QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, HOJOSET, HOSETNO, SYORIKBN, "
+                                                "SIYOU FROM T_KANJO ORDER BY KOCODE"));
     if (!chart) {
-        warn(QStringLiteral("科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。"));
-        return std::nullopt;
+        ctx.fail(QStringLiteral("科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。"));
+        return ctx.failed<EntryChoices>();
     }
     std::vector<std::pair<QString, size_t>> listed;  // (KMCODE as stored, chart place) of the listed accounts
     for (const platform::Row& r : *chart) {
@@ -178,30 +173,34 @@ std::optional<EntryChoices> LoadEntryChoices() {
         choices.accounts.push_back(choices.resolveAccount(a.kmcode, a.kanname));
     }
 
-    const auto patterns = read(QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME FROM T_SI_PATTERN WHERE CID = ?"
-                                              " ORDER BY KRCODE, KSCODE"),
-                               {TheSession().cid()});
+    const auto patterns =
+        read(ctx,
+             QStringLiteral("SELECT KRCODE, KSCODE, SINAME, TENAME FROM T_SI_PATTERN WHERE CID = ?"
+                            " ORDER BY KRCODE, KSCODE"),
+             {ctx.cid});
     if (!patterns) {
-        warn(QStringLiteral(
+        ctx.fail(QStringLiteral(
             "仕訳パターンマスタテーブルのアクセス中にエラーが発生しました(set_cmbIkkatuSiwake)。"));
-        return std::nullopt;
+        return ctx.failed<EntryChoices>();
     }
     for (const platform::Row& r : *patterns)
         choices.patterns.push_back({r.text(0), r.text(1), r.text(2), r.text(3)});
-    return choices;
+    return ctx.result(std::move(choices));
 }
 
-std::optional<std::vector<SubAccountChoice>> LoadSubAccounts(const QString& kocode) {
-    const auto rows = read(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
-                                          " AND CID = ? ORDER BY HOCODE"),
-                           {kocode, TheSession().cid()});
+Result<std::vector<SubAccountChoice>> LoadSubAccounts(const LedgerContext& ctx, const QString& kocode) {
+    const auto rows =
+        read(ctx,
+             QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU WHERE KANKOCODE = ?"
+                            " AND CID = ? ORDER BY HOCODE"),
+             {kocode, ctx.cid});
     if (!rows) {
-        warn(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。"));
-        return std::nullopt;
+        ctx.fail(QStringLiteral("補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。"));
+        return ctx.failed<std::vector<SubAccountChoice>>();
     }
     std::vector<SubAccountChoice> subs;
     for (const platform::Row& r : *rows) subs.push_back({Trim(r.text(0)), r.text(1), r.text(2)});
-    return subs;
+    return ctx.result(std::move(subs));
 }
 
 QString SubAccountList(const std::vector<SubAccountChoice>& subs) {

@@ -1,6 +1,6 @@
 #pragma once
 // The choice lists of the daily entry screen's combo cells and the small
-// chart lookups behind them, for the current company TheSession().cid().
+// chart lookups behind them, for the context's company.
 //
 // A list is one text whose items are separated by the Tab character. An item
 // that shows a code and a name is the code, one half-width blank and the
@@ -11,20 +11,23 @@
 // line break (any control character) inside stored text shows as a half-width
 // blank in its item, so one row is always one item.
 //
-// Every function shows its own warning (title gstrSoftName) when a read
-// fails and returns false (the lookups nullopt).
+// Every read that fails gives no value and its warning (titled with the
+// program's name) in the result's outcomes.
 
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
 
-// Descriptions of the company (T_TEKIYO), appended to list: "\t" then each
-// trimmed TENAME followed by "\t".
-bool set_cmbTekiyo(QString& list);
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
+
+// Descriptions of the company (T_TEKIYO) as a list: "\t" then each trimmed
+// TENAME followed by "\t".
+Result<QString> set_cmbTekiyo(const LedgerContext& ctx);
 
 // Patterns of the company: "\t" then "KRCODE+KSCODE SINAME\t" per pattern.
-bool set_cmbIkkatuSiwake(QString& list);
+Result<QString> set_cmbIkkatuSiwake(const LedgerContext& ctx);
 
 // ---- The daily entry's choices as codes
 
@@ -105,15 +108,15 @@ struct EntryChoices {
     const PatternChoice* patternOfCode(const QString& code) const;
 };
 
-// Reads the descriptions, the account list, the patterns and the chart; after
-// the failing list's message (those of set_cmbTekiyo and set_cmbIkkatuSiwake,
-// and "科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。") nullopt. A failed read of the chart gives nullopt
-// without a message.
-std::optional<EntryChoices> LoadEntryChoices();
+// Reads the descriptions, the account list, the patterns and the chart; a
+// failed read gives no value and the failing list's message (those of
+// set_cmbTekiyo and set_cmbIkkatuSiwake, and
+// "科目テーブルのアクセス中にエラーが発生しました(set_cmbKamoku)。").
+Result<EntryChoices> LoadEntryChoices(const LedgerContext& ctx);
 
-// The sub-accounts of account kocode, by HOCODE; nullopt after the message
-// "補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。".
-std::optional<std::vector<SubAccountChoice>> LoadSubAccounts(const QString& kocode);
+// The sub-accounts of account kocode, by HOCODE; no value and the message
+// "補助科目テーブルのアクセス中にエラーが発生しました(set_cmbHojokamoku)。" when the read fails.
+Result<std::vector<SubAccountChoice>> LoadSubAccounts(const LedgerContext& ctx, const QString& kocode);
 
 // The cell list of sub-accounts: "HOCODE HONAME\t" per sub-account (no empty item).
 QString SubAccountList(const std::vector<SubAccountChoice>& subs);

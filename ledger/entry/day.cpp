@@ -1,32 +1,25 @@
-#include "kernel/session.h"
 #include "ledger/entry/day.h"
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/period.h"
 #include "ledger/entry/dayregistration.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 #include <set>
 #include <tuple>
 
 namespace {
 
-void warnDay(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
-
 // The accounts of a grid (classes class1 and class2) with what the day's lines
-// hold; nullopt after the message.
-std::optional<std::vector<DayRow>> loadRows(const QString& day, const QString& class1, const QString& class2,
-                                            int capacity) {
-    auto fail = [] {
-        warnDay(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+// hold; nullopt after the message told to ctx.
+std::optional<std::vector<DayRow>> loadRows(const LedgerContext& ctx, const QString& day,
+                                            const QString& class1, const QString& class2, int capacity) {
+    auto fail = [&] {
+        ctx.fail(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
         return std::nullopt;
     };
-    if (!gcnKaikei) return fail();
-    const auto accounts = gcnKaikei->query(
+    if (!ctx.cn) return fail();
+    const auto accounts = ctx.cn->query(
         QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, AICODE, TAIKBN FROM T_KANJO WHERE SIYOU = 'Y'"
                        " AND KANNAME <> '' AND JUN <> 0 AND DAIBUN IN (?, ?) AND KISYUMKBN NOT IN ('1', '2')"
                        " ORDER BY KOCODE, JUN"),
@@ -41,8 +34,8 @@ std::optional<std::vector<DayRow>> loadRows(const QString& day, const QString& c
         row.kanname = Trim(account.text(QStringLiteral("KANNAME")));
         row.aicode = account.text(QStringLiteral("AICODE"));
         row.taikbn = account.text(QStringLiteral("TAIKBN"));
-        const std::optional<GridRowShown> shown = ReadGridRow(day, row.kocode, row.aicode, row.taikbn);
-        if (!shown) return std::nullopt;  // ReadGridRow showed the message
+        const std::optional<GridRowShown> shown = ReadGridRow(ctx, day, row.kocode, row.aicode, row.taikbn);
+        if (!shown) return std::nullopt;  // ReadGridRow told the message
         row.amount = shown->amount;
         row.tecode = shown->tecode;
         row.tekiyo = shown->tekiyo;
@@ -83,11 +76,11 @@ DayChanges ChangesOf(const Day& loaded, const Day& now) {
     return changes;
 }
 
-std::optional<EntryCompany> ReadEntryCompany() {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<EntryCompany> ReadEntryCompany(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
     const PeriodRead period = CurrentPeriod();
     if (!period.period) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(QStringLiteral("SELECT SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
+    const auto row = ctx.cn->queryOne(QStringLiteral("SELECT SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
     if (!row || row->size() == 0) return std::nullopt;
     EntryCompany company;
     company.kisyu = period.period->kisyu;
@@ -98,7 +91,8 @@ std::optional<EntryCompany> ReadEntryCompany() {
     return company;
 }
 
-std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int expenseCapacity) {
+Result<Day> LoadDay(const LedgerContext& ctx, const SiwakeData& voucher, int incomeCapacity,
+                    int expenseCapacity) {
     Day day;
     day.denCode = voucher.denCode;
     day.denNo = voucher.denNo;
@@ -108,28 +102,28 @@ std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int ex
     day.rate = voucher.rate;
 
     std::optional<std::vector<DayRow>> income =
-        loadRows(day.day, QStringLiteral("1"), QStringLiteral("dummy"), incomeCapacity);
-    if (!income) return std::nullopt;
+        loadRows(ctx, day.day, QStringLiteral("1"), QStringLiteral("dummy"), incomeCapacity);
+    if (!income) return ctx.failed<Day>();
     std::optional<std::vector<DayRow>> expense =
-        loadRows(day.day, QStringLiteral("2"), QStringLiteral("3"), expenseCapacity);
-    if (!expense) return std::nullopt;
+        loadRows(ctx, day.day, QStringLiteral("2"), QStringLiteral("3"), expenseCapacity);
+    if (!expense) return ctx.failed<Day>();
     day.income = std::move(*income);
     day.expense = std::move(*expense);
 
     // The day's free lines: those dated on the day in every voucher of the day
     // (a day of more than 999 lines has several), and the lines the day's
     // scheduled patterns added where no grid row shows them.
-    const auto lines = gcnKaikei->query(
+    const auto lines = ctx.cn->query(
         QStringLiteral("SELECT L.DENCODE, L.DENMENO, L.ptcode, L.KRKOCODE, L.KSKOCODE, L.KRHOKOCODE, L.KSHOKOCODE,"
                        " L.KRKIN, L.TECODE, L.TEKIYO, KR.KMCODE, KS.KMCODE, L.SISYU FROM T_SI_MEISAI L"
                        " LEFT JOIN T_KANJO KR ON KR.KOCODE = L.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = L.KSKOCODE"
                        " WHERE L.CID = ? AND L.DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?)"
                        " AND L.SIDAY = ? AND (L.SISYU = '1' OR (L.SISYU = '0' AND TRIM(IFNULL(L.ptcode, '')) <> ''))"
                        " ORDER BY L.DENCODE, L.DENMENO"),
-        {TheSession().cid(), TheSession().cid(), day.day, day.day});
+        {ctx.cid, ctx.cid, day.day, day.day});
     if (!lines) {
-        warnDay(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
-        return std::nullopt;
+        ctx.fail(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
+        return ctx.failed<Day>();
     }
     std::set<std::pair<QString, QString>> gridPairs;  // the debit and credit of the lines grid rows show
     for (const std::vector<DayRow>* rows : {&day.income, &day.expense}) {
@@ -158,14 +152,15 @@ std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int ex
         day.freeLines.push_back(line);
     }
 
-    const std::optional<EntryCompany> company = ReadEntryCompany();
-    const std::optional<CashMoves> stored = company ? StoredDayCash(day.day, company->aicode) : std::nullopt;
+    const std::optional<EntryCompany> company = ReadEntryCompany(ctx);
+    const std::optional<CashMoves> stored =
+        company ? StoredDayCash(ctx, day.day, company->aicode) : std::nullopt;
     if (!stored) {
-        warnDay(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
-        return std::nullopt;
+        ctx.fail(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));
+        return ctx.failed<Day>();
     }
     day.unshownCash = UnshownCashOf(day, *stored, company->aicode);
-    return day;
+    return ctx.result(std::move(day));
 }
 
 CashMoves UnshownCashOf(const Day& day, const CashMoves& stored, const QString& cashAccount) {

@@ -5,14 +5,16 @@
 // code. The screen shows a Day and writes the user's edits into it; the
 // texts it shows are made from the codes and never read back.
 //
-//   const std::optional<Day> day = LoadDay(voucher, 16, 64);   // messages on failure
+//   const Result<Day> day = LoadDay(ctx, voucher, 16, 64);    // messages in day.outcomes
 //   Day edited = *day;  ... edits ...
-//   RegisterDay(edited, ChangesOf(*day, edited));             // dayregistration.h
+//   RegisterDay(ctx, edited, ChangesOf(*day, edited));        // dayregistration.h
 
 #include <QString>
 #include <optional>
 #include <vector>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/daytotals.h"
 #include "platform/currency.h"
@@ -108,7 +110,7 @@ struct EntryCompany {
     bool keepsRate = false;  // KANCNG "1": the day has an exchange rate
 };
 // nullopt (no message) when WK_COMPANY cannot be read or holds no valid row.
-std::optional<EntryCompany> ReadEntryCompany();
+std::optional<EntryCompany> ReadEntryCompany(const LedgerContext& ctx);
 
 // Loads the day of voucher: the income accounts (class "1") and the purchase
 // and expense accounts (classes "2", "3") in use, each with what the day's
@@ -116,10 +118,11 @@ std::optional<EntryCompany> ReadEntryCompany();
 // the day in every voucher of the day, with the scheduled pattern lines no
 // grid row shows, in DENCODE, DENMENO order), and the cash its other lines
 // move (unshownCash), read with the company's cash account. More
-// accounts than a grid's capacity, or a failed read, give nullopt after the
+// accounts than a grid's capacity, or a failed read, give no value and the
 // message "ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"
 // (the free lines: "スプレッドシートの設定中にエラーが発生しました(set_start_spread)。").
-std::optional<Day> LoadDay(const SiwakeData& voucher, int incomeCapacity, int expenseCapacity);
+Result<Day> LoadDay(const LedgerContext& ctx, const SiwakeData& voucher, int incomeCapacity,
+                    int expenseCapacity);
 
 // The day's six totals from its rows and its unshown cash (daytotals.h), the
 // cash before the day taken as given.

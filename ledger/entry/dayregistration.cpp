@@ -1,14 +1,9 @@
-#include "kernel/session.h"
 #include "ledger/entry/dayregistration.h"
-
-#include "ledger/summation/sumguard.h"
 
 #include <QDate>
 #include <algorithm>
 #include <functional>
 
-#include "kernel/dberror.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
@@ -16,15 +11,10 @@
 #include "ledger/core/vouchers.h"
 #include "ledger/entry/choicelists.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 const QString kNoVoucher = QStringLiteral("該当日付の伝票は存在しません。");
-
-void warnRegistration(const QString& text) {
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
-}
 
 platform::DbError ownError(const QString& message) {
     platform::DbError e;
@@ -35,8 +25,8 @@ platform::DbError ownError(const QString& message) {
 }
 
 // The connection's last error, or a stand-in when the failure had none.
-platform::DbError lastError() {
-    platform::DbError e = gcnKaikei ? gcnKaikei->lastError() : platform::DbError{};
+platform::DbError lastError(const LedgerContext& ctx) {
+    platform::DbError e = ctx.cn ? ctx.cn->lastError() : platform::DbError{};
     if (e.ok()) e = ownError(QStringLiteral("database statement failed"));
     return e;
 }
@@ -60,25 +50,26 @@ QString month(const QString& day) {
 // Stores every row's amount in the day's column of its account's month row:
 // a new month row carries the amount on the day and 0 on every other day;
 // an existing row changes only the day's column.
-bool write_day_toran_data(const std::vector<DayRow>& rows, const QString& day) {
+bool write_day_toran_data(const LedgerContext& ctx, const std::vector<DayRow>& rows, const QString& day) {
     const int d = dayOfMonth(day);
     for (const DayRow& row : rows) {
         DayAmounts amounts;
-        amounts.cid = TheSession().cid();
+        amounts.cid = ctx.cid;
         amounts.kocode = row.kocode;
         amounts.dateYm = month(day);
         amounts.kmcode = row.kmcode;
         amounts.kin[d - 1] = row.amount.value_or(Currency());
-        gcnKaikei->setLastError({});
+        ctx.cn->setLastError({});
         if (WriteDayToranTable(amounts, QStringLiteral("T_DAY_TORAN"))) continue;
         // Only an existing month row leads to the update; any other failure
         // has been reported by the writer.
-        if (!gcnKaikei->lastError().isPrimaryKeyConflict()) return false;
+        if (!ctx.cn->lastError().isPrimaryKeyConflict()) return false;
         const QString sql =
             QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = ? WHERE CID = ? AND KOCODE = ? AND DATEYM = ?")
                 .arg(d);
-        if (!gcnKaikei->exec(sql, {money(row.amount.value_or(Currency())), TheSession().cid(), Trim(row.kocode), month(day)})) {
-            ShowDbErrorNumber(lastError(), QStringLiteral("write_day_toran_data"), QStringLiteral(" "));
+        if (!ctx.cn->exec(sql,
+                          {money(row.amount.value_or(Currency())), ctx.cid, Trim(row.kocode), month(day)})) {
+            ctx.failDb(lastError(ctx), QStringLiteral("write_day_toran_data"), QStringLiteral(" "));
             return false;
         }
     }
@@ -98,15 +89,16 @@ const QString kDayVouchers = QStringLiteral(
 // continues in the day's next one.
 class LineNumbers {
 public:
-    explicit LineNumbers(QString day) : day_(std::move(day)) {}
+    LineNumbers(const LedgerContext& ctx, QString day) : ctx_(ctx), day_(std::move(day)) {}
     // The voucher and number of the next line; nullopt after a message.
     std::optional<DayLineNumbers::Slot> next() {
         const std::optional<DayLineNumbers::Slot> slot = numbers_.next(day_);
-        if (!slot && numbers_.failure() == DayLineNumbers::Failure::NoVoucher) warnRegistration(kNoVoucher);
+        if (!slot && numbers_.failure() == DayLineNumbers::Failure::NoVoucher) ctx_.fail(kNoVoucher);
         return slot;
     }
 
 private:
+    LedgerContext ctx_;
     QString day_;
     DayLineNumbers numbers_;
 };
@@ -115,12 +107,13 @@ private:
 // side in department "00" with tax account "000", of tax class tkbn and rate
 // field tritu, posting amount (also its second amount field); the debit side
 // names the credit account as its counter account and the other way round.
-JournalLine dayLine(const QString& denCode, const QString& lineNo, const QString& day, const QString& sisyu,
-                    const QString& tkbn, double tritu, Currency amount) {
+JournalLine dayLine(const LedgerContext& ctx, const QString& denCode, const QString& lineNo,
+                    const QString& day, const QString& sisyu, const QString& tkbn, double tritu,
+                    Currency amount) {
     JournalLine line;
     line.denCode = denCode;
     line.denMeNo = lineNo;
-    line.cid = TheSession().cid();
+    line.cid = ctx.cid;
     line.siDay = day;
     line.dateYm = month(day);
     line.sisyu = sisyu;
@@ -147,8 +140,9 @@ const QString kGridRowLines = QStringLiteral("CID = ? AND ") + kDayLines +
 // A changed grid row: its lines are replaced by its one line (when it has an
 // amount and a counter account), written in the place of the first of them
 // or, when it had none, as the day's next line.
-bool write_siwake_meisai_data12(const std::vector<DayRow>& rows, const std::function<bool(size_t)>& changed,
-                                const QString& day, LineNumbers& numbers) {
+bool write_siwake_meisai_data12(const LedgerContext& ctx, const std::vector<DayRow>& rows,
+                                const std::function<bool(size_t)>& changed, const QString& day,
+                                LineNumbers& numbers) {
     const QString proc = QStringLiteral("write_siwake_meisai_data12");
     for (size_t i = 0; i < rows.size(); ++i) {
         const DayRow& row = rows[i];
@@ -157,12 +151,14 @@ bool write_siwake_meisai_data12(const std::vector<DayRow>& rows, const std::func
         const QString counter = Trim(row.aicode);
         if (account.isEmpty() || counter.isEmpty()) continue;
         const auto [debit, credit] = GridLineSides(row);
-        const platform::Params where{TheSession().cid(), TheSession().cid(), day, day, debit, credit};
-        const auto first = gcnKaikei->queryOne(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE ") +
-                                                   kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT 1"),
-                                               where);
-        if (!first || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE ") + kGridRowLines, where)) {
-            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+        const platform::Params where{ctx.cid, ctx.cid, day, day, debit, credit};
+        const auto first =
+            ctx.cn->queryOne(QStringLiteral("SELECT DENCODE, DENMENO FROM T_SI_MEISAI WHERE ") +
+                                 kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO LIMIT 1"),
+                             where);
+        if (!first ||
+            !ctx.cn->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE ") + kGridRowLines, where)) {
+            ctx.failDb(lastError(ctx), proc, QStringLiteral(" "));
             return false;
         }
         const Currency amount = row.amount.value_or(Currency());
@@ -174,8 +170,8 @@ bool write_siwake_meisai_data12(const std::vector<DayRow>& rows, const std::func
             slot = numbers.next();
         }
         if (!slot) return false;
-        JournalLine line = dayLine(slot->denCode, slot->denMeNo, day, QStringLiteral("0"), QStringLiteral("1"),
-                                   1, amount);
+        JournalLine line = dayLine(ctx, slot->denCode, slot->denMeNo, day, QStringLiteral("0"),
+                                   QStringLiteral("1"), 1, amount);
         line.kr.kocode = debit;
         line.kr.aicode = credit;
         line.ks.kocode = credit;
@@ -188,20 +184,22 @@ bool write_siwake_meisai_data12(const std::vector<DayRow>& rows, const std::func
 }
 
 // Whether account kocode holds the sub-account hokocode ("" always passes);
-// false after the error box when it does not or the read fails.
-bool checkSubAccount(const QString& kocode, const QString& hokocode, const QString& proc) {
+// false after the error message when it does not or the read fails.
+bool checkSubAccount(const LedgerContext& ctx, const QString& kocode, const QString& hokocode,
+                     const QString& proc) {
     if (hokocode.isEmpty()) return true;
-    const auto row = gcnKaikei->queryOne(
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT HOKOCODE FROM T_HOJOKAMOKU WHERE CID = ? AND KANKOCODE = ? AND HOKOCODE = ?"
                        " LIMIT 1"),
-        {TheSession().cid(), Trim(kocode), hokocode});
+        {ctx.cid, Trim(kocode), hokocode});
     if (!row) {
-        ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+        ctx.failDb(lastError(ctx), proc, QStringLiteral(" "));
         return false;
     }
     if (row->size() == 0) {
-        ShowDbErrorNumber(
-            ownError(QStringLiteral("補助科目 %1 は科目 %2 に登録されていません").arg(hokocode, Trim(kocode))),
+        ctx.failDb(
+            ownError(
+                QStringLiteral("補助科目 %1 は科目 %2 に登録されていません").arg(hokocode, Trim(kocode))),
             proc, QStringLiteral(" "));
         return false;
     }
@@ -211,9 +209,9 @@ bool checkSubAccount(const QString& kocode, const QString& hokocode, const QStri
 // The free lines: the stored ones the screen loaded and no longer holds
 // unchanged are deleted; each changed or added line with a debit account is
 // written, a changed one in its old place, an added one as the day's next
-// line. stored (when given) receives each line's place afterwards.
-bool write_siwake_meisai_data3(const Day& day, const DayChanges& changes, LineNumbers& numbers,
-                               std::vector<LineKey>* stored) {
+// line. stored receives each line's place afterwards.
+bool write_siwake_meisai_data3(const LedgerContext& ctx, const Day& day, const DayChanges& changes,
+                               LineNumbers& numbers, std::vector<LineKey>& stored) {
     const QString proc = QStringLiteral("write_siwake_meisai_data3");
     const std::vector<FreeLine>& lines = day.freeLines;
     const std::vector<LineKey>& shownLines = changes.loadedFreeLines;
@@ -224,23 +222,24 @@ bool write_siwake_meisai_data3(const Day& day, const DayChanges& changes, LineNu
     for (const LineKey& shown : shownLines) {
         if (std::find(kept.begin(), kept.end(), shown) != kept.end()) continue;
         // A free line, or a scheduled pattern's line shown with them.
-        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
-                                            " AND SISYU IN ('0', '1')"),
-                             {TheSession().cid(), shown.denCode, shown.denMeNo})) {
-            ShowDbErrorNumber(lastError(), proc, QStringLiteral(" "));
+        if (!ctx.cn->exec(
+                QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND DENMENO = ?"
+                               " AND SISYU IN ('0', '1')"),
+                {ctx.cid, shown.denCode, shown.denMeNo})) {
+            ctx.failDb(lastError(ctx), proc, QStringLiteral(" "));
             return false;
         }
     }
-    if (stored) stored->assign(lines.size(), LineKey());
+    stored.assign(lines.size(), LineKey());
     for (size_t i = 0; i < lines.size(); ++i) {
         const FreeLine& line = lines[i];
         if (!changes.freeLineChanged(i) && !line.stored.isEmpty()) {
-            if (stored) (*stored)[i] = line.stored;
+            stored[i] = line.stored;
             continue;
         }
         if (Trim(line.debitKocode).isEmpty()) continue;
-        if (!checkSubAccount(line.debitKocode, line.debitSub, proc) ||
-            !checkSubAccount(line.creditKocode, line.creditSub, proc))
+        if (!checkSubAccount(ctx, line.debitKocode, line.debitSub, proc) ||
+            !checkSubAccount(ctx, line.creditKocode, line.creditSub, proc))
             return false;
         std::optional<DayLineNumbers::Slot> slot;
         if (!line.stored.isEmpty() &&
@@ -250,8 +249,8 @@ bool write_siwake_meisai_data3(const Day& day, const DayChanges& changes, LineNu
             slot = numbers.next();
         }
         if (!slot) return false;
-        JournalLine out = dayLine(slot->denCode, slot->denMeNo, day.day, QStringLiteral("1"), QStringLiteral("5"),
-                                  0, line.amount.value_or(Currency()));
+        JournalLine out = dayLine(ctx, slot->denCode, slot->denMeNo, day.day, QStringLiteral("1"),
+                                  QStringLiteral("5"), 0, line.amount.value_or(Currency()));
         out.kr.kocode = line.debitKocode;
         out.kr.hokocode = line.debitSub;
         out.kr.aicode = line.creditKocode;
@@ -264,7 +263,7 @@ bool write_siwake_meisai_data3(const Day& day, const DayChanges& changes, LineNu
         out.tekiyo = line.tekiyo;
         out.ptcode = line.ptcode;
         if (!WriteSiMeisaiTable(out, QStringLiteral("T_SI_MEISAI"))) return false;
-        if (stored) (*stored)[i] = LineKey{slot->denCode, slot->denMeNo};
+        stored[i] = LineKey{slot->denCode, slot->denMeNo};
     }
     return true;
 }
@@ -305,17 +304,18 @@ bool writesNothing(const Day& day, const DayChanges& changes) {
 // never registered whose balance does not follow its lines, such as lines
 // written into a voucher without carrying the cash, takes that balance).
 // nullopt when a read fails; false when the day has no voucher.
-static std::optional<bool> daySettled(const Day& day) {
+static std::optional<bool> daySettled(const LedgerContext& ctx, const Day& day) {
     const auto voucher =
-        gcnKaikei ? gcnKaikei->queryOne(QStringLiteral("SELECT KESSAN, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ?"
-                                                       " AND DENCODE = ?"),
-                                        {TheSession().cid(), day.denCode})
-                  : std::nullopt;
+        ctx.cn ? ctx.cn->queryOne(QStringLiteral("SELECT KESSAN, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ?"
+                                                 " AND DENCODE = ?"),
+                                  {ctx.cid, day.denCode})
+               : std::nullopt;
     if (!voucher) return std::nullopt;
     if (voucher->size() == 0) return false;
     if (voucher->text(0) == QLatin1String("1")) return true;
-    const std::optional<EntryCompany> company = ReadEntryCompany();
-    const std::optional<CashMoves> moved = company ? StoredDayCash(day.day, company->aicode) : std::nullopt;
+    const std::optional<EntryCompany> company = ReadEntryCompany(ctx);
+    const std::optional<CashMoves> moved =
+        company ? StoredDayCash(ctx, day.day, company->aicode) : std::nullopt;
     if (!moved) return std::nullopt;
     return voucher->currency(1) + moved->receipts - moved->payments == voucher->currency(2);
 }
@@ -326,15 +326,16 @@ std::pair<QString, QString> GridLineSides(const DayRow& row) {
     return row.taikbn == QLatin1String("0") ? std::pair{account, counter} : std::pair{counter, account};
 }
 
-std::optional<CashMoves> StoredDayCash(const QString& day, const QString& cashAccount) {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<CashMoves> StoredDayCash(const LedgerContext& ctx, const QString& day,
+                                       const QString& cashAccount) {
+    if (!ctx.cn) return std::nullopt;
     CashMoves moves;
     const QString cash = Trim(cashAccount);
     if (cash.isEmpty()) return moves;
-    const auto lines = gcnKaikei->query(
-        QStringLiteral("SELECT KRKOCODE, KRKIN, KSKOCODE, KSKIN FROM T_SI_MEISAI WHERE CID = ? AND ") + kDayLines +
-            QStringLiteral(" AND (KRKOCODE = ? OR KSKOCODE = ?)"),
-        {TheSession().cid(), TheSession().cid(), day, day, cash, cash});
+    const auto lines = ctx.cn->query(
+        QStringLiteral("SELECT KRKOCODE, KRKIN, KSKOCODE, KSKIN FROM T_SI_MEISAI WHERE CID = ? AND ") +
+            kDayLines + QStringLiteral(" AND (KRKOCODE = ? OR KSKOCODE = ?)"),
+        {ctx.cid, ctx.cid, day, day, cash, cash});
     if (!lines) return std::nullopt;
     for (const platform::Row& line : *lines) {
         if (Trim(line.text(0)) == cash) moves.receipts += line.currency(1);
@@ -343,23 +344,23 @@ std::optional<CashMoves> StoredDayCash(const QString& day, const QString& cashAc
     return moves;
 }
 
-std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
-                                        const QString& taikbn) {
-    auto fail = [] {
-        warnRegistration(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
+std::optional<GridRowShown> ReadGridRow(const LedgerContext& ctx, const QString& day, const QString& kocode,
+                                        const QString& aicode, const QString& taikbn) {
+    auto fail = [&] {
+        ctx.fail(QStringLiteral("ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。"));
         return std::nullopt;
     };
     const int d = dayOfMonth(day);
-    if (!gcnKaikei || d == 0) return fail();
+    if (!ctx.cn || d == 0) return fail();
     GridRowShown shown;
     DayRow row;
     row.kocode = kocode;
     row.aicode = aicode;
     row.taikbn = taikbn;
     const auto [debit, credit] = GridLineSides(row);
-    const auto lines = gcnKaikei->query(QStringLiteral("SELECT TECODE, TEKIYO, KRKIN FROM T_SI_MEISAI WHERE ") +
-                                            kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO"),
-                                        {TheSession().cid(), TheSession().cid(), day, day, debit, credit});
+    const auto lines = ctx.cn->query(QStringLiteral("SELECT TECODE, TEKIYO, KRKIN FROM T_SI_MEISAI WHERE ") +
+                                         kGridRowLines + QStringLiteral(" ORDER BY DENCODE, DENMENO"),
+                                     {ctx.cid, ctx.cid, day, day, debit, credit});
     if (!lines) return fail();
     for (const platform::Row& line : *lines) shown.amount += line.currency(2);
     if (!lines->empty()) {
@@ -368,9 +369,9 @@ std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocod
     }
     if (!Trim(aicode).isEmpty()) return shown;
     // A row without a counter account keeps its amount only as a day amount.
-    const auto amount = gcnKaikei->queryOne(
+    const auto amount = ctx.cn->queryOne(
         QStringLiteral("SELECT KIN%1 FROM T_DAY_TORAN WHERE CID = ? AND KOCODE = ? AND DATEYM = ?").arg(d),
-        {TheSession().cid(), Trim(kocode), month(day)});
+        {ctx.cid, Trim(kocode), month(day)});
     if (!amount) return fail();
     shown.amount = amount->size() ? amount->currency(0) : Currency();
     return shown;
@@ -406,87 +407,102 @@ QString CheckFreeLines(const std::vector<FreeLine>& lines, const DayChanges& cha
     return QString();
 }
 
-bool update_yokujitu_zandaka(const QString& day) {
+bool update_yokujitu_zandaka(const LedgerContext& ctx, const QString& day) {
     const QString proc =
         QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_yokujitu_zandaka)。");
     const QDate date = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"));
     if (!date.isValid()) {
-        warnRegistration(kNoVoucher);
+        ctx.fail(kNoVoucher);
         return false;
     }
     SiwakeData shown;
     const int found = GetSiwakeData(QStringLiteral("DENDAY"), day, shown);
     if (found < 0) {
-        warnRegistration(proc);
+        ctx.fail(proc);
         return false;
     }
     if (found == 0) {
-        warnRegistration(kNoVoucher);
+        ctx.fail(kNoVoucher);
         return false;
     }
     // The next voucher, whatever days lie between: a day without a voucher
     // never stops the carry.
-    const std::optional<platform::Row> following = gcnKaikei->queryOne(
-        QStringLiteral("SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY, DENCODE"
-                       " LIMIT 1"),
-        {TheSession().cid(), day});
+    const std::optional<platform::Row> following = ctx.cn->queryOne(
+        QStringLiteral(
+            "SELECT DENDAY, YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY > ? ORDER BY DENDAY, DENCODE"
+            " LIMIT 1"),
+        {ctx.cid, day});
     if (!following) {
-        warnRegistration(proc);
+        ctx.fail(proc);
         return false;
     }
     if (following->size() == 0) return true;  // no later voucher to carry into
     return UpdateSiwakeZandaka(following->text(0), shown.dayZan - following->currency(1));
 }
 
-static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines,
-                        RegisteredCash* cash);
+// Runs a registration or a deletion whose sums may pass what an amount
+// holds: the overflow ends it with the one message and false, its
+// transaction rolled back as the exception left it, so nothing half-summed is
+// stored.
+template <typename Build>
+static bool refuseOverflow(const LedgerContext& ctx, Build&& build) {
+    try {
+        return build();
+    } catch (const CurrencyOverflow&) {
+        ctx.fail(CurrencyOverflow::message());
+        return false;
+    }
+}
 
-bool RegisterDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines,
-                 RegisteredCash* cash) {
-    if (cash) *cash = RegisteredCash();
-    return RefuseOverflow([&] {
+static bool registerDay(const LedgerContext& ctx, const Day& day, const DayChanges& changes,
+                        RegisteredDay& registered);
+
+Result<RegisteredDay> RegisterDay(const LedgerContext& ctx, const Day& day, const DayChanges& changes) {
+    RegisteredDay registered;
+    const bool ok = refuseOverflow(ctx, [&] {
         if (writesNothing(day, changes)) {
-            const std::optional<bool> settled = daySettled(day);
+            const std::optional<bool> settled = daySettled(ctx, day);
             if (!settled) {
-                ShowDbErrorNumber(lastError(), QStringLiteral("cmdTouroku_Click"));
+                ctx.failDb(lastError(ctx), QStringLiteral("cmdTouroku_Click"));
                 return false;
             }
             if (*settled) {
-                if (storedFreeLines) {
-                    storedFreeLines->assign(day.freeLines.size(), LineKey());
-                    for (size_t i = 0; i < day.freeLines.size(); ++i) (*storedFreeLines)[i] = day.freeLines[i].stored;
-                }
+                registered.storedFreeLines.assign(day.freeLines.size(), LineKey());
+                for (size_t i = 0; i < day.freeLines.size(); ++i)
+                    registered.storedFreeLines[i] = day.freeLines[i].stored;
                 return true;
             }
         }
-        return registerDay(day, changes, storedFreeLines, cash);
+        return registerDay(ctx, day, changes, registered);
     });
+    if (!ok) return ctx.failed<RegisteredDay>();
+    return ctx.result(std::move(registered));
 }
 
-std::optional<bool> DayRegistered(const QString& denCode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {TheSession().cid(), denCode});
+std::optional<bool> DayRegistered(const LedgerContext& ctx, const QString& denCode) {
+    if (!ctx.cn) return std::nullopt;
+    const auto row = ctx.cn->queryOne(
+        QStringLiteral("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {ctx.cid, denCode});
     if (!row) return std::nullopt;
     return row->size() && row->text(0) == QLatin1String("1");
 }
 
-static bool registerDay(const Day& day, const DayChanges& changes, std::vector<LineKey>* storedFreeLines,
-                        RegisteredCash* cash) {
+static bool registerDay(const LedgerContext& ctx, const Day& day, const DayChanges& changes,
+                        RegisteredDay& registered) {
     const QString proc = QStringLiteral("cmdTouroku_Click");
-    if (!gcnKaikei || dayOfMonth(day.day) == 0) {
-        ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
+    if (!ctx.cn || dayOfMonth(day.day) == 0) {
+        ctx.failDb(ownError(QStringLiteral("invalid day %1").arg(day.day)), proc);
         return false;
     }
-    platform::Transaction tx(*gcnKaikei);
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
-        ShowDbErrorNumber(lastError(), proc);
+        ctx.failDb(lastError(ctx), proc);
         return false;
     }
     auto failWithError = [&] {
-        const platform::DbError e = lastError();
+        const platform::DbError e = lastError(ctx);
         tx.rollback();
-        ShowDbErrorNumber(e, proc);
+        ctx.failDb(e, proc);
         return false;
     };
     auto fail = [&] {
@@ -494,109 +510,113 @@ static bool registerDay(const Day& day, const DayChanges& changes, std::vector<L
         return false;
     };
 
-    if (!write_day_toran_data(day.income, day.day) || !write_day_toran_data(day.expense, day.day))
+    if (!write_day_toran_data(ctx, day.income, day.day) || !write_day_toran_data(ctx, day.expense, day.day))
         return fail();
-    LineNumbers numbers(day.day);
-    if (!write_siwake_meisai_data12(day.income, [&](size_t i) { return changes.incomeChanged(i); }, day.day,
-                                    numbers) ||
-        !write_siwake_meisai_data12(day.expense, [&](size_t i) { return changes.expenseChanged(i); }, day.day,
-                                    numbers) ||
-        !write_siwake_meisai_data3(day, changes, numbers, storedFreeLines)) {
+    LineNumbers numbers(ctx, day.day);
+    std::vector<LineKey> storedFreeLines;
+    if (!write_siwake_meisai_data12(
+            ctx, day.income, [&](size_t i) { return changes.incomeChanged(i); }, day.day, numbers) ||
+        !write_siwake_meisai_data12(
+            ctx, day.expense, [&](size_t i) { return changes.expenseChanged(i); }, day.day, numbers) ||
+        !write_siwake_meisai_data3(ctx, day, changes, numbers, storedFreeLines)) {
         return fail();
     }
     // The closing balance the day's lines give, shown or not; every voucher
     // of the day carries it (and the rate, when the user changed it).
-    const std::optional<EntryCompany> company = ReadEntryCompany();
-    const std::optional<CashMoves> moved = company ? StoredDayCash(day.day, company->aicode) : std::nullopt;
-    const std::optional<platform::Row> opening =
-        gcnKaikei->queryOne(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-                            {TheSession().cid(), day.denCode});
+    const std::optional<EntryCompany> company = ReadEntryCompany(ctx);
+    const std::optional<CashMoves> moved =
+        company ? StoredDayCash(ctx, day.day, company->aicode) : std::nullopt;
+    const std::optional<platform::Row> opening = ctx.cn->queryOne(
+        QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"), {ctx.cid, day.denCode});
     if (!moved || !opening) return failWithError();
     if (opening->size() == 0) {
         tx.rollback();
-        warnRegistration(kNoVoucher);
+        ctx.fail(kNoVoucher);
         return false;
     }
     const Currency closing = opening->currency(0) + moved->receipts - moved->payments;
     platform::Params params{money(closing)};
     if (changes.rateChanged) params.push_back(day.rate);
-    params << TheSession().cid() << TheSession().cid() << TheSession().cid() << day.denCode;
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?") +
-                             (changes.rateChanged ? QStringLiteral(", RATE = ?") : QString()) +
-                             QStringLiteral(" WHERE CID = ? AND DENCODE IN (") + kDayVouchers + QLatin1Char(')'),
-                         params)) {
+    params << ctx.cid << ctx.cid << ctx.cid << day.denCode;
+    if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = ?") +
+                          (changes.rateChanged ? QStringLiteral(", RATE = ?") : QString()) +
+                          QStringLiteral(" WHERE CID = ? AND DENCODE IN (") + kDayVouchers + QLatin1Char(')'),
+                      params)) {
         return failWithError();
     }
-    if (gcnKaikei->changes() < 1) {
+    if (ctx.cn->changes() < 1) {
         tx.rollback();
-        warnRegistration(kNoVoucher);
+        ctx.fail(kNoVoucher);
         return false;
     }
-    if (!update_yokujitu_zandaka(day.day)) return fail();
+    if (!update_yokujitu_zandaka(ctx, day.day)) return fail();
     if (!markMonth(day.day)) return fail();
     if (!tx.commit()) return failWithError();
-    if (cash) {
-        cash->written = true;
-        cash->closingBalance = closing;
-        cash->unshownCash = UnshownCashOf(day, *moved, company->aicode);
-    }
+    registered.written = true;
+    registered.closingBalance = closing;
+    registered.unshownCash = UnshownCashOf(day, *moved, company->aicode);
+    registered.storedFreeLines = std::move(storedFreeLines);
     return true;
 }
 
-std::optional<bool> DayHasLines(const QString& denCode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
-        QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (") + kDayVouchers +
-            QStringLiteral(") LIMIT 1"),
-        {TheSession().cid(), TheSession().cid(), TheSession().cid(), denCode});
+Result<bool> DayHasLines(const LedgerContext& ctx, const QString& denCode) {
+    if (!ctx.cn) return ctx.failed<bool>();
+    const auto row =
+        ctx.cn->queryOne(QStringLiteral("SELECT DENCODE FROM T_SI_MEISAI WHERE CID = ? AND DENCODE IN (") +
+                             kDayVouchers + QStringLiteral(") LIMIT 1"),
+                         {ctx.cid, ctx.cid, ctx.cid, denCode});
     if (!row) {
-        ShowDbErrorNumber(lastError(), QStringLiteral("cmdDelete_Click"), QStringLiteral(" "));
-        return std::nullopt;
+        ctx.failDb(lastError(ctx), QStringLiteral("cmdDelete_Click"), QStringLiteral(" "));
+        return ctx.failed<bool>();
     }
-    return row->size() > 0;
+    return ctx.result(row->size() > 0);
 }
 
-static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance);
+static bool deleteDay(const LedgerContext& ctx, const QString& denCode, const QString& day,
+                      Currency previousBalance);
 
-bool DeleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
-    return RefuseOverflow([&] { return deleteDay(denCode, day, previousBalance); });
+Result<Done> DeleteDay(const LedgerContext& ctx, const QString& denCode, const QString& day,
+                       Currency previousBalance) {
+    if (!refuseOverflow(ctx, [&] { return deleteDay(ctx, denCode, day, previousBalance); }))
+        return ctx.failed();
+    return ctx.done();
 }
 
-static bool deleteDay(const QString& denCode, const QString& day, Currency previousBalance) {
+static bool deleteDay(const LedgerContext& ctx, const QString& denCode, const QString& day,
+                      Currency previousBalance) {
     const QString proc = QStringLiteral("cmdDelete_Click");
     const int d = dayOfMonth(day);
-    if (!gcnKaikei || d == 0) {
-        ShowDbErrorNumber(ownError(QStringLiteral("invalid day %1").arg(day)), proc, QStringLiteral(" "));
+    if (!ctx.cn || d == 0) {
+        ctx.failDb(ownError(QStringLiteral("invalid day %1").arg(day)), proc, QStringLiteral(" "));
         return false;
     }
-    platform::Transaction tx(*gcnKaikei);
+    platform::Transaction tx(*ctx.cn);
     auto failWithError = [&] {
-        const platform::DbError e = lastError();
+        const platform::DbError e = lastError(ctx);
         tx.rollback();
-        ShowDbErrorNumber(e, proc, QStringLiteral(" "));
+        ctx.failDb(e, proc, QStringLiteral(" "));
         return false;
     };
     if (!tx.started()) return failWithError();
     // The day's vouchers are read before their lines go.
-    const std::optional<platform::Rows> vouchers = gcnKaikei->query(kDayVouchers, {TheSession().cid(), TheSession().cid(), denCode});
+    const std::optional<platform::Rows> vouchers = ctx.cn->query(kDayVouchers, {ctx.cid, ctx.cid, denCode});
     if (!vouchers) return failWithError();
     for (const platform::Row& v : *vouchers) {
-        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = ? AND CID = ?"),
-                             {v.text(0), TheSession().cid()}))
+        if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE DENCODE = ? AND CID = ?"),
+                          {v.text(0), ctx.cid}))
             return failWithError();
-        if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = ?, RATE = 0"
-                                            " WHERE DENCODE = ? AND CID = ?"),
-                             {money(previousBalance), v.text(0), TheSession().cid()})) {
+        if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '0', DAYZAN = ?, RATE = 0"
+                                         " WHERE DENCODE = ? AND CID = ?"),
+                          {money(previousBalance), v.text(0), ctx.cid})) {
             return failWithError();
         }
     }
-    if (!update_yokujitu_zandaka(day)) {
+    if (!update_yokujitu_zandaka(ctx, day)) {
         tx.rollback();
         return false;
     }
-    if (!gcnKaikei->exec(
-            QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = 0 WHERE CID = ? AND DATEYM = ?").arg(d),
-            {TheSession().cid(), month(day)})) {
+    if (!ctx.cn->exec(QStringLiteral("UPDATE T_DAY_TORAN SET KIN%1 = 0 WHERE CID = ? AND DATEYM = ?").arg(d),
+                      {ctx.cid, month(day)})) {
         return failWithError();
     }
     if (!markMonth(day)) {

@@ -1,8 +1,8 @@
 #pragma once
-// Registration and deletion of one day of the daily entry, for the current
-// company TheSession().cid(), each in one transaction on gcnKaikei: a false from any
-// step (after that step's message) rolls everything back, so the tables hold
-// exactly what they held before.
+// Registration and deletion of one day of the daily entry, for the context's
+// company, each in one transaction on the context's connection: a failure of
+// any step (after that step's message) rolls everything back, so the tables
+// hold exactly what they held before.
 //
 // What one day is made of:
 //   * the income and the purchases and expenses grids: one row per account,
@@ -47,19 +47,20 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/session.h"
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/entry/day.h"
 #include "platform/currency.h"
 
 // What a grid row of the day shows (see above); nullopt after the message
-// "ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。" of a failed read.
+// "ワークテーブルの更新中にエラーが発生しました(set_spread_sheet12)。" of a failed read, told to ctx.
 struct GridRowShown {
     Currency amount;
     QString tecode;  // of the row's first line, empty when it has none
     QString tekiyo;
 };
-std::optional<GridRowShown> ReadGridRow(const QString& day, const QString& kocode, const QString& aicode,
-                                        const QString& taikbn);
+std::optional<GridRowShown> ReadGridRow(const LedgerContext& ctx, const QString& day, const QString& kocode,
+                                        const QString& aicode, const QString& taikbn);
 
 // The debit and the credit account of a grid row's line (the row's account
 // on the side its TAIKBN puts it, the counter account on the other).
@@ -69,7 +70,8 @@ std::pair<QString, QString> GridLineSides(const DayRow& row);
 // and credit to cashAccount, summed in checked arithmetic (a sum past what an
 // amount holds throws CurrencyOverflow); nullopt when the read fails (no
 // message).
-std::optional<CashMoves> StoredDayCash(const QString& day, const QString& cashAccount);
+std::optional<CashMoves> StoredDayCash(const LedgerContext& ctx, const QString& day,
+                                       const QString& cashAccount);
 
 // The check of the free lines before a registration: the message of the
 // first line that cannot be registered, or the empty text when all can.
@@ -85,7 +87,7 @@ QString CheckFreeLines(const std::vector<FreeLine>& lines, const DayChanges& cha
 
 // Whether the voucher is registered (KESSAN "1"); nullopt when the read fails
 // (no message).
-std::optional<bool> DayRegistered(const QString& denCode);
+std::optional<bool> DayRegistered(const LedgerContext& ctx, const QString& denCode);
 
 // Registers the day in one transaction: the day amounts, the rows and lines
 // that changes names written (see above), KESSAN "1" and the closing balance
@@ -99,37 +101,38 @@ std::optional<bool> DayRegistered(const QString& denCode);
 // stored, nothing written and no cash moved, when its voucher is registered
 // (KESSAN "1") or already holds the balance its lines give; a voucher never
 // registered whose balance does not follow its lines takes that balance.
-// True when committed (or nothing was to be written); false after a message,
-// with everything rolled back.
-// storedFreeLines (when given) receives, for each of day.freeLines, the
-// place of its stored line afterwards (empty when it stores none); cash
-// (when given) what the day holds afterwards.
+// A value when committed (or nothing was to be written): what the day holds
+// afterwards; none after a message, with everything rolled back.
 // Default changes: every row, line and the rate count as changed, none was
 // loaded.
-struct RegisteredCash {
+struct RegisteredDay {
     bool written = false;     // false: the day was left as stored
     Currency closingBalance;  // DAYZAN stored, when written
     CashMoves unshownCash;    // the day's unshownCash afterwards, when written
+    // For each of day.freeLines, the place of its stored line afterwards
+    // (empty when it stores none).
+    std::vector<LineKey> storedFreeLines;
 };
-bool RegisterDay(const Day& day, const DayChanges& changes = {},
-                 std::vector<LineKey>* storedFreeLines = nullptr, RegisteredCash* cash = nullptr);
+Result<RegisteredDay> RegisterDay(const LedgerContext& ctx, const Day& day, const DayChanges& changes = {});
 
-// Whether the voucher's day has any journal line; nullopt after the error box of
-// a failed read.
-std::optional<bool> DayHasLines(const QString& denCode);
+// Whether the voucher's day has any journal line; no value after the error
+// message of a failed read.
+Result<bool> DayHasLines(const LedgerContext& ctx, const QString& denCode);
 
 // Empties the day in one transaction: every journal line of the day's
 // vouchers is deleted, each of them goes back to the cash before the day (DAYZAN =
 // previousBalance, RATE 0, KESSAN "0"), the difference is carried into every
 // later voucher, the day's column of every account's month row in T_DAY_TORAN
 // becomes 0, and the month is marked for summation. The voucher rows stay.
-// True when committed; false after a message, with everything rolled back.
-bool DeleteDay(const QString& denCode, const QString& day, Currency previousBalance);
+// Done when committed; failed after a message, with everything rolled back.
+Result<Done> DeleteDay(const LedgerContext& ctx, const QString& denCode, const QString& day,
+                       Currency previousBalance);
 
 // Carries the closing balance of the voucher dated day into the following
 // vouchers: every voucher dated after day moves by the difference between
 // this day's DAYZAN and the YDAYZAN of the next voucher (the first dated
 // after day, so that a day without a voucher never stops the carry). Also
 // when day is today: later vouchers can exist. Runs inside the caller's
-// transaction; false after a message (also when the day has no voucher).
-bool update_yokujitu_zandaka(const QString& day);
+// transaction; false after a message told to ctx (also when the day has no
+// voucher).
+bool update_yokujitu_zandaka(const LedgerContext& ctx, const QString& day);

@@ -1,6 +1,5 @@
 #include "ledger/entry/daytotals.h"
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "platform/connection.h"
@@ -56,9 +55,9 @@ ProfitKind ProfitKindOf(const QString& kmcode) {
     return ProfitKind::None;
 }
 
-std::optional<ProfitChart> LoadProfitChart() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(QStringLiteral("SELECT KOCODE, KMCODE, TAIKBN FROM T_KANJO"));
+std::optional<ProfitChart> LoadProfitChart(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(QStringLiteral("SELECT KOCODE, KMCODE, TAIKBN FROM T_KANJO"));
     if (!rows) return std::nullopt;
     ProfitChart chart;
     for (const platform::Row& r : *rows) {

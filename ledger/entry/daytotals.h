@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 enum class ProfitKind { None, Revenue, Expense };
@@ -46,7 +47,7 @@ struct ProfitAccount {
 using ProfitChart = std::map<QString, ProfitAccount>;
 
 // Reads the working chart T_KANJO; nullopt when the read fails (no message).
-std::optional<ProfitChart> LoadProfitChart();
+std::optional<ProfitChart> LoadProfitChart(const LedgerContext& ctx);
 
 // One free line or grid row as the totals see it: the internal account codes
 // of the line it posts and the amount (a grid row posting no line: both

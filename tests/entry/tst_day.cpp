@@ -7,11 +7,13 @@
 #include <QtTest>
 
 #include "entrybook.h"
+#include "ledger/core/context.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/entry/day.h"
 #include "ledger/entry/dayregistration.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
 
 using Book = entrytest::EngineBook;
 
@@ -42,10 +44,12 @@ private:
         return out;
     }
 
-    std::optional<Day> loadDay5() {
+    LedgerContext ctx() { return LedgerContext(&book_->cn(), QStringLiteral("01")); }
+
+    Result<Day> loadDay5() {
         SiwakeData voucher;
-        if (GetSiwakeData(QStringLiteral("DENCODE"), QStringLiteral("00005"), voucher) != 1) return std::nullopt;
-        return LoadDay(voucher, 16, 64);
+        if (GetSiwakeData(QStringLiteral("DENCODE"), QStringLiteral("00005"), voucher) != 1) return {};
+        return LoadDay(ctx(), voucher, 16, 64);
     }
 
     // Vouchers whose cash does not follow the journal: YDAYZAN is the
@@ -99,9 +103,10 @@ private slots:
 
     void loadsTheCodesAsStored() {
         platform::ScriptedMsgBox box;
-        const std::optional<Day> day = loadDay5();
+        const Result<Day> day = loadDay5();
         QVERIFY(day);
         QCOMPARE(box.count(), 0);
+        QVERIFY(day.outcomes.empty());
         QCOMPARE(int(day->freeLines.size()), 3);
         const FreeLine& bank = day->freeLines[0];
         QCOMPARE(bank.stored, (LineKey{"00005", "001"}));
@@ -130,16 +135,18 @@ private slots:
         QFETCH(QString, lineNo);
         QFETCH(QString, written);
         platform::ScriptedMsgBox box;
-        const std::optional<Day> loaded = loadDay5();
+        const Result<Day> loaded = loadDay5();
         QVERIFY(loaded);
         Day day = *loaded;
         if (row == "bank") day.freeLines[0].amount = Currency::fromYen(1500);
         if (row == "salary") day.income[0].amount = Currency::fromYen(600);
         const QStringList before = linesBut(lineNo);
         const QStringList allBefore = book_->dump(QStringLiteral("T_SI_MEISAI"));
-        std::vector<LineKey> stored;
-        QVERIFY(RegisterDay(day, ChangesOf(*loaded, day), &stored));
+        const Result<RegisteredDay> registered = RegisterDay(ctx(), day, ChangesOf(*loaded, day));
+        QVERIFY(registered);
         QCOMPARE(box.count(), 0);
+        QVERIFY(registered.outcomes.empty());
+        const std::vector<LineKey>& stored = registered->storedFreeLines;
         QCOMPARE(linesBut(lineNo), before);
         QCOMPARE(stored.size(), size_t(3));
         QCOMPARE(stored[0], (LineKey{"00005", "001"}));
@@ -181,7 +188,7 @@ private slots:
                         " AND DENCODE > '00005'"));
         QCOMPARE(brokenChain(), QStringList());
         platform::ScriptedMsgBox box;
-        const std::optional<Day> loaded = loadDay5();
+        const Result<Day> loaded = loadDay5();
         QVERIFY(loaded);
         QCOMPARE(loaded->unshownCash, (CashMoves{Currency::fromYen(700), Currency()}));
         const QString cash = QStringLiteral("004");
@@ -210,10 +217,11 @@ private slots:
         const QString otherKind = QStringLiteral(
             "SELECT DENCODE || DENMENO || KRKOCODE || KSKOCODE || KRKIN FROM T_SI_MEISAI WHERE SISYU = '9'");
         const QString otherKindBefore = book_->text(otherKind);
-        RegisteredCash registered;
-        std::vector<LineKey> stored;
-        QVERIFY(RegisterDay(day, ChangesOf(*loaded, day), &stored, &registered));
+        const Result<RegisteredDay> result = RegisterDay(ctx(), day, ChangesOf(*loaded, day));
+        QVERIFY(result);
         QCOMPARE(box.count(), 0);
+        QVERIFY(result.outcomes.empty());
+        const RegisteredDay& registered = *result;
         if (edit.isEmpty()) {
             QVERIFY(!registered.written);
             QCOMPARE(book_->dayTables(), before);
@@ -245,14 +253,66 @@ private slots:
         QFETCH(QString, dayzan);
         QVERIFY(book_->cn().exec("UPDATE T_SIWAKE SET KESSAN = ? WHERE DENCODE = '00005'", {kessan}));
         platform::ScriptedMsgBox box;
-        const std::optional<Day> loaded = loadDay5();
+        const Result<Day> loaded = loadDay5();
         QVERIFY(loaded);
         const QStringList lines = book_->dump(QStringLiteral("T_SI_MEISAI"));
-        QVERIFY(RegisterDay(*loaded, ChangesOf(*loaded, *loaded)));
+        QVERIFY(RegisterDay(ctx(), *loaded, ChangesOf(*loaded, *loaded)));
         QCOMPARE(book_->text("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00005'"), dayzan);
         QCOMPARE(book_->text("SELECT KESSAN FROM T_SIWAKE WHERE DENCODE = '00005'"), QStringLiteral("1"));
         QCOMPARE(book_->dump(QStringLiteral("T_SI_MEISAI")), lines);
         if (kessan == "0") QCOMPARE(brokenChain(), QStringList());
+    }
+
+    // A statement of the load, the registration or the deletion that fails
+    // ends the action with its message in the result, nothing shown and
+    // nothing written.
+    void aFailedStatementComesBackInTheResult_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("cue");      // the failing statement
+        QTest::addColumn<QString>("message");  // what the outcome's text holds
+        QTest::addColumn<bool>("dbError");     // a database error's number (a plain box)
+        QTest::newRow("load") << "load" << "FROM T_SI_MEISAI L"
+                              << "スプレッドシートの設定中にエラーが発生しました(set_start_spread)。" << false;
+        QTest::newRow("registration") << "register" << "SET KESSAN = '1'" << "cmdTouroku_Click" << true;
+        QTest::newRow("deletion") << "delete" << "DELETE FROM T_SI_MEISAI WHERE DENCODE" << "cmdDelete_Click"
+                                  << true;
+    }
+    void aFailedStatementComesBackInTheResult() {
+        QFETCH(QString, action);
+        QFETCH(QString, cue);
+        QFETCH(QString, message);
+        QFETCH(bool, dbError);
+        platform::ScriptedMsgBox box;
+        const Result<Day> loaded = action == "load" ? Result<Day>() : loadDay5();
+        QVERIFY(action == "load" || loaded);
+        Day day = loaded.value.value_or(Day());
+        if (action == "register") day.income[0].amount = Currency::fromYen(600);
+        const QStringList before = book_->dayTables();
+        Outcomes outcomes;
+        {
+            testenv::FailOnCue failing(book_->cn(), cue);
+            if (action == "load") {
+                const Result<Day> r = loadDay5();
+                QVERIFY(!r);
+                outcomes = r.outcomes;
+            } else if (action == "register") {
+                const Result<RegisteredDay> r = RegisterDay(ctx(), day, ChangesOf(*loaded, day));
+                QVERIFY(!r);
+                outcomes = r.outcomes;
+            } else {
+                const Result<Done> r = DeleteDay(ctx(), day.denCode, day.day, day.previousBalance);
+                QVERIFY(!r);
+                outcomes = r.outcomes;
+            }
+            QVERIFY(failing.fired());
+        }
+        QCOMPARE(box.count(), 0);
+        QCOMPARE(outcomes.size(), size_t(1));
+        QCOMPARE(outcomes[0].kind, OutcomeKind::Failed);
+        QVERIFY2(outcomes[0].message.contains(message), qPrintable(outcomes[0].message));
+        QCOMPARE(outcomes[0].icon, dbError ? std::optional(platform::MsgIcon::None) : std::nullopt);
+        QVERIFY(!book_->cn().inTransaction());
+        QCOMPARE(book_->dayTables(), before);
     }
 };
 

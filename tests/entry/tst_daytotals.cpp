@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "ledger/core/context.h"
 #include "ledger/entry/daytotals.h"
 #include "entrybook.h"
 
@@ -36,7 +37,7 @@ private slots:
         testenv::isolate();
         Book book;
         QVERIFY(book.open());
-        const auto chart = LoadProfitChart();
+        const auto chart = LoadProfitChart(LedgerContext(&book.cn(), QStringLiteral("01")));
         QVERIFY(chart);
         chart_ = *chart;
     }

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/entry/dayregistration.h"
 #include "ledger/maintenance/textbackup.h"
@@ -257,8 +258,9 @@ private slots:
         l.creditKocode = QStringLiteral("012");
         day.freeLines.push_back(l);
         day.closingBalance = Currency::fromYen(51000);
+        const LedgerContext ctx(&cn, TheSession().cid());
         ScriptedMsgBox box;
-        QVERIFY(RegisterDay(day));
+        QVERIFY(RegisterDay(ctx, day));
         QCOMPARE(vouchers().mid(0, 2), QStringList({"00001 1 50000 51000", "00004 0 51000 51000"}));
         QCOMPARE(vouchers().last(), QStringLiteral("00010 0 51000 51000"));
 
@@ -268,7 +270,7 @@ private slots:
         const QStringList vouchersBefore = vouchers();
         day.freeLines[0].amount = Currency::fromYen(2000);
         day.closingBalance = Currency::fromYen(52000);
-        QVERIFY(!RegisterDay(day));
+        QVERIFY(!RegisterDay(ctx, day));
         QCOMPARE(box.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
         QCOMPARE(book_->dayTables(), before);
         QCOMPARE(vouchers(), vouchersBefore);
@@ -864,8 +866,9 @@ private slots:
         }
         day.closingBalance = Currency::fromYen(49994);
         const QStringList before = book_->dayTables();
+        const LedgerContext ctx(&cn, TheSession().cid());
         ScriptedMsgBox box;
-        QVERIFY(!RegisterDay(day));
+        QVERIFY(!RegisterDay(ctx, day));
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, QStringLiteral("仕訳明細は1伝票999行までです。2000/01/05の伝票に空きがないため、"
                                                  "これ以上の仕訳を登録できません。"));
@@ -873,7 +876,7 @@ private slots:
         // One line still fits.
         day.freeLines.resize(1);
         day.closingBalance = Currency::fromYen(49999);
-        QVERIFY(RegisterDay(day));
+        QVERIFY(RegisterDay(ctx, day));
         QCOMPARE(book_->text("SELECT max(DENMENO) FROM T_SI_MEISAI WHERE DENCODE = '00005'"), "999");
     }
 };

@@ -16,6 +16,7 @@
 #include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/entry/choicelists.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
@@ -182,9 +183,9 @@ private slots:
         QCOMPARE(row->text(3), QString("O'Brien"));
         QCOMPARE(row->text(4), QString("1"));
 
-        QString list;
-        QVERIFY(set_cmbIkkatuSiwake(list));
-        QVERIFY(list.contains(QStringLiteral("振替")));
+        const Result<QString> list = set_cmbIkkatuSiwake(LedgerContext(&db_->connection(), TheSession().cid()));
+        QVERIFY(list);
+        QVERIFY(list->contains(QStringLiteral("振替")));
     }
 
     // Going on to the credit combo checks the debit account; going on to the

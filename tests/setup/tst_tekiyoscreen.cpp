@@ -14,6 +14,7 @@
 #include "kernel/session.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/entry/choicelists.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
@@ -157,10 +158,10 @@ private slots:
         QCOMPARE(stored(), QString("51 001 売上|51 003 ") + QString(20, QChar(0x3042)) + "|52 001 他社");
 
         // The daily entry's description list reads the stored descriptions each time it is built.
-        QString list;
-        QVERIFY(set_cmbTekiyo(list));
-        QVERIFY(list.split('\t').contains(QString(20, QChar(0x3042))));
-        QVERIFY(!list.split('\t').contains(QStringLiteral("仕入")));
+        const Result<QString> list = set_cmbTekiyo(LedgerContext(&db_->connection(), TheSession().cid()));
+        QVERIFY(list);
+        QVERIFY(list->split('\t').contains(QString(20, QChar(0x3042))));
+        QVERIFY(!list->split('\t').contains(QStringLiteral("仕入")));
     }
 
     void inputMethodText() {
