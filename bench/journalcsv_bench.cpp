@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     const QString where = QStringLiteral(" WHERE CID = '%1' AND IFNULL(SIDAY, '') <> ''").arg(TheSession().cid());
 
     bench::compare(QStringLiteral("csv-export"), n, repeat,
-                   {{}, [&] { return ExportJournalCsv(out, QString()) == JournalCsvResult::Done; }},
+                   {{}, [&] { return ExportJournalCsv(CurrentLedgerContext(), out, QString()).ok(); }},
                    {{}, [&] {
                         const QString sql = QStringLiteral("BEGIN; SELECT * FROM T_SI_MEISAI") + where +
                                             QStringLiteral(" ORDER BY DENCODE, DENMENO; UPDATE T_SI_MEISAI SET"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
                                                             bench::shellQuote(floorCsv)));
                     }});
     bench::compare(QStringLiteral("csv-import"), n, repeat,
-                   {{}, [&] { return ImportJournalCsv(out, QString()) == JournalCsvResult::Done; }},
+                   {{}, [&] { return ImportJournalCsv(CurrentLedgerContext(), out, QString()).ok(); }},
                    {{}, [&] {
                         return bench::shellCommand(QStringLiteral("iconv -f CP932 -t UTF-8 %1 > %2")
                                                        .arg(bench::shellQuote(lineFile), bench::shellQuote(floorUtf8))) &&
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     const QString floorCopy = dir.filePath(QStringLiteral("floor-strays.mdb"));
     bench::compareWithCpu(
         QStringLiteral("csv-import-strays"), n, repeat,
-        {{}, [&] { return ImportJournalCsv(out, QString()) == JournalCsvResult::Done; }},
+        {{}, [&] { return ImportJournalCsv(CurrentLedgerContext(), out, QString()).ok(); }},
         {[&] { return bench::copyFile(floorDb, floorCopy); },
          [&] {
              return bench::shellCommand(QStringLiteral("iconv -f CP932 -t UTF-8 %1 > %2")

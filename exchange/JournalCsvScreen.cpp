@@ -11,6 +11,7 @@
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/exchange/journalcsv.h"
 #include "platform/hourglass.h"
@@ -83,7 +84,7 @@ void JournalCsvScreen::Form_Load() {
     setWindowTitle(platform::Form::caption(caption_, TheSession().companyName(), TheSession().nendo()));
     setLoaded(true);
     cmbTuki->clear();
-    const std::optional<QStringList> labels = JournalCsvMonthLabels();
+    const std::optional<QStringList> labels = JournalCsvMonthLabels(CurrentLedgerContext());
     if (!labels) {
         MsgBox::show(gstrSoftName, QStringLiteral("T_DAY_INPUTマスタのアクセス中にエラーが発生しました(FormInit)。"),
                      MsgIcon::Warning);
@@ -109,11 +110,11 @@ void JournalCsvScreen::cmdStart_Click() {
 
 void JournalCsvScreen::runExport() {
     const QString label = monthLabel();
+    const LedgerContext ctx = CurrentLedgerContext();
     // Nothing to export is said at once, before any question or folder choice.
-    if (const JournalCsvRun check = CheckJournalCsvExport(label); check != JournalCsvResult::Done) {
-        ShowOutcome(JournalCsvExportOutcome(check));
-        return;
-    }
+    const Result<Done> check = CheckJournalCsvExport(ctx, label);
+    ShowOutcome(check.outcomes);
+    if (!check) return;
     const QString question =
         label.isEmpty()
             ? TheSession().companyName() + QStringLiteral("の抽出処理を開始します。よろしいですか?")
@@ -123,13 +124,14 @@ void JournalCsvScreen::runExport() {
     if (!choice.ok) return;
     platform::Hourglass wait;
     busy(true);
-    ShowOutcome(JournalCsvExportOutcome(ExportJournalCsv(choice.folder, label)));
+    ShowOutcome(ExportJournalCsv(ctx, choice.folder, label).outcomes);
     wait.restore();
     busy(false);
 }
 
 void JournalCsvScreen::runImport() {
     const QString label = monthLabel();
+    const LedgerContext ctx = CurrentLedgerContext();
     MsgBox::show(gstrSoftName, QStringLiteral("取込しようとするデータが入っているドライブとフォルダを選択して下さい。"),
                  MsgIcon::Warning);
     const FolderChoice choice = ChooseFolder(this, JournalImportPattern(TheSession().cid(), label));
@@ -141,7 +143,7 @@ void JournalCsvScreen::runImport() {
     // A month's import replaces the lines stored for that month, those typed
     // after its export too: said with their number, and asked, first.
     if (!label.isEmpty()) {
-        const std::optional<qint64> replaced = CountJournalCsvReplaced(label);
+        const std::optional<qint64> replaced = CountJournalCsvReplaced(ctx, label);
         if (!replaced) {
             MsgBox::show(gstrSoftName, QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStr_Click)。"),
                          MsgIcon::Warning);
@@ -157,9 +159,10 @@ void JournalCsvScreen::runImport() {
     }
     platform::Hourglass wait;
     busy(true);
-    const JournalCsvRun result = ImportJournalCsv(choice.folder, label);
-    if (result == JournalCsvResult::Done) SwitchSession({.year = CurrentSessionYear()});
-    ShowOutcome(JournalCsvImportOutcome(result));
+    const Result<Done> result = ImportJournalCsv(ctx, choice.folder, label);
+    // The closing message comes once the session shows the replaced lines.
+    if (result) SwitchSession({.year = CurrentSessionYear()});
+    ShowOutcome(result.outcomes);
     wait.restore();
     busy(false);
 }

@@ -11,6 +11,7 @@
 #include "app/common/screenparts.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/exchange/bankimport.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
@@ -89,8 +90,9 @@ void runBankDatain::Form_Load() {
     centre();
     setWindowTitle(platform::Form::caption(kCaption, TheSession().companyName(), TheSession().nendo()));
     setLoaded(false);
-    const std::optional<std::vector<BankAccount>> accounts = BankAccounts();
-    if (!ReadBankImportRange(mFirstDay, mLastDay) || !accounts) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    const std::optional<std::vector<BankAccount>> accounts = BankAccounts(ctx);
+    if (!ReadBankImportRange(ctx, mFirstDay, mLastDay) || !accounts) {
         ShowDbAccessError(QStringLiteral("Form_Load"));
         return;
     }
@@ -120,7 +122,7 @@ void runBankDatain::cmbBank_Click(int index) {
 void runBankDatain::listSubAccounts() {
     cmbHojo->clear();
     std::optional<std::vector<BankSubAccount>> subs;
-    if (!mBankAccount.isEmpty()) subs = BankSubAccounts(mBankAccount);
+    if (!mBankAccount.isEmpty()) subs = BankSubAccounts(CurrentLedgerContext(), mBankAccount);
     if (subs)
         for (const BankSubAccount& s : *subs) cmbHojo->addItem(s.hocode + u' ' + s.name, s.hokocode);
     cmbHojo->setCurrentIndex(cmbHojo->count() == 1 ? 0 : -1);
@@ -160,19 +162,19 @@ void runBankDatain::cmdStr_Click() {
                            platform::MsgIcon::Warning);
     const FolderChoice choice = ChooseFolder(this, bankFilePattern());
     if (!choice.ok) return;
-    BankImportResult result;
+    bool imported = false;
     {
         platform::Hourglass wait;
         lblMessage->show();
         repaint();
-        qint64 posted = 0;
-        result = ImportBankStatement(choice.folder + choice.selectedFile, mBankAccount, bankSubAccount(), mFirstDay,
-                                     mLastDay, &posted);
-        ShowOutcome(BankImportOutcome(result, posted));
+        const Result<BankImport> result = ImportBankStatement(CurrentLedgerContext(), choice.folder + choice.selectedFile,
+                                                              mBankAccount, bankSubAccount(), mFirstDay, mLastDay);
+        ShowOutcome(result.outcomes);
+        imported = result.ok();
         lblMessage->hide();
         repaint();
     }
-    if (result == BankImportResult::Done) cmdBack->setFocus();
+    if (imported) cmdBack->setFocus();
 }
 
 void runBankDatain::cmdBack_Click() { unload(); }

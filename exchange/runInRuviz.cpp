@@ -13,6 +13,8 @@
 #include "app/common/screenparts.h"
 #include "exchange/payrollsource.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
+#include "ledger/exchange/payrollimport.h"
 #include "platform/hourglass.h"
 #include "platform/imdate.h"
 #include "platform/msgbox.h"
@@ -24,7 +26,6 @@ using platform::MsgIcon;
 namespace {
 
 const QString kRuvizCaption = QStringLiteral("【Ralvek給与】データ取込処理");
-const QString kImportFailed = QStringLiteral("【Ralvek給与】のデータ取り込み中にエラーが発生した。");
 
 // The load's failure box: no title, no icon, the error's number and text.
 void showLoadFailure(const QString& numberAndText) {
@@ -154,7 +155,7 @@ void runInRuviz::Form_Load() {
     setWindowTitle(platform::Form::caption(kRuvizCaption, TheSession().companyName(), TheSession().nendo()));
 
     QString error;
-    const std::optional<PayrollChoices> choices = LoadPayrollChoices(&error);
+    const std::optional<PayrollChoices> choices = LoadPayrollChoices(CurrentLedgerContext(), &error);
     if (!choices) {
         showLoadFailure(error);
         setLoaded(false);
@@ -239,8 +240,7 @@ bool runInRuviz::check_ruviz_input() {
 }
 
 void runInRuviz::failImport(const QString& step) {
-    MsgBox::show(gstrSoftName, kImportFailed + QStringLiteral("\r\n（") + step + QStringLiteral("）"),
-                 MsgIcon::Warning);
+    MsgBox::show(gstrSoftName, PayrollImportFailureText(step), MsgIcon::Warning);
 }
 
 void runInRuviz::cmdStart_Click() {
@@ -286,7 +286,9 @@ void runInRuviz::cmdStart_Click() {
     }
 
     // The same month and kind posted twice would double the pay.
-    const std::optional<bool> repeat = PayrollAlreadyImported(choice);
+    const LedgerContext ctx = CurrentLedgerContext();
+    const Result<bool> repeat = PayrollAlreadyImported(ctx, choice);
+    ShowOutcome(repeat.outcomes);
     if (!repeat) return;
     if (*repeat &&
         MsgBox::show(gstrSoftName,
@@ -296,23 +298,7 @@ void runInRuviz::cmdStart_Click() {
         return;
 
     std::vector<ImportLine> lines = PayrollImportLines(*sums, choice);
-    switch (PostPayrollImport(lines, choice, kisyu_)) {
-    case PayrollStep::None:
-        MsgBox::show(gstrSoftName, QStringLiteral("給与データの取込処理が正しく終了しました。"), MsgIcon::Information);
-        return;
-    case PayrollStep::Posting:
-        failImport(QStringLiteral("仕訳の書き込み"));
-        return;
-    case PayrollStep::CashVoucher:
-        failImport(QStringLiteral("現金残高の更新"));
-        return;
-    case PayrollStep::MonthMarks:
-        failImport(QStringLiteral("月次集計の印付け"));
-        return;
-    case PayrollStep::Commit:
-        failImport(QStringLiteral("確定"));
-        return;
-    }
+    ShowOutcome(PostPayrollImport(ctx, lines, choice, kisyu_).outcomes);
 }
 
 void runInRuviz::cmdBack_Click() {

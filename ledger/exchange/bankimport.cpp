@@ -1,22 +1,15 @@
-#include "kernel/session.h"
 #include "ledger/exchange/bankimport.h"
 
 #include <QFileInfo>
 #include <QSet>
 #include <array>
 
-#include "kernel/dberror.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/exchange/bankstatement.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
-
-using platform::MsgBox;
-using platform::MsgIcon;
 
 namespace {
 
@@ -57,34 +50,40 @@ QString narrow(const QString& text) {
     return out;
 }
 
-void warn(const QString& text) { MsgBox::show(gstrSoftName, text, MsgIcon::Warning); }
-
 // The accounts of the company that have sub-accounts; nullopt when they
 // cannot be read.
-std::optional<QSet<QString>> accountsWithSubAccounts() {
-    const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT DISTINCT KANKOCODE FROM T_HOJOKAMOKU WHERE CID = ?"), {TheSession().cid()});
+std::optional<QSet<QString>> accountsWithSubAccounts(const LedgerContext& ctx) {
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT DISTINCT KANKOCODE FROM T_HOJOKAMOKU WHERE CID = ?"), {ctx.cid});
     if (!rows) return std::nullopt;
     QSet<QString> codes;
     for (const platform::Row& r : *rows) codes.insert(r.text(0));
     return codes;
 }
 
-QString accountName(const QString& kocode) {
-    const auto v = gcnKaikei->scalar(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {kocode});
+QString accountName(const LedgerContext& ctx, const QString& kocode) {
+    const auto v = ctx.cn->scalar(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {kocode});
     const QString name = v && !v->isNull() ? v->toString() : QString();
     return name.isEmpty() ? kocode : name;
 }
 
-BankImportResult postStatement(BankStatementReader& reader, const QString& bankAccount, const QString& bankSub,
-                               const QSet<QString>& withSubs, const QString& first, const QString& last,
-                               qint64* posted);
+// Nothing to import: the reason in a warning box, no journal line written.
+Result<BankImport> nothingImported(const LedgerContext& ctx, const QString& why) {
+    Outcome o{OutcomeKind::Cancelled, why};
+    o.icon = platform::MsgIcon::Warning;
+    ctx.tell(std::move(o));
+    return ctx.failed<BankImport>();
+}
+
+Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& reader,
+                                 const QString& bankAccount, const QString& bankSub, const QSet<QString>& withSubs,
+                                 const QString& first, const QString& last);
 
 }  // namespace
 
-std::optional<std::vector<BankAccount>> BankAccounts() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(
+std::optional<std::vector<BankAccount>> BankAccounts(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT KOCODE, KANNAME FROM T_KANJO WHERE SYORIKBN = '0' AND KOCODE BETWEEN ? AND ?"
                        " AND KMCODE IS NOT NULL AND KMCODE <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
         {QString::fromLatin1(chart::kOrdinaryDeposits.first),
@@ -95,21 +94,21 @@ std::optional<std::vector<BankAccount>> BankAccounts() {
     return accounts;
 }
 
-std::optional<std::vector<BankSubAccount>> BankSubAccounts(const QString& kocode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU"
-                                                      " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE, HOKOCODE"),
-                                       {TheSession().cid(), kocode});
+std::optional<std::vector<BankSubAccount>> BankSubAccounts(const LedgerContext& ctx, const QString& kocode) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU"
+                                                   " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE, HOKOCODE"),
+                                    {ctx.cid, kocode});
     if (!rows) return std::nullopt;
     std::vector<BankSubAccount> subs;
     for (const platform::Row& r : *rows) subs.push_back({r.text(0), r.text(1), r.text(2)});
     return subs;
 }
 
-bool ReadBankImportRange(QString& first, QString& last) {
-    if (!gcnKaikei) return false;
+bool ReadBankImportRange(const LedgerContext& ctx, QString& first, QString& last) {
+    if (!ctx.cn) return false;
     const PeriodRead period = CurrentPeriod();
-    const auto row = gcnKaikei->queryOne(QStringLiteral("SELECT SIINLDAY FROM WK_COMPANY"));
+    const auto row = ctx.cn->queryOne(QStringLiteral("SELECT SIINLDAY FROM WK_COMPANY"));
     if (!period.ok || !row) return false;
     first = period.period ? period.period->kisyu : QString();
     last = row->size() > 0 ? row->text("SIINLDAY") : QString();
@@ -161,18 +160,15 @@ void get_kamoku_code(QString& description, const QString& withdrawal, const QStr
     if (listed) description = description.mid(start + 2);
 }
 
-BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& first,
-                                     const QString& last, qint64* posted) {
-    return ImportBankStatement(path, bankAccount, QString(), first, last, posted);
-}
-
-BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
-                                     const QString& first, const QString& last, qint64* posted) {
+Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& path, const QString& bankAccount,
+                                       const QString& bankSub, const QString& first, const QString& last) {
+    const auto failed = [&](const QString& text) {
+        ctx.fail(text);
+        return ctx.failed<BankImport>();
+    };
     const QString noData = QStringLiteral("処理可能なデータが見つかりませんので、取込処理が中止します。");
-    if (Trim(QFileInfo(path).fileName()).isEmpty()) {
-        warn(noData + QStringLiteral("\r\n取り込むファイルが選択されていません。"));
-        return BankImportResult::NoData;
-    }
+    if (Trim(QFileInfo(path).fileName()).isEmpty())
+        return nothingImported(ctx, noData + QStringLiteral("\r\n取り込むファイルが選択されていません。"));
 
     BankStatementReader reader;
     QString message;
@@ -180,82 +176,74 @@ BankImportResult ImportBankStatement(const QString& path, const QString& bankAcc
         case StatementRead::Read:
             break;
         case StatementRead::NotRecognised:
-            warn(message.isEmpty() ? noData : message);
-            return BankImportResult::NoData;
+            return nothingImported(ctx, message.isEmpty() ? noData : message);
         case StatementRead::Refused:
-            warn(message);
-            return BankImportResult::Failed;
+            return failed(message);
     }
-    if (Trim(bankAccount).isEmpty()) {
-        warn(QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"));
-        return BankImportResult::Failed;
-    }
-    if (!gcnKaikei) return BankImportResult::Failed;
-    const std::optional<QSet<QString>> withSubs = accountsWithSubAccounts();
+    if (Trim(bankAccount).isEmpty())
+        return failed(QStringLiteral("取込先の普通預金が見つかりませんので、取込処理を中止します。"));
+    if (!ctx.cn) return ctx.failed<BankImport>();
+    const std::optional<QSet<QString>> withSubs = accountsWithSubAccounts(ctx);
     if (!withSubs) {
-        ShowDbAccessError(QStringLiteral("cmdStr_Click"));
-        return BankImportResult::Failed;
+        ctx.failDbAccess(QStringLiteral("cmdStr_Click"));
+        return ctx.failed<BankImport>();
     }
     QString sub;
     if (withSubs->contains(bankAccount)) {
-        const std::optional<std::vector<BankSubAccount>> subs = BankSubAccounts(bankAccount);
+        const std::optional<std::vector<BankSubAccount>> subs = BankSubAccounts(ctx, bankAccount);
         if (!subs) {
-            ShowDbAccessError(QStringLiteral("cmdStr_Click"));
-            return BankImportResult::Failed;
+            ctx.failDbAccess(QStringLiteral("cmdStr_Click"));
+            return ctx.failed<BankImport>();
         }
         for (const BankSubAccount& s : *subs)
             if (s.hokocode == Trim(bankSub)) sub = s.hokocode;
-        if (sub.isEmpty()) {
-            warn(QStringLiteral("普通預金「%1」には補助科目がありますので、取込先の補助科目を選択して下さい。"
-                                "取込処理を中止します。")
-                     .arg(accountName(bankAccount)));
-            return BankImportResult::Failed;
-        }
+        if (sub.isEmpty())
+            return failed(QStringLiteral("普通預金「%1」には補助科目がありますので、取込先の補助科目を選択して下さい。"
+                                         "取込処理を中止します。")
+                              .arg(accountName(ctx, bankAccount)));
     }
     try {
-        return postStatement(reader, bankAccount, sub, *withSubs, first, last, posted);
+        return postStatement(ctx, reader, bankAccount, sub, *withSubs, first, last);
     } catch (const CurrencyOverflow&) {
         // The transaction has rolled back with the unwinding.
-        warn(kImportError + QStringLiteral("\r\n") + CurrencyOverflow::message());
-        return BankImportResult::Failed;
+        return failed(kImportError + QStringLiteral("\r\n") + CurrencyOverflow::message());
     }
 }
 
 namespace {
 
-BankImportResult postStatement(BankStatementReader& reader, const QString& bankAccount, const QString& bankSub,
-                               const QSet<QString>& withSubs, const QString& first, const QString& last,
-                               qint64* posted) {
-    platform::Transaction tx(*gcnKaikei);
+Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& reader,
+                                 const QString& bankAccount, const QString& bankSub, const QSet<QString>& withSubs,
+                                 const QString& first, const QString& last) {
+    const auto failed = [&](const QString& text) {
+        ctx.fail(text);
+        return ctx.failed<BankImport>();
+    };
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
-        ShowDbAccessError(QStringLiteral("cmdStr_Click"));
-        return BankImportResult::Failed;
+        ctx.failDbAccess(QStringLiteral("cmdStr_Click"));
+        return ctx.failed<BankImport>();
     }
-    ImportPoster poster(first);
+    ImportPoster poster(ctx, first);
     QString earliest, latest;
     StatementLine s;
     QString message;
     for (;;) {
         const BankStatementReader::Next next = reader.next(s, &message);
         if (next == BankStatementReader::Next::End) break;
-        if (next == BankStatementReader::Next::Refused) {
-            warn(message);
-            return BankImportResult::Failed;
-        }
+        if (next == BankStatementReader::Next::Refused) return failed(message);
         if (s.date < first || s.date > last) continue;
         ImportLine line;
         line.date = s.date;
         line.amount = s.amount;
         get_kamoku_code(s.description, s.withdrawal, s.deposit, bankAccount, line);
         line.description = s.description;
-        if (!line.account.isEmpty() && line.account != bankAccount && withSubs.contains(line.account)) {
-            warn(kImportError + QStringLiteral("\r\n%1 %2行目: 勘定科目「%3」には補助科目がありますので、"
-                                               "補助科目を指定できない銀行データからは取り込めません。")
-                                    .arg(reader.fileName())
-                                    .arg(s.fileLine)
-                                    .arg(accountName(line.account)));
-            return BankImportResult::Failed;
-        }
+        if (!line.account.isEmpty() && line.account != bankAccount && withSubs.contains(line.account))
+            return failed(kImportError + QStringLiteral("\r\n%1 %2行目: 勘定科目「%3」には補助科目がありますので、"
+                                                        "補助科目を指定できない銀行データからは取り込めません。")
+                                             .arg(reader.fileName())
+                                             .arg(s.fileLine)
+                                             .arg(accountName(ctx, line.account)));
         if (!line.counter.isEmpty()) line.counterSub = bankSub;
         if (line.account == bankAccount) line.accountSub = bankSub;
         if (line.account == kCash || line.counter == kCash) {
@@ -265,11 +253,11 @@ BankImportResult postStatement(BankStatementReader& reader, const QString& bankA
         }
         if (!poster.post(line)) {
             if (poster.noVoucher())
-                warn(kImportError + QStringLiteral("\r\n%1 %2行目: %3の仕訳伝票がありません。")
-                                        .arg(reader.fileName())
-                                        .arg(s.fileLine)
-                                        .arg(line.date));
-            return BankImportResult::Failed;
+                ctx.fail(kImportError + QStringLiteral("\r\n%1 %2行目: %3の仕訳伝票がありません。")
+                                            .arg(reader.fileName())
+                                            .arg(s.fileLine)
+                                            .arg(line.date));
+            return ctx.failed<BankImport>();
         }
         const QString month = s.date.left(7);
         if (earliest.isEmpty() || month < earliest) earliest = month;
@@ -278,40 +266,28 @@ BankImportResult postStatement(BankStatementReader& reader, const QString& bankA
 
     // A statement with no line in the range posts nothing: said plainly,
     // never reported as a successful import.
-    if (poster.count() == 0) {
-        warn(QStringLiteral("取込期間(%1～%2)の明細がありませんので、仕訳は1件も取り込まれませんでした。")
-                 .arg(first, last));
-        return BankImportResult::NoData;
-    }
+    if (poster.count() == 0)
+        return nothingImported(
+            ctx, QStringLiteral("取込期間(%1～%2)の明細がありませんので、仕訳は1件も取り込まれませんでした。")
+                     .arg(first, last));
     if (!poster.finish()) {
         if (poster.failedIndex() >= 0)
-            warn(kImportError + QStringLiteral("\r\n%1: 現金の残高を翌日へ繰り越す仕訳伝票がありません。")
-                                    .arg(reader.fileName()));
-        return BankImportResult::Failed;
+            ctx.fail(kImportError + QStringLiteral("\r\n%1: 現金の残高を翌日へ繰り越す仕訳伝票がありません。")
+                                        .arg(reader.fileName()));
+        return ctx.failed<BankImport>();
     }
     if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), earliest, latest) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), earliest, latest))
-        return BankImportResult::Failed;
+        return ctx.failed<BankImport>();
     if (!tx.commit()) {
-        ShowDbAccessError(QStringLiteral("cmdStr_Click"));
-        return BankImportResult::Failed;
+        ctx.failDbAccess(QStringLiteral("cmdStr_Click"));
+        return ctx.failed<BankImport>();
     }
-    if (posted) *posted = poster.count();
-    return BankImportResult::Done;
+    const qint64 posted = qint64(poster.count());
+    ctx.tell({OutcomeKind::Done,
+              QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
+                  .arg(posted)});
+    return ctx.result(BankImport{posted});
 }
 
 }  // namespace
-
-Outcome BankImportOutcome(BankImportResult result, qint64 posted) {
-    switch (result) {
-    case BankImportResult::Done:
-        return {OutcomeKind::Done,
-                QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
-                    .arg(posted)};
-    case BankImportResult::NoData:
-        return {OutcomeKind::Cancelled, QString()};
-    case BankImportResult::Failed:
-        break;
-    }
-    return {OutcomeKind::Failed, QString()};
-}

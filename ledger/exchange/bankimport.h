@@ -1,6 +1,6 @@
 #pragma once
 // The bank statement import: every line of a statement file (ledger/
-// bankstatement.h) becomes one journal line of the current company between
+// bankstatement.h) becomes one journal line of the context's company between
 // the chosen bank account and an account chosen by the two-digit code at the
 // head of the line's description; a line with the cash code also moves that
 // day's cash balance. The lines are posted through the import posting
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/exchange/importposting.h"
 
 // One bank account the import can post against.
@@ -22,7 +23,7 @@ struct BankAccount {
 
 // The current chart's ordinary-deposit accounts in use with a user number,
 // in KMCODE order; nullopt when the chart cannot be read.
-std::optional<std::vector<BankAccount>> BankAccounts();
+std::optional<std::vector<BankAccount>> BankAccounts(const LedgerContext& ctx);
 
 // A sub-account of a bank account.
 struct BankSubAccount {
@@ -31,13 +32,13 @@ struct BankSubAccount {
     QString name;      // HONAME
 };
 
-// The current company's sub-accounts of the account kocode, by the user's
-// code; empty when it has none; nullopt when they cannot be read.
-std::optional<std::vector<BankSubAccount>> BankSubAccounts(const QString& kocode);
+// The company's sub-accounts of the account kocode, by the user's code;
+// empty when it has none; nullopt when they cannot be read.
+std::optional<std::vector<BankSubAccount>> BankSubAccounts(const LedgerContext& ctx, const QString& kocode);
 
 // KISYU and SIINLDAY of WK_COMPANY: the range of days the import posts.
 // False when they cannot be read.
-bool ReadBankImportRange(QString& first, QString& last);
+bool ReadBankImportRange(const LedgerContext& ctx, QString& first, QString& last);
 
 // Classification by description code. The code is the first two characters
 // of the description with blanks at both ends removed, full-width characters
@@ -55,10 +56,9 @@ bool ReadBankImportRange(QString& first, QString& last);
 void get_kamoku_code(QString& description, const QString& withdrawal, const QString& deposit,
                      const QString& bankAccount, ImportLine& line);
 
-enum class BankImportResult {
-    Done,    // committed
-    NoData,  // no usable data in the file, or no line in the range (said so); nothing written
-    Failed,  // a message has been shown; nothing written
+// A committed import: how many statement lines became journal lines.
+struct BankImport {
+    qint64 posted = 0;
 };
 
 // Imports the statement file at path against bankAccount and its
@@ -71,14 +71,12 @@ enum class BankImportResult {
 // A line whose account (by its code) has sub-accounts is refused, since no
 // sub-account was chosen for it: every account stays equal to the sum of its
 // sub-accounts. A day of more lines than a voucher holds spans further
-// vouchers of that day (ImportPoster). Every refusal and failure is shown here; posted (when given)
-// receives the number of lines posted once the import is committed.
-BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& bankSub,
-                                     const QString& first, const QString& last, qint64* posted = nullptr);
-// The same for a bank account without sub-accounts.
-BankImportResult ImportBankStatement(const QString& path, const QString& bankAccount, const QString& first,
-                                     const QString& last, qint64* posted = nullptr);
-
-// What the calling screen reports: done with "銀行データの取込処理が正しく終了しました。"
-// and the number of lines posted; no data and a failure have shown their messages.
-Outcome BankImportOutcome(BankImportResult result, qint64 posted);
+// vouchers of that day (ImportPoster). bankSub is empty for a bank account
+// without sub-accounts.
+//
+// Committed: the number of lines posted, and "銀行データの取込処理が正しく終了しました。"
+// with that number (Done). No usable data in the file, or no line in the
+// range: no value and the reason as Cancelled (in a warning box); nothing
+// written. A refusal or failure: no value and its messages; nothing written.
+Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& path, const QString& bankAccount,
+                                       const QString& bankSub, const QString& first, const QString& last);

@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/exchange/importposting.h"
 
 #include <QDate>
@@ -7,7 +6,6 @@
 #include <algorithm>
 #include <map>
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/dayvouchers.h"
@@ -16,16 +14,13 @@
 #include "ledger/core/valuecheck.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 const QString kDayFormat = QStringLiteral("yyyy/MM/dd");
 
-void showWriteError() {
-    platform::MsgBox::show(gstrSoftName,
-                           QStringLiteral("仕訳データのアクセスにエラーが発生しました(write_Siwake_Meisai)。"),
-                           platform::MsgIcon::Warning);
+void failWrite(const LedgerContext& ctx) {
+    ctx.fail(QStringLiteral("仕訳データのアクセスにエラーが発生しました(write_Siwake_Meisai)。"));
 }
 
 JournalSide side(const QString& kocode, const QString& aicode, Currency amount) {
@@ -57,7 +52,7 @@ struct PendingCash {
 // vouchers are written back in one statement. False (failedIndex set) where
 // update_yokujitu_zandaka would have failed: no voucher on the next day, or
 // a failed read or write.
-bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
+bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int* failedIndex) {
     if (pending.empty()) return true;
     const auto fail = [&](size_t index) {
         if (failedIndex) *failedIndex = int(index);
@@ -78,12 +73,12 @@ bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
         Currency y, d;
         bool registered = false;
     };
-    const std::optional<platform::Rows> rows = gcnKaikei->query(
+    const std::optional<platform::Rows> rows = ctx.cn->query(
         QStringLiteral("SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
                        " ORDER BY DENDAY, DENCODE"),
-        {TheSession().cid(), from});
+        {ctx.cid, from});
     if (!rows) {
-        showWriteError();
+        failWrite(ctx);
         return fail(pending.front().index);
     }
     // The vouchers in day order, a day's in code order: a day's vouchers are
@@ -158,7 +153,7 @@ bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
     }
     pending.clear();
     if (changed.isEmpty()) return true;
-    const bool ok = gcnKaikei->exec(
+    const bool ok = ctx.cn->exec(
         // Materialised, so that each changed voucher is found by its key
         // rather than the list read again for every voucher.
         QStringLiteral("WITH c(code, y, d, registered) AS MATERIALIZED (SELECT value ->> 0,"
@@ -166,9 +161,9 @@ bool applyCash(std::vector<PendingCash>& pending, int* failedIndex) {
                        " UPDATE T_SIWAKE SET YDAYZAN = c.y, DAYZAN = c.d,"
                        " KESSAN = CASE WHEN c.registered = 1 THEN '1' ELSE KESSAN END"
                        " FROM c WHERE T_SIWAKE.CID = ? AND T_SIWAKE.DENCODE = c.code"),
-        {QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)), TheSession().cid()});
+        {QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)), ctx.cid});
     if (!ok) {
-        showWriteError();
+        failWrite(ctx);
         if (failedIndex) *failedIndex = -1;
         return false;
     }
@@ -181,16 +176,17 @@ bool make_new_siwake_data(ImportLine& line, const QString& kisyu) {
     return CreateDayVouchersThrough(kisyu, Trim(line.date)).has_value();
 }
 
-bool write_Siwake_Meisai(ImportLine& line) {
+bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line) {
     DayLineNumbers numbers;
-    return write_Siwake_Meisai(line, numbers);
+    return write_Siwake_Meisai(ctx, line, numbers);
 }
 
 namespace {
 
 // The journal line of an import line (its account not empty) in the voucher
 // slot given; nullopt when the amount is no number.
-std::optional<JournalLine> journalLineOf(const ImportLine& line, const DayLineNumbers::Slot& slot) {
+std::optional<JournalLine> journalLineOf(const QString& cid, const ImportLine& line,
+                                         const DayLineNumbers::Slot& slot) {
     const std::optional<Currency> parsed = Currency::parse(line.amount);
     if (!parsed) return std::nullopt;
     const Currency amount = parsed->raw() < 0 ? -*parsed : *parsed;
@@ -206,7 +202,7 @@ std::optional<JournalLine> journalLineOf(const ImportLine& line, const DayLineNu
     JournalLine j;
     j.denCode = slot.denCode;
     j.denMeNo = slot.denMeNo;
-    j.cid = TheSession().cid();
+    j.cid = cid;
     j.siDay = day;
     j.dateYm = day.left(7);
     j.sisyu = QStringLiteral("1");
@@ -222,15 +218,15 @@ std::optional<JournalLine> journalLineOf(const ImportLine& line, const DayLineNu
 
 }  // namespace
 
-bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers) {
+bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line, DayLineNumbers& numbers) {
     const QString account = Trim(line.account);
     if (account.isEmpty()) return true;
     const std::optional<DayLineNumbers::Slot> slot = numbers.next(Trim(line.date));
     if (!slot) return false;
     line.voucherCode = slot->denCode;
-    const std::optional<JournalLine> j = journalLineOf(line, *slot);
+    const std::optional<JournalLine> j = journalLineOf(ctx.cid, line, *slot);
     if (!j) {
-        showWriteError();
+        failWrite(ctx);
         return false;
     }
     return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
@@ -253,8 +249,8 @@ bool update_yokujitu_zandaka(ImportLine& line) {
 }
 
 struct ImportPoster::State {
-    explicit State(const QString& kisyu)
-        : inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {
+    State(const LedgerContext& context, const QString& kisyu)
+        : ctx(context), inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {
         // A statement's day of more than a voucher's lines spans further
         // vouchers of that day, whatever days come after it.
         numbers.spreadEarlierDays();
@@ -263,6 +259,7 @@ struct ImportPoster::State {
     // the program's own (codes, a day that has its voucher) but for the
     // description and the amount, which write() checks as the writer would.
     bool write(ImportLine& line);
+    LedgerContext ctx;
     CheckedRowInserter inserter;
     std::vector<QString> texts;
     std::vector<QStringView> views;
@@ -288,13 +285,13 @@ bool ImportPoster::State::write(ImportLine& line) {
     const std::optional<DayLineNumbers::Slot> slot = numbers.next(Trim(line.date));
     if (!slot) return false;
     line.voucherCode = slot->denCode;
-    const std::optional<JournalLine> j = journalLineOf(line, *slot);
+    const std::optional<JournalLine> j = journalLineOf(ctx.cid, line, *slot);
     const QString refusal = !j ? QStringLiteral("x")
                                : valuecheck::CheckText(j->tekiyo) + valuecheck::CheckAmountValue(j->kr.kin, line.amount);
     if (!refusal.isEmpty()) {
         // What the writer would refuse goes its way, with its message.
         if (j) return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
-        showWriteError();
+        failWrite(ctx);
         return false;
     }
     const WriterRow row = SiMeisaiRow(*j);
@@ -312,11 +309,12 @@ bool ImportPoster::State::write(ImportLine& line) {
         views[size_t(i - 1)] = text;
     }
     if (inserter.insert(views.data())) return true;
-    inserter.reportFailure();
+    for (Outcome& o : inserter.takeFailure()) ctx.tell(std::move(o));
     return false;
 }
 
-ImportPoster::ImportPoster(const QString& kisyu) : d_(std::make_unique<State>(kisyu)) {}
+ImportPoster::ImportPoster(const LedgerContext& ctx, const QString& kisyu)
+    : d_(std::make_unique<State>(ctx, kisyu)) {}
 ImportPoster::~ImportPoster() = default;
 
 bool ImportPoster::post(ImportLine& line) {
@@ -352,20 +350,21 @@ bool ImportPoster::finish() {
     for (auto& [day, p] : d_->pending) days.push_back(std::move(p));
     d_->pending.clear();
     int failed = -1;
-    if (!applyCash(days, &failed)) {
+    if (!applyCash(d_->ctx, days, &failed)) {
         failed_ = failed;
         return false;
     }
     return true;
 }
 
-bool PostImportLines(std::vector<ImportLine>& lines, const QString& kisyu, int* failedIndex, bool* noVoucher) {
+bool PostImportLines(const LedgerContext& ctx, std::vector<ImportLine>& lines, const QString& kisyu,
+                     int* failedIndex, bool* noVoucher) {
     if (failedIndex) *failedIndex = -1;
     if (noVoucher) *noVoucher = false;
-    if (!gcnKaikei) return false;
-    platform::Transaction tx(*gcnKaikei);
+    if (!ctx.cn) return false;
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) return false;
-    ImportPoster poster(kisyu);
+    ImportPoster poster(ctx, kisyu);
     const auto failed = [&] {
         if (failedIndex) *failedIndex = poster.failedIndex();
         if (noVoucher) *noVoucher = poster.noVoucher();

@@ -1,6 +1,6 @@
 #pragma once
 // Posting of imported lines (bank statements, payroll) into the day vouchers
-// of the current company TheSession().cid(). Each line becomes one journal line of the
+// of the context's company. Each line becomes one journal line of the
 // voucher of its date; the missing day vouchers up to that date are created
 // first; a line that moves the cash balance changes that day's closing
 // balance and every later day's balances follow.
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "platform/currency.h"
 
@@ -28,19 +28,20 @@ struct ImportLine {
 
 // The three steps of one line. None opens a transaction: the caller holds one
 // and rolls it back at the first false. kisyu is the fiscal start (KISYU).
+// The messages of a failure are told to the context.
 
 // Creates the missing day vouchers up to the line's date (see
 // CreateDayVouchersThrough). False after its message.
 bool make_new_siwake_data(ImportLine& line, const QString& kisyu);
 // Writes the line's journal line into the voucher of its date and sets
 // line.voucherCode. True without writing when the account is empty. False
-// without a message when no voucher has that date; a malformed amount shows
+// without a message when no voucher has that date; a malformed amount tells
 // "仕訳データのアクセスにエラーが発生しました(write_Siwake_Meisai)。". A day whose
 // voucher is full continues in its next voucher (see DayLineNumbers), or the
 // line is refused with FullDayMessage. numbers keeps the days' line numbers
 // between lines; the form without it reads them afresh.
-bool write_Siwake_Meisai(ImportLine& line);
-bool write_Siwake_Meisai(ImportLine& line, DayLineNumbers& numbers);
+bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line);
+bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line, DayLineNumbers& numbers);
 // Carries the closing cash balance of the line's day into every later day.
 bool update_yokujitu_zandaka(ImportLine& line);
 
@@ -61,10 +62,11 @@ bool update_yokujitu_zandaka(ImportLine& line);
 //
 // ImportPoster does the same a line at a time, for an import that reads its
 // lines as it posts them: what it keeps does not grow with the lines (the
-// cash changes are summed by day). The caller holds the transaction.
+// cash changes are summed by day). The caller holds the transaction. The
+// messages of a failure are told to the context.
 class ImportPoster {
 public:
-    explicit ImportPoster(const QString& kisyu);
+    ImportPoster(const LedgerContext& ctx, const QString& kisyu);
     ~ImportPoster();
     ImportPoster(const ImportPoster&) = delete;
     ImportPoster& operator=(const ImportPoster&) = delete;
@@ -89,5 +91,5 @@ private:
     size_t count_ = 0;
 };
 
-bool PostImportLines(std::vector<ImportLine>& lines, const QString& kisyu, int* failedIndex = nullptr,
-                     bool* noVoucher = nullptr);
+bool PostImportLines(const LedgerContext& ctx, std::vector<ImportLine>& lines, const QString& kisyu,
+                     int* failedIndex = nullptr, bool* noVoucher = nullptr);

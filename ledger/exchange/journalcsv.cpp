@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/exchange/journalcsv.h"
 
 #include <fcntl.h>
@@ -15,7 +14,6 @@
 #include <functional>
 
 #include "kernel/dates.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/period.h"
@@ -39,11 +37,15 @@ const QString kImportFailure = QStringLiteral("T_SI_MEISAIマスタのアクセ�
 constexpr int kLineValues = 31;
 constexpr int kCompanyValues = 27;
 
-// The ends of an export or an import, with what the calling screen shows.
-JournalCsvRun done() { return {JournalCsvResult::Done, {}}; }
-JournalCsvRun failedWith(const QString& text) { return {JournalCsvResult::Failed, {OutcomeKind::Failed, text}}; }
-JournalCsvRun noLines() {
-    return {JournalCsvResult::NoLines, {OutcomeKind::Cancelled, QStringLiteral("抽出データが存在しません。")}};
+// The ends of an export or an import that did not change anything, with
+// what the calling screen shows.
+Result<Done> failedWith(const LedgerContext& ctx, const QString& text) {
+    ctx.fail(text);
+    return ctx.failed();
+}
+Result<Done> noLines(const LedgerContext& ctx) {
+    ctx.tell({OutcomeKind::Cancelled, QStringLiteral("抽出データが存在しません。")});
+    return ctx.failed();
 }
 // A file of the pair that holds nothing.
 Outcome emptyFile() {
@@ -57,8 +59,8 @@ QString withSlash(const QString& folder) {
 
 // The selection of both sides: the company's dated lines, of one month when
 // ym is given. Appends its parameters to params.
-QString selection(const QString& ym, platform::Params& params) {
-    params << TheSession().cid();
+QString selection(const QString& cid, const QString& ym, platform::Params& params) {
+    params << cid;
     QString where = QStringLiteral(" WHERE CID = ? AND IFNULL(SIDAY, '') <> ''");
     if (!ym.isEmpty()) {
         where += QStringLiteral(" AND DATEYM = ?");
@@ -129,13 +131,12 @@ bool encodeRecords(const platform::Rows& rows, int n, QByteArray& out, QString* 
     return true;
 }
 
-std::function<void(const QString&)>& exportStepHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
+// The observer of the changes of the file system (JournalCsvExportOptions::
+// onFileStep), told before each one; empty: none.
+using FileStep = std::function<void(const QString&)>;
 
-void exportStep(const QString& what) {
-    if (exportStepHook()) exportStepHook()(what);
+void fileStep(const FileStep& step, const QString& what) {
+    if (step) step(what);
 }
 
 // The hidden name a file of the pair is written under until both are complete.
@@ -144,12 +145,12 @@ QString temporaryOf(const QString& folder, const QString& name) {
 }
 
 // Removes a file or a link (never what it points to); a folder stays.
-bool removeEntry(const QString& path) {
+bool removeEntry(const FileStep& step, const QString& path) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0) return errno == ENOENT;
     if (S_ISDIR(st.st_mode)) return false;
-    exportStep(QStringLiteral("remove ") + path);
+    fileStep(step, QStringLiteral("remove ") + path);
     return ::unlink(native.constData()) == 0;
 }
 
@@ -158,7 +159,7 @@ bool removeEntry(const QString& path) {
 // A file that is not finished is removed by discard().
 class NewFile {
 public:
-    NewFile() = default;
+    explicit NewFile(const FileStep& step) : step_(step) {}
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
@@ -167,8 +168,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     bool open(const QString& path) {
         path_ = path;
-        if (!removeEntry(path)) return false;
-        exportStep(QStringLiteral("write ") + path);
+        if (!removeEntry(step_, path)) return false;
+        fileStep(step_, QStringLiteral("write ") + path);
         fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return fd_ >= 0;
     }
@@ -192,18 +193,19 @@ public:
     void discard() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (!path_.isEmpty()) removeEntry(path_);
+        if (!path_.isEmpty()) removeEntry(step_, path_);
         path_.clear();
     }
 
 private:
+    const FileStep& step_;
     int fd_ = -1;
     QString path_;
 };
 
 // Writes bytes into a new file at path and flushes it to disk.
-bool writeNewFile(const QString& path, const QByteArray& bytes) {
-    NewFile file;
+bool writeNewFile(const FileStep& step, const QString& path, const QByteArray& bytes) {
+    NewFile file(step);
     return file.open(path) && file.write(bytes) && file.finish();
 }
 
@@ -222,21 +224,21 @@ QString readyOf(const QString& folder, const QString& name) {
     return folder + QLatin1Char('.') + name + QStringLiteral(".ralvek-ready");
 }
 
-bool renameEntry(const QString& from, const QString& to, const QString& step) {
-    exportStep(step);
+bool renameEntry(const FileStep& observer, const QString& from, const QString& to, const QString& step) {
+    fileStep(observer, step);
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 // Puts a pair whose line file waits at its ready name into place: the
 // company file (when it still waits) first, the line file last, then the
 // folder's entries to disk.
-bool finishPair(const QString& folder, const QString& lineName, const QString& companyName) {
+bool finishPair(const FileStep& step, const QString& folder, const QString& lineName, const QString& companyName) {
     const QString companyTemporary = temporaryOf(folder, companyName);
     struct stat st {};
     if (::lstat(QFile::encodeName(companyTemporary).constData(), &st) == 0 &&
-        !renameEntry(companyTemporary, folder + companyName, QStringLiteral("rename ") + companyName))
+        !renameEntry(step, companyTemporary, folder + companyName, QStringLiteral("rename ") + companyName))
         return false;
-    return renameEntry(readyOf(folder, lineName), folder + lineName, QStringLiteral("rename ") + lineName) &&
+    return renameEntry(step, readyOf(folder, lineName), folder + lineName, QStringLiteral("rename ") + lineName) &&
            syncFolder(folder);
 }
 
@@ -246,23 +248,23 @@ bool finishPair(const QString& folder, const QString& lineName, const QString& c
 // then the company file is renamed, and the line file last, so that a line
 // file always comes with its company file. A name that holds a link is
 // replaced by the file, never written through.
-bool savePair(const QString& folder, const QString& lineName, const QString& lineTemporary,
+bool savePair(const FileStep& step, const QString& folder, const QString& lineName, const QString& lineTemporary,
               const QString& companyName, const QByteArray& companyBytes) {
     const QString companyTemporary = temporaryOf(folder, companyName);
     const auto discard = [&] {
-        removeEntry(lineTemporary);
-        removeEntry(companyTemporary);
+        removeEntry(step, lineTemporary);
+        removeEntry(step, companyTemporary);
         return false;
     };
-    if (!writeNewFile(companyTemporary, companyBytes) || !removeEntry(readyOf(folder, lineName)) ||
-        !renameEntry(lineTemporary, readyOf(folder, lineName), QStringLiteral("ready ") + lineName))
+    if (!writeNewFile(step, companyTemporary, companyBytes) || !removeEntry(step, readyOf(folder, lineName)) ||
+        !renameEntry(step, lineTemporary, readyOf(folder, lineName), QStringLiteral("ready ") + lineName))
         return discard();
     if (!syncFolder(folder)) {
-        removeEntry(readyOf(folder, lineName));
+        removeEntry(step, readyOf(folder, lineName));
         return discard();
     }
     // From here on a failure leaves the pair to the next export or import.
-    return finishPair(folder, lineName, companyName);
+    return finishPair(step, folder, lineName, companyName);
 }
 
 // An optional minus, digits, and optionally a point followed by digits.
@@ -430,7 +432,9 @@ std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int co
     return records;
 }
 
-bool RecoverJournalCsvFolder(const QString& folder) {
+namespace {
+
+bool recoverFolder(const FileStep& step, const QString& folder) {
     const QString base = withSlash(folder);
     const QDir dir(base);
     bool ok = true;
@@ -438,23 +442,25 @@ bool RecoverJournalCsvFolder(const QString& folder) {
     for (const QString& entry :
          dir.entryList({QStringLiteral(".Data*.CSV") + ready}, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString lineName = entry.mid(1, entry.size() - 1 - ready.size());
-        ok = finishPair(base, lineName, QStringLiteral("Kaisha") + lineName.mid(4)) && ok;
+        ok = finishPair(step, base, lineName, QStringLiteral("Kaisha") + lineName.mid(4)) && ok;
     }
     // What an export left unfinished: never a complete pair.
     const QStringList parts =
         dir.entryList({QStringLiteral(".Data*.CSV.ralvek-part"), QStringLiteral(".Kaisha*.CSV.ralvek-part")},
                       QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : parts) ok = removeEntry(base + entry) && ok;
+    for (const QString& entry : parts) ok = removeEntry(step, base + entry) && ok;
     if (!parts.isEmpty()) ok = syncFolder(base) && ok;
     return ok;
 }
+
+}  // namespace
+
+bool RecoverJournalCsvFolder(const QString& folder) { return recoverFolder(FileStep(), folder); }
 
 bool CleanJournalCsvPublish(const QString& kind, const QString& path) {
     if (kind != kJournalCsvPublishRecord) return false;
     return path.isEmpty() || !QFileInfo(path).isDir() || RecoverJournalCsvFolder(path);
 }
-
-void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook) { exportStepHook() = std::move(hook); }
 
 // The month an export covers: "" for every month, otherwise the "yyyy/mm" of
 // the chosen label; nothing for a label that names no month.
@@ -465,32 +471,34 @@ static std::optional<QString> exportMonth(const QString& monthLabel) {
     return ym;
 }
 
-JournalCsvRun CheckJournalCsvExport(const QString& monthLabel) {
+Result<Done> CheckJournalCsvExport(const LedgerContext& ctx, const QString& monthLabel) {
     const std::optional<QString> ym = exportMonth(monthLabel);
-    if (!ym) return failedWith(kExportFailure);
+    if (!ym) return failedWith(ctx, kExportFailure);
     platform::Params params;
-    const QString where = selection(*ym, params);
-    const auto any = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI") + where +
-                                           QStringLiteral(")"),
-                                       params);
+    const QString where = selection(ctx.cid, *ym, params);
+    const auto any = ctx.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI") + where +
+                                        QStringLiteral(")"),
+                                    params);
     if (!any) {
-        return failedWith(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+        return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + ctx.cn->lastError().text());
     }
     if (any->toInt() == 0) {
-        return noLines();
+        return noLines(ctx);
     }
-    return done();
+    return ctx.done();
 }
 
-JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel) {
+Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel,
+                              const JournalCsvExportOptions& options) {
     const std::optional<QString> ym = exportMonth(monthLabel);
-    if (!ym) return failedWith(kExportFailure);
+    if (!ym) return failedWith(ctx, kExportFailure);
     platform::Params params;
-    const QString where = selection(*ym, params);
+    const QString where = selection(ctx.cid, *ym, params);
     const QString select = QStringLiteral("SELECT * FROM T_SI_MEISAI") + where + QStringLiteral(" ORDER BY DENCODE, DENMENO");
-    const auto readFailed = [] {
-        return failedWith(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+    const auto readFailed = [&] {
+        return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + ctx.cn->lastError().text());
     };
+    const FileStep& step = options.onFileStep;
     // The lines straight from the statement into UTF-8, converted a block at
     // a time and written to the line file's hidden temporary name as they
     // come, so that neither the lines nor the file are ever held whole. A
@@ -498,22 +506,22 @@ JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel)
     // the lines are then built again record by record below, to name the
     // record and the character at fault.
     const QString base = withSlash(folder);
-    const QString lineName = JournalCsvLineFileName(TheSession().cid(), monthLabel);
-    const QString companyName = JournalCsvCompanyFileName(TheSession().cid(), monthLabel);
+    const QString lineName = JournalCsvLineFileName(ctx.cid, monthLabel);
+    const QString companyName = JournalCsvCompanyFileName(ctx.cid, monthLabel);
     const QString lineTemporary = temporaryOf(base, lineName);
     // What an earlier export into the folder left is finished or removed first.
-    if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        return failedWith(kExportFailure + QStringLiteral("\r\n") + base);
+    if (QFileInfo(base).isDir() && !recoverFolder(step, base)) {
+        return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + base);
     }
     // Should the export be killed, the next start carries the folder's pair
     // through or removes its parts (RecoverJournalCsvFolder).
     const platform::PublishRecord publishing(kJournalCsvPublishRecord, base);
-    NewFile lineFile;
+    NewFile lineFile(step);
     bool fileFailed = false;
     bool converted = true;
     qsizetype lineCount = 0;
     {
-        platform::Statement st(*gcnKaikei, select);
+        platform::Statement st(*ctx.cn, select);
         st.bindAll(params);
         QByteArray utf8;
         QByteArray cp932;
@@ -545,10 +553,10 @@ JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel)
             return readFailed();
         }
         if (lineCount == 0) {
-            return noLines();
+            return noLines(ctx);
         }
     }
-    const std::optional<platform::Rows> company = gcnKaikei->query(QStringLiteral("SELECT * FROM WK_COMPANY"));
+    const std::optional<platform::Rows> company = ctx.cn->query(QStringLiteral("SELECT * FROM WK_COMPANY"));
     if (!company) {
         lineFile.discard();
         return readFailed();
@@ -565,11 +573,11 @@ JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel)
             text += QStringLiteral("\r\n「%1」はShift-JIS(CP932)で表せない文字です（%2 %3件目）。")
                         .arg(bad, table)
                         .arg(record);
-        return failedWith(text);
+        return failedWith(ctx, text);
     };
     if (!converted) {
         lineFile.discard();
-        const std::optional<platform::Rows> lines = gcnKaikei->query(select, params);
+        const std::optional<platform::Rows> lines = ctx.cn->query(select, params);
         if (!lines) return readFailed();
         if (!encodeRecords(*lines, kLineValues, lineBytes, &bad, &record)) return refuse(QStringLiteral("T_SI_MEISAI"));
     }
@@ -581,15 +589,16 @@ JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel)
         fileFailed = !QFileInfo(base).isDir() || !lineFile.open(lineTemporary) || !lineFile.write(lineBytes);
     }
     if (fileFailed || !lineFile.finish() ||
-        !savePair(base, lineName, lineTemporary, companyName, companyBytes)) {
+        !savePair(step, base, lineName, lineTemporary, companyName, companyBytes)) {
         lineFile.discard();
-        return failedWith(kExportFailure + QStringLiteral("\r\n") + base);
+        return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + base);
     }
     // Both files are complete: mark what they hold as exported.
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01'") + where, params)) {
-        return failedWith(kExportFailure + QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+    if (!ctx.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01'") + where, params)) {
+        return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + ctx.cn->lastError().text());
     }
-    return done();
+    ctx.tell({OutcomeKind::Done, QStringLiteral("抽出処理が正しく終了しました")});
+    return ctx.done();
 }
 
 namespace {
@@ -725,21 +734,22 @@ struct TableIndex {
 // companies' or months' rows dominate) an empty list. The replaced rows are
 // counted by company (and month), which the indexes answer alone. nullopt
 // when the database cannot be read.
-std::optional<std::vector<TableIndex>> indexesToRebuild(const QString& ym, qsizetype incoming) {
-    const std::optional<QVariant> total = gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"));
-    platform::Params params{TheSession().cid()};
+std::optional<std::vector<TableIndex>> indexesToRebuild(const LedgerContext& ctx, const QString& ym,
+                                                        qsizetype incoming) {
+    const std::optional<QVariant> total = ctx.cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI"));
+    platform::Params params{ctx.cid};
     QString replacedSql = QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?");
     if (!ym.isEmpty()) {
         replacedSql += QStringLiteral(" AND DATEYM = ?");
         params << ym;
     }
-    const std::optional<QVariant> replaced = gcnKaikei->scalar(replacedSql, params);
+    const std::optional<QVariant> replaced = ctx.cn->scalar(replacedSql, params);
     if (!total || !replaced) return std::nullopt;
     std::vector<TableIndex> indexes;
     const qint64 changed = replaced->toLongLong() + incoming;
     const qint64 staying = total->toLongLong() - replaced->toLongLong();
     if (changed < staying + incoming) return indexes;
-    const std::optional<platform::Rows> rows = gcnKaikei->query(
+    const std::optional<platform::Rows> rows = ctx.cn->query(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'T_SI_MEISAI'"
                        " AND sql IS NOT NULL ORDER BY name"));
     if (!rows) return std::nullopt;
@@ -936,44 +946,44 @@ private:
 
 }  // namespace
 
-std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel) {
+std::optional<qint64> CountJournalCsvReplaced(const LedgerContext& ctx, const QString& monthLabel) {
     QString ym;
     if (!monthLabel.isEmpty()) {
         ym = JournalCsvMonthOfLabel(monthLabel);
         if (ym.isEmpty()) return std::nullopt;
     }
-    if (!gcnKaikei) return std::nullopt;
+    if (!ctx.cn) return std::nullopt;
     platform::Params params;
-    const QString where = selection(ym, params);
-    const auto n = gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI") + where, params);
+    const QString where = selection(ctx.cid, ym, params);
+    const auto n = ctx.cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI") + where, params);
     if (!n) return std::nullopt;
     return n->toLongLong();
 }
 
-JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel) {
+Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel) {
     QString ym;
     if (!monthLabel.isEmpty()) {
         ym = JournalCsvMonthOfLabel(monthLabel);
         if (ym.isEmpty()) {
-            return failedWith(kImportFailure);
+            return failedWith(ctx, kImportFailure);
         }
     }
     const QString base = withSlash(folder);
-    const QString linePath = base + JournalCsvLineFileName(TheSession().cid(), monthLabel);
-    const QString companyPath = base + JournalCsvCompanyFileName(TheSession().cid(), monthLabel);
+    const QString linePath = base + JournalCsvLineFileName(ctx.cid, monthLabel);
+    const QString companyPath = base + JournalCsvCompanyFileName(ctx.cid, monthLabel);
     // A pair an export left between its renames is put in place first.
     if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        return failedWith(kImportFailure + QStringLiteral("\r\n") + base);
+        return failedWith(ctx, kImportFailure + QStringLiteral("\r\n") + base);
     }
     if (!QFile::exists(linePath) || !QFile::exists(companyPath)) {
-        return failedWith(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
+        return failedWith(ctx, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     }
     // The line file is read inside the transaction: a FIFO there would keep
     // it open, waiting for a writer.
     for (const auto& [path, table] : {std::pair{companyPath, QStringLiteral("WK_COMPANY")},
                                       std::pair{linePath, QStringLiteral("T_SIMEISAI_FUKYU")}}) {
         if (platform::RegularFileAt(path) == platform::RegularOpen::NotRegular) {
-            return failedWith(valuecheck::RefusalText(
+            return failedWith(ctx, valuecheck::RefusalText(
                 table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
                 QString(), platform::NotRegularFileReason()));
         }
@@ -983,14 +993,17 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
     Outcome unread;
     const std::optional<CsvText> company =
         readPairFile(companyPath, kCompanyValues, QStringLiteral("WK_COMPANY"), unread);
-    if (!company) return {JournalCsvResult::Failed, unread};
+    if (!company) {
+        ctx.tell(unread);
+        return ctx.failed();
+    }
     if (company->records() != 1) {
-        return failedWith(QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
+        return failedWith(ctx, QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
                  .arg(company->records()));
     }
     const QString otherCompany = QStringLiteral("他の会社（会社コード %1）のデータです。取込処理を中止します。");
-    if (company->record(0)[0].trimmed() != TheSession().cid()) {
-        return failedWith(otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
+    if (company->record(0)[0].trimmed() != ctx.cid) {
+        return failedWith(ctx, otherCompany.arg(valuecheck::Quote(company->record(0)[0])));
     }
     // Every value as the row writers take it (text, amounts, dates), the
     // company row included although it is not stored.
@@ -1003,7 +1016,7 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
     };
     if (const std::optional<QString> refusal = refusedValue(WriteCompanyTable, company->record(0), kCompanyValues,
                                                             QStringLiteral("WK_COMPANY"), companyPath, 0))
-        return failedWith(*refusal);
+        return failedWith(ctx, *refusal);
     // The line file is read in chunks and each record checked and staged as
     // it comes, inside the transaction: a refused file is reported as before
     // anything changed (the transaction is rolled back), and a refusal
@@ -1013,31 +1026,30 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
     // changed pages of the staging and journal tables stay in memory until
     // the commit. It also bounds the sorts of the index builds; kept this
     // size so that the whole import stays well under 150 MB for any file.
-    const platform::ScopedPragma cache(*gcnKaikei, "cache_size", "-49152");
-    platform::Transaction tx(*gcnKaikei);
+    const platform::ScopedPragma cache(*ctx.cn, "cache_size", "-49152");
+    platform::Transaction tx(*ctx.cn);
     // showGeneral: the general failure text with the statement's error;
     // otherwise the step that failed has shown its own message.
     auto failed = [&](bool showGeneral) {
-        JournalCsvRun run{JournalCsvResult::Failed, {OutcomeKind::Failed, QString()}};
         if (showGeneral) {
-            const QString why = gcnKaikei->lastError().ok() ? QString() : QStringLiteral("\r\n") + gcnKaikei->lastError().text();
-            run = failedWith(kImportFailure + why);
+            const QString why = ctx.cn->lastError().ok() ? QString() : QStringLiteral("\r\n") + ctx.cn->lastError().text();
+            ctx.fail(kImportFailure + why);
         }
         tx.rollback();
-        return run;
+        return ctx.failed();
     };
     const auto refused = [&](const QString& text) {
         tx.rollback();
-        return failedWith(text);
+        return failedWith(ctx, text);
     };
-    if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
+    if (!tx.started() || !ctx.cn->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
     const std::optional<EntryDays> entryDays = CurrentEntryDays();
     if (!entryDays) return failed(true);
     qsizetype lineCount = 0;
     {
         CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
         // One compiled insert for all staging rows, inside the transaction.
-        platform::Statement insert(*gcnKaikei, QStringLiteral("INSERT INTO T_SIMEISAI_FUKYU (") + kColumns +
+        platform::Statement insert(*ctx.cn, QStringLiteral("INSERT INTO T_SIMEISAI_FUKYU (") + kColumns +
                                                    QStringLiteral(") VALUES (") + kPlaceholders + QLatin1Char(')'));
         StagingBinder binder;
         std::vector<QStringView> values;
@@ -1053,7 +1065,7 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
             const qsizetype r = lineCount++;
             if (!recordRefusal.isEmpty()) continue;
             const QStringView* v = values.data();
-            if (v[2] != TheSession().cid()) {
+            if (v[2] != ctx.cid) {
                 recordRefusal = otherCompany.arg(valuecheck::Quote(v[2])) +
                                 QStringLiteral("\r\n%1 %2行目").arg(fileName).arg(r + 1);
                 continue;
@@ -1099,28 +1111,29 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
                     continue;
                 }
                 staging = false;
-                stagingFailure = kImportFailure + (gcnKaikei->lastError().ok()
+                stagingFailure = kImportFailure + (ctx.cn->lastError().ok()
                                                        ? QString()
-                                                       : QStringLiteral("\r\n") + gcnKaikei->lastError().text());
+                                                       : QStringLiteral("\r\n") + ctx.cn->lastError().text());
             }
         }
         if (stream.wasEmpty()) {
             tx.rollback();
-            return {JournalCsvResult::Failed, emptyFile()};
+            ctx.tell(emptyFile());
+            return ctx.failed();
         }
         if (!recordRefusal.isEmpty()) return refused(recordRefusal);
         if (!staging) return refused(stagingFailure);
     }
     // Staging done; replacing most of the journal goes without its secondary
     // indexes, built again after the copy (all inside the transaction).
-    const std::optional<std::vector<TableIndex>> rebuilt = indexesToRebuild(ym, lineCount);
+    const std::optional<std::vector<TableIndex>> rebuilt = indexesToRebuild(ctx, ym, lineCount);
     if (!rebuilt) return failed(true);
     for (const TableIndex& index : *rebuilt) {
-        if (!gcnKaikei->exec(QStringLiteral("DROP INDEX ") + quotedName(index.name))) return failed(true);
+        if (!ctx.cn->exec(QStringLiteral("DROP INDEX ") + quotedName(index.name))) return failed(true);
     }
     platform::Params params;
-    const QString where = selection(ym, params);
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_MEISAI") + where, params)) return failed(true);
+    const QString where = selection(ctx.cid, ym, params);
+    if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_SI_MEISAI") + where, params)) return failed(true);
 
     // Every staging row is the current company's (checked above), so the
     // staging table's key (CID, DENCODE, DENMENO) gives the order by voucher
@@ -1133,7 +1146,7 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
     // written under its code marked (kUnplacedLineMark in front, which no
     // voucher carries) and the settling below places it by its day, as it
     // places every line that sits in no voucher of its day.
-    const auto clash = gcnKaikei->scalar(QStringLiteral(
+    const auto clash = ctx.cn->scalar(QStringLiteral(
         "SELECT EXISTS (SELECT 1 FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
         " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO)"));
     if (!clash) return failed(true);
@@ -1145,18 +1158,18 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
                        .arg(kUnplacedLineMark) +
                    kColumns.mid(QStringLiteral("DENCODE").size());
     }
-    if (!gcnKaikei->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
-                         selected + QStringLiteral(" FROM T_SIMEISAI_FUKYU f ORDER BY CID, DENCODE, DENMENO")))
+    if (!ctx.cn->exec(QStringLiteral("INSERT INTO T_SI_MEISAI (") + kColumns + QStringLiteral(") SELECT ") +
+                      selected + QStringLiteral(" FROM T_SIMEISAI_FUKYU f ORDER BY CID, DENCODE, DENMENO")))
         return failed(true);
     for (const TableIndex& index : *rebuilt) {
-        if (!gcnKaikei->exec(index.sql)) return failed(true);
+        if (!ctx.cn->exec(index.sql)) return failed(true);
     }
     // Every imported day gets its own voucher (the file's code where it is
     // free) holding its lines, and the cash is carried from the first day
     // whose lines changed, as the bank and payroll imports leave their days.
-    const std::optional<platform::Rows> days = gcnKaikei->query(
+    const std::optional<platform::Rows> days = ctx.cn->query(
         QStringLiteral("SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
-        {TheSession().cid()});
+        {ctx.cid});
     const PeriodRead period = CurrentPeriod();
     if (!days || !period.ok || !period.period) return failed(true);
     QStringList importedDays;
@@ -1166,38 +1179,24 @@ JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel)
         if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
         if (clash->toLongLong() != 0) {
             // Every marked line has found its voucher: one left would be a line no voucher shows.
-            const auto unplaced = gcnKaikei->scalar(
+            const auto unplaced = ctx.cn->scalar(
                 QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND DENCODE >= ?2"
                                " AND DENCODE < ?2 || '~')"),
-                {TheSession().cid(), kUnplacedLineMark});
+                {ctx.cid, kUnplacedLineMark});
             if (!unplaced || unplaced->toLongLong() != 0) return failed(true);
         }
     } catch (const CurrencyOverflow&) {
         return refused(CurrencyOverflow::message());
     }
-    if (!ResetCompanyData(TheSession().cid())) return failed(false);
+    if (!ResetCompanyData(ctx.cid)) return failed(false);
     if (!tx.commit()) return failed(true);
-    return done();
+    ctx.tell({OutcomeKind::Done, QStringLiteral("取込処理が正しく終了しました")});
+    return ctx.done();
 }
 
-namespace {
-Outcome journalCsvOutcome(const JournalCsvRun& run, const QString& doneText) {
-    if (run.result == JournalCsvResult::Done) return {OutcomeKind::Done, doneText};
-    return run.refusal;
-}
-}  // namespace
-
-Outcome JournalCsvExportOutcome(JournalCsvRun run) {
-    return journalCsvOutcome(run, QStringLiteral("抽出処理が正しく終了しました"));
-}
-
-Outcome JournalCsvImportOutcome(JournalCsvRun run) {
-    return journalCsvOutcome(run, QStringLiteral("取込処理が正しく終了しました"));
-}
-
-std::optional<QStringList> JournalCsvMonthLabels() {
+std::optional<QStringList> JournalCsvMonthLabels(const LedgerContext& ctx) {
     const std::optional<platform::Rows> rows =
-        gcnKaikei->query(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
+        ctx.cn->query(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {ctx.cid});
     if (!rows) return std::nullopt;
     QStringList labels;
     for (const platform::Row& r : *rows) labels << r.text(0);

@@ -1,5 +1,5 @@
 #pragma once
-// The monthly journal CSV pair: the current company's dated journal lines of
+// The monthly journal CSV pair: the context's company's dated journal lines of
 // one month (or of all months) in a line file, and its company row in a
 // company file, carried from one installation to another.
 //
@@ -43,8 +43,8 @@
 #include <functional>
 #include <optional>
 
-#include "kernel/session.h"
 #include "kernel/outcome.h"
+#include "ledger/core/context.h"
 
 // The month part of the names: the label, or "00" for all months.
 QString JournalCsvMonthPart(const QString& monthLabel);
@@ -59,35 +59,30 @@ QString JournalCsvMonthOfLabel(const QString& monthLabel);
 // fault, nullopt and error names the line ("3行目: ...").
 std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int count, QString* error);
 
-enum class JournalCsvResult {
-    Done,     // the pair is written (export) or the lines are replaced (import)
-    NoLines,  // export: no dated line to write; "抽出データが存在しません。" in the run
-    Failed,   // the failure's text is in the run; nothing changed in the database
+// How an export, its check or an import ends: a value when the pair is
+// written (export; "抽出処理が正しく終了しました" as Done), there is something to
+// write (the check; nothing told) or the lines are replaced (import;
+// "取込処理が正しく終了しました" as Done). Otherwise no value, nothing changed in
+// the database, and what the calling screen shows: no dated line to export,
+// "抽出データが存在しません。" as Cancelled (a plain box); a failure, its text
+// (a warning), an empty file of the pair "File is NULL" titled "Warning";
+// nothing more where a step that failed has told its own message.
+
+// The check an export makes before it asks anything: whether a dated line of
+// the context's company meets the selection (monthLabel empty = all months).
+Result<Done> CheckJournalCsvExport(const LedgerContext& ctx, const QString& monthLabel);
+
+struct JournalCsvExportOptions {
+    // Called with a description before every change of the file system the
+    // export makes (to watch the steps, or to stop the process at one of
+    // them); empty: none.
+    std::function<void(const QString&)> onFileStep;
 };
 
-// How an export, its check or an import ended: the result and, for NoLines
-// and Failed, what the calling screen shows (NoLines: a plain box
-// "抽出データが存在しません。"; Failed: a warning with the failure's text, an
-// empty file of the pair "File is NULL" titled "Warning"). Nothing is shown
-// by the engine. Compares equal to its result.
-struct JournalCsvRun {
-    JournalCsvResult result = JournalCsvResult::Failed;
-    Outcome refusal;
-    bool operator==(JournalCsvResult other) const { return result == other; }
-};
-
-// The check an export makes before it asks anything: NoLines when no dated
-// line of TheSession().cid() meets the selection (monthLabel empty = all
-// months); Failed when the lines cannot be read; Done when there is
-// something to write. The screen shows JournalCsvExportOutcome of anything
-// but Done.
-JournalCsvRun CheckJournalCsvExport(const QString& monthLabel);
-
-// Writes the pair of TheSession().cid() into folder; monthLabel empty = all months.
-JournalCsvRun ExportJournalCsv(const QString& folder, const QString& monthLabel);
-// What the calling screen reports: done with "抽出処理が正しく終了しました";
-// NoLines and a failure with the text in the run.
-Outcome JournalCsvExportOutcome(JournalCsvRun run);
+// Writes the pair of the context's company into folder; monthLabel empty =
+// all months.
+Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel,
+                              const JournalCsvExportOptions& options = {});
 
 // The kind of the publish record (platform::PublishRecord) of an export in
 // progress; its path is the folder, for RecoverJournalCsvFolder at the next
@@ -108,21 +103,13 @@ bool RecoverJournalCsvFolder(const QString& folder);
 // here and stays.
 bool CleanJournalCsvPublish(const QString& kind, const QString& path);
 
-// For tests that interrupt an export: hook is called with a description
-// before every change of the file system the export makes.
-void SetJournalCsvExportStepHook(std::function<void(const QString&)> hook);
+// How many dated lines of the context's company an import of monthLabel
+// (empty = all months) replaces; nullopt when they cannot be counted.
+std::optional<qint64> CountJournalCsvReplaced(const LedgerContext& ctx, const QString& monthLabel);
 
-// How many dated lines of TheSession().cid() an import of monthLabel (empty = all
-// months) replaces; nullopt when they cannot be counted.
-std::optional<qint64> CountJournalCsvReplaced(const QString& monthLabel);
+// Reads the pair of the context's company from folder and replaces the lines.
+Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel);
 
-// Reads the pair of TheSession().cid() from folder and replaces the lines.
-JournalCsvRun ImportJournalCsv(const QString& folder, const QString& monthLabel);
-// What the calling screen reports: done with "取込処理が正しく終了しました"; a
-// failure with the text in the run (empty when a step that failed has shown
-// its own message).
-Outcome JournalCsvImportOutcome(JournalCsvRun run);
-
-// The month labels of TheSession().cid()'s month list (OUTYM of T_DAY_INPUT in INYM
-// order); nullopt when the list cannot be read.
-std::optional<QStringList> JournalCsvMonthLabels();
+// The month labels of the context's company's month list (OUTYM of
+// T_DAY_INPUT in INYM order); nullopt when the list cannot be read.
+std::optional<QStringList> JournalCsvMonthLabels(const LedgerContext& ctx);

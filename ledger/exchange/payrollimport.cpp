@@ -1,23 +1,14 @@
-#include "kernel/session.h"
 #include "ledger/exchange/payrollimport.h"
 
-#include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
 const QString kClearing = QString::fromLatin1(chart::kPayrollClearing);
 const QString kPayrollCash = QString::fromLatin1(chart::kCash);
-
-PayrollStep failingStep = PayrollStep::None;
-
-bool injected(PayrollStep step) {
-    return failingStep == step;
-}
 
 enum class Side { Debit, Credit };
 
@@ -47,18 +38,18 @@ ImportLine lineOf(const Posting& p, const PayrollChoice& choice) {
 
 }  // namespace
 
-std::optional<PayrollChoices> LoadPayrollChoices(QString* error) {
+std::optional<PayrollChoices> LoadPayrollChoices(const LedgerContext& ctx, QString* error) {
     auto fail = [&]() -> std::optional<PayrollChoices> {
         if (error) {
-            const platform::DbError e = gcnKaikei ? gcnKaikei->lastError() : platform::DbError{};
+            const platform::DbError e = ctx.cn ? ctx.cn->lastError() : platform::DbError{};
             *error = QStringLiteral("%1 %2").arg(e.code).arg(e.message);
         }
         return std::nullopt;
     };
-    if (!gcnKaikei) return fail();
+    if (!ctx.cn) return fail();
     const PeriodRead period = CurrentPeriod();
     if (!period.period) return fail();
-    const auto company = gcnKaikei->queryOne(QStringLiteral("SELECT SIINLDAY FROM WK_COMPANY"));
+    const auto company = ctx.cn->queryOne(QStringLiteral("SELECT SIINLDAY FROM WK_COMPANY"));
     if (!company || company->size() == 0) return fail();
     PayrollChoices c;
     c.kisyu = period.period->kisyu.trimmed();
@@ -67,16 +58,16 @@ std::optional<PayrollChoices> LoadPayrollChoices(QString* error) {
 
     // Months up to the closing one: INYM "yyyy/mm" against KIMATU
     // "yyyy/mm/dd" as text lets the closing month itself through.
-    const auto months = gcnKaikei->query(
+    const auto months = ctx.cn->query(
         QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? AND INYM <= ? ORDER BY INYM"),
-        {TheSession().cid(), c.kimatu});
+        {ctx.cid, c.kimatu});
     if (!months) return fail();
     for (const platform::Row& r : *months) {
         const QString inym = r.text(0).trimmed();
         c.months.push_back({r.text(1).trimmed(), inym.left(4) + inym.right(2)});
     }
 
-    const auto banks = gcnKaikei->query(
+    const auto banks = ctx.cn->query(
         QStringLiteral("SELECT KANNAME, KOCODE FROM T_KANJO WHERE SYORIKBN = '0' AND KOCODE BETWEEN ? AND ?"
                        " AND TRIM(COALESCE(KMCODE, '')) <> '' AND SIYOU = 'Y' ORDER BY KMCODE"),
         {QString::fromLatin1(chart::kOrdinaryDeposits.first),
@@ -132,53 +123,58 @@ std::vector<ImportLine> PayrollImportLines(const PayrollSums& s, const PayrollCh
     return lines;
 }
 
-std::optional<bool> PayrollAlreadyImported(const PayrollChoice& choice) {
-    if (!gcnKaikei) return std::nullopt;
+Result<bool> PayrollAlreadyImported(const LedgerContext& ctx, const PayrollChoice& choice) {
+    if (!ctx.cn) return ctx.failed<bool>();
     const QString prefix = choice.monthLabel.trimmed() + PayrollKindText(choice.kind);
-    const auto row = gcnKaikei->queryOne(
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND SIDAY = ?"
                        " AND (KRKOCODE = ? OR KSKOCODE = ?) AND substr(TEKIYO, 1, length(?)) = ?"),
-        {TheSession().cid(), choice.payDate, kClearing, kClearing, prefix, prefix});
+        {ctx.cid, choice.payDate, kClearing, kClearing, prefix, prefix});
     if (!row || row->size() == 0) {
-        platform::MsgBox::show(gstrSoftName,
-                               QStringLiteral("仕訳データのアクセスにエラーが発生しました(PayrollAlreadyImported)。"),
-                               platform::MsgIcon::Warning);
-        return std::nullopt;
+        ctx.fail(QStringLiteral("仕訳データのアクセスにエラーが発生しました(PayrollAlreadyImported)。"));
+        return ctx.failed<bool>();
     }
-    return row->integer(0) > 0;
+    return ctx.result(row->integer(0) > 0);
 }
 
-PayrollStep PostPayrollImport(std::vector<ImportLine>& lines, const PayrollChoice& choice, const QString& kisyu) {
-    if (!gcnKaikei) return PayrollStep::Posting;
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started()) return PayrollStep::Posting;
+QString PayrollImportFailureText(const QString& step) {
+    return QStringLiteral("【Ralvek給与】のデータ取り込み中にエラーが発生した。\r\n（") + step + QStringLiteral("）");
+}
+
+Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>& lines, const PayrollChoice& choice,
+                               const QString& kisyu) {
+    // A failure names its step, after whatever messages the step told itself.
+    const auto failedAt = [&](const QString& step) {
+        ctx.fail(PayrollImportFailureText(step));
+        return ctx.failed();
+    };
+    const QString posting = QStringLiteral("仕訳の書き込み");
+    if (!ctx.cn) return failedAt(posting);
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started()) return failedAt(posting);
 
     // The lines nest their own transaction as a savepoint inside this one. A
     // cash balance whose sum overflows refuses the posting (rolled back).
     try {
-        if (injected(PayrollStep::Posting) || !PostImportLines(lines, kisyu)) return PayrollStep::Posting;
+        if (!PostImportLines(ctx, lines, kisyu)) return failedAt(posting);
     } catch (const CurrencyOverflow&) {
-        platform::MsgBox::show(gstrSoftName, CurrencyOverflow::message(), platform::MsgIcon::Warning);
-        return PayrollStep::Posting;
+        ctx.fail(CurrencyOverflow::message());
+        return failedAt(posting);
     }
 
     const bool cashPaid = !lines.empty() && lines.back().account == kPayrollCash && !lines.back().cashChange.isZero();
     if (choice.method == PayrollMethod::Cash && cashPaid) {
-        if (injected(PayrollStep::CashVoucher) ||
-            !gcnKaikei->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1' WHERE CID = ? AND DENCODE = ?"),
-                             {TheSession().cid(), lines.back().voucherCode}))
-            return PayrollStep::CashVoucher;
+        if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET KESSAN = '1' WHERE CID = ? AND DENCODE = ?"),
+                          {ctx.cid, lines.back().voucherCode}))
+            return failedAt(QStringLiteral("現金残高の更新"));
     }
 
     const QString month = choice.payDate.left(7);
-    if (injected(PayrollStep::MonthMarks) || !UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
+    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
-        return PayrollStep::MonthMarks;
+        return failedAt(QStringLiteral("月次集計の印付け"));
 
-    if (injected(PayrollStep::Commit) || !tx.commit()) return PayrollStep::Commit;
-    return PayrollStep::None;
-}
-
-void SetPayrollImportFailureForTest(PayrollStep step) {
-    failingStep = step;
+    if (!tx.commit()) return failedAt(QStringLiteral("確定"));
+    ctx.tell({OutcomeKind::Done, QStringLiteral("給与データの取込処理が正しく終了しました。")});
+    return ctx.done();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Payroll import: one month's pay results of one payroll company, summed into
-// ten figures, become journal lines of the current company (TheSession().cid()) against
+// ten figures, become journal lines of the context's company against
 // the payroll clearing account '363', all dated the pay date and written into
 // its day voucher through the import posting (ledger/exchange/importposting.h):
 //
@@ -26,11 +26,12 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/session.h"
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/exchange/importposting.h"
 #include "platform/currency.h"
 
-// What the import screen offers, read from the current company: its period
+// What the import screen offers, read from the context's company: its period
 // (WK_COMPANY) and months (T_DAY_INPUT up to the closing month), and the
 // bank accounts in use ('012' to '014' with a user number).
 struct PayrollChoices {
@@ -49,7 +50,7 @@ struct PayrollChoices {
     std::vector<Bank> banks;
 };
 // nullopt after a read error; error (when given) receives "<code> <text>".
-std::optional<PayrollChoices> LoadPayrollChoices(QString* error = nullptr);
+std::optional<PayrollChoices> LoadPayrollChoices(const LedgerContext& ctx, QString* error = nullptr);
 
 // The ten figures of one import, each summed over the chosen pay lines.
 struct PayrollSums {
@@ -90,17 +91,19 @@ std::vector<ImportLine> PayrollImportLines(const PayrollSums& sums, const Payrol
 
 // Whether this month and kind seem imported already: a line of the pay date
 // against '363' whose description starts with the month label and the kind
-// text. nullopt after a read error (and its message).
-std::optional<bool> PayrollAlreadyImported(const PayrollChoice& choice);
+// text. No value after a read error (its message in the result).
+Result<bool> PayrollAlreadyImported(const LedgerContext& ctx, const PayrollChoice& choice);
 
-// The step of the import that failed.
-enum class PayrollStep { None, Posting, CashVoucher, MonthMarks, Commit };
+// "【Ralvek給与】のデータ取り込み中にエラーが発生した。" and, on the next line, the
+// step that failed in full-width parentheses.
+QString PayrollImportFailureText(const QString& step);
 
 // Posts the lines in one transaction: the lines (with their day vouchers and
 // the cash chain), the pay day's voucher marked registered when cash paid the
 // net pay, the pay date's month marked for summation (accounts and
 // sub-accounts). Any failure rolls all of it back. kisyu is the fiscal start.
-PayrollStep PostPayrollImport(std::vector<ImportLine>& lines, const PayrollChoice& choice, const QString& kisyu);
-
-// For tests: makes the named step fail (None: no failure).
-void SetPayrollImportFailureForTest(PayrollStep step);
+// Done: "給与データの取込処理が正しく終了しました。". A failure: the messages of
+// the step that failed, then PayrollImportFailureText naming the step
+// ("仕訳の書き込み", "現金残高の更新", "月次集計の印付け" or "確定").
+Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>& lines, const PayrollChoice& choice,
+                               const QString& kisyu);

@@ -476,7 +476,7 @@ private slots:
             gcnKaikei->scalar(QStringLiteral("SELECT OUTYM FROM T_DAY_INPUT WHERE CID = ? AND INYM = '2010/01'"),
                               {TheSession().cid()})
                 ->toString();
-        QCOMPARE(ExportJournalCsv(root_->path(), label), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(CurrentLedgerContext(), root_->path(), label).ok());
         QFile file(root_->filePath(JournalCsvLineFileName(TheSession().cid(), label)));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QString error;
@@ -506,7 +506,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(platform::cp932::encode(text).bytes);
         file.close();
-        QCOMPARE(ImportJournalCsv(root_->path(), label), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(CurrentLedgerContext(), root_->path(), label).ok());
         QCOMPARE(cashDisagrees(QStringLiteral("2010/01")), QStringList());
 
         menu_->cmdKantanInp->click();

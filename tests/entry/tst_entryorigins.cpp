@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "bench/gen_company_year.h"
+#include "ledger/core/context.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/exchange/payrollimport.h"
@@ -141,9 +142,9 @@ class TestEntryOrigins : public QObject {
                                                        "2009/05/12,,5000,振込,0\r\n"))
                     .bytes);
         f.close();
-        QCOMPARE(ImportBankStatement(path, QStringLiteral("014"), QStringLiteral("2009/04/01"),
-                                     QStringLiteral("2010/03/31")),
-                 BankImportResult::Done);
+        QVERIFY(ImportBankStatement(LedgerContext(&cn(), kCid), path, QStringLiteral("014"), QString(),
+                                    QStringLiteral("2009/04/01"), QStringLiteral("2010/03/31"))
+                    .ok());
     }
 
     void importPayroll() {
@@ -157,7 +158,7 @@ class TestEntryOrigins : public QObject {
         choice.method = PayrollMethod::Cash;
         std::vector<ImportLine> lines = PayrollImportLines(sums, choice);
         QVERIFY(!lines.empty());
-        QCOMPARE(PostPayrollImport(lines, choice, QStringLiteral("2009/04/01")), PayrollStep::None);
+        QVERIFY(PostPayrollImport(LedgerContext(&cn(), kCid), lines, choice, QStringLiteral("2009/04/01")).ok());
     }
 
     // The company's vouchers, day amounts and month flags, row by row.
@@ -181,10 +182,10 @@ class TestEntryOrigins : public QObject {
                               {kCid, kDay}));
         }
         const QStringList before = journal();
-        QCOMPARE(ExportJournalCsv(dir_.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(LedgerContext(&cn(), kCid), dir_.path(), QString()).ok());
         QVERIFY(InitialiseCompanyData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
         QCOMPARE(cn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?"), {kCid})->toInt(), 0);
-        QCOMPARE(ImportJournalCsv(dir_.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(LedgerContext(&cn(), kCid), dir_.path(), QString()).ok());
         // The program's own pair comes back with its voucher codes.
         QCOMPARE(journal(), before);
     }

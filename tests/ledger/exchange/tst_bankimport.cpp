@@ -8,6 +8,7 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/bankstatement.h"
 #include "platform/clock.h"
@@ -45,6 +46,14 @@ class TestBankImport : public QObject {
         return path;
     }
     static QByteArray sjis(const QString& text) { return platform::cp932::encode(text).bytes; }
+    // The test's connection and the session's company.
+    LedgerContext ctx() const { return LedgerContext(cn_, TheSession().cid()); }
+    // The import with its messages shown as the import screen shows them.
+    Result<BankImport> importShown(const QString& path, const QString& bank, const QString& sub) {
+        Result<BankImport> r = ImportBankStatement(ctx(), path, bank, sub, "2011/04/01", "2012/06/30");
+        ShowOutcome(r.outcomes);
+        return r;
+    }
 
 private slots:
     void initTestCase() { testenv::isolate(); }
@@ -69,7 +78,7 @@ private slots:
 
     void listsTheBankAccountsInUse() {
         QVERIFY(cn_->exec("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '013'"));
-        const auto accounts = BankAccounts();
+        const auto accounts = BankAccounts(ctx());
         QVERIFY(accounts);
         QStringList codes;
         for (const BankAccount& a : *accounts) codes << a.kocode + u' ' + a.name;
@@ -134,9 +143,9 @@ private slots:
         QByteArray bytes("\xFF\xFE", 2);
         bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         const QString path = write("s.txt", bytes);
-        qint64 posted = 0;
-        QCOMPARE(ImportBankStatement(path, "014", "2011/04/01", "2012/06/30", &posted), BankImportResult::Done);
-        QCOMPARE(posted, qint64(1));
+        const Result<BankImport> r = ImportBankStatement(ctx(), path, "014", QString(), "2011/04/01", "2012/06/30");
+        QVERIFY(r.ok());
+        QCOMPARE(r->posted, qint64(1));
         QCOMPARE(rows("SELECT TEKIYO FROM T_SI_MEISAI WHERE SISYU = '1'"), QStringList{stored});
     }
 
@@ -150,10 +159,7 @@ private slots:
                                                  "2011/04/02,\"10,000\",,３０引出,0\r\n"
                                                  "2011/05/03,,2000,振込,0\r\n"
                                                  "2012/07/01,1,,01 後,0\r\n"));
-        qint64 posted = 0;
-        const BankImportResult result = ImportBankStatement(path, "014", "2011/04/01", "2012/06/30", &posted);
-        ShowOutcome(BankImportOutcome(result, posted));  // as the import screen does
-        QCOMPARE(result, BankImportResult::Done);
+        QVERIFY(importShown(path, "014", QString()).ok());
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text,
                  QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n4件の明細を仕訳として取り込みました。"));
@@ -215,10 +221,10 @@ private slots:
         // The first day has lost its voucher.
         QVERIFY(cn_->exec("DELETE FROM T_SIWAKE WHERE DENDAY = '2011/04/01'"));
         const QStringList before = everything();
-        QVERIFY(ImportBankStatement(write("s.csv", bytes), bank, "2011/04/01", "2012/06/30") !=
-                BankImportResult::Done);
+        QVERIFY(!importShown(write("s.csv", bytes), bank, QString()).ok());
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text, message);
+        QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(everything(), before);
     }
 
@@ -238,8 +244,7 @@ private slots:
                                                      "H23.4.2,100,,01ガソリン,0\r\n")) +
                                  date + ',' + amount + ",,\"" + description + "\",0\r\n";
         const QStringList before = everything();
-        QVERIFY(ImportBankStatement(write("s.csv", bytes), "014", "2011/04/01", "2012/06/30") !=
-                BankImportResult::Done);
+        QVERIFY(!importShown(write("s.csv", bytes), "014", QString()).ok());
         QCOMPARE(boxes.count(), 1);
         const QString text = boxes.last().text;
         QVERIFY2(text.contains(QStringLiteral("s.csv 3行目")), qPrintable(text.left(300)));
@@ -266,19 +271,17 @@ private slots:
         platform::ScriptedMsgBox boxes;
         platform::FixedClock clock(QDate(2011, 4, 2));
         const QStringList before = everything();
-        qint64 posted = 0;
-        const BankImportResult r = ImportBankStatement(
+        const Result<BankImport> r = importShown(
             write("s.csv", sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n") + line + "\r\n")), "014",
-            "2011/04/01", "2012/06/30", &posted);
-        ShowOutcome(BankImportOutcome(r, posted));  // as the import screen does
+            QString());
         QCOMPARE(boxes.count(), 1);
         if (result.startsWith(u"s.csv")) {
-            QCOMPARE(r, BankImportResult::Failed);
+            QVERIFY(!r.ok());
             QCOMPARE(boxes.last().text,
                      QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\n") + result);
             QCOMPARE(everything(), before);
         } else {
-            QCOMPARE(r, BankImportResult::Done);
+            QVERIFY(r.ok());
             QCOMPARE(rows("SELECT KRKOCODE, KSKOCODE, KRKIN, TEKIYO FROM T_SI_MEISAI WHERE SISYU = '1'"),
                      QStringList{result});
         }
@@ -300,13 +303,13 @@ private slots:
                                                  "2011/04/02,1000,,30引出,0\r\n"));
         const QStringList before = everything();
         for (const QString& sub : {QString(), QStringLiteral("07")}) {
-            QCOMPARE(ImportBankStatement(path, "014", sub, "2011/04/01", "2012/06/30"), BankImportResult::Failed);
+            QVERIFY(!importShown(path, "014", sub).ok());
             QCOMPARE(boxes.last().text,
                      QStringLiteral("普通預金「普通預金３」には補助科目がありますので、取込先の補助科目を選択して下さい。"
                                     "取込処理を中止します。"));
             QCOMPARE(everything(), before);
         }
-        QCOMPARE(ImportBankStatement(path, "014", "02", "2011/04/01", "2012/06/30"), BankImportResult::Done);
+        QVERIFY(ImportBankStatement(ctx(), path, "014", "02", "2011/04/01", "2012/06/30").ok());
         QCOMPARE(rows("SELECT KRKOCODE, KRHOKOCODE, KRAIHOCODE, KSKOCODE, KSHOKOCODE, KSAIHOCODE FROM T_SI_MEISAI"
                       " WHERE SISYU = '1' ORDER BY SIDAY, DENMENO"),
                  QStringList({"282||02|014|02|", "014|02||180||02", "004||02|014|02|"}));
@@ -325,7 +328,7 @@ private slots:
         // 282 with sub-accounts of this company: the line that would post it is refused.
         QVERIFY(cn_->exec("UPDATE T_HOJOKAMOKU SET CID = '51' WHERE KANKOCODE = '282'"));
         const QStringList posted = everything();
-        QCOMPARE(ImportBankStatement(path, "014", "01", "2011/04/01", "2012/06/30"), BankImportResult::Failed);
+        QVERIFY(!importShown(path, "014", "01").ok());
         QCOMPARE(boxes.last().text,
                  QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\ns.csv 2行目: "
                                 "勘定科目「自動車関係費」には補助科目がありますので、補助科目を指定できない銀行データからは取り込めません。"));
@@ -360,11 +363,11 @@ private slots:
                           " '014', 1)"));
         QString text = QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n%1,1000,,30引出,0\r\n").arg(day);
         for (int i = 1; i < 1000; ++i) text += QStringLiteral("%1,%2,,01ガソリン,0\r\n").arg(day).arg(i);
-        qint64 posted = 0;
-        QCOMPARE(ImportBankStatement(write("s.csv", sjis(text)), "014", "2011/04/01", "2012/06/30", &posted),
-                 BankImportResult::Done);
+        const Result<BankImport> r =
+            ImportBankStatement(ctx(), write("s.csv", sjis(text)), "014", QString(), "2011/04/01", "2012/06/30");
+        QVERIFY(r.ok());
         QCOMPARE(boxes.count(), 0);
-        QCOMPARE(posted, 1000);
+        QCOMPARE(r->posted, 1000);
         QCOMPARE(rows("SELECT S.DENCODE, S.DENDAY, COUNT(M.DENCODE), S.YDAYZAN / 10000, S.DAYZAN / 10000"
                       " FROM T_SIWAKE S LEFT JOIN T_SI_MEISAI M ON M.CID = S.CID AND M.DENCODE = S.DENCODE"
                       " AND M.SIDAY = S.DENDAY GROUP BY S.DENCODE ORDER BY S.DENCODE"),

@@ -8,6 +8,7 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/exchange/importposting.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
@@ -30,6 +31,8 @@ class TestImportPosting : public QObject {
         l.cashChange = Currency::fromYen(cash);
         return l;
     }
+    // The test's connection and the session's company.
+    LedgerContext ctx() const { return LedgerContext(cn_, TheSession().cid()); }
     QStringList rows(const QString& sql) {
         QStringList out;
         for (const platform::Row& r : cn_->query(sql).value_or(platform::Rows())) {
@@ -69,7 +72,7 @@ private slots:
         platform::FixedClock clock(QDate(2011, 4, 20));
         std::vector<ImportLine> lines{line("2011/05/02", "-1,000", "1", 1000),
                                       line("2011/04/01", "50", "0", -50)};
-        QVERIFY(PostImportLines(lines, "2011/04/01"));
+        QVERIFY(PostImportLines(ctx(), lines, "2011/04/01"));
         QCOMPARE(lines[0].voucherCode, QStringLiteral("00032"));
         QCOMPARE(lines[1].voucherCode, QStringLiteral("00001"));
         // Independent chain: each day opens with the previous day's close.
@@ -132,7 +135,7 @@ private slots:
             for (int i = 0; i < 5; ++i) add(QStringLiteral("2011/04/%1").arg(26 + i));
         }
         std::vector<ImportLine> stepLines = lines;
-        QVERIFY(PostImportLines(lines, "2011/04/01"));
+        QVERIFY(PostImportLines(ctx(), lines, "2011/04/01"));
         const QStringList together = rows("SELECT * FROM T_SIWAKE ORDER BY DENCODE") +
                                      rows("SELECT * FROM T_SI_MEISAI ORDER BY DENCODE, DENMENO");
         if (fullNewDay)
@@ -145,7 +148,7 @@ private slots:
         QVERIFY(cn.begin());
         for (ImportLine& l : stepLines) {
             QVERIFY(make_new_siwake_data(l, "2011/04/01"));
-            QVERIFY(write_Siwake_Meisai(l));
+            QVERIFY(write_Siwake_Meisai(ctx(), l));
             if (l.cashChange.isZero()) continue;
             // Every voucher of the day carries the day's balances.
             QVERIFY(cn.exec("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = DAYZAN + ? WHERE CID = '51' AND DENDAY = ?",
@@ -170,7 +173,7 @@ private slots:
                                           line(bad, "1", "0", 0)};
             int failed = -1;
             bool noVoucher = false;
-            QVERIFY(!PostImportLines(lines, "2011/04/01", &failed, &noVoucher));
+            QVERIFY(!PostImportLines(ctx(), lines, "2011/04/01", &failed, &noVoucher));
             QCOMPARE(failed, 2);
             // Only the date without a voucher fails silently; the caller names it.
             QCOMPARE(noVoucher, bad == u"2011/03/31");
@@ -236,7 +239,7 @@ private slots:
                                    rows("SELECT * FROM T_SI_MEISAI ORDER BY DENCODE, DENMENO");
         std::vector<ImportLine> lines{line(day, "7", "1", 7), line(day, "20", "0", -20), line(day, "1", "1", 1)};
         int failed = -1;
-        const bool posted = PostImportLines(lines, "2011/04/01", &failed);
+        const bool posted = PostImportLines(ctx(), lines, "2011/04/01", &failed);
         if (landed.isEmpty()) {
             QVERIFY(!posted);
             QCOMPARE(failed, 1);

@@ -23,6 +23,7 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/period.h"
 #include "ledger/core/records.h"
@@ -31,7 +32,6 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "support/hostilevalues.h"
-#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -40,6 +40,15 @@ namespace {
 
 const QString kApril = QStringLiteral("2003年 4月");
 const QString kMay = QStringLiteral("2003年 5月");
+
+// The test's connection (the program's) and the session's company.
+LedgerContext ctx() { return LedgerContext(gcnKaikei, TheSession().cid()); }
+
+// The result with its messages shown as the calling screen shows them.
+Result<Done> shown(Result<Done> result) {
+    ShowOutcome(result.outcomes);
+    return result;
+}
 
 JournalLine makeLine(const QString& code, const QString& no, const QString& day, const QString& amount,
                      const QString& tekiyo) {
@@ -178,7 +187,7 @@ private slots:
         openCompany(QStringLiteral("送り側"));
         addFixture();
         const QStringList dated = dump(QStringLiteral("WHERE CID = '51' AND SIDAY <> ''"));
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         const QString linePath = dir.filePath(QStringLiteral("Data51_00.CSV"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Kaisha51_00.CSV"))));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
@@ -186,7 +195,7 @@ private slots:
         QCOMPARE(dump(QStringLiteral("WHERE KRBUKBN = '01'")).size(), 4);
         const QByteArray first = readAll(linePath);
         QTemporaryDir again;
-        QCOMPARE(ExportJournalCsv(again.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), again.path(), QString()).ok());
         QCOMPARE(ReadCsvRecords(readAll(again.filePath(QStringLiteral("Data51_00.CSV"))), 31, nullptr)->size(), 4);
         QVERIFY(first.startsWith("\"00001\",\"001\",\"51\",\"2003/04/01\",\"2003/04\",\"1\",\"004\",\"\",\"00\",\"5\","
                                  "\"000\",\"1.5\",\"0\",\"1234.5678\",\"1234.5678\","));
@@ -194,8 +203,7 @@ private slots:
         openCompany(QStringLiteral("受け側"));
         addLines({makeLine("00099", "001", QString(), "10", QStringLiteral("日付なし"))});
         boxes.clear();
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
-                 JournalCsvResult::Done);
+        QVERIFY(shown(ImportJournalCsv(ctx(), dir.path(), QString())).ok());
         QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
         QCOMPARE(dump(QStringLiteral("WHERE IFNULL(SIDAY, '') = ''")).size(), 1);  // undated line stays
@@ -205,7 +213,7 @@ private slots:
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT DENDAY FROM T_SIWAKE WHERE CID = '51'"))->toString(),
                  QStringLiteral("2003/04/01"));
         // Importing the same pair again gives the same journal.
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(ctx(), dir.path(), QString()).ok());
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
     }
 
@@ -228,15 +236,15 @@ private slots:
             "CASE i % 4 WHEN 0 THEN '売上 \"特価\", ' || i WHEN 1 THEN '' WHEN 2 THEN 'ｶﾅ ' || i "
             "ELSE '\"\"' END FROM n")));
         const QStringList dated = dump(QStringLiteral("WHERE CID = '51' AND SIDAY <> ''"));
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         const QByteArray first = readAll(dir.filePath(QStringLiteral("Data51_00.CSV")));
         QVERIFY(first.size() > (1 << 20));  // more than one block
         QCOMPARE(ReadCsvRecords(first, 31, nullptr)->size(), 12000);
 
         openCompany(QStringLiteral("受け側"));
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(ctx(), dir.path(), QString()).ok());
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
-        QCOMPARE(ExportJournalCsv(again.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), again.path(), QString()).ok());
         QCOMPARE(readAll(again.filePath(QStringLiteral("Data51_00.CSV"))), first);
     }
 
@@ -266,16 +274,15 @@ private slots:
         };
         QTemporaryDir scratch, oldDir, newDir;
         // Exported once first, so that the lines' export mark is the same in every later file.
-        QCOMPARE(ExportJournalCsv(scratch.path(), QString()), JournalCsvResult::Done);
-        QCOMPARE(ExportJournalCsv(oldDir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), scratch.path(), QString()).ok());
+        QVERIFY(ExportJournalCsv(ctx(), oldDir.path(), QString()).ok());
         const auto oldPair = pairIn(oldDir.path());
         addLines({makeLine("00005", "001", "2003/04/15", "77", QStringLiteral("追加"))});
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE WK_COMPANY SET COMPANY = '新社名'")));
-        QCOMPARE(ExportJournalCsv(scratch.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), scratch.path(), QString()).ok());
         QStringList steps;
-        SetJournalCsvExportStepHook([&](const QString& step) { steps << step; });
-        QCOMPARE(ExportJournalCsv(newDir.path(), QString()), JournalCsvResult::Done);
-        SetJournalCsvExportStepHook({});
+        const JournalCsvExportOptions watched{[&](const QString& step) { steps << step; }};
+        QVERIFY(ExportJournalCsv(ctx(), newDir.path(), QString(), watched).ok());
         const auto newPair = pairIn(newDir.path());
         QCOMPARE(newPair.keys(), (QStringList{line, company}));
         QVERIFY(newPair[line] != oldPair[line] && newPair[company] != oldPair[company]);
@@ -293,10 +300,10 @@ private slots:
             if (child == 0) {
                 platform::SetPublishRecordFolder(records.path());
                 int step = 0;
-                SetJournalCsvExportStepHook([&](const QString&) {
+                const JournalCsvExportOptions killed{[&](const QString&) {
                     if (step++ == kill) ::_exit(0);
-                });
-                ExportJournalCsv(target.path(), QString());
+                }};
+                ExportJournalCsv(ctx(), target.path(), QString(), killed);
                 ::_exit(0);
             }
             int wstatus = 0;
@@ -314,7 +321,7 @@ private slots:
             QVERIFY2(found == before || found == newPair, qPrintable(at));
 
             // The next export over whatever the kill left.
-            QCOMPARE(ExportJournalCsv(target.path(), QString()), JournalCsvResult::Done);
+            QVERIFY(ExportJournalCsv(ctx(), target.path(), QString()).ok());
             QCOMPARE(pairIn(target.path()), newPair);
         }
     }
@@ -326,7 +333,7 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
-        QCOMPARE(ExportJournalCsv(folder, QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), folder, QString()).ok());
     }
 
     // The order in which an export over an earlier pair reaches the disk, as
@@ -412,7 +419,7 @@ private slots:
                 QVERIFY(QFile::link(target, dir.filePath(QLatin1String(name))));
         }
         ::alarm(60);
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         ::alarm(0);
         for (const char* name : {"Data51_00.CSV", "Kaisha51_00.CSV"}) {
             QCOMPARE(readAll(outside.filePath(QLatin1String(name))), QByteArray("outside"));
@@ -428,7 +435,7 @@ private slots:
         openCompany(QStringLiteral("送り側"));
         addFixture();
         QStringList expected = dump(QStringLiteral("WHERE CID = '51' AND SIDAY <> ''"));
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         QProcess py;
         py.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),
@@ -457,17 +464,16 @@ private slots:
         openCompany(QStringLiteral("送り側"));
         addFixture();
         const QStringList dated = dump(QStringLiteral("WHERE CID = '51' AND SIDAY <> ''"));
-        QCOMPARE(ExportJournalCsv(dir.path(), kApril), JournalCsvResult::Done);
-        QCOMPARE(ExportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), kApril).ok());
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), kMay).ok());
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("Data51_2003年 4月.CSV"))));
 
         openCompany(QStringLiteral("受け側"));
-        QCOMPARE(ImportJournalCsv(dir.path(), kApril), JournalCsvResult::Done);
-        QCOMPARE(ImportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(ctx(), dir.path(), kApril).ok());
+        QVERIFY(ImportJournalCsv(ctx(), dir.path(), kMay).ok());
         QCOMPARE(dump(QStringLiteral("WHERE SIDAY <> ''")), dated);
         // A month without a pair is refused.
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QStringLiteral("2003年 6月")), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), QStringLiteral("2003年 6月"))).ok());
         QCOMPARE(boxes.last().text, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
     }
 
@@ -479,13 +485,12 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
-        QCOMPARE(ExportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), kMay).ok());
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
             QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(QString(name).replace(kMay, kApril))));
         const QStringList before = dump();
         boxes.clear();
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), kApril), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), kApril)).ok());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().text.endsWith(QStringLiteral("Data51_2003年 4月.CSV 1行目 SIDAY: "
                                                            "日付「2003/05/02」は取り込む月（2003/04）の日付ではありません。")),
@@ -514,7 +519,7 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
-        QCOMPARE(ExportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), month).ok());
         for (int i = 0; i < otherLines; ++i) {
             JournalLine other = makeLine(QStringLiteral("%1").arg(i + 10, 5, 10, QLatin1Char('0')), "001", "2003/04/02",
                                          "7", QStringLiteral("他社"));
@@ -531,7 +536,7 @@ private slots:
             QVERIFY(gcnKaikei->exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.T_SI_MEISAI "
                                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         }
-        QCOMPARE(ImportJournalCsv(dir.path(), month), fails ? JournalCsvResult::Failed : JournalCsvResult::Done);
+        QCOMPARE(ImportJournalCsv(ctx(), dir.path(), month).ok(), !fails);
         QCOMPARE(journalIndexes(), indexes);
         QCOMPARE(dump(), before);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("PRAGMA integrity_check"))->toString(), QStringLiteral("ok"));
@@ -564,7 +569,7 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         const QString path = dir.filePath(QStringLiteral("Data51_00.CSV"));
         QList<QByteArray> lines = readAll(path).split('\n');
         QVERIFY(lines.size() >= 4 && lines[0].contains(line1From) && lines[2].contains(line3From));
@@ -573,8 +578,7 @@ private slots:
         writeAll(path, lines.join('\n'));
         const QStringList before = dump();
         boxes.clear();
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), QString())).ok());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().text.contains(message), qPrintable(boxes.last().text));
         QCOMPARE(dump(), before);
@@ -612,7 +616,7 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         const QString path = dir.filePath(file + QStringLiteral("51_00.CSV"));
         QByteArray bytes = readAll(path);
         if (QTest::currentDataTag() == QLatin1String("line of another company")) {
@@ -647,8 +651,7 @@ private slots:
         const QStringList before = dump();
         const QString company = gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString();
         boxes.clear();
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), QString())).ok());
         ::alarm(0);
         QVERIFY2(boxes.last().text.contains(message), qPrintable(boxes.last().text));
         // The empty file's box keeps its own title.
@@ -669,7 +672,7 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         addFixture();
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         const QString path = dir.filePath(QStringLiteral("Data51_00.CSV"));
         QByteArray bytes = readAll(path);
         QVERIFY(bytes.endsWith("\r\n"));
@@ -703,8 +706,7 @@ private slots:
         const QStringList before = dump();
         const QString company = gcnKaikei->scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"))->toString();
         boxes.clear();
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), QString())).ok());
         QCOMPARE(boxes.count(), 1);
         const QString text = boxes.last().text;
         QVERIFY2(text.contains(QStringLiteral("Data51_00.CSV %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -730,8 +732,7 @@ private slots:
                   makeLine("00001", "002", "2003/04/01", "1", QStringLiteral("x"))});
         // Stored by an earlier version: the writers refuse such text now.
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE DENMENO = '002'"), {text}));
-        QCOMPARE(testenv::ShownAsScreen(ExportJournalCsv(dir.path(), QString()), JournalCsvExportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ExportJournalCsv(ctx(), dir.path(), QString())).ok());
         QVERIFY2(boxes.last().text.contains(QStringLiteral("で表せない文字です")), qPrintable(boxes.last().text));
         QVERIFY(QDir(dir.path()).isEmpty());
         QCOMPARE(dump(QStringLiteral("WHERE KRBUKBN = '01'")).size(), 0);
@@ -752,14 +753,14 @@ private slots:
         std::swap(supplies.kr.kocode, supplies.ks.kocode);
         std::swap(supplies.kr.aicode, supplies.ks.aicode);
         addLines({makeLine("00001", "001", "2003/04/01", "1000", QStringLiteral("売上")), supplies});
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
 
         openCompany(QStringLiteral("受け側"));
         const qint64 opening = Currency::fromYen(10000).raw();
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")));
         QVERIFY(gcnKaikei->exec(
             QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KISYUZAN, RATE) VALUES ('51', '004', ?, 0)"), {opening}));
-        QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(ctx(), dir.path(), QString()).ok());
         QCOMPARE(vouchers(), QStringList({"2003/04/01 10000 11000", "2003/04/02 11000 11000", "2003/04/03 11000 11000",
                                           "2003/04/04 11000 11000", "2003/04/05 11000 10700"}));
         QCOMPARE(wrongBalances(opening), 0);
@@ -770,9 +771,9 @@ private slots:
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?1, KRTKINNO = ?1, KSKIN = ?1,"
                                                " KSTKINNO = ?1 WHERE SIDAY = '2003/04/01'"),
                                 {qint64(Currency::fromYen(2000).raw())}));
-        QCOMPARE(ExportJournalCsv(changed.path(), kApril), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), changed.path(), kApril).ok());
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = 1, KSKIN = 1")));
-        QCOMPARE(ImportJournalCsv(changed.path(), kApril), JournalCsvResult::Done);
+        QVERIFY(ImportJournalCsv(ctx(), changed.path(), kApril).ok());
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(DISTINCT DENDAY) FROM T_SIWAKE WHERE CID = '51'"))->toInt(),
                  366);
         QCOMPARE(vouchers(QStringLiteral("AND DENDAY IN ('2003/04/05', '2004/03/31')")),
@@ -804,11 +805,10 @@ private slots:
         addLines({makeLine("00051", "001", "2003/05/20", "7", QStringLiteral("後の日"))});
         const QStringList may = dump(QStringLiteral("WHERE CID = '51' AND DATEYM = '2003/05'"));
         QCOMPARE(may.size(), 1201);
-        QCOMPARE(ExportJournalCsv(dir.path(), kMay), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), kMay).ok());
 
         openCompany(QStringLiteral("受け側"));
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), kMay), JournalCsvImportOutcome),
-                 JournalCsvResult::Done);
+        QVERIFY(shown(ImportJournalCsv(ctx(), dir.path(), kMay)).ok());
         QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
         QCOMPARE(dump(QStringLiteral("WHERE CID = '51' AND DATEYM = '2003/05'")), may);
         QCOMPARE(vouchers(QStringLiteral("AND DENDAY = '2003/05/10'")).size(), 2);
@@ -868,9 +868,9 @@ private slots:
         }
         QVERIFY(lines.size() > 250);
         addLines(lines);
-        const QStringList months = JournalCsvMonthLabels().value_or(QStringList());
+        const QStringList months = JournalCsvMonthLabels(ctx()).value_or(QStringList());
         QVERIFY(months.size() >= 12);
-        for (const QString& month : months.mid(0, 12)) QCOMPARE(ExportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+        for (const QString& month : months.mid(0, 12)) QVERIFY(ExportJournalCsv(ctx(), dir.path(), month).ok());
         // The lines by their content, codes left out.
         const QString content = QStringLiteral(
             "SELECT SIDAY || '|' || KRKOCODE || '|' || KRKIN || '|' || KSKOCODE || '|' || KSKIN || '|' || TEKIYO"
@@ -890,9 +890,9 @@ private slots:
             QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KISYUZAN, RATE) VALUES ('51', '004', ?, 0)"), {opening}));
         for (int m : order) {
             boxes.clear();
-            const JournalCsvRun run = testenv::ShownAsScreen(ImportJournalCsv(dir.path(), months[m]), JournalCsvImportOutcome);
+            const Result<Done> run = shown(ImportJournalCsv(ctx(), dir.path(), months[m]));
             QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
-            QCOMPARE(run, JournalCsvResult::Done);
+            QVERIFY(run.ok());
             QCOMPARE(wrongBalances(opening), 0);
         }
         QCOMPARE(contents(), sent);
@@ -944,7 +944,7 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("会社"));
         addLines({makeLine("00001", "001", "2003/04/10", "1500", QStringLiteral("売上"))});
-        QCOMPARE(ExportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), month).ok());
         const QString linePath = dir.filePath(JournalCsvLineFileName(QStringLiteral("51"), month));
         QByteArray bytes = readAll(linePath);
         QVERIFY(bytes.contains("\"2003/04/10\",\"2003/04\""));
@@ -954,12 +954,11 @@ private slots:
         const QStringList beforeVouchers = vouchers();
         boxes.clear();
         if (column.isEmpty()) {
-            QCOMPARE(ImportJournalCsv(dir.path(), month), JournalCsvResult::Done);
+            QVERIFY(ImportJournalCsv(ctx(), dir.path(), month).ok());
             QCOMPARE(dump(QStringLiteral("WHERE SIDAY = '%1' AND DATEYM = '%2'").arg(day, ym)).size(), 1);
             return;
         }
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), month), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), month)).ok());
         QCOMPARE(boxes.count(), 1);
         QVERIFY2(boxes.last().text.contains(QFileInfo(linePath).fileName() + QStringLiteral(" 1行目 ") + column + QLatin1Char(':')),
                  qPrintable(boxes.last().text));
@@ -986,17 +985,16 @@ private slots:
             "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) "
             "SELECT '00001', printf('%03d', i), '51', '2003/04/01', '2003/04', '1', ?, 9999999999990000, '121',"
             " 9999999999990000, '' FROM n"), {debit}));
-        QCOMPARE(ExportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
         openCompany(QStringLiteral("受け側"));
         const QStringList before = dump();
         boxes.clear();
         if (debit != u"004") {
-            QCOMPARE(ImportJournalCsv(dir.path(), QString()), JournalCsvResult::Done);
+            QVERIFY(ImportJournalCsv(ctx(), dir.path(), QString()).ok());
             QCOMPARE(vouchers(), QStringList{"2003/04/01 0 0"});
             return;
         }
-        QCOMPARE(testenv::ShownAsScreen(ImportJournalCsv(dir.path(), QString()), JournalCsvImportOutcome),
-                 JournalCsvResult::Failed);
+        QVERIFY(!shown(ImportJournalCsv(ctx(), dir.path(), QString())).ok());
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
         QCOMPARE(dump(), before);

@@ -4,10 +4,12 @@
 
 #include <QtTest>
 
+#include "ledger/core/context.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/exchange/payrollimport.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
 #include "support/openingfixture.h"
 
 using openingfixture::kCid;
@@ -57,6 +59,8 @@ class TestPayrollImport : public QObject {
     Q_OBJECT
     std::unique_ptr<openingfixture::Company> co_;
 
+    LedgerContext ctx() const { return LedgerContext(co_->cn, kCid); }
+
     QStringList rows(const QString& sql, const platform::Params& params = {}) {
         QStringList out;
         for (const platform::Row& r : co_->cn->query(sql, params).value_or(platform::Rows())) {
@@ -88,12 +92,8 @@ private slots:
     void init() {
         co_ = openingfixture::open();
         QVERIFY(co_);
-        SetPayrollImportFailureForTest(PayrollStep::None);
     }
-    void cleanup() {
-        SetPayrollImportFailureForTest(PayrollStep::None);
-        co_.reset();
-    }
+    void cleanup() { co_.reset(); }
 
     void linesFollowThePostingTable() {
         // Salary by bank: every non-zero figure, in order, the net pay last.
@@ -140,9 +140,13 @@ private slots:
         QVERIFY(co_->exec(QStringLiteral("UPDATE T_TUKISIME SET SYORIFLG = '1', SYORIFLGH = '1' WHERE CID = ?"), {kCid}));
         const auto before = co_->balances();
         const PayrollChoice c = choice("2012/04/10", PayrollMethod::Cash);
-        QCOMPARE(PayrollAlreadyImported(c), std::optional<bool>(false));
+        QCOMPARE(PayrollAlreadyImported(ctx(), c).value, std::optional<bool>(false));
         std::vector<ImportLine> lines = PayrollImportLines(aprilSalary(), c);
-        QCOMPARE(PostPayrollImport(lines, c, openingfixture::kStart), PayrollStep::None);
+        const Result<Done> posted = PostPayrollImport(ctx(), lines, c, openingfixture::kStart);
+        QVERIFY(posted.ok());
+        QCOMPARE(posted.outcomes.size(), size_t(1));
+        QCOMPARE(posted.outcomes[0].kind, OutcomeKind::Done);
+        QCOMPARE(posted.outcomes[0].message, QStringLiteral("給与データの取込処理が正しく終了しました。"));
 
         // The pay day's voucher is registered and its closing cash, and every
         // later day's, is 675,400 lower.
@@ -163,8 +167,8 @@ private slots:
                  QStringList());
 
         // The same month and kind is recognised; the other kind is not.
-        QCOMPARE(PayrollAlreadyImported(c), std::optional<bool>(true));
-        QCOMPARE(PayrollAlreadyImported(choice("2012/04/10", PayrollMethod::Cash, PayrollKind::Bonus)),
+        QCOMPARE(PayrollAlreadyImported(ctx(), c).value, std::optional<bool>(true));
+        QCOMPARE(PayrollAlreadyImported(ctx(), choice("2012/04/10", PayrollMethod::Cash, PayrollKind::Bonus)).value,
                  std::optional<bool>(false));
         QCOMPARE(boxes.count(), 0);
     }
@@ -176,7 +180,7 @@ private slots:
         const auto before = co_->balances();
         const PayrollChoice c = choice("2011/05/10", PayrollMethod::Bank);
         std::vector<ImportLine> lines = PayrollImportLines(aprilSalary(), c);
-        QCOMPARE(PostPayrollImport(lines, c, openingfixture::kStart), PayrollStep::None);
+        QVERIFY(PostPayrollImport(ctx(), lines, c, openingfixture::kStart).ok());
         QCOMPARE(co_->balances(), before);  // no cash moved
         QCOMPARE(rows("SELECT KESSAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = '2011/05/10'", {kCid}),
                  QStringList({""}));
@@ -190,23 +194,34 @@ private slots:
                  QStringList({"2011/05|00"}));
     }
 
+    // Each step's statement fails in turn: the import names that step.
     void aFailedStepLeavesEverythingAsItWas_data() {
-        QTest::addColumn<int>("step");
-        QTest::newRow("posting") << int(PayrollStep::Posting);
-        QTest::newRow("cash voucher") << int(PayrollStep::CashVoucher);
-        QTest::newRow("month marks") << int(PayrollStep::MonthMarks);
-        QTest::newRow("commit") << int(PayrollStep::Commit);
+        QTest::addColumn<QString>("statement");  // the first statement of this text fails
+        QTest::addColumn<QString>("step");
+        QTest::newRow("posting") << "INSERT INTO T_SI_MEISAI" << "仕訳の書き込み";
+        QTest::newRow("cash voucher") << "UPDATE T_SIWAKE SET KESSAN" << "現金残高の更新";
+        QTest::newRow("month marks") << "UPDATE T_TUKISIME" << "月次集計の印付け";
+        QTest::newRow("commit") << "COMMIT" << "確定";
     }
     void aFailedStepLeavesEverythingAsItWas() {
-        QFETCH(int, step);
+        QFETCH(QString, statement);
+        QFETCH(QString, step);
         platform::ScriptedMsgBox boxes;
         platform::FixedClock clock(QDate(2012, 5, 1));
         QVERIFY(CreateDayVouchersThrough(openingfixture::kStart, QStringLiteral("2012/04/30")));
         const QString before = co_->snapshot() + rows("SELECT * FROM T_SI_MEISAI").join(u'\n');
-        SetPayrollImportFailureForTest(PayrollStep(step));
         const PayrollChoice c = choice("2012/04/10", PayrollMethod::Cash);
         std::vector<ImportLine> lines = PayrollImportLines(aprilSalary(), c);
-        QCOMPARE(PostPayrollImport(lines, c, openingfixture::kStart), PayrollStep(step));
+        Result<Done> posted;
+        {
+            testenv::FailOnCue cue(*co_->cn, statement);
+            posted = PostPayrollImport(ctx(), lines, c, openingfixture::kStart);
+            QVERIFY(cue.fired());
+        }
+        QVERIFY(!posted.ok());
+        QVERIFY(!posted.outcomes.empty());
+        QCOMPARE(posted.outcomes.back().kind, OutcomeKind::Failed);
+        QCOMPARE(posted.outcomes.back().message, PayrollImportFailureText(step));
         QCOMPARE(co_->snapshot() + rows("SELECT * FROM T_SI_MEISAI").join(u'\n'), before);
     }
 };
