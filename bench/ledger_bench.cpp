@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto vouchers = ListJournalVouchers();
-    if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) || !vouchers ||
+    if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) || !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) || !vouchers ||
         vouchers->empty() || !bench::copyFile(path, floorDb)) {
         std::fprintf(stderr, "preparation failed\n");
         return 1;

@@ -747,7 +747,7 @@ int main(int argc, char** argv) {
             return false;
         }
         const auto vouchers = ListJournalVouchers();
-        if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) ||
+        if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) || !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) ||
             !vouchers || vouchers->empty()) {
             std::fprintf(stderr, "preparation failed\n");
             return false;

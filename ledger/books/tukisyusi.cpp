@@ -280,8 +280,11 @@ static bool buildTukibetu(const TukisyusiRange& range) {
         showAccessError(QStringLiteral("set_hyouji_table"));
         return false;
     }
-    // The summation shows its own message when it fails.
-    if (!msum_main(range.firstYM, range.toYM, false)) return false;
+    // The summation tells its own message when it fails, shown here.
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool summed = msum_main(ctx, range.firstYM, range.toYM, false);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) return false;
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started()) {
         showAccessError(QStringLiteral("set_hyouji_table"));

@@ -222,7 +222,10 @@ bool prepare(Period& period) {
         showAccessError(QStringLiteral("print_data"));
         return false;
     }
-    if (!msum_main(period.firstYM, period.closeYM, false)) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool summed = msum_main(ctx, period.firstYM, period.closeYM, false);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) {
         platform::MsgBox::show(gstrSoftName, QStringLiteral("月次集計異常終了"));
         return false;
     }

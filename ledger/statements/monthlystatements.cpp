@@ -292,6 +292,13 @@ bool set_data_to_query2() {
 
 static bool buildSonekiKeisan(const StatementMonth& month);
 
+static bool ksumShown(const QString& statementName) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool ok = ksum_syukei(ctx, statementName);
+    ShowOutcome(ctx.takeTold());
+    return ok;
+}
+
 bool BuildSonekiKeisan(const StatementMonth& month) {
     return RefuseOverflow([&] { return buildSonekiKeisan(month); });
 }
@@ -302,7 +309,10 @@ static bool buildSonekiKeisan(const StatementMonth& month) {
         return false;
     }
     // The summation shows its own message when it fails.
-    if (!msum_main(month.firstYM, month.chosenYM, false)) return false;
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool summed = msum_main(ctx, month.firstYM, month.chosenYM, false);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) return false;
 
     const QString ym = month.chosenYM;
     const QString one = QStringLiteral("1");
@@ -317,7 +327,7 @@ static bool buildSonekiKeisan(const StatementMonth& month) {
                set_data_to_query2() && runStatements({QStringLiteral("DELETE FROM T_TOTAL1")}) &&
                set_data_to_query1(kTotal1, kProfitAndLossResults.first, kProfitAndLossResults.last, one,
                                   ym) &&
-               read.any() && ksum_syukei(QStringLiteral("損益計算書")) && update_data() &&
+               read.any() && ksumShown(QStringLiteral("損益計算書")) && update_data() &&
                runStatements({
                    // The manufacturing lines feed line 245 only and belong to the
                    // manufacturing cost report.
@@ -354,7 +364,10 @@ static bool buildTaisyakuTaisyo(const StatementMonth& month) {
         showMonthlyAccessError(QStringLiteral("print_data"));
         return false;
     }
-    if (!msum_main(month.firstYM, month.chosenYM, false)) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool summed = msum_main(ctx, month.firstYM, month.chosenYM, false);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) {
         platform::MsgBox::show(gstrSoftName, QStringLiteral("月次集計異常終了"));
         return false;
     }
@@ -372,7 +385,7 @@ static bool buildTaisyakuTaisyo(const StatementMonth& month) {
                set_data_to_query1(kMeisai, kUnappropriatedProfit, kUnappropriatedProfit, one, ym) &&
                set_data_to_query2() && runStatements({QStringLiteral("DELETE FROM T_TOTAL1")}) &&
                set_data_to_query1(kTotal1, kBalanceSheet.first, kBalanceSheet.last, one, ym) &&
-               read.any() && ksum_syukei(QStringLiteral("貸借対照表")) &&
+               read.any() && ksumShown(QStringLiteral("貸借対照表")) &&
                runStatements({
                    // The unappropriated profit and, below it, the profit of the
                    // period take the place of the profit brought forward, which

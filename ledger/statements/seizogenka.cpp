@@ -202,7 +202,10 @@ static bool buildSeizoGenka(const StatementMonth& month) {
     }
     const QString fiscalStart = period.period->kisyu;
     // The summation shows its own message when it fails.
-    if (!msum_main(month.firstYM, month.chosenYM, false)) return false;
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool summed = msum_main(ctx, month.firstYM, month.chosenYM, false);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) return false;
 
     platform::Transaction tx(*gcnKaikei);
     if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM P_TUKISYUSI"))) {
