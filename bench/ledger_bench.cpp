@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
                              rowsFloor(kSubsidiaryLedgerRowsFloor));
 
     const StatementMonth month{year->fromYM, year->toYM, QStringLiteral("2010年 3月")};
-    if (!BuildTaisyakuTaisyo(month)) {
+    if (!BuildTaisyakuTaisyo(CurrentLedgerContext(), month)) {
         std::fprintf(stderr, "balance sheet failed\n");
         return 1;
     }

@@ -29,7 +29,7 @@ const QString kMainFailed = QStringLiteral("月次集計異常終了");
 
 // ---- Small helpers
 
-void warn(const LedgerContext& ctx, const QString& text) {
+void tellFailure(const LedgerContext& ctx, const QString& text) {
     // A sum past what an amount holds ends the build with its own message.
     if (ctx.cn) ThrowIfSumOverflow(*ctx.cn);
     ctx.fail(text);
@@ -37,7 +37,7 @@ void warn(const LedgerContext& ctx, const QString& text) {
 
 // "<table>テーブルのアクセス中にエラーが発生しました(<proc>)。"
 void warnTable(const LedgerContext& ctx, const QString& table, const QString& proc) {
-    warn(ctx, QStringLiteral("%1テーブルのアクセス中にエラーが発生しました(%2)。").arg(table, proc));
+    tellFailure(ctx, QStringLiteral("%1テーブルのアクセス中にエラーが発生しました(%2)。").arg(table, proc));
 }
 
 void failMain(const LedgerContext& ctx) {
@@ -111,7 +111,8 @@ bool msum_new_tukidata(const LedgerContext& ctx, const QString& O) {
     const QString side = QStringLiteral(
         "CASE WHEN %1 = '0' THEN %2 ELSE 0 END AS D, CASE WHEN %1 = '0' THEN 0 ELSE %2 END AS C");
     auto failed = [&ctx] {
-        warn(ctx, QStringLiteral("データベースのアクセス中にエラーが発生しました(msum_new_tukidata)。"));
+        tellFailure(ctx,
+                    QStringLiteral("データベースのアクセス中にエラーが発生しました(msum_new_tukidata)。"));
         return false;
     };
     if (!run(
