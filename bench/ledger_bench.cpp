@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto vouchers = ListJournalVouchers(CurrentLedgerContext());
-    if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) || !vouchers ||
+    if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) || !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) || !vouchers ||
         vouchers->empty() || !bench::copyFile(path, floorDb)) {
         std::fprintf(stderr, "preparation failed\n");
         return 1;
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
                              rowsFloor(kSubsidiaryLedgerRowsFloor));
 
     const StatementMonth month{year->fromYM, year->toYM, QStringLiteral("2010年 3月")};
-    if (!BuildTaisyakuTaisyo(month)) {
+    if (!BuildTaisyakuTaisyo(CurrentLedgerContext(), month)) {
         std::fprintf(stderr, "balance sheet failed\n");
         return 1;
     }

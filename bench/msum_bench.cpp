@@ -118,7 +118,7 @@ const char* const kFloor =
     " SELECT DATEYM, KSKOCODE, KSHOKOCODE, 0, SUM(KSKIN) FROM T_SI_MEISAI WHERE CID = ?1"
     " GROUP BY DATEYM, KSKOCODE, KSHOKOCODE";
 
-struct Result {
+struct RunResult {
     int lines = 0;
     double generate = 0, groupBy = 0, full = 0, fullWithSub = 0, oneDay = 0, nothing = 0;
     qint64 groupRows = 0, accountRows = 0, subRows = 0;
@@ -127,8 +127,8 @@ struct Result {
     bool ok = true;
 };
 
-Result runFor(int lines, int repeat) {
-    Result r;
+RunResult runFor(int lines, int repeat) {
+    RunResult r;
     r.lines = lines;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Kaikei.mdb"));
@@ -199,7 +199,7 @@ Result runFor(int lines, int repeat) {
                         {opening, TheSession().cid()});
     };
     auto summarize = [&](bool withSub) {
-        return [&, withSub] { return msum_main(year->fromYM, year->toYM, withSub); };
+        return [&, withSub] { return msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, withSub); };
     };
     r.full = median(repeat, markEverything, summarize(false), &r.ok);
     r.fullWithSub = median(repeat, markEverything, summarize(true), &r.ok);
@@ -284,7 +284,7 @@ int main(int argc, char** argv) {
                 "full+sub", "one-day", "nothing", "full/fl", "db MB", "rss MB", "T_TUKI*");
     bool ok = true;
     for (int n : sizes) {
-        const Result r = runFor(n, repeat);
+        const RunResult r = runFor(n, repeat);
         ok = ok && r.ok;
         std::printf("%8d %9.1f %9.2f %9.2f %9.2f %9.2f %9.3f %9.1f %8.1f %8.1f %4lld/%lld%s\n", r.lines,
                     r.generate, r.groupBy, r.full, r.fullWithSub, r.oneDay, r.nothing,

@@ -662,7 +662,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
-    bool ok = msum_main(year->fromYM, year->toYM, false) &&
+    bool ok = msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) &&
               WritePrintHeader(QStringLiteral("2009年 4月"), QStringLiteral("2010年 3月"));
     const LedgerRange range{year->fromYM, year->fromYM, year->toYM, QStringLiteral("000"), QStringLiteral("999")};
     ok = PrintSokanjo(range) && ok;

@@ -211,19 +211,19 @@ const std::vector<Screen>& screens() {
          [](const Context& c) { return BuildTukibetu(CurrentLedgerContext(), {c.fromYM, c.fromYM, c.toYM}).ok(); }, {},
          kMonthlyTableTotalsFloor},
         {"balance-sheet", "R_TS", kStatementFloor, false,
-         [](const Context& c) { return BuildTaisyakuTaisyo(lastMonth(c)); }, {}, kStatementTotalsFloor},
+         [](const Context& c) { return BuildTaisyakuTaisyo(CurrentLedgerContext(), lastMonth(c)).ok(); }, {}, kStatementTotalsFloor},
         {"profit-and-loss", "R_PS", kStatementFloor, false,
-         [](const Context& c) { return BuildSonekiKeisan(lastMonth(c)); }, {}, kStatementTotalsFloor},
+         [](const Context& c) { return BuildSonekiKeisan(CurrentLedgerContext(), lastMonth(c)).ok(); }, {}, kStatementTotalsFloor},
         {"return-profit-and-loss", "R_PSKESAN1", kStatementFloor, false,
          [](const Context&) {
              DeductionBoxes boxes;
-             return BuildKesanPS(boxes, DeductionCase::Electronic);
+             return BuildKesanPS(CurrentLedgerContext(), boxes, DeductionCase::Electronic).ok();
          },
          {}, kStatementTotalsFloor},
         {"return-balance-sheet", "R_TSKESAN", kStatementFloor, false,
          [](const Context&) {
              DeductionBoxes boxes;
-             return BuildKesanTS(boxes, DeductionCase::Electronic);
+             return BuildKesanTS(CurrentLedgerContext(), boxes, DeductionCase::Electronic).ok();
          },
          {}, kStatementTotalsFloor},
     };
@@ -748,7 +748,7 @@ int main(int argc, char** argv) {
             return false;
         }
         const auto vouchers = ListJournalVouchers(CurrentLedgerContext());
-        if (!msum_main(year->fromYM, year->toYM, false) || !msum_main(year->fromYM, year->toYM, true) ||
+        if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) || !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) ||
             !vouchers || vouchers->empty()) {
             std::fprintf(stderr, "preparation failed\n");
             return false;

@@ -1,5 +1,7 @@
 #include "statements/prtKesanPS.h"
 
+#include "ledger/core/context.h"
+
 namespace {
 
 TaxReturnScreenText kesanPsTexts() {
@@ -23,5 +25,9 @@ prtKesanPS::prtKesanPS(QWidget* parent) : TaxReturnScreen(kesanPsTexts(), parent
 }
 
 bool prtKesanPS::build(DeductionBoxes& boxes, DeductionCase which) {
-    return BuildKesanPS(boxes, which);
+    const Result<DeductionBoxes> built = BuildKesanPS(CurrentLedgerContext(), boxes, which);
+    ShowOutcome(built.outcomes);
+    if (!built) return false;
+    boxes = *built;
+    return true;
 }

@@ -1,5 +1,7 @@
 #include "statements/prtKesanTS.h"
 
+#include "ledger/core/context.h"
+
 namespace {
 
 TaxReturnScreenText kesanTsTexts() {
@@ -23,5 +25,9 @@ prtKesanTS::prtKesanTS(QWidget* parent) : TaxReturnScreen(kesanTsTexts(), parent
 }
 
 bool prtKesanTS::build(DeductionBoxes& boxes, DeductionCase which) {
-    return BuildKesanTS(boxes, which);
+    const Result<DeductionBoxes> built = BuildKesanTS(CurrentLedgerContext(), boxes, which);
+    ShowOutcome(built.outcomes);
+    if (!built) return false;
+    boxes = *built;
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "statements/prtSezogenka.h"
 
+#include "ledger/core/context.h"
 #include "ledger/statements/seizogenka.h"
 
 namespace {
@@ -24,5 +25,7 @@ prtSezogenka::prtSezogenka(QWidget* parent) : StatementScreen(sezogenkaTexts(), 
 }
 
 bool prtSezogenka::build(const StatementMonth& month) {
-    return BuildSeizoGenka(month);
+    const Result<Done> built = BuildSeizoGenka(CurrentLedgerContext(), month);
+    ShowOutcome(built.outcomes);
+    return built.ok();
 }

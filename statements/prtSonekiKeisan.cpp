@@ -1,5 +1,7 @@
 #include "statements/prtSonekiKeisan.h"
 
+#include "ledger/core/context.h"
+
 namespace {
 
 StatementScreenText sonekiTexts() {
@@ -22,5 +24,7 @@ prtSonekiKeisan::prtSonekiKeisan(QWidget* parent) : StatementScreen(sonekiTexts(
 }
 
 bool prtSonekiKeisan::build(const StatementMonth& month) {
-    return BuildSonekiKeisan(month);
+    const Result<Done> built = BuildSonekiKeisan(CurrentLedgerContext(), month);
+    ShowOutcome(built.outcomes);
+    return built.ok();
 }

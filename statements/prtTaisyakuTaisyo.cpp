@@ -1,5 +1,7 @@
 #include "statements/prtTaisyakuTaisyo.h"
 
+#include "ledger/core/context.h"
+
 namespace {
 
 StatementScreenText taisyakuTexts() {
@@ -22,5 +24,7 @@ prtTaisyakuTaisyo::prtTaisyakuTaisyo(QWidget* parent) : StatementScreen(taisyaku
 }
 
 bool prtTaisyakuTaisyo::build(const StatementMonth& month) {
-    return BuildTaisyakuTaisyo(month);
+    const Result<Done> built = BuildTaisyakuTaisyo(CurrentLedgerContext(), month);
+    ShowOutcome(built.outcomes);
+    return built.ok();
 }

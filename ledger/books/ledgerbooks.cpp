@@ -1211,7 +1211,13 @@ void GeneralLedgerBook::holdWorkTable() {
 bool GeneralLedgerBook::PrepareTotals(const LedgerRange& range) {
     supersedeHeld();
     WaitForWorkTableWriters();
-    return RefuseOverflow([&] { return msum_main(range.firstYM, range.toYM, false); });
+    return RefuseOverflow([&] {
+        // Not on a context yet: the summation's message is shown here.
+        const LedgerContext ctx = CurrentLedgerContext();
+        const bool summed = msum_main(ctx, range.firstYM, range.toYM, false);
+        ShowOutcome(ctx.takeTold());
+        return summed;
+    });
 }
 
 std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& range, bool subsidiaryTotals) {
@@ -1219,8 +1225,11 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& ra
     supersedeHeld();
     WaitForWorkTableWriters();
     return RefuseOverflow([&]() -> std::unique_ptr<GeneralLedgerBook> {
-        // The summation shows its own message when it fails.
-        if (!msum_main(range.firstYM, range.toYM, subsidiaryTotals)) return nullptr;
+        // The summation tells its own message when it fails, shown here.
+        const LedgerContext ctx = CurrentLedgerContext();
+        const bool summed = msum_main(ctx, range.firstYM, range.toYM, subsidiaryTotals);
+        ShowOutcome(ctx.takeTold());
+        if (!summed) return nullptr;
         const QString proc = QStringLiteral("PrintSokanjo");
         if (!gcnKaikei) {
             ShowDbErrorNumber({1, 1, QStringLiteral("no database connection")}, proc);
@@ -1308,7 +1317,10 @@ std::optional<bool> GeneralLedgerBook::Reader::finish() {
     if (state->first != dataVersion_ || state->second != changes_) {
         readAgain_ = true;
         // The totals too, as Read brings them (the summation says why it fails).
-        if (!msum_main(range_.firstYM, range_.toYM, false)) {
+        const LedgerContext ctx = CurrentLedgerContext();
+        const bool summed = msum_main(ctx, range_.firstYM, range_.toYM, false);
+        ShowOutcome(ctx.takeTold());
+        if (!summed) {
             messageShown_ = true;
             return false;
         }
@@ -1591,7 +1603,10 @@ bool PrintMotokanjo(const LedgerRange& range) {
 static bool printMotokanjo(const LedgerRange& range) {
     // The summation brings the sub-accounts' totals up to date and shows its
     // own message when it fails; the work table keeps its rows.
-    if (!msum_main(range.firstYM, range.toYM, true)) return false;
+    const LedgerContext ctx = CurrentLedgerContext();
+    const bool summed = msum_main(ctx, range.firstYM, range.toYM, true);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) return false;
     SubsidiaryLedger ledger;
     return refill(
         QStringLiteral("T_SKANSUBMT_OUT"), [&] { return ledger.read(selectionParams(range)); },

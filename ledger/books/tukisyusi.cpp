@@ -281,8 +281,8 @@ static bool buildTukibetu(const LedgerContext& ctx, const TukisyusiRange& range)
         failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
-    // The summation shows its own message when it fails.
-    if (!msum_main(range.firstYM, range.toYM, false)) return false;
+    // The summation tells its own message when it fails.
+    if (!msum_main(ctx, range.firstYM, range.toYM, false)) return false;
     platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
         failAccess(ctx, QStringLiteral("set_hyouji_table"));

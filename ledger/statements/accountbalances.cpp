@@ -1,7 +1,5 @@
-#include "kernel/session.h"
 #include "ledger/statements/accountbalances.h"
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "platform/connection.h"
 
@@ -15,12 +13,12 @@ bool AccountCondition::matches(const QString& kmcode, const QString& kocode) con
     return codes.contains(kocode);
 }
 
-std::optional<AccountBalances> AccountBalances::read(const QString& month) {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<AccountBalances> AccountBalances::read(const LedgerContext& ctx, const QString& month) {
+    if (!ctx.cn) return std::nullopt;
     // The statements' conditions name accounts by the template's number of
     // their internal code, which renumbering and retiring leave alone; an
     // internal code the template lacks is placed by the account's own number.
-    const auto rows = gcnKaikei->query(
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT COALESCE(NULLIF(M.KMCODE, ''), K.KMCODE), K.KOCODE,"
                        " CASE WHEN K.TAIKBN = '0' THEN COALESCE(T.KRRUI, 0) - COALESCE(T.KSRUI, 0)"
                        " ELSE COALESCE(T.KSRUI, 0) - COALESCE(T.KRRUI, 0) END AS ZAN,"
@@ -28,7 +26,7 @@ std::optional<AccountBalances> AccountBalances::read(const QString& month) {
                        " FROM T_TUKIKAN T JOIN T_KANJO K ON K.KOCODE = T.KANKOCODE"
                        " LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
                        " WHERE T.CID = ? AND T.DATEYM = ?"),
-        {TheSession().cid(), month});
+        {ctx.cid, month});
     if (!rows) return std::nullopt;
     AccountBalances out;
     out.accounts_.reserve(rows->size());
@@ -46,9 +44,9 @@ Currency AccountBalances::sum(const AccountCondition& condition) const {
     return total;
 }
 
-std::optional<QString> AccountNameOfNumber(const QString& kmcode) {
-    if (!gcnKaikei) return std::nullopt;
-    const auto row = gcnKaikei->queryOne(
+std::optional<QString> AccountNameOfNumber(const LedgerContext& ctx, const QString& kmcode) {
+    if (!ctx.cn) return std::nullopt;
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT K.KANNAME FROM T_KANJO K LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
                        " WHERE COALESCE(NULLIF(M.KMCODE, ''), K.KMCODE) = ? ORDER BY K.KOCODE LIMIT 1"),
         {kmcode});

@@ -1,5 +1,5 @@
 #pragma once
-// Year-to-date balances of the current company's accounts at one month, read
+// Year-to-date balances of the company's accounts at one month, read
 // once from the monthly totals and summed by account-number conditions.
 //
 // A condition's numbers are the chart template's numbers (MT_KANJO) of the
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 // Which accounts a statement line adds up: account numbers (KMCODE) in any of
@@ -56,9 +56,9 @@ struct AccountCondition {
 class AccountBalances {
 public:
     // The balances of every account with a row at the month ("yyyy/mm" or the
-    // opening pseudo-month "yyyy/00") for TheSession().cid(). nullopt on a database
-    // failure (no message).
-    static std::optional<AccountBalances> read(const QString& month);
+    // opening pseudo-month "yyyy/00") of the context's company. nullopt on a
+    // database failure (no message).
+    static std::optional<AccountBalances> read(const LedgerContext& ctx, const QString& month);
 
     // The sum of the balances of the accounts that meet the condition.
     Currency sum(const AccountCondition& condition) const;
@@ -82,4 +82,4 @@ private:
 // The name of the account whose template number (or, for an internal code
 // the template lacks, own number) is this, trimmed; empty when the chart has
 // no such account. nullopt on a database failure.
-std::optional<QString> AccountNameOfNumber(const QString& kmcode);
+std::optional<QString> AccountNameOfNumber(const LedgerContext& ctx, const QString& kmcode);

@@ -1,11 +1,8 @@
 #include "ledger/statements/kesansyo.h"
 
-#include "ledger/summation/sumguard.h"
-
 #include <QStringList>
 #include <map>
 
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/period.h"
@@ -13,9 +10,9 @@
 #include "ledger/core/rowwriters.h"
 #include "ledger/statements/accountbalances.h"
 #include "ledger/summation/msum.h"
+#include "ledger/summation/sumguard.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace N = chart::number;
 
@@ -23,10 +20,8 @@ namespace {
 
 using C = AccountCondition;
 
-void showAccessError(const QString& proc) {
-    platform::MsgBox::show(gstrSoftName,
-                           QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc),
-                           platform::MsgIcon::Warning);
+void showAccessError(const LedgerContext& ctx, const QString& proc) {
+    ctx.fail(QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc));
 }
 
 // The deduction's limits by the first calendar year of returns they apply
@@ -185,10 +180,10 @@ Currency sumOf(const std::array<Currency, 127>& a, int from, int to) {
 }
 
 // Fills a name slot with the chart's name of an account number.
-bool nameSlot(KesansyoRow& row, int slot, const QString& kmcode) {
-    const auto name = AccountNameOfNumber(kmcode);
+bool nameSlot(const LedgerContext& ctx, KesansyoRow& row, int slot, const QString& kmcode) {
+    const auto name = AccountNameOfNumber(ctx, kmcode);
     if (!name) {
-        showAccessError(QStringLiteral("get_kamokuName"));
+        showAccessError(ctx, QStringLiteral("get_kamokuName"));
         return false;
     }
     row.names[slot] = *name;
@@ -217,33 +212,36 @@ bool readPeriod(Period& p) {
 }
 
 // The steps both builds share: the period, the summation of the year.
-bool prepare(Period& period) {
-    if (!gcnKaikei || !readPeriod(period)) {
-        showAccessError(QStringLiteral("print_data"));
+bool prepare(const LedgerContext& ctx, Period& period) {
+    if (!ctx.cn || !readPeriod(period)) {
+        showAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
-    if (!msum_main(period.firstYM, period.closeYM, false)) {
-        platform::MsgBox::show(gstrSoftName, QStringLiteral("月次集計異常終了"));
+    if (!msum_main(ctx, period.firstYM, period.closeYM, false)) {
+        Outcome failed = Failure(QStringLiteral("月次集計異常終了"));
+        failed.icon = platform::MsgIcon::None;
+        ctx.tell(std::move(failed));
         return false;
     }
     return true;
 }
 
 // Writes the row and the header in one transaction.
-bool writeRow(const KesansyoRow& row, const QString& komoku6, const QString& komoku7 = QString()) {
+bool writeRow(const LedgerContext& ctx, const KesansyoRow& row, const QString& komoku6,
+              const QString& komoku7 = QString()) {
     // KOMOKU1..126 the amounts, KOMOKU127..156 the names, as the row numbers them.
     WriterRow values(WriteKesansyoTable);
     for (int i = 1; i <= 126; ++i) values.set(QStringLiteral("KOMOKU%1").arg(i), row.amounts[size_t(i)]);
     for (int i = 127; i <= 156; ++i) values.set(QStringLiteral("KOMOKU%1").arg(i), row.names[size_t(i)]);
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM P_KESANSYO"))) {
-        showAccessError(QStringLiteral("print_data"));
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started() || !ctx.cn->exec(QStringLiteral("DELETE FROM P_KESANSYO"))) {
+        showAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     if (!WriteRow(values, QStringLiteral("P_KESANSYO"))) return false;
     if (!WritePrintHeader(komoku6, komoku7)) return false;
     if (!tx.commit()) {
-        showAccessError(QStringLiteral("print_data"));
+        showAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     return true;
@@ -361,8 +359,8 @@ std::array<Currency, 44> TaxReturnProfitLines(const AccountBalances& b) {
 
 namespace kesansyo {
 
-bool ProfitAndLossRow(const AccountBalances& closing, const DeductionBoxes& boxes, DeductionCase which,
-                      KesansyoRow& row) {
+bool ProfitAndLossRow(const LedgerContext& ctx, const AccountBalances& closing, const DeductionBoxes& boxes,
+                      DeductionCase which, KesansyoRow& row) {
     row = KesansyoRow{};
     const auto lines = TaxReturnProfitLines(closing);
     for (int i = 1; i <= 43; ++i) row.amounts[i] = lines[i];
@@ -377,19 +375,20 @@ bool ProfitAndLossRow(const AccountBalances& closing, const DeductionBoxes& boxe
                                                  {135, N::kReserveTransfers},
                                                  {136, N::kRetirementProvision}};
     for (const auto& [slot, km] : names) {
-        if (!nameSlot(row, slot, QString::fromLatin1(km))) return false;
+        if (!nameSlot(ctx, row, slot, QString::fromLatin1(km))) return false;
     }
     return true;
 }
 
-bool BalanceSheetRow(const AccountBalances& opening, const AccountBalances& closing, KesansyoRow& row) {
+bool BalanceSheetRow(const LedgerContext& ctx, const AccountBalances& opening, const AccountBalances& closing,
+                     KesansyoRow& row) {
     row = KesansyoRow{};
     auto& a = row.amounts;
     const auto& lines = balanceSheetLines();
     for (const BsLine& l : lines) {
         if (l.withOpening) a[l.line] = opening.sum(l.condition);
         a[l.line + 50] = closing.sum(l.condition);
-        if (l.nameOf && !nameSlot(row, l.nameSlot, QString::fromLatin1(l.nameOf))) return false;
+        if (l.nameOf && !nameSlot(ctx, row, l.nameSlot, QString::fromLatin1(l.nameOf))) return false;
     }
     // The proprietor's drawings and contributions of the year: a balance the
     // accounts bring into the year belongs to the opening capital. The loss
@@ -438,7 +437,7 @@ bool BalanceSheetRow(const AccountBalances& opening, const AccountBalances& clos
                                                   {119, N::kResearch}};
     for (const auto& [slot, km] : single) {
         a[slot] = c(C::is(QString::fromLatin1(km)));
-        if (slot >= 112 && !nameSlot(row, slot + 36, QString::fromLatin1(km))) return false;
+        if (slot >= 112 && !nameSlot(ctx, row, slot + 36, QString::fromLatin1(km))) return false;
     }
     a[120] = c(
         C::between(N::kManufacturingOfficeSupplies, N::kManufacturingSlot677).orIn({N::kManufacturingMisc}));
@@ -460,63 +459,71 @@ static int returnYearOf(const QString& kimatu) {
 
 // Tells the user of the accounts whose amounts no line takes up, so that a
 // return without them is never printed unnoticed.
-static void reportUnplaced(const AccountBalances& opening, const AccountBalances& closing) {
+static void reportUnplaced(const LedgerContext& ctx, const AccountBalances& opening,
+                           const AccountBalances& closing) {
     const QStringList unplaced = UnplacedAccounts(opening, closing);
     if (unplaced.isEmpty()) return;
-    platform::MsgBox::show(gstrSoftName,
-                           QStringLiteral("次の勘定科目の金額は申告書のどの行にも入りません。"
-                                          "科目の番号と分類を確かめてください。\n\n") +
-                               unplaced.join(QLatin1Char('\n')),
-                           platform::MsgIcon::Warning);
+    ctx.fail(QStringLiteral("次の勘定科目の金額は申告書のどの行にも入りません。"
+                            "科目の番号と分類を確かめてください。\n\n") +
+             unplaced.join(QLatin1Char('\n')));
 }
 
-static bool buildKesanPS(DeductionBoxes& boxes, DeductionCase which);
+static bool buildKesanPS(const LedgerContext& ctx, DeductionBoxes& boxes, DeductionCase which);
 
-bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
-    return RefuseOverflow([&] { return buildKesanPS(boxes, which); });
+Result<DeductionBoxes> BuildKesanPS(const LedgerContext& ctx, const DeductionBoxes& typed,
+                                    DeductionCase which) {
+    return RefuseOverflow(ctx, [&] {
+        DeductionBoxes boxes = typed;
+        if (!buildKesanPS(ctx, boxes, which)) return ctx.failed<DeductionBoxes>();
+        return ctx.result(boxes);
+    });
 }
 
-static bool buildKesanPS(DeductionBoxes& boxes, DeductionCase which) {
+static bool buildKesanPS(const LedgerContext& ctx, DeductionBoxes& boxes, DeductionCase which) {
     Period period;
-    if (!prepare(period)) return false;
-    const auto opening = AccountBalances::read(period.openYM);
-    const auto closing = AccountBalances::read(period.closeYM);
+    if (!prepare(ctx, period)) return false;
+    const auto opening = AccountBalances::read(ctx, period.openYM);
+    const auto closing = AccountBalances::read(ctx, period.closeYM);
     if (!opening || !closing) {
-        showAccessError(QStringLiteral("search_table"));
+        showAccessError(ctx, QStringLiteral("search_table"));
         return false;
     }
-    reportUnplaced(*opening, *closing);
+    reportUnplaced(ctx, *opening, *closing);
     const Currency income = TaxReturnProfitLines(*closing)[43];
     const DeductionBoxes computed = BlueReturnDeduction(boxes.k1, income, which, returnYearOf(period.kimatu));
     KesansyoRow row;
-    if (!kesansyo::ProfitAndLossRow(*closing, computed, which, row)) return false;
-    if (!writeRow(row, PrintEraDate(todayText()), PrintEraDate(period.kisyu)))
-        return false;
+    if (!kesansyo::ProfitAndLossRow(ctx, *closing, computed, which, row)) return false;
+    if (!writeRow(ctx, row, PrintEraDate(todayText()), PrintEraDate(period.kisyu))) return false;
     boxes = computed;
     return true;
 }
 
-static bool buildKesanTS(DeductionBoxes& boxes, DeductionCase which);
+static bool buildKesanTS(const LedgerContext& ctx, DeductionBoxes& boxes, DeductionCase which);
 
-bool BuildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
-    return RefuseOverflow([&] { return buildKesanTS(boxes, which); });
+Result<DeductionBoxes> BuildKesanTS(const LedgerContext& ctx, const DeductionBoxes& typed,
+                                    DeductionCase which) {
+    return RefuseOverflow(ctx, [&] {
+        DeductionBoxes boxes = typed;
+        if (!buildKesanTS(ctx, boxes, which)) return ctx.failed<DeductionBoxes>();
+        return ctx.result(boxes);
+    });
 }
 
-static bool buildKesanTS(DeductionBoxes& boxes, DeductionCase which) {
+static bool buildKesanTS(const LedgerContext& ctx, DeductionBoxes& boxes, DeductionCase which) {
     Period period;
-    if (!prepare(period)) return false;
-    const auto opening = AccountBalances::read(period.openYM);
-    const auto closing = AccountBalances::read(period.closeYM);
+    if (!prepare(ctx, period)) return false;
+    const auto opening = AccountBalances::read(ctx, period.openYM);
+    const auto closing = AccountBalances::read(ctx, period.closeYM);
     if (!opening || !closing) {
-        showAccessError(QStringLiteral("set_hyouji_table"));
+        showAccessError(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
-    reportUnplaced(*opening, *closing);
+    reportUnplaced(ctx, *opening, *closing);
     KesansyoRow row;
-    if (!kesansyo::BalanceSheetRow(*opening, *closing, row)) return false;
+    if (!kesansyo::BalanceSheetRow(ctx, *opening, *closing, row)) return false;
     const DeductionBoxes computed =
         BlueReturnDeduction(boxes.k1, row.amounts[99], which, returnYearOf(period.kimatu));
-    if (!writeRow(row, PrintEraDate(period.kimatu))) return false;
+    if (!writeRow(ctx, row, PrintEraDate(period.kimatu))) return false;
     boxes = computed;
     return true;
 }

@@ -2,13 +2,13 @@
 // The builds of a sole proprietor's tax-return statements, without widgets:
 // the profit and loss statement (report R_PSKESAN1) and the balance sheet
 // with its manufacturing cost part (report R_TSKESAN), each over the whole
-// fiscal year of the current company.
+// fiscal year of the context's company.
 //
 // Both bring the monthly totals up to the closing month KIMATU, compute their
 // lines from the year-to-date balances of the accounts selected by account
 // number (KMCODE), and write the one row of P_KESANSYO (value n = slot n:
 // amounts 1-126, names of the free lines 127-156) and the header row of
-// T_PRINTKOMOKU in one transaction. A failed summation shows
+// T_PRINTKOMOKU in one transaction. A failed summation gives
 // "月次集計異常終了" after the summation's own message.
 //
 // The blue-return special deduction: the user types the real-estate income
@@ -24,6 +24,8 @@
 #include <array>
 #include <vector>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "platform/currency.h"
 
 class AccountBalances;
@@ -97,30 +99,35 @@ struct KesansyoRow {
 
 // The profit and loss statement of the year into P_KESANSYO: lines 1-45 in
 // slots 1-45, the names of the free lines in 127-136; header item 6 today's
-// date and item 7 the fiscal start, as era dates. boxes.k1 is the typed
-// real-estate income; on success every box holds what the screen shows.
-// False after a message.
-bool BuildKesanPS(DeductionBoxes& boxes, DeductionCase which);
+// date and item 7 the fiscal start, as era dates. typed.k1 is the typed
+// real-estate income; the value is every box as the screen shows it. The
+// accounts no line takes up come first as a warning (UnplacedAccounts); a
+// failure's message follows them.
+Result<DeductionBoxes> BuildKesanPS(const LedgerContext& ctx, const DeductionBoxes& typed,
+                                    DeductionCase which);
 
 // The balance sheet of the year into P_KESANSYO: the opening column in slots
 // 1-50, the closing column in 51-100, the manufacturing cost lines in
 // 101-126, the names of the free lines in 127-155; header item 6 the closing
 // date as an era date. The boxes as for BuildKesanPS (shown only).
-bool BuildKesanTS(DeductionBoxes& boxes, DeductionCase which);
+Result<DeductionBoxes> BuildKesanTS(const LedgerContext& ctx, const DeductionBoxes& typed,
+                                    DeductionCase which);
 
 // The computations of the two builds, callable on their own (tests).
 namespace kesansyo {
 
 // The row of the profit and loss statement from the balances at the closing
-// month; the names are looked up in the chart. False after a message.
-bool ProfitAndLossRow(const AccountBalances& closing, const DeductionBoxes& boxes, DeductionCase which,
-                      KesansyoRow& row);
+// month; the names are looked up in the chart. False after telling ctx a
+// message.
+bool ProfitAndLossRow(const LedgerContext& ctx, const AccountBalances& closing, const DeductionBoxes& boxes,
+                      DeductionCase which, KesansyoRow& row);
 
 // The row of the balance sheet from the balances at the opening pseudo-month
 // and at the closing month. The proprietor's drawings (line 24) and
 // contributions (line 47) are the year's own, each with the loss or the gain
 // on selling fixed assets, which the income of line 49 leaves out; so both
 // columns balance. False after a message.
-bool BalanceSheetRow(const AccountBalances& opening, const AccountBalances& closing, KesansyoRow& row);
+bool BalanceSheetRow(const LedgerContext& ctx, const AccountBalances& opening, const AccountBalances& closing,
+                     KesansyoRow& row);
 
 }  // namespace kesansyo

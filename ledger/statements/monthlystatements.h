@@ -24,6 +24,9 @@
 
 #include <QString>
 
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
+
 // The month a statement is built for.
 struct StatementMonth {
     QString firstYM;   // first month of the fiscal year, "yyyy/mm"
@@ -36,22 +39,22 @@ struct StatementMonth {
 // the layout lines, the total lines 180 to 353 with the roll-up, the netted
 // totals, without the manufacturing lines 195 to 244, the subtotals 202 and
 // 258 and the posting lines whose four amounts are all zero. Header item 6 is
-// the month's label followed by "度". True: the rows are ready for R_PS.
-// False after a message (the summation's own, "該当データがありません。", or
+// the month's label followed by "度". Done: the rows are ready for R_PS.
+// Failed with its message (the summation's own, "該当データがありません。", or
 // "データアクセス中にエラーが発生しました(<step>)。").
-bool BuildSonekiKeisan(const StatementMonth& month);
+Result<Done> BuildSonekiKeisan(const LedgerContext& ctx, const StatementMonth& month);
 
 // The balance sheet at the end of the month: posting lines 004 to 176, the
 // unappropriated profit 353 and the profit of the period 348 (named
 // "(うち" + name + ")") placed on page 2 at 1480 in place of the profit
 // brought forward 171, which is removed; the layout lines; the total lines 004
 // to 176, with 348 added into 174, 175 and 176. No line is removed for being
-// zero. A failed summation is followed by "月次集計異常終了". True: the rows are
+// zero. A failed summation is followed by "月次集計異常終了". Done: the rows are
 // ready for R_TS.
-bool BuildTaisyakuTaisyo(const StatementMonth& month);
+Result<Done> BuildTaisyakuTaisyo(const LedgerContext& ctx, const StatementMonth& month);
 
 // The steps of the two builds, callable on their own (tests). They work on
-// the current company TheSession().cid() and the month chosenYM and show their own
+// the context's company and the month chosenYM and tell the context their
 // messages before they return false. Within the two builds a query without
 // rows is no refusal: the build refuses ("該当データがありません。") only a month
 // for which none of its queries read a row.
@@ -61,14 +64,14 @@ namespace sonekikeisan {
 // and toCode (as text) and class SYORIKBN = kind to table; a total line
 // (kind "1") is named "【" + name + "】". No row at all: true for the profit
 // brought forward (fromCode "171"), otherwise "該当データがありません。" and false.
-bool set_data_to_query1(const QString& table, const QString& fromCode, const QString& toCode,
-                        const QString& kind, const QString& chosenYM);
+bool set_data_to_query1(const LedgerContext& ctx, const QString& table, const QString& fromCode,
+                        const QString& toCode, const QString& kind, const QString& chosenYM);
 // Appends the statement's layout lines (codes without a chart row are skipped).
-bool set_data_to_query2();
+bool set_data_to_query2(const LedgerContext& ctx);
 // Nets the month's debit and credit of the totals 192, 245, 260, 261, 311,
 // 330, 346, 348 and 353 to one side: with a = |debit| and b = |credit|, the
 // line shows debit a - b when a >= b, otherwise credit b - a.
-bool update_data();
+bool update_data(const LedgerContext& ctx);
 
 }  // namespace sonekikeisan
 
@@ -77,8 +80,8 @@ namespace taisyakutaisyo {
 // As on the profit and loss statement, with the balance sheet's names (a total
 // line is bracketed unless it is 348 or 353; the row read for 348 becomes
 // "(うち" + name + ")"); no row at all is always "該当データがありません。".
-bool set_data_to_query1(const QString& table, const QString& fromCode, const QString& toCode,
-                        const QString& kind, const QString& chosenYM);
-bool set_data_to_query2();
+bool set_data_to_query1(const LedgerContext& ctx, const QString& table, const QString& fromCode,
+                        const QString& toCode, const QString& kind, const QString& chosenYM);
+bool set_data_to_query2(const LedgerContext& ctx);
 
 }  // namespace taisyakutaisyo

@@ -1,13 +1,9 @@
-#include "kernel/session.h"
 #include "ledger/statements/seizogenka.h"
-
-#include "ledger/summation/sumguard.h"
 
 #include <QStringList>
 #include <vector>
 
 #include "kernel/dates.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/period.h"
@@ -15,15 +11,13 @@
 #include "ledger/core/rowwriters.h"
 #include "ledger/statements/accountbalances.h"
 #include "ledger/summation/msum.h"
+#include "ledger/summation/sumguard.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
 
-void showSeizoAccessError(const QString& proc) {
-    platform::MsgBox::show(gstrSoftName,
-                           QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc),
-                           platform::MsgIcon::Warning);
+void showSeizoAccessError(const LedgerContext& ctx, const QString& proc) {
+    ctx.fail(QStringLiteral("データアクセス中にエラーが発生しました(%1)。").arg(proc));
 }
 
 const QString kSubtotalCode = QString::fromLatin1(chart::kMaterialsSubtotal);
@@ -49,10 +43,11 @@ struct SectionAccount {
 
 namespace seizogenka {
 
-bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int id, const QString& chosenYM) {
+bool set_hyouji_table(const LedgerContext& ctx, const QStringList& totalCodes, const QString& title, int id,
+                      const QString& chosenYM) {
     const QString proc = QStringLiteral("set_hyouji_table");
-    if (!gcnKaikei || totalCodes.isEmpty()) {
-        showSeizoAccessError(proc);
+    if (!ctx.cn || totalCodes.isEmpty()) {
+        showSeizoAccessError(ctx, proc);
         return false;
     }
     // The report groups of the section's total accounts: the first two count,
@@ -64,11 +59,11 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
         codeParams << c;
     }
     const QString inCodes = marks.join(QLatin1Char(','));
-    const auto groupRows = gcnKaikei->query(
+    const auto groupRows = ctx.cn->query(
         QStringLiteral("SELECT PCODE2 FROM T_KANJO WHERE KOCODE IN (%1) ORDER BY KOCODE").arg(inCodes),
         codeParams);
     if (!groupRows || groupRows->size() > 3) {
-        showSeizoAccessError(proc);
+        showSeizoAccessError(ctx, proc);
         return false;
     }
     QStringList groups{QStringLiteral("dummy"), QStringLiteral("dummy")};
@@ -76,9 +71,9 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
 
     // Every account of the two groups except the section's own totals, with
     // its balance at the month when it has a row then.
-    QVariantList params{chosenYM, TheSession().cid(), groups[0], groups[1]};
+    QVariantList params{chosenYM, ctx.cid, groups[0], groups[1]};
     params += codeParams;
-    const auto rows = gcnKaikei->query(
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT K.KOCODE, K.KANNAME, K.TAIKBN, T.KANKOCODE IS NOT NULL AS HASROW,"
                        " COALESCE(T.KRRUI, 0) AS KRRUI, COALESCE(T.KSRUI, 0) AS KSRUI"
                        " FROM T_KANJO K LEFT JOIN T_TUKIKAN T"
@@ -88,7 +83,7 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
             .arg(inCodes),
         params);
     if (!rows) {
-        showSeizoAccessError(proc);
+        showSeizoAccessError(ctx, proc);
         return false;
     }
     std::vector<SectionAccount> accounts;
@@ -152,19 +147,20 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
     if (id == 10) {
         total = subtotal;
     } else {
-        const auto sum = gcnKaikei->scalar(
-            QStringLiteral("SELECT COALESCE(SUM(KIN1), 0) FROM P_TUKISYUSI WHERE PRTIDNO > ? AND PRTIDNO < ?"),
+        const auto sum = ctx.cn->scalar(
+            QStringLiteral(
+                "SELECT COALESCE(SUM(KIN1), 0) FROM P_TUKISYUSI WHERE PRTIDNO > ? AND PRTIDNO < ?"),
             {section, next});
         if (!sum) {
-            showSeizoAccessError(proc);
+            showSeizoAccessError(ctx, proc);
             return false;
         }
         total = Currency::fromVariant(*sum);
     }
     if (id == 30) {
-        const auto balances = AccountBalances::read(chosenYM);
+        const auto balances = AccountBalances::read(ctx, chosenYM);
         if (!balances) {
-            showSeizoAccessError(QStringLiteral("search_table"));
+            showSeizoAccessError(ctx, QStringLiteral("search_table"));
             return false;
         }
         wipOpening =
@@ -172,11 +168,11 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
         wipClosing =
             balances->sum(AccountCondition::is(QString::fromLatin1(chart::number::kClosingWorkInProcess)));
     }
-    if (!gcnKaikei->exec(QStringLiteral("UPDATE P_TUKISYUSI SET KIN2 = ?, KIN3 = ?, KIN4 = ?, KIN5 = ?"
-                                        " WHERE PRTIDNO = ?"),
-                         {QVariant::fromValue(total), QVariant::fromValue(Currency::fromYen(1)), QVariant::fromValue(wipOpening),
-                          QVariant::fromValue(wipClosing), lastWritten})) {
-        showSeizoAccessError(proc);
+    if (!ctx.cn->exec(QStringLiteral("UPDATE P_TUKISYUSI SET KIN2 = ?, KIN3 = ?, KIN4 = ?, KIN5 = ?"
+                                     " WHERE PRTIDNO = ?"),
+                      {QVariant::fromValue(total), QVariant::fromValue(Currency::fromYen(1)),
+                       QVariant::fromValue(wipOpening), QVariant::fromValue(wipClosing), lastWritten})) {
+        showSeizoAccessError(ctx, proc);
         return false;
     }
     return true;
@@ -184,54 +180,53 @@ bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int i
 
 }  // namespace seizogenka
 
-static bool buildSeizoGenka(const StatementMonth& month);
+static bool buildSeizoGenka(const LedgerContext& ctx, const StatementMonth& month);
 
-bool BuildSeizoGenka(const StatementMonth& month) {
-    return RefuseOverflow([&] { return buildSeizoGenka(month); });
+Result<Done> BuildSeizoGenka(const LedgerContext& ctx, const StatementMonth& month) {
+    return RefuseOverflow(ctx, [&] { return buildSeizoGenka(ctx, month) ? ctx.done() : ctx.failed(); });
 }
 
-static bool buildSeizoGenka(const StatementMonth& month) {
-    if (!gcnKaikei) {
-        showSeizoAccessError(QStringLiteral("print_data"));
+static bool buildSeizoGenka(const LedgerContext& ctx, const StatementMonth& month) {
+    if (!ctx.cn) {
+        showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     const PeriodRead period = CurrentPeriod();
     if (!period.period) {
-        showSeizoAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     const QString fiscalStart = period.period->kisyu;
-    // The summation shows its own message when it fails.
-    if (!msum_main(month.firstYM, month.chosenYM, false)) return false;
+    // The summation tells its own message when it fails.
+    if (!msum_main(ctx, month.firstYM, month.chosenYM, false)) return false;
 
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started() || !gcnKaikei->exec(QStringLiteral("DELETE FROM P_TUKISYUSI"))) {
-        showSeizoAccessError(QStringLiteral("print_data"));
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started() || !ctx.cn->exec(QStringLiteral("DELETE FROM P_TUKISYUSI"))) {
+        showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     using seizogenka::set_hyouji_table;
     using namespace chart;
-    if (!set_hyouji_table({kMaterialsCost}, QStringLiteral("Ⅰ 材    料    費"), 10, month.chosenYM) ||
-        !set_hyouji_table({kLabourCost}, QStringLiteral("Ⅱ 労    務    費"), 20, month.chosenYM) ||
-        !set_hyouji_table({kManufacturingOverhead, kOutsideWorkTotal}, QStringLiteral("Ⅲ 経          費"), 30,
-                          month.chosenYM))
+    if (!set_hyouji_table(ctx, {kMaterialsCost}, QStringLiteral("Ⅰ 材    料    費"), 10, month.chosenYM) ||
+        !set_hyouji_table(ctx, {kLabourCost}, QStringLiteral("Ⅱ 労    務    費"), 20, month.chosenYM) ||
+        !set_hyouji_table(ctx, {kManufacturingOverhead, kOutsideWorkTotal},
+                          QStringLiteral("Ⅲ 経          費"), 30, month.chosenYM))
         return false;
-    const auto lines = gcnKaikei->scalar(
+    const auto lines = ctx.cn->scalar(
         QStringLiteral("SELECT COUNT(*) FROM P_TUKISYUSI WHERE PRTIDNO NOT IN ('10', '20', '30')"));
     if (!lines) {
-        showSeizoAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     if (lines->toLongLong() == 0) {
-        platform::MsgBox::show(gstrSoftName, QStringLiteral("該当データがありません。"),
-                               platform::MsgIcon::Warning);
+        ctx.fail(QStringLiteral("該当データがありません。"));
         return false;
     }
     if (!WritePrintHeader(PrintEraDate(fiscalStart),
                           PrintEraDate(lastDayOf(month.chosenYM))))
         return false;
     if (!tx.commit()) {
-        showSeizoAccessError(QStringLiteral("print_data"));
+        showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
     return true;

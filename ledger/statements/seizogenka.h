@@ -31,14 +31,15 @@
 #include "ledger/statements/monthlystatements.h"
 
 // Builds the report for the month. fiscalStart is KISYU ("yyyy/mm/dd") of
-// WK_COMPANY. True: the rows are ready for R_SEIZOGENKA. False after a message
-// (the summation's own, "該当データがありません。", or
+// WK_COMPANY. Done: the rows are ready for R_SEIZOGENKA. Failed with its
+// message (the summation's own, "該当データがありません。", or
 // "データアクセス中にエラーが発生しました(<step>)。").
-bool BuildSeizoGenka(const StatementMonth& month);
+Result<Done> BuildSeizoGenka(const LedgerContext& ctx, const StatementMonth& month);
 
 namespace seizogenka {
 
 // Writes one section (head, account lines, total) into P_TUKISYUSI.
-bool set_hyouji_table(const QStringList& totalCodes, const QString& title, int id, const QString& chosenYM);
+bool set_hyouji_table(const LedgerContext& ctx, const QStringList& totalCodes, const QString& title, int id,
+                      const QString& chosenYM);
 
 }  // namespace seizogenka

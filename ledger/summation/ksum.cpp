@@ -1,13 +1,10 @@
-#include "kernel/session.h"
 #include "ledger/summation/ksum.h"
 
 #include <vector>
 
-#include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/rowwriters.h"
 #include "ledger/summation/sumguard.h"
-#include "platform/msgbox.h"
 
 namespace {
 
@@ -15,12 +12,10 @@ const QString kMeisai = QStringLiteral("T_TOTAL_MEISAI");
 const QString kTotal1 = QStringLiteral("T_TOTAL1");
 const QString kDummy = QStringLiteral("Dummy");
 
-void showStepError(const QString& proc) {
+void showStepError(const LedgerContext& ctx, const QString& proc) {
     // A sum past what an amount holds ends the roll-up with its own message.
-    if (gcnKaikei) ThrowIfSumOverflow(*gcnKaikei);
-    platform::MsgBox::show(gstrSoftName,
-                           QStringLiteral("マスタのアクセス中にエラーが発生した(%1)。").arg(proc),
-                           platform::MsgIcon::Warning);
+    if (ctx.cn) ThrowIfSumOverflow(*ctx.cn);
+    ctx.fail(QStringLiteral("マスタのアクセス中にエラーが発生した(%1)。").arg(proc));
 }
 
 bool isWorkTable(const QString& table) {
@@ -69,9 +64,9 @@ Found targetRowExists(platform::Connection& cn, const QString& table, const QStr
 // its own message.
 enum class Created { Yes, WriterFailed, ReadFailed };
 
-Created createTargetRow(platform::Connection& cn, const QString& table, const QString& code,
+Created createTargetRow(const LedgerContext& ctx, const QString& table, const QString& code,
                         bool bracketed = false) {
-    const auto chart = cn.queryOne(
+    const auto chart = ctx.cn->queryOne(
         QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, SYORIKBN, TAIKBN, PCODE1, PCODE2, PCODE3, KAIPAGE"
                        " FROM T_KANJO WHERE KOCODE = ?"),
         {code});
@@ -79,7 +74,7 @@ Created createTargetRow(platform::Connection& cn, const QString& table, const QS
     // An account the chart lacks leaves the row empty, which the writer refuses.
     WriterRow values(WriteTotalMeisaiTable);
     if (chart->size() > 0) {
-        values.set("CID", TheSession().cid())
+        values.set("CID", ctx.cid)
             .set("KOCODE", chart->text("KOCODE"))
             .set("KMCODE", chart->text("KMCODE"))
             .set("PCODE1", chart->text("PCODE1"))
@@ -214,43 +209,43 @@ const std::vector<Step>& chain() {
 
 constexpr int kStepsOfEveryStatement = 9;
 
-bool runStep(const Step& s) {
-    return ksum_sonekikesansyo(QString::fromLatin1(s.target), QString::fromLatin1(s.source),
+bool runStep(const LedgerContext& ctx, const Step& s) {
+    return ksum_sonekikesansyo(ctx, QString::fromLatin1(s.target), QString::fromLatin1(s.source),
                                QString::fromLatin1(s.code), s.plusIsRange, s.plus, s.minusIsRange, s.minus,
                                s.add);
 }
 
 }  // namespace
 
-bool ksum_sonekikesansyo(const QString& targetTable, const QString& sourceTable, const QString& targetCode,
-                         bool plusIsRange, const QStringList& plus, bool minusIsRange,
-                         const QStringList& minus, bool add) {
+bool ksum_sonekikesansyo(const LedgerContext& ctx, const QString& targetTable, const QString& sourceTable,
+                         const QString& targetCode, bool plusIsRange, const QStringList& plus,
+                         bool minusIsRange, const QStringList& minus, bool add) {
     const QString proc = QStringLiteral("ksum_sonekikesansyo");
-    if (!gcnKaikei || !isWorkTable(targetTable) || !isWorkTable(sourceTable)) {
-        showStepError(proc);
+    if (!ctx.cn || !isWorkTable(targetTable) || !isWorkTable(sourceTable)) {
+        showStepError(ctx, proc);
         return false;
     }
-    platform::Connection& cn = *gcnKaikei;
+    platform::Connection& cn = *ctx.cn;
     platform::Transaction tx(cn);
     if (!tx.started()) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
 
     switch (targetRowExists(cn, targetTable, targetCode)) {
         case Found::Failed:
-            showStepError(proc);
+            showStepError(ctx, proc);
             return false;
         case Found::Yes:
             break;
         case Found::No:
-            switch (createTargetRow(cn, targetTable, targetCode)) {
+            switch (createTargetRow(ctx, targetTable, targetCode)) {
                 case Created::Yes:
                     break;
                 case Created::WriterFailed:
                     return false;  // the writer has shown its message
                 case Created::ReadFailed:
-                    showStepError(proc);
+                    showStepError(ctx, proc);
                     return false;
             }
             break;
@@ -273,28 +268,28 @@ bool ksum_sonekikesansyo(const QString& targetTable, const QString& sourceTable,
             .arg(targetTable, assign("MAEKURI", "p.M - m.M"), assign("KRTOTAL", "p.KR - m.KR"),
                  assign("KSTOTAL", "p.KS - m.KS"), assign("ZAN", "p.Z - m.Z"), p, m);
     if (!cn.exec(sql, params)) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
     if (sourceTable == kMeisai && targetCode == QLatin1String(chart::kUnappropriatedProfit) &&
         !setSidesOf353(cn)) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
     if (!tx.commit()) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
     return true;
 }
 
-bool ksum_taisyakutaisyohyo() {
+bool ksum_taisyakutaisyohyo(const LedgerContext& ctx) {
     const QString proc = QStringLiteral("ksum_taisyakutaisyohyo");
-    if (!gcnKaikei) {
-        showStepError(proc);
+    if (!ctx.cn) {
+        showStepError(ctx, proc);
         return false;
     }
-    platform::Connection& cn = *gcnKaikei;
+    platform::Connection& cn = *ctx.cn;
     // Without the profit rows (a month before the year's first line, a year
     // of opening balances only) there is no profit to carry into the totals;
     // the totals are made all the same.
@@ -302,13 +297,13 @@ bool ksum_taisyakutaisyohyo() {
         cn.scalar(QStringLiteral("SELECT COUNT(*) FROM T_TOTAL_MEISAI WHERE KOCODE IN (?, ?)"),
                   {QString::fromLatin1(chart::kNetProfit), QString::fromLatin1(chart::kSundry)});
     if (!found) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
     const bool profitRows = found->toLongLong() > 0;
     platform::Transaction tx(cn);
     if (!tx.started()) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
     // A month without liabilities or capital has no rows for these totals in
@@ -320,17 +315,17 @@ bool ksum_taisyakutaisyohyo() {
         const QString target = QString::fromLatin1(code);
         const Found exists = targetRowExists(cn, kTotal1, target);
         if (exists == Found::Failed) {
-            showStepError(proc);
+            showStepError(ctx, proc);
             return false;
         }
         if (exists == Found::No) {
-            switch (createTargetRow(cn, kTotal1, target, true)) {
+            switch (createTargetRow(ctx, kTotal1, target, true)) {
                 case Created::Yes:
                     break;
                 case Created::WriterFailed:
                     return false;  // the writer has shown its message
                 case Created::ReadFailed:
-                    showStepError(proc);
+                    showStepError(ctx, proc);
                     return false;
             }
         }
@@ -346,31 +341,31 @@ bool ksum_taisyakutaisyohyo() {
          QString::fromLatin1(chart::kRetainedEarningsTotal), QString::fromLatin1(chart::kCapitalTotal),
          QString::fromLatin1(chart::kLiabilitiesAndCapitalTotal)});
     if (!ok || !tx.commit()) {
-        showStepError(proc);
+        showStepError(ctx, proc);
         return false;
     }
     return true;
 }
 
-bool ksum_syukei(const QString& statementName) {
-    if (statementName == QStringLiteral("貸借対照表")) return ksum_taisyakutaisyohyo();
-    if (!gcnKaikei) {
-        showStepError(QStringLiteral("ksum_sonekikesansyo"));
+bool ksum_syukei(const LedgerContext& ctx, const QString& statementName) {
+    if (statementName == QStringLiteral("貸借対照表")) return ksum_taisyakutaisyohyo(ctx);
+    if (!ctx.cn) {
+        showStepError(ctx, QStringLiteral("ksum_sonekikesansyo"));
         return false;
     }
-    platform::Transaction tx(*gcnKaikei);
+    platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
-        showStepError(QStringLiteral("ksum_sonekikesansyo"));
+        showStepError(ctx, QStringLiteral("ksum_sonekikesansyo"));
         return false;
     }
     const bool full = statementName == QStringLiteral("損益計算書");
     const std::vector<Step>& steps = chain();
     const size_t count = full ? steps.size() : kStepsOfEveryStatement;
     for (size_t i = 0; i < count; ++i) {
-        if (!runStep(steps[i])) return false;  // rolled back with tx
+        if (!runStep(ctx, steps[i])) return false;  // rolled back with tx
     }
     if (!tx.commit()) {
-        showStepError(QStringLiteral("ksum_sonekikesansyo"));
+        showStepError(ctx, QStringLiteral("ksum_sonekikesansyo"));
         return false;
     }
     return true;

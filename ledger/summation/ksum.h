@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ledger/core/context.h"
+
 // Runs the roll-up of one statement:
 //   "貸借対照表" (balance sheet): adds rows 348 and 999 of T_TOTAL_MEISAI to the
 //       totals 174, 175 and 176 of T_TOTAL1 (ksum_taisyakutaisyohyo);
@@ -25,8 +27,8 @@
 //       balance, ZAN - MAEKURI: a growth on the credit side, a fall on the
 //       debit side);
 //   any other name: steps 1 to 9 (the manufacturing and sales subtotals).
-// Returns false at the first failing step, after its message.
-bool ksum_syukei(const QString& statementName);
+// Returns false at the first failing step, after telling ctx its message.
+bool ksum_syukei(const LedgerContext& ctx, const QString& statementName);
 
 // One step. targetTable and sourceTable are "T_TOTAL_MEISAI" or "T_TOTAL1".
 // A list is not used when it is empty or its first entry is "Dummy". A list read
@@ -35,10 +37,10 @@ bool ksum_syukei(const QString& statementName);
 // add = true adds to them. A target row that is missing is first created from
 // the chart (T_KANJO) with zero amounts; an account missing from the chart fails
 // with the row writer's message.
-// Failures show "マスタのアクセス中にエラーが発生した(ksum_sonekikesansyo)。".
-bool ksum_sonekikesansyo(const QString& targetTable, const QString& sourceTable, const QString& targetCode,
-                         bool plusIsRange, const QStringList& plus, bool minusIsRange,
-                         const QStringList& minus, bool add);
+// Failures tell "マスタのアクセス中にエラーが発生した(ksum_sonekikesansyo)。".
+bool ksum_sonekikesansyo(const LedgerContext& ctx, const QString& targetTable, const QString& sourceTable,
+                         const QString& targetCode, bool plusIsRange, const QStringList& plus,
+                         bool minusIsRange, const QStringList& minus, bool add);
 
 // The balance sheet's step. The totals 174, 175 and 176 that T_TOTAL1 lacks
 // (a month without liabilities or capital) are first created from the chart
@@ -46,4 +48,4 @@ bool ksum_sonekikesansyo(const QString& targetTable, const QString& sourceTable,
 // 348 and 999 are added to each.
 // Without a row 348 or 999 in T_TOTAL_MEISAI there is nothing to add and it
 // fails with "マスタのアクセス中にエラーが発生した(ksum_taisyakutaisyohyo)。".
-bool ksum_taisyakutaisyohyo();
+bool ksum_taisyakutaisyohyo(const LedgerContext& ctx);

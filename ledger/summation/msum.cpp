@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/summation/msum.h"
 
 #include <QDate>
@@ -8,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/summation/sumguard.h"
@@ -24,7 +22,6 @@
 
 namespace {
 
-using platform::MsgBox;
 using platform::MsgIcon;
 using platform::Params;
 
@@ -32,28 +29,26 @@ const QString kMainFailed = QStringLiteral("月次集計異常終了");
 
 // ---- Small helpers
 
-platform::Connection& db() {
-    return *gcnKaikei;
-}
-
-void warn(const QString& text) {
+void tellFailure(const LedgerContext& ctx, const QString& text) {
     // A sum past what an amount holds ends the build with its own message.
-    if (gcnKaikei) ThrowIfSumOverflow(*gcnKaikei);
-    MsgBox::show(gstrSoftName, text, MsgIcon::Warning);
+    if (ctx.cn) ThrowIfSumOverflow(*ctx.cn);
+    ctx.fail(text);
 }
 
 // "<table>テーブルのアクセス中にエラーが発生しました(<proc>)。"
-void warnTable(const QString& table, const QString& proc) {
-    warn(QStringLiteral("%1テーブルのアクセス中にエラーが発生しました(%2)。").arg(table, proc));
+void warnTable(const LedgerContext& ctx, const QString& table, const QString& proc) {
+    tellFailure(ctx, QStringLiteral("%1テーブルのアクセス中にエラーが発生しました(%2)。").arg(table, proc));
 }
 
-void failMain() {
-    if (gcnKaikei) ThrowIfSumOverflow(*gcnKaikei);
-    MsgBox::show(gstrSoftName, kMainFailed, MsgIcon::None);
+void failMain(const LedgerContext& ctx) {
+    if (ctx.cn) ThrowIfSumOverflow(*ctx.cn);
+    Outcome failed = Failure(kMainFailed);
+    failed.icon = MsgIcon::None;
+    ctx.tell(std::move(failed));
 }
 
-bool run(const QString& sql, const Params& params) {
-    return db().exec(sql, params);
+bool run(const LedgerContext& ctx, const QString& sql, const Params& params) {
+    return ctx.cn->exec(sql, params);
 }
 
 bool isMonth(const QString& ym) {
@@ -97,12 +92,14 @@ QStringList listedMonths(const QStringList& list) {
 
 // ---- Rebuilding months
 
-bool deleteMonthRows(const QString& cid, const QStringList& months) {
-    Params params{cid};
+bool deleteMonthRows(const LedgerContext& ctx, const QStringList& months) {
+    Params params{ctx.cid};
     for (const QString& m : months) params << m;
     const QString in = numberedParams(2, int(months.size()));
-    return run(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1 AND DATEYM IN (%1)").arg(in), params) &&
-           run(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?1 AND DATEYM IN (%1)").arg(in), params);
+    return run(ctx, QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1 AND DATEYM IN (%1)").arg(in),
+               params) &&
+           run(ctx, QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?1 AND DATEYM IN (%1)").arg(in),
+               params);
 }
 
 // The opening rows of month O (its rows were deleted just before): posting
@@ -110,52 +107,57 @@ bool deleteMonthRows(const QString& cid, const QStringList& months) {
 // side; every sub-account of the company carries its own; the total accounts
 // are rolled up; accounts and sub-accounts that have rows elsewhere get a zero
 // opening row.
-bool msum_new_tukidata(const QString& cid, const QString& O) {
+bool msum_new_tukidata(const LedgerContext& ctx, const QString& O) {
     const QString side = QStringLiteral(
         "CASE WHEN %1 = '0' THEN %2 ELSE 0 END AS D, CASE WHEN %1 = '0' THEN 0 ELSE %2 END AS C");
-    auto failed = [] {
-        warn(QStringLiteral("データベースのアクセス中にエラーが発生しました(msum_new_tukidata)。"));
+    auto failed = [&ctx] {
+        tellFailure(ctx,
+                    QStringLiteral("データベースのアクセス中にエラーが発生しました(msum_new_tukidata)。"));
         return false;
     };
     if (!run(
+            ctx,
             QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                            " SELECT ?1, KOCODE, ?2, D, C, D, C FROM (SELECT KOCODE, %1 FROM T_KANJO"
                            " WHERE SIYOU = 'Y' AND ((KOCODE < %2 AND SYORIKBN = '0' AND KISYUZAN <> 0)"
                            " OR KOCODE = %3))")
                 .arg(side.arg(QStringLiteral("TAIKBN"), QStringLiteral("KISYUZAN")),
                      chart::sqlCode(chart::kBalanceSheetBound), chart::sqlCode(chart::kUnappropriatedProfit)),
-            {cid, O}))
+            {ctx.cid, O}))
         return failed();
-    if (!run(QStringLiteral(
+    if (!run(ctx,
+             QStringLiteral(
                  "INSERT INTO T_TUKIHOJO (CID, KANKOCODE, HOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                  " SELECT ?1, KANKOCODE, HOKOCODE, ?2, D, C, D, C FROM (SELECT H.KANKOCODE, H.HOKOCODE, %1"
                  " FROM T_HOJOKAMOKU H JOIN T_KANJO K ON H.KANKOCODE = K.KOCODE WHERE H.CID = ?1)")
                  .arg(side.arg(QStringLiteral("K.TAIKBN"), QStringLiteral("H.KISYUZAN"))),
-             {cid, O}))
+             {ctx.cid, O}))
         return failed();
-    if (!msum_syukei(cid, O, O)) return false;  // its message was shown
-    if (!run(QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
+    if (!msum_syukei(ctx, O, O)) return false;  // its message was shown
+    if (!run(ctx,
+             QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                             " SELECT DISTINCT ?1, T.KANKOCODE, ?2, 0, 0, 0, 0 FROM T_KANJO K"
                             " JOIN T_TUKIKAN T ON K.KOCODE = T.KANKOCODE WHERE T.CID = ?1 AND K.SIYOU = 'Y'"
                             " AND K.SYORIKBN = '0' AND K.KISYUZAN = 0 ON CONFLICT DO NOTHING"),
-             {cid, O}))
+             {ctx.cid, O}))
         return failed();
-    if (!run(QStringLiteral(
+    if (!run(ctx,
+             QStringLiteral(
                  "INSERT INTO T_TUKIHOJO (CID, KANKOCODE, HOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                  " SELECT ?1, KANKOCODE, HOCODE, ?2, 0, 0, 0, 0 FROM T_TUKIHOJO WHERE CID = ?1"
                  " GROUP BY KANKOCODE, HOCODE ON CONFLICT DO NOTHING"),
-             {cid, O}))
+             {ctx.cid, O}))
         return failed();
     return true;
 }
 
 // True when months (journal months, ascending) are every journal month of
 // the company's month status from the first of them on.
-std::optional<bool> monthsRunToTheEnd(const QString& cid, const QStringList& months) {
+std::optional<bool> monthsRunToTheEnd(const LedgerContext& ctx, const QStringList& months) {
     const auto count =
-        db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = ?1 AND DATEYM >= ?2"
-                                   " AND substr(DATEYM, 6, 2) <> '00'"),
-                    {cid, months.first()});
+        ctx.cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_TUKISIME WHERE CID = ?1 AND DATEYM >= ?2"
+                                      " AND substr(DATEYM, 6, 2) <> '00'"),
+                       {ctx.cid, months.first()});
     if (!count) return std::nullopt;
     return count->toLongLong() == months.size();
 }
@@ -175,15 +177,16 @@ std::optional<bool> monthsRunToTheEnd(const QString& cid, const QStringList& mon
 // One connection reads every month: further connections on threads of their
 // own were measured no faster in wall time and cost up to twice the processor
 // time.
-bool collectSides(const QString& cid, const QStringList& months) {
-    if (!run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS MSUM_SIDES"
+bool collectSides(const LedgerContext& ctx, const QStringList& months) {
+    if (!run(ctx,
+             QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS MSUM_SIDES"
                             " (DATEYM TEXT, KOCODE TEXT, HOCODE TEXT, KR INTEGER, KS INTEGER)"),
              {}) ||
-        !run(QStringLiteral("DELETE FROM temp.MSUM_SIDES"), {}))
+        !run(ctx, QStringLiteral("DELETE FROM temp.MSUM_SIDES"), {}))
         return false;
-    const std::optional<bool> toTheEnd = monthsRunToTheEnd(cid, months);
+    const std::optional<bool> toTheEnd = monthsRunToTheEnd(ctx, months);
     if (!toTheEnd) return false;
-    Params params{cid};
+    Params params{ctx.cid};
     QString lines;
     if (*toTheEnd) {
         params << months.first();
@@ -195,82 +198,90 @@ bool collectSides(const QString& cid, const QStringList& months) {
     const QString side = QStringLiteral(
         "SELECT DATEYM, COALESCE(%1KOCODE, ''), COALESCE(%1HOKOCODE, ''), %2 FROM T_SI_MEISAI"
         " WHERE %3 GROUP BY DATEYM, %1KOCODE, %1HOKOCODE");
-    if (!run(QStringLiteral("INSERT INTO temp.MSUM_SIDES (DATEYM, KOCODE, HOCODE, KR, KS) ") +
+    if (!run(ctx,
+             QStringLiteral("INSERT INTO temp.MSUM_SIDES (DATEYM, KOCODE, HOCODE, KR, KS) ") +
                  side.arg(QStringLiteral("KR"), QStringLiteral("SUM(KRKIN), 0"), lines) +
-                 QStringLiteral(" UNION ALL ") + side.arg(QStringLiteral("KS"), QStringLiteral("0, SUM(KSKIN)"), lines),
+                 QStringLiteral(" UNION ALL ") +
+                 side.arg(QStringLiteral("KS"), QStringLiteral("0, SUM(KSKIN)"), lines),
              params))
         return false;
     if (!*toTheEnd) return true;
     Params listed;
     for (const QString& m : months) listed << m;
-    return run(QStringLiteral("DELETE FROM temp.MSUM_SIDES WHERE DATEYM NOT IN (%1)")
+    return run(ctx,
+               QStringLiteral("DELETE FROM temp.MSUM_SIDES WHERE DATEYM NOT IN (%1)")
                    .arg(numberedParams(1, int(months.size()))),
                listed);
 }
 
 // The account rows of the collected months, and a zero opening row for every
 // account that occurs in them and has none.
-bool msum_to_tukikanjo(const QString& cid, const QString& O) {
-    if (run(QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
+bool msum_to_tukikanjo(const LedgerContext& ctx, const QString& O) {
+    if (run(ctx,
+            QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                            " SELECT ?1, KOCODE, DATEYM, SUM(KR), SUM(KS), 0, 0 FROM temp.MSUM_SIDES"
                            " GROUP BY DATEYM, KOCODE"),
-            {cid}) &&
-        run(QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
+            {ctx.cid}) &&
+        run(ctx,
+            QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                            " SELECT DISTINCT ?1, KOCODE, ?2, 0, 0, 0, 0 FROM temp.MSUM_SIDES WHERE true"
                            " ON CONFLICT DO NOTHING"),
-            {cid, O}))
+            {ctx.cid, O}))
         return true;
-    warnTable(QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_to_tukikanjo"));
+    warnTable(ctx, QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_to_tukikanjo"));
     return false;
 }
 
 // The sub-account rows of the collected months (sides with both an account
 // and a sub-account), and their zero opening rows.
-bool msum_to_tukihojo(const QString& cid, const QString& O) {
-    if (run(QStringLiteral(
+bool msum_to_tukihojo(const LedgerContext& ctx, const QString& O) {
+    if (run(ctx,
+            QStringLiteral(
                 "INSERT INTO T_TUKIHOJO (CID, KANKOCODE, HOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                 " SELECT ?1, KOCODE, HOCODE, DATEYM, SUM(KR), SUM(KS), 0, 0 FROM temp.MSUM_SIDES"
                 " WHERE KOCODE <> '' AND HOCODE <> '' GROUP BY DATEYM, KOCODE, HOCODE"),
-            {cid}) &&
-        run(QStringLiteral(
+            {ctx.cid}) &&
+        run(ctx,
+            QStringLiteral(
                 "INSERT INTO T_TUKIHOJO (CID, KANKOCODE, HOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                 " SELECT DISTINCT ?1, KOCODE, HOCODE, ?2, 0, 0, 0, 0 FROM temp.MSUM_SIDES"
                 " WHERE KOCODE <> '' AND HOCODE <> '' ON CONFLICT DO NOTHING"),
-            {cid, O}))
+            {ctx.cid, O}))
         return true;
-    warnTable(QStringLiteral("T_TUKIHOJO"), QStringLiteral("msum_to_tukihojo"));
+    warnTable(ctx, QStringLiteral("T_TUKIHOJO"), QStringLiteral("msum_to_tukihojo"));
     return false;
 }
 
 // The journal months' lines are read first, then the months' rows replaced.
-bool rebuildMonths(const QString& cid, const QString& O, const QStringList& months) {
+bool rebuildMonths(const LedgerContext& ctx, const QString& O, const QStringList& months) {
     QStringList journalMonths;
     for (const QString& m : months) {
         if (!isOpeningMonth(m)) journalMonths << m;
     }
-    if (!journalMonths.isEmpty() && !collectSides(cid, journalMonths)) {
-        warnTable(QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_to_tukikanjo"));
+    if (!journalMonths.isEmpty() && !collectSides(ctx, journalMonths)) {
+        warnTable(ctx, QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_to_tukikanjo"));
         return false;
     }
-    if (!deleteMonthRows(cid, months)) {
-        failMain();
+    if (!deleteMonthRows(ctx, months)) {
+        failMain(ctx);
         return false;
     }
     for (const QString& m : months) {
-        if (isOpeningMonth(m) && !msum_new_tukidata(cid, m)) return false;
+        if (isOpeningMonth(m) && !msum_new_tukidata(ctx, m)) return false;
     }
     if (journalMonths.isEmpty()) return true;
-    return msum_to_tukikanjo(cid, O) && msum_to_tukihojo(cid, O);
+    return msum_to_tukikanjo(ctx, O) && msum_to_tukihojo(ctx, O);
 }
 
 // Rows of the total accounts above the opening month are derived; they are
 // written again for the month before the target and the target.
-bool deleteTotalAccountRows(const QString& cid, const QString& O) {
-    if (run(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1 AND DATEYM > ?2 AND KANKOCODE IN"
+bool deleteTotalAccountRows(const LedgerContext& ctx, const QString& O) {
+    if (run(ctx,
+            QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1 AND DATEYM > ?2 AND KANKOCODE IN"
                            " (SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '1' AND SIYOU = 'Y')"),
-            {cid, O}))
+            {ctx.cid, O}))
         return true;
-    failMain();
+    failMain(ctx);
     return false;
 }
 
@@ -279,61 +290,64 @@ bool deleteTotalAccountRows(const QString& cid, const QString& O) {
 // Running totals of every existing row of the months fromYM..toYM: the window
 // sum of the month totals over the key's rows from the opening month on.
 // keyColumns partitions the rows (an account, or an account and sub-account).
-bool updateRunningTotals(const QString& cid, const QString& table, const QString& keyColumns,
+bool updateRunningTotals(const LedgerContext& ctx, const QString& table, const QString& keyColumns,
                          const QString& fromYM, const QString& toYM) {
     QStringList joins;
     for (const QString& key : keyColumns.split(QStringLiteral(", ")))
         joins << QStringLiteral("%1.%2 = R.%2").arg(table, key);
-    return run(QStringLiteral("UPDATE %1 SET KRRUI = R.KR, KSRUI = R.KS FROM (SELECT * FROM"
+    return run(ctx,
+               QStringLiteral("UPDATE %1 SET KRRUI = R.KR, KSRUI = R.KS FROM (SELECT * FROM"
                               " (SELECT %2, DATEYM, SUM(KRTOTAL) OVER W AS KR, SUM(KSTOTAL) OVER W AS KS"
                               " FROM %1 WHERE CID = ?1 AND DATEYM <= ?3"
                               " WINDOW W AS (PARTITION BY %2 ORDER BY DATEYM ROWS UNBOUNDED PRECEDING))"
                               " WHERE DATEYM >= ?2) AS R"
                               " WHERE %1.CID = ?1 AND %3 AND %1.DATEYM = R.DATEYM")
                    .arg(table, keyColumns, joins.join(QStringLiteral(" AND "))),
-               {cid, fromYM, toYM});
+               {ctx.cid, fromYM, toYM});
 }
 
-bool msum_update_tukikanjo0(const QString& cid, const QString& fromYM, const QString& toYM) {
-    if (updateRunningTotals(cid, QStringLiteral("T_TUKIKAN"), QStringLiteral("KANKOCODE"), fromYM, toYM))
+bool msum_update_tukikanjo0(const LedgerContext& ctx, const QString& fromYM, const QString& toYM) {
+    if (updateRunningTotals(ctx, QStringLiteral("T_TUKIKAN"), QStringLiteral("KANKOCODE"), fromYM, toYM))
         return true;
-    warnTable(QStringLiteral("T_TUKIKANJO"), QStringLiteral("msum_update_tukikanjo0"));
+    warnTable(ctx, QStringLiteral("T_TUKIKANJO"), QStringLiteral("msum_update_tukikanjo0"));
     return false;
 }
 
-bool msum_update_tukihojo0(const QString& cid, const QString& fromYM, const QString& toYM) {
-    if (updateRunningTotals(cid, QStringLiteral("T_TUKIHOJO"), QStringLiteral("KANKOCODE, HOCODE"), fromYM,
+bool msum_update_tukihojo0(const LedgerContext& ctx, const QString& fromYM, const QString& toYM) {
+    if (updateRunningTotals(ctx, QStringLiteral("T_TUKIHOJO"), QStringLiteral("KANKOCODE, HOCODE"), fromYM,
                             toYM))
         return true;
-    warnTable(QStringLiteral("T_TUKIHOJO"), QStringLiteral("msum_update_tukihojo0"));
+    warnTable(ctx, QStringLiteral("T_TUKIHOJO"), QStringLiteral("msum_update_tukihojo0"));
     return false;
 }
 
 // Every account with any row up to T gets a row at T (month totals 0 when it
 // had none) whose running totals are the sums over its rows up to T.
-bool msum_update_tukikanjo(const QString& cid, const QString& T) {
-    if (run(QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
+bool msum_update_tukikanjo(const LedgerContext& ctx, const QString& T) {
+    if (run(ctx,
+            QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                            " SELECT ?1, KANKOCODE, ?2, 0, 0, SUM(KRTOTAL), SUM(KSTOTAL) FROM T_TUKIKAN"
                            " WHERE CID = ?1 AND DATEYM <= ?2 GROUP BY KANKOCODE"
                            " ON CONFLICT (CID, KANKOCODE, DATEYM) DO UPDATE SET KRRUI = excluded.KRRUI,"
                            " KSRUI = excluded.KSRUI"),
-            {cid, T}))
+            {ctx.cid, T}))
         return true;
-    warnTable(QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_update_tukikanjo"));
+    warnTable(ctx, QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_update_tukikanjo"));
     return false;
 }
 
 // The same for every sub-account with any row up to T.
-bool msum_update_tukihojo(const QString& cid, const QString& T) {
-    if (run(QStringLiteral(
+bool msum_update_tukihojo(const LedgerContext& ctx, const QString& T) {
+    if (run(ctx,
+            QStringLiteral(
                 "INSERT INTO T_TUKIHOJO (CID, KANKOCODE, HOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                 " SELECT ?1, KANKOCODE, HOCODE, ?2, 0, 0, SUM(KRTOTAL), SUM(KSTOTAL) FROM T_TUKIHOJO"
                 " WHERE CID = ?1 AND DATEYM <= ?2 GROUP BY KANKOCODE, HOCODE"
                 " ON CONFLICT (CID, KANKOCODE, HOCODE, DATEYM) DO UPDATE SET KRRUI = excluded.KRRUI,"
                 " KSRUI = excluded.KSRUI"),
-            {cid, T}))
+            {ctx.cid, T}))
         return true;
-    warnTable(QStringLiteral("T_TUKIHOJO"), QStringLiteral("msum_update_tukihojo"));
+    warnTable(ctx, QStringLiteral("T_TUKIHOJO"), QStringLiteral("msum_update_tukihojo"));
     return false;
 }
 
@@ -342,74 +356,78 @@ bool msum_update_tukihojo(const QString& cid, const QString& T) {
 // Rows above the opening month whose four amounts are all zero say nothing and
 // are removed; 152, 348 and 353 keep theirs. A row whose amounts merely add up
 // to zero (an opening balance of -1,000 and a debit of 500) keeps its balance.
-bool pruneZeroRows(const QString& cid, const QString& O) {
+bool pruneZeroRows(const LedgerContext& ctx, const QString& O) {
     return run(
+        ctx,
         QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?1 AND DATEYM > ?2 AND KRTOTAL = 0 AND KSTOTAL = 0"
                        " AND KRRUI = 0 AND KSRUI = 0 AND KANKOCODE NOT IN (%1)")
             .arg(
                 chart::sqlCodes({chart::kLiabilitiesTotal, chart::kNetProfit, chart::kUnappropriatedProfit})),
-        {cid, O});
+        {ctx.cid, O});
 }
 
-bool recordLastTarget(const QString& cid, const QString& T) {
-    return run(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ?2 WHERE CID = ?1"), {cid, T});
+bool recordLastTarget(const LedgerContext& ctx, const QString& T) {
+    return run(ctx, QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = ?2 WHERE CID = ?1"), {ctx.cid, T});
 }
 
-bool subAccountTargetStep(const QString& cid, const QString& O, const QString& T, bool withSubAccountTotals) {
+bool subAccountTargetStep(const LedgerContext& ctx, const QString& O, const QString& T,
+                          bool withSubAccountTotals) {
     if (!withSubAccountTotals)
-        return UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"), O, T);
-    return msum_update_tukihojo(cid, T) &&
-           UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
+        return UpdateTukiSimebi(ctx.cid, QStringLiteral("Hojo"), QStringLiteral("0"), O, T);
+    return msum_update_tukihojo(ctx, T) &&
+           UpdateTukiSimebi(ctx.cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
 }
 
-bool summarize(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals) {
+bool summarize(const LedgerContext& ctx, const QString& fromYM, const QString& toYM,
+               bool withSubAccountTotals) {
     const QString O = openingMonthOf(fromYM);
     const QString& T = toYM;
     QStringList list;
-    const int work = msum_check_tukisime(cid, T, list, withSubAccountTotals);
+    const int work = msum_check_tukisime(ctx.cid, T, list, withSubAccountTotals);
     if (work < 0) return false;  // its message was shown
     if (work == 0) {
         // Nothing to rebuild; the subsidiary ledger may still need the
         // sub-account running totals at the target.
         if (list.value(0) != QStringLiteral("未処理") || !withSubAccountTotals) return true;
-        return msum_update_tukihojo(cid, T) &&
-               UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
+        return msum_update_tukihojo(ctx, T) &&
+               UpdateTukiSimebi(ctx.cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
     }
 
     const QStringList months = listedMonths(list);
-    if (!months.isEmpty() && !rebuildMonths(cid, O, months)) return false;
-    if (!deleteTotalAccountRows(cid, O)) return false;
+    if (!months.isEmpty() && !rebuildMonths(ctx, O, months)) return false;
+    if (!deleteTotalAccountRows(ctx, O)) return false;
     // Every running total from the earliest rebuilt month on depends on it.
     // Rows between an earlier, lower target and this one may also be behind
     // (their months stay marked as summed), so every existing row up to the
     // target is brought up to date; there are at most thirteen months of them.
-    if (!msum_update_tukikanjo0(cid, O, T) || !msum_update_tukihojo0(cid, O, T)) return false;
-    if (T != fromYM && !msum_syukei(cid, fromYM, previousMonth(T))) return false;
-    if (!msum_syukei(cid, T, T) || !msum_misyobunrieki(cid, O, T) || !msum_update_tukikanjo(cid, T))
+    if (!msum_update_tukikanjo0(ctx, O, T) || !msum_update_tukihojo0(ctx, O, T)) return false;
+    if (T != fromYM && !msum_syukei(ctx, fromYM, previousMonth(T))) return false;
+    if (!msum_syukei(ctx, T, T) || !msum_misyobunrieki(ctx, O, T) || !msum_update_tukikanjo(ctx, T))
         return false;
-    if (!subAccountTargetStep(cid, O, T, withSubAccountTotals)) return false;
-    if (!pruneZeroRows(cid, O) || !recordLastTarget(cid, T)) {
-        failMain();
+    if (!subAccountTargetStep(ctx, O, T, withSubAccountTotals)) return false;
+    if (!pruneZeroRows(ctx, O) || !recordLastTarget(ctx, T)) {
+        failMain(ctx);
         return false;
     }
-    return UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("1"), O, T);
+    return UpdateTukiSimebi(ctx.cid, QStringLiteral("Kanjo"), QStringLiteral("1"), O, T);
 }
 
 }  // namespace
 
-bool msum_main(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals) {
-    if (!gcnKaikei || !isMonth(fromYM) || !isMonth(toYM)) {
-        failMain();
+bool msum_main(const LedgerContext& ctx, const QString& fromYM, const QString& toYM,
+               bool withSubAccountTotals) {
+    if (!ctx.cn || !isMonth(fromYM) || !isMonth(toYM)) {
+        failMain(ctx);
         return false;
     }
-    platform::Transaction sp(db());
+    platform::Transaction sp(*ctx.cn);
     if (!sp.started()) {
-        failMain();
+        failMain(ctx);
         return false;
     }
-    if (!summarize(cid, fromYM, toYM, withSubAccountTotals)) return false;  // rolled back by sp
+    if (!summarize(ctx, fromYM, toYM, withSubAccountTotals)) return false;  // rolled back by sp
     if (!sp.commit()) {
-        failMain();
+        failMain(ctx);
         return false;
     }
     return true;
@@ -419,15 +437,17 @@ bool msum_main(const QString& cid, const QString& fromYM, const QString& toYM, b
 
 namespace {
 
-bool syukeiFailed() {
-    warnTable(QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_syukei"));
+bool syukeiFailed(const LedgerContext& ctx) {
+    warnTable(ctx, QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_syukei"));
     return false;
 }
 
 // First level: the posting accounts in use with rows in the range, summed per
 // total account. Returns the number of total-account rows written, or -1.
-int rollUpPostingAccounts(const QString& cid, const QString& fromYM, const QString& toYM, bool opening) {
-    if (!run(QStringLiteral(
+int rollUpPostingAccounts(const LedgerContext& ctx, const QString& fromYM, const QString& toYM,
+                          bool opening) {
+    if (!run(ctx,
+             QStringLiteral(
                  "INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                  " SELECT ?1, K.TOCODE, ?3, SUM(T.KRTOTAL), SUM(T.KSTOTAL),"
                  " CASE WHEN ?4 THEN SUM(T.KRTOTAL) ELSE 0 END, CASE WHEN ?4 THEN SUM(T.KSTOTAL) ELSE 0 END"
@@ -436,17 +456,17 @@ int rollUpPostingAccounts(const QString& cid, const QString& fromYM, const QStri
                  " GROUP BY K.TOCODE"
                  " ON CONFLICT (CID, KANKOCODE, DATEYM) DO UPDATE SET KRTOTAL = excluded.KRTOTAL,"
                  " KSTOTAL = excluded.KSTOTAL, KRRUI = excluded.KRRUI, KSRUI = excluded.KSRUI"),
-             {cid, fromYM, toYM, opening}))
+             {ctx.cid, fromYM, toYM, opening}))
         return -1;
-    return db().changes();
+    return ctx.cn->changes();
 }
 
 // Second level: total accounts in use whose own total account is above "003"
 // add their sums into it. Targets are handled in ascending order, so a target
 // that itself rolls up into a higher code carries what the lower levels added
 // into it.
-bool rollUpTotalAccounts(const QString& cid, const QString& fromYM, const QString& toYM, bool opening) {
-    const auto targets = db().query(
+bool rollUpTotalAccounts(const LedgerContext& ctx, const QString& fromYM, const QString& toYM, bool opening) {
+    const auto targets = ctx.cn->query(
         QStringLiteral(
             "SELECT DISTINCT TOCODE FROM T_KANJO WHERE SYORIKBN = '1' AND TOCODE > %1 AND SIYOU = 'Y'"
             " ORDER BY TOCODE")
@@ -454,6 +474,7 @@ bool rollUpTotalAccounts(const QString& cid, const QString& fromYM, const QStrin
     if (!targets) return false;
     for (const auto& target : *targets) {
         if (!run(
+                ctx,
                 QStringLiteral(
                     "INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI)"
                     " SELECT ?1, ?4, ?3, A, B, CASE WHEN ?5 THEN A ELSE 0 END, CASE WHEN ?5 THEN B ELSE 0 END"
@@ -465,7 +486,7 @@ bool rollUpTotalAccounts(const QString& cid, const QString& fromYM, const QStrin
                     " KRTOTAL = KRTOTAL + excluded.KRTOTAL, KSTOTAL = KSTOTAL + excluded.KSTOTAL,"
                     " KRRUI = CASE WHEN ?5 THEN KRTOTAL + excluded.KRTOTAL ELSE KRRUI END,"
                     " KSRUI = CASE WHEN ?5 THEN KSTOTAL + excluded.KSTOTAL ELSE KSRUI END"),
-                {cid, fromYM, toYM, target.text(0), opening}))
+                {ctx.cid, fromYM, toYM, target.text(0), opening}))
             return false;
     }
     return true;
@@ -473,26 +494,26 @@ bool rollUpTotalAccounts(const QString& cid, const QString& fromYM, const QStrin
 
 }  // namespace
 
-bool msum_syukei(const QString& cid, const QString& fromYM, const QString& toYM) {
-    if (!gcnKaikei) return syukeiFailed();
-    platform::Transaction sp(db());
-    if (!sp.started()) return syukeiFailed();
+bool msum_syukei(const LedgerContext& ctx, const QString& fromYM, const QString& toYM) {
+    if (!ctx.cn) return syukeiFailed(ctx);
+    platform::Transaction sp(*ctx.cn);
+    if (!sp.started()) return syukeiFailed(ctx);
     const bool opening = isOpeningMonth(toYM);
-    const int written = rollUpPostingAccounts(cid, fromYM, toYM, opening);
-    if (written < 0) return syukeiFailed();
-    if (written > 0 && !rollUpTotalAccounts(cid, fromYM, toYM, opening)) return syukeiFailed();
-    return sp.commit() || syukeiFailed();
+    const int written = rollUpPostingAccounts(ctx, fromYM, toYM, opening);
+    if (written < 0) return syukeiFailed(ctx);
+    if (written > 0 && !rollUpTotalAccounts(ctx, fromYM, toYM, opening)) return syukeiFailed(ctx);
+    return sp.commit() || syukeiFailed(ctx);
 }
 
 // ---- Profit carry
 
-bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QString& toYM) {
-    auto failed = [] {
-        warnTable(QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_misyobunrieki"));
+bool msum_misyobunrieki(const LedgerContext& ctx, const QString& openingYM, const QString& toYM) {
+    auto failed = [&ctx] {
+        warnTable(ctx, QStringLiteral("T_TUKIKAN"), QStringLiteral("msum_misyobunrieki"));
         return false;
     };
-    if (!gcnKaikei) return failed();
-    platform::Transaction sp(db());
+    if (!ctx.cn) return failed();
+    platform::Transaction sp(*ctx.cn);
     if (!sp.started()) return failed();
 
     // Per month of 113: m (net debit of 113), v (net credit of 176), u and w
@@ -516,11 +537,12 @@ bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QStr
                  chart::sqlCode(chart::kProfitBroughtForward), chart::sqlCode(chart::kAssetsTotal));
     const QString insert =
         QStringLiteral("INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM, KRTOTAL, KSTOTAL, KRRUI, KSRUI) ");
-    const Params params{cid, openingYM, toYM};
+    const Params params{ctx.cid, openingYM, toYM};
 
     // 353: the month's profit; in the opening month with 171's running totals.
     const bool ok =
-        run(months + insert +
+        run(ctx,
+            months + insert +
                 QStringLiteral(
                     "SELECT ?1, %1, D, DD, CC, DD, CC FROM (SELECT D,"
                     " DA + CASE WHEN OPENING THEN U ELSE 0 END AS DD,"
@@ -530,7 +552,8 @@ bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QStr
                     .arg(chart::sqlCode(chart::kUnappropriatedProfit)),
             params) &&
         // 171's opening row: its running totals in all four amounts.
-        run(months + insert +
+        run(ctx,
+            months + insert +
                 QStringLiteral(
                     "SELECT ?1, %1, D, U, W, U, W FROM Q WHERE OPENING"
                     " ON CONFLICT (CID, KANKOCODE, DATEYM) DO UPDATE SET KRTOTAL = excluded.KRTOTAL,"
@@ -538,7 +561,8 @@ bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QStr
                     .arg(chart::sqlCode(chart::kProfitBroughtForward)),
             params) &&
         // 348: the month's profit; an existing row keeps its running totals.
-        run(months + insert +
+        run(ctx,
+            months + insert +
                 QStringLiteral(
                     "SELECT ?1, %1, D, DA, CB, 0, 0 FROM Q WHERE NOT OPENING"
                     " ON CONFLICT (CID, KANKOCODE, DATEYM) DO UPDATE SET KRTOTAL = excluded.KRTOTAL,"
@@ -549,22 +573,11 @@ bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QStr
         // it: a year of openings only, the months before its first line) gets
         // one of zeros, as every month with lines has one; the running totals
         // that follow give it the profit of the months before, if any.
-        run(insert + QStringLiteral("SELECT ?1, %1, ?3, 0, 0, 0, 0 WHERE substr(?3, 6, 2) <> '00'"
+        run(ctx,
+            insert + QStringLiteral("SELECT ?1, %1, ?3, 0, 0, 0, 0 WHERE substr(?3, 6, 2) <> '00'"
                                     " ON CONFLICT (CID, KANKOCODE, DATEYM) DO NOTHING")
                          .arg(chart::sqlCode(chart::kNetProfit)),
             params);
     if (!ok) return failed();
     return sp.commit() || failed();
-}
-
-bool msum_main(const QString& fromYM, const QString& toYM, bool withSubAccountTotals) {
-    return msum_main(TheSession().cid(), fromYM, toYM, withSubAccountTotals);
-}
-
-bool msum_syukei(const QString& fromYM, const QString& toYM) {
-    return msum_syukei(TheSession().cid(), fromYM, toYM);
-}
-
-bool msum_misyobunrieki(const QString& openingYM, const QString& toYM) {
-    return msum_misyobunrieki(TheSession().cid(), openingYM, toYM);
 }

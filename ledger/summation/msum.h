@@ -1,5 +1,5 @@
 #pragma once
-// The monthly summation: the journal lines of the current company (TheSession().cid())
+// The monthly summation: the journal lines of the context's company (ctx.cid)
 // turned into monthly totals per account (T_TUKIKAN) and per sub-account
 // (T_TUKIHOJO), with the opening pseudo-month "yyyy/00", running totals, the
 // total accounts of the chart and the profit rows 353, 348 and 171.
@@ -28,6 +28,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "ledger/core/context.h"
+
 // Brings the monthly totals up to date for the target month toYM ("yyyy/mm").
 // fromYM is the first month of the fiscal period ("yyyy/mm"); its year followed
 // by "/00" is the opening month.
@@ -40,12 +42,14 @@
 // flag up to toYM is '0' and withSubAccountTotals is true).
 //
 // Returns true when the totals for toYM are complete (also when nothing had to
-// be done). false after a message: the step's own, or "月次集計異常終了".
+// be done). false after telling ctx a message: the step's own, or
+// "月次集計異常終了" (in a plain box).
 //
-// The company is cid (the company made current in WK_COMPANY and T_KANJO); the
-// form without it works on TheSession().cid().
-bool msum_main(const QString& cid, const QString& fromYM, const QString& toYM, bool withSubAccountTotals);
-bool msum_main(const QString& fromYM, const QString& toYM, bool withSubAccountTotals);
+// The company is ctx.cid, the one loaded in WK_COMPANY and T_KANJO (the return
+// to the current year passes the company it has switched to with
+// ctx.forCompany()).
+bool msum_main(const LedgerContext& ctx, const QString& fromYM, const QString& toYM,
+               bool withSubAccountTotals);
 
 // Steps of msum_main, callable on their own (each runs in its own savepoint).
 
@@ -54,9 +58,8 @@ bool msum_main(const QString& fromYM, const QString& toYM, bool withSubAccountTo
 // accounts whose TOCODE is above "003" one more level. In the opening month
 // (toYM "yyyy/00") the rows' running totals equal their totals, otherwise they
 // are 0. Writes nothing when no posting account in use has a row in the range.
-// A failure shows "T_TUKIKANテーブルのアクセス中にエラーが発生しました(msum_syukei)。".
-bool msum_syukei(const QString& cid, const QString& fromYM, const QString& toYM);
-bool msum_syukei(const QString& fromYM, const QString& toYM);
+// A failure tells "T_TUKIKANテーブルのアクセス中にエラーが発生しました(msum_syukei)。".
+bool msum_syukei(const LedgerContext& ctx, const QString& fromYM, const QString& toYM);
 
 // For every month D from the opening month openingYM to toYM in which account
 // 113 has a row: m = its debit less credit, v = the credit less debit of 176
@@ -65,6 +68,5 @@ bool msum_syukei(const QString& fromYM, const QString& toYM);
 // opening row, whose four amounts are rewritten as those running totals; 348
 // gets no opening row, and an existing 348 row keeps its running totals. A
 // target toYM (not an opening month) without a 348 row gets one of zeros.
-// A failure shows "T_TUKIKANテーブルのアクセス中にエラーが発生しました(msum_misyobunrieki)。".
-bool msum_misyobunrieki(const QString& cid, const QString& openingYM, const QString& toYM);
-bool msum_misyobunrieki(const QString& openingYM, const QString& toYM);
+// A failure tells "T_TUKIKANテーブルのアクセス中にエラーが発生しました(msum_misyobunrieki)。".
+bool msum_misyobunrieki(const LedgerContext& ctx, const QString& openingYM, const QString& toYM);

@@ -372,7 +372,7 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         if (!save_now_data(cid, sym, eym, eymd, step)) return fail();
     } catch (const CurrencyOverflow&) {
         tx.rollback();
-        ShowSumOverflow();
+        ShowOutcome(Failure(CurrencyOverflow::message()));
         return result;
     }
 
@@ -398,7 +398,7 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
             return fail();
     } catch (const CurrencyOverflow&) {
         tx.rollback();
-        ShowSumOverflow();
+        ShowOutcome(Failure(CurrencyOverflow::message()));
         return result;
     }
 

@@ -235,7 +235,11 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
 
     // The closing balances of the last month (sub-account totals too).
     step = QStringLiteral("summation");
-    if (gCloseFailStep == step || !msum_main(cid, sym, eym, true)) return false;
+    if (gCloseFailStep == step) return false;
+    const LedgerContext ctx(gcnKaikei, cid);
+    const bool summed = msum_main(ctx, sym, eym, true);
+    ShowOutcome(ctx.takeTold());
+    if (!summed) return false;
 
     // The year's statement figures.
     step = QStringLiteral("figures");

@@ -137,7 +137,9 @@ void taxReturnSales() {
     if (!addSalesBeyondRange(co)) return;
     ScriptedMsgBox boxes;
     DeductionBoxes deduction;
-    say(QStringLiteral("built: %1").arg(flag(BuildKesanPS(deduction, DeductionCase::Electronic))));
+    say(QStringLiteral("built: %1")
+            .arg(flag(
+                fixture::shown(BuildKesanPS(co.ctx(), deduction, DeductionCase::Electronic), deduction))));
     sayBoxes(boxes);
 }
 
@@ -183,12 +185,14 @@ void bankDay() {
     const std::vector<std::pair<QString, std::function<bool()>>> builds{
         {QStringLiteral("general ledger"), [&] { return PrintSokanjo(range); }},
         {QStringLiteral("subsidiary ledger"), [&] { return PrintMotokanjo(range); }},
-        {QStringLiteral("profit and loss"), [&] { return BuildSonekiKeisan(month); }},
-        {QStringLiteral("balance sheet"), [&] { return BuildTaisyakuTaisyo(month); }},
+        {QStringLiteral("profit and loss"),
+         [&] { return fixture::shown(BuildSonekiKeisan(co.ctx(), month)); }},
+        {QStringLiteral("balance sheet"),
+         [&] { return fixture::shown(BuildTaisyakuTaisyo(co.ctx(), month)); }},
         {QStringLiteral("tax-return statement"),
          [&] {
              DeductionBoxes deduction;
-             return BuildKesanPS(deduction, DeductionCase::Electronic);
+             return fixture::shown(BuildKesanPS(co.ctx(), deduction, DeductionCase::Electronic), deduction);
          }},
         {QStringLiteral("monthly table"),
          [&] {

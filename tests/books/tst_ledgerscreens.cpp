@@ -484,7 +484,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, opening);
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildTaisyakuTaisyo(fixture::monthOf(QStringLiteral("2011/03"))));
+        QVERIFY(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), fixture::monthOf(QStringLiteral("2011/03")))));
         const qint64 closing = co_->row(QStringLiteral("T_TOTAL_MEISAI"), co_->ko(km)).zan;
         QVERIFY(PrintSokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), km, km}));
         QVERIFY(WritePrintHeader(QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));

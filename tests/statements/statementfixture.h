@@ -25,6 +25,7 @@
 #include "ledger/core/records.h"
 #include "ledger/core/rowwriters.h"
 #include "ledger/core/vouchers.h"
+#include "ledger/statements/kesansyo.h"
 #include "ledger/statements/monthlystatements.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
@@ -153,6 +154,19 @@ inline qint64 profitToDate(int monthIndex) {
     return sum;
 }
 
+// A build as its screen runs it: the messages shown where it returns; true
+// when it succeeded.
+inline bool shown(const Result<Done>& built) {
+    ShowOutcome(built.outcomes);
+    return built.ok();
+}
+// A tax-return build as its screen runs it: the boxes taken over as well.
+inline bool shown(const Result<DeductionBoxes>& built, DeductionBoxes& boxes) {
+    ShowOutcome(built.outcomes);
+    if (built) boxes = *built;
+    return built.ok();
+}
+
 class Company {
 public:
     // A fresh database with company 51 current. gcnKaikei points at it while
@@ -189,6 +203,8 @@ public:
     }
 
     platform::Connection& cn() { return db_->connection(); }
+    // The context the engine works on: this database, company 51.
+    LedgerContext ctx() { return LedgerContext(&cn(), kCid); }
     QString ko(const QString& km) const { return koOf_.count(km) ? koOf_.at(km) : QString(); }
 
     // Opening balances into the chart, the opening month marked.

@@ -174,7 +174,8 @@ private slots:
         QVERIFY(posting.commit());
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));  // sums the year up
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Other),
+                               boxes));  // sums the year up
         QCOMPARE(box.count(), 0);
         const qint64 income = incomeFromJournal();
         QCOMPARE(slot(43), income);
@@ -241,15 +242,15 @@ private slots:
                         moved << to;
                     }
                 }
-                const auto opening = AccountBalances::read("2010/00");
-                const auto closing = AccountBalances::read("2011/03");
+                const auto opening = AccountBalances::read(co_->ctx(), "2010/00");
+                const auto closing = AccountBalances::read(co_->ctx(), "2011/03");
                 QVERIFY(opening && closing);
                 const QString where = chart + " round " + QString::number(k);
                 QVERIFY2(TaxReturnProfitLines(*closing)[43].yen() == income, qPrintable(where));
                 const QStringList unplaced = UnplacedAccounts(*opening, *closing);
                 QVERIFY2(unplaced.isEmpty(), qPrintable(where + ": " + unplaced.join(", ")));
                 KesansyoRow row;
-                QVERIFY(kesansyo::BalanceSheetRow(*opening, *closing, row));
+                QVERIFY(kesansyo::BalanceSheetRow(co_->ctx(), *opening, *closing, row));
                 QVERIFY2(row.amounts[25] == row.amounts[50] && row.amounts[75] == row.amounts[100],
                          qPrintable(where));
                 QCOMPARE(row.amounts[99].yen(), income);
@@ -272,7 +273,7 @@ private slots:
         QVERIFY(c.cn().exec("UPDATE T_SI_MEISAI SET KRKOCODE = 'Z01' WHERE KRKOCODE = ?", {c.ko("728")}));
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Other), boxes));
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains("799 新しい経費"), qPrintable(box.last().text));
     }
@@ -334,7 +335,7 @@ private slots:
             for (const auto& l : lines)
                 QVERIFY(post(l.day, l.debit, l.debitSub, l.credit, l.creditSub, l.yen));
             DeductionBoxes boxes;
-            QVERIFY(BuildKesanTS(boxes, DeductionCase::Other));
+            QVERIFY(fixture::shown(BuildKesanTS(co_->ctx(), boxes, DeductionCase::Other), boxes));
             QCOMPARE(slot(25), slot(50));
             QCOMPARE(slot(75), slot(100));
             if (y == 1) QCOMPARE(slot(48), nextOpeningCapital);
@@ -373,7 +374,7 @@ private slots:
         QVERIFY(built);
         QCOMPARE(built.outcomes.size(), size_t(0));
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Other), boxes));
         QCOMPARE(box.count(), 0);
         const auto head = [&](int n) {
             const auto v = c.cn().scalar(QStringLiteral("SELECT KOMOKU%1 FROM P_TUKISYUSI_HEAD").arg(n));

@@ -150,7 +150,7 @@ private slots:
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
         boxes.k1 = yen(-5000);
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         QCOMPARE(box.count(), 0);
         QCOMPARE(profitOfTheYear(), kYearProfit);
         QCOMPARE(slot(43), kYearProfit);
@@ -175,11 +175,11 @@ private slots:
         QCOMPARE(komoku(7), QStringLiteral("平成22年 4月 1日"));
 
         // The other case, and a second run giving the same row.
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Other), boxes));
         QCOMPARE(slot(44), qint64(100000));
         QCOMPARE(boxes.k6.yen(), qint64(100000));
         QCOMPARE(boxes.k4.yen(), qint64(0));
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Other), boxes));
         QCOMPARE(slot(43), kYearProfit);
         QCOMPARE(slot(45), kYearProfit - 100000);
     }
@@ -213,7 +213,7 @@ private slots:
                            e.yen));
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Other));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Other), boxes));
         QCOMPARE(box.count(), 0);
         const qint64 profit = profitOfTheYear();
         QCOMPARE(profit, kYearProfit + 4000 - 1500 - 700 - 300 - 200 + 1000 + 400 + 600);
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(slot(3), qint64(1500000 - 30000 - 1000));
         QCOMPARE(slot(40), qint64(0));
 
-        QVERIFY(BuildKesanTS(boxes, DeductionCase::Other));
+        QVERIFY(fixture::shown(BuildKesanTS(co_->ctx(), boxes, DeductionCase::Other), boxes));
         QCOMPARE(box.count(), 0);
         QCOMPARE(slot(99), profit - 4000 + 1500);
         QCOMPARE(slot(74), qint64(270000 + 1500));
@@ -267,10 +267,10 @@ private slots:
         }
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         QCOMPARE(box.count(), 0);
         QCOMPARE(slot(43), incomeFromJournal());
-        QVERIFY(BuildKesanTS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanTS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         QCOMPARE(slot(99), incomeFromJournal());
         QCOMPARE(slot(75), slot(100));
     }
@@ -284,7 +284,7 @@ private slots:
         QVERIFY(c.postSampleYear());
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanTS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanTS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         QCOMPARE(box.count(), 0);
         const QList<QPair<int, qint64>> opening = {{1, 300000},  {4, 1500000}, {6, 400000},
                                                    {8, 250000},  {15, 180000}, {27, 330000},
@@ -318,14 +318,14 @@ private slots:
         QVERIFY(c.post(QStringLiteral("2010/06/02"), QStringLiteral("101"), QStringLiteral("320"), 50000));
         platform::ScriptedMsgBox box;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         const qint64 income = slot(43);
         QCOMPARE(income, profitOfTheYear());
         QVERIFY(income < 0);
         QCOMPARE(slot(44), qint64(0));
         QCOMPARE(slot(45), income);
         QCOMPARE(boxes.k2.yen(), qint64(0));
-        QVERIFY(BuildKesanTS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanTS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         QCOMPARE(box.count(), 0);
         QCOMPARE(slot(99), income);
         QCOMPARE(slot(76), qint64(0));
@@ -348,7 +348,7 @@ private slots:
         platform::ScriptedMsgBox box;
         QTemporaryDir dir;
         DeductionBoxes boxes;
-        QVERIFY(BuildKesanPS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         const QString ps = dir.filePath(QStringLiteral("ps.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_PSKESAN1"), ps));
         const QString psText = fixture::pdfText(ps);
@@ -366,7 +366,7 @@ private slots:
         // "青" reads back as a radical that NFKC keeps; the lines are found without it.
         QVERIFY(!psText.contains(QStringLiteral("…")));
 
-        QVERIFY(BuildKesanTS(boxes, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanTS(co_->ctx(), boxes, DeductionCase::Electronic), boxes));
         const QString ts = dir.filePath(QStringLiteral("ts.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_TSKESAN"), ts));
         QCOMPARE(box.count(), 0);

@@ -65,7 +65,7 @@ private slots:
         smallMonth(QStringLiteral("2010/05"), true);
         Company& c = *co_;
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildTaisyakuTaisyo(fixture::monthOf(QStringLiteral("2010/05"))));
+        QVERIFY(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), fixture::monthOf(QStringLiteral("2010/05")))));
         QCOMPARE(box.count(), 0);
 
         const auto cash = c.row(kMe, c.ko("101"));
@@ -115,7 +115,8 @@ private slots:
             QVERIFY(co_->markSummedThrough(QStringLiteral("2010/05")));
         }
         platform::ScriptedMsgBox box;
-        QVERIFY2(BuildTaisyakuTaisyo(fixture::monthOf(QStringLiteral("2010/05"))) == withAccounts,
+        QVERIFY2(fixture::shown(BuildTaisyakuTaisyo(
+                     co_->ctx(), fixture::monthOf(QStringLiteral("2010/05")))) == withAccounts,
                  qPrintable(box.count() ? box.last().text : QString()));
         if (withAccounts) {
             QCOMPARE(box.count(), 0);
@@ -175,7 +176,7 @@ private slots:
         platform::ScriptedMsgBox box;
         for (const QString& ym : {firstYM, year + QStringLiteral("/07")}) {
             const StatementMonth month{firstYM, ym, fixture::labelOf(ym)};
-            QVERIFY2(BuildTaisyakuTaisyo(month),
+            QVERIFY2(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), month)),
                      qPrintable(ym + QLatin1Char(' ') + (box.count() ? box.last().text : QString())));
             QCOMPARE(box.count(), 0);
             QCOMPARE(c.row(kMe, c.ko("101")).zan, qint64(300000) + closedProfit);
@@ -188,7 +189,7 @@ private slots:
             QCOMPARE(profit.kaipage + QLatin1Char('/') + profit.pcode1 + QLatin1Char('/') + profit.pcode2,
                      QStringLiteral("2/1480/2172"));
             QCOMPARE(c.row(kMe, QStringLiteral("353")).zan, fixture::kProfitBroughtForward + closedProfit);
-            QVERIFY2(BuildSonekiKeisan(month), qPrintable(ym));
+            QVERIFY2(fixture::shown(BuildSonekiKeisan(co_->ctx(), month)), qPrintable(ym));
             QCOMPARE(box.count(), 0);
             QCOMPARE(c.row(kT1, QStringLiteral("348")).zan, qint64(0));
         }
@@ -209,7 +210,8 @@ private slots:
         QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_TUKIHOJO")));
         platform::ScriptedMsgBox box;
         const StatementMonth month = fixture::monthOf(QStringLiteral("2010/04"));
-        QVERIFY(!(balanceSheet ? BuildTaisyakuTaisyo(month) : BuildSonekiKeisan(month)));
+        QVERIFY(!(balanceSheet ? fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), month))
+                               : fixture::shown(BuildSonekiKeisan(co_->ctx(), month))));
         QCOMPARE(box.count(), boxes);
         if (balanceSheet) {
             QCOMPARE(box.last().text, QStringLiteral("月次集計異常終了"));
@@ -228,7 +230,7 @@ private slots:
         const QStringList months = fixture::fiscalMonths();
         for (int i = 0; i < months.size(); ++i) {
             const QString ym = months[i];
-            QVERIFY2(BuildTaisyakuTaisyo(fixture::monthOf(ym)), qPrintable(ym));
+            QVERIFY2(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), fixture::monthOf(ym))), qPrintable(ym));
             const auto assets = c.row(kT1, QStringLiteral("113"));
             const auto claims = c.row(kT1, QStringLiteral("176"));
             QVERIFY2(assets.found && assets.zan == claims.zan && assets.maekuri == claims.maekuri,
@@ -247,7 +249,7 @@ private slots:
             }
             if (i == 11) QCOMPARE(assets.zan, qint64(3237300));
 
-            QVERIFY2(BuildSonekiKeisan(fixture::monthOf(ym)), qPrintable(ym));
+            QVERIFY2(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(ym))), qPrintable(ym));
             QCOMPARE(c.row(kT1, QStringLiteral("348")).zan, profit.zan);
             QCOMPARE(box.count(), 0);
         }
@@ -287,7 +289,7 @@ private slots:
         }
         platform::ScriptedMsgBox box;
         const StatementMonth month = fixture::monthOf(QStringLiteral("2010/04"));
-        QVERIFY(BuildTaisyakuTaisyo(month));
+        QVERIFY(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), month)));
         QCOMPARE(c.row(kMe, QStringLiteral("348")).zan, profit);
         // The first month of the year: its month column is the whole profit,
         // signed, on the credit side.
@@ -300,7 +302,7 @@ private slots:
         }
         QCOMPARE(c.row(kT1, QStringLiteral("176")).zan, assets);
 
-        QVERIFY(BuildSonekiKeisan(month));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), month)));
         QCOMPARE(c.row(kT1, QStringLiteral("348")).zan, profit);
         QCOMPARE(c.row(kT1, QStringLiteral("260")).zan, costOfSales);
         QCOMPARE(box.count(), 0);
@@ -312,7 +314,7 @@ private slots:
         Company& c = *co_;
         QVERIFY(c.postSampleYear());
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildTaisyakuTaisyo(fixture::monthOf(QStringLiteral("2011/03"))));
+        QVERIFY(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), fixture::monthOf(QStringLiteral("2011/03")))));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r_ts.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_TS"), pdf));

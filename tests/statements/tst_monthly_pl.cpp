@@ -65,7 +65,7 @@ private slots:
         QVERIFY(co_->cn().exec(QStringLiteral("INSERT INTO T_TOTAL1 (CID, KOCODE, KMNAME, MAEKURI, KRTOTAL,"
                                               " KSTOTAL, ZAN) VALUES ('51', ?, 'x', ?, ?, ?, ?)"),
                                {code, fixture::yen(maekuri), fixture::yen(kr), fixture::yen(ks), fixture::yen(zan)}));
-        QVERIFY(sonekikeisan::update_data());
+        QVERIFY(sonekikeisan::update_data(co_->ctx()));
         QCOMPARE(amounts(co_->row(QStringLiteral("T_TOTAL1"), code)), expected);
     }
 
@@ -90,7 +90,7 @@ private slots:
         };
         platform::ScriptedMsgBox box;
         for (const QString ym : {QStringLiteral("2010/04"), QStringLiteral("2010/05")}) {
-            QVERIFY(BuildSonekiKeisan(fixture::monthOf(ym)));
+            QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(ym))));
             QCOMPARE(box.count(), 0);
             const qint64 gross = fromJournal(ym, QStringLiteral("500"), QStringLiteral("699"));
             const qint64 profit = fromJournal(ym, QStringLiteral("500"), QStringLiteral("899"));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(c.monthRow(QStringLiteral("353"), ym, 0, 0, 0, 500));
 
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSonekiKeisan(fixture::monthOf(ym)));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(ym))));
         QCOMPARE(box.count(), 0);
 
         const QString me = QStringLiteral("T_TOTAL_MEISAI"), t1 = QStringLiteral("T_TOTAL1");
@@ -179,12 +179,12 @@ private slots:
         QVERIFY(c.monthRow(c.ko("511"), QStringLiteral("2010/05"), 0, 100, 0, 100));
         QVERIFY(c.monthRow(QStringLiteral("192"), QStringLiteral("2010/05"), 0, 100, 0, 100));
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSonekiKeisan(fixture::monthOf(QStringLiteral("2010/05"))));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(QStringLiteral("2010/05")))));
         QCOMPARE(box.count(), 0);
         QVERIFY(!c.row(QStringLiteral("T_TOTAL_MEISAI"), QStringLiteral("171")).found);
 
         QVERIFY(c.markSummedThrough(QStringLiteral("2010/06")));
-        QVERIFY(!BuildSonekiKeisan(fixture::monthOf(QStringLiteral("2010/06"))));
+        QVERIFY(!fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(QStringLiteral("2010/06")))));
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, QStringLiteral("該当データがありません。"));
         QCOMPARE(box.last().title, QStringLiteral("Ralvek"));
@@ -207,7 +207,7 @@ private slots:
         const QStringList months = fixture::fiscalMonths();
         for (int i = 0; i < months.size(); ++i) {
             const QString ym = months[i];
-            QVERIFY2(BuildSonekiKeisan(fixture::monthOf(ym)), qPrintable(ym));
+            QVERIFY2(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(ym))), qPrintable(ym));
             QCOMPARE(box.count(), 0);
             const qint64 toDate = fixture::profitToDate(i);
             const qint64 before = toDate - fixture::kMonthProfit[i];
@@ -239,8 +239,8 @@ private slots:
         Company& c = *co_;
         QVERIFY(c.postSampleYear());
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSonekiKeisan(fixture::monthOf(QStringLiteral("2011/03"))));
-        QVERIFY(BuildSonekiKeisan(fixture::monthOf(QStringLiteral("2010/05"))));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(QStringLiteral("2011/03")))));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(QStringLiteral("2010/05")))));
         QCOMPARE(
             c.count(QStringLiteral("SELECT COUNT(*) FROM T_TOTAL_MEISAI WHERE KOCODE = ?"), {c.ko("611")}),
             qint64(0));
@@ -255,7 +255,7 @@ private slots:
         Company& c = *co_;
         QVERIFY(c.postSampleYear());
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSonekiKeisan(fixture::monthOf(QStringLiteral("2010/07"))));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(QStringLiteral("2010/07")))));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r_ps.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_PS"), pdf));

@@ -76,7 +76,7 @@ private slots:
     void sectionsOfAMonth() {
         QVERIFY(co_->postMaking());
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSeizoGenka(fixture::monthOf(QStringLiteral("2010/05"))));
+        QVERIFY(fixture::shown(BuildSeizoGenka(co_->ctx(), fixture::monthOf(QStringLiteral("2010/05")))));
         QCOMPARE(box.count(), 0);
         const QStringList expected = {
             "10",
@@ -115,10 +115,10 @@ private slots:
         QVERIFY(co_->postSampleYear());
         QVERIFY(co_->postMaking());
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSeizoGenka(fixture::monthOf(ym)));
+        QVERIFY(fixture::shown(BuildSeizoGenka(co_->ctx(), fixture::monthOf(ym))));
         const auto totals = reports::ReadSeizoGenkaTotals(co_->cn());
         QVERIFY(totals);
-        QVERIFY(BuildSonekiKeisan(fixture::monthOf(ym)));
+        QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(ym))));
         QCOMPARE(box.count(), 0);
         QCOMPARE(co_->row(QStringLiteral("T_TOTAL1"), QStringLiteral("245")).zan, cost);
         QCOMPARE(totals->productCost().yen(), cost);
@@ -140,7 +140,7 @@ private slots:
             QVERIFY(c.monthRow(c.ko(labour[i]), ym, 0, 0, 1000 * (i + 1), 0));
         QVERIFY(c.monthRow(c.ko("656"), ym, 0, 0, 500, 500));  // zero, last of the labour group
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSeizoGenka(fixture::monthOf(ym)));
+        QVERIFY(fixture::shown(BuildSeizoGenka(co_->ctx(), fixture::monthOf(ym))));
         QCOMPARE(box.count(), 0);
         QStringList expected = {"10", "20"};
         for (int i = 0; i < labour.size(); ++i)
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(c.markSummedThrough(QStringLiteral("2010/04")));
         QVERIFY(c.monthRow(c.ko("511"), QStringLiteral("2010/04"), 0, 100, 0, 100));
         platform::ScriptedMsgBox box;
-        QVERIFY(!BuildSeizoGenka(fixture::monthOf(QStringLiteral("2010/04"))));
+        QVERIFY(!fixture::shown(BuildSeizoGenka(co_->ctx(), fixture::monthOf(QStringLiteral("2010/04")))));
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, QStringLiteral("該当データがありません。"));
     }
@@ -182,7 +182,7 @@ private slots:
     void reportPdf() {
         QVERIFY(co_->postMaking());
         platform::ScriptedMsgBox box;
-        QVERIFY(BuildSeizoGenka(fixture::monthOf(QStringLiteral("2011/02"))));
+        QVERIFY(fixture::shown(BuildSeizoGenka(co_->ctx(), fixture::monthOf(QStringLiteral("2011/02")))));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r_seizogenka.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_SEIZOGENKA"), pdf));

@@ -27,7 +27,9 @@ class TestYearEndFigures : public QObject {
     qint64 balancedSheet() {
         platform::ScriptedMsgBox box;
         DeductionBoxes deduction;
-        if (!BuildKesanTS(deduction, DeductionCase::Paper) || box.count() != 0) return -1;
+        if (!fixture::shown(BuildKesanTS(co_->ctx(), deduction, DeductionCase::Paper), deduction) ||
+            box.count() != 0)
+            return -1;
         if (slot(25) != slot(50) || slot(75) != slot(100)) return -2;
         return slot(48);
     }
@@ -56,7 +58,7 @@ private slots:
         platform::ScriptedMsgBox boxes;
         QVERIFY(co_->postSampleYear());
         DeductionBoxes deduction;
-        QVERIFY(BuildKesanPS(deduction, DeductionCase::Electronic));
+        QVERIFY(fixture::shown(BuildKesanPS(co_->ctx(), deduction, DeductionCase::Electronic), deduction));
         const Currency netSales = Currency::fromYen(1200000 + 2400000 + 20000 + 15000 - 50000);
         const Currency interest = Currency::fromYen(300);
         QCOMPARE(value(QStringLiteral("SELECT KOMOKU1 FROM P_KESANSYO")), netSales + interest);

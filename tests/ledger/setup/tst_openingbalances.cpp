@@ -395,12 +395,12 @@ private slots:
     // The summation after a change shows the new opening balances in the
     // opening month's totals.
     void summationSeesTheChange() {
-        QVERIFY(msum_main("2011/04", "2011/05", false));
+        QVERIFY(msum_main(ctx(), "2011/04", "2011/05", false));
         const QString sql = "SELECT KRRUI FROM T_TUKIKAN WHERE CID = '51' AND KANKOCODE = ? AND DATEYM = ?";
         QCOMPARE(co_->cn->scalar(sql, {"004", "2011/00"})->toLongLong(), Currency::fromYen(100000).raw());
         QVERIFY(SaveKisyuzan(ctx(), "004", Currency::fromYen(150000)));
         QVERIFY(SaveKisyuzanOnLeaving(ctx(), kStart, true, 0));
-        QVERIFY(msum_main("2011/04", "2011/05", false));
+        QVERIFY(msum_main(ctx(), "2011/04", "2011/05", false));
         QCOMPARE(co_->cn->scalar(sql, {"004", "2011/00"})->toLongLong(), Currency::fromYen(150000).raw());
     }
 };

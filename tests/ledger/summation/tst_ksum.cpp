@@ -201,7 +201,10 @@ private slots:
         QFETCH(QString, expected);
         platform::ScriptedMsgBox box;
         fill(rows);
-        QVERIFY(ksum_syukei(statement));
+        const LedgerContext ctx(cn_, TheSession().cid());
+        const bool ok = ksum_syukei(ctx, statement);
+        ShowOutcome(ctx.takeTold());
+        QVERIFY(ok);
         QCOMPARE(box.count(), 0);
         check(expected);
     }
@@ -210,7 +213,10 @@ private slots:
     void missingTargetIsCreatedFromTheChart() {
         platform::ScriptedMsgBox box;
         fill(QStringLiteral("ME:180=0/0/10/10"));
-        QVERIFY(ksum_syukei(QStringLiteral("売上")));
+        const LedgerContext ctx(cn_, TheSession().cid());
+        const bool ok = ksum_syukei(ctx, QStringLiteral("売上"));
+        ShowOutcome(ctx.takeTold());
+        QVERIFY(ok);
         const auto row = cn_->queryOne(QStringLiteral("SELECT * FROM T_TOTAL1 WHERE KOCODE = '192'"));
         QVERIFY(row && row->size() > 0);
         QCOMPARE(row->text("CID"), QStringLiteral("51"));
@@ -227,7 +233,10 @@ private slots:
         platform::ScriptedMsgBox box;
         QVERIFY(cn_->exec(QStringLiteral("DELETE FROM T_KANJO WHERE KOCODE = '241'")));
         fill(QStringLiteral("ME:180=0/0/10/10"));
-        QVERIFY(!ksum_syukei(QStringLiteral("損益計算書")));
+        const LedgerContext ctx(cn_, TheSession().cid());
+        const bool ok = ksum_syukei(ctx, QStringLiteral("損益計算書"));
+        ShowOutcome(ctx.takeTold());
+        QVERIFY(!ok);
         QCOMPARE(box.count(), 1);
         QCOMPARE(
             box.last().text,
@@ -243,7 +252,10 @@ private slots:
     void balanceSheetWithoutProfitRows() {
         platform::ScriptedMsgBox box;
         fill(QStringLiteral("T1:174=1/1/1/1"));
-        QVERIFY(ksum_syukei(QStringLiteral("貸借対照表")));
+        const LedgerContext ctx(cn_, TheSession().cid());
+        const bool ok = ksum_syukei(ctx, QStringLiteral("貸借対照表"));
+        ShowOutcome(ctx.takeTold());
+        QVERIFY(ok);
         QCOMPARE(box.count(), 0);
         check(QStringLiteral("T1:174=1/1/1/1 T1:175=0/0/0/0 T1:176=0/0/0/0"));
     }
@@ -254,14 +266,17 @@ private slots:
         platform::ScriptedMsgBox box;
         fill(QStringLiteral("T1:348=100/50/60/110 ME:347=10/20/30/-40"));
         const QStringList none{QStringLiteral("Dummy"), QStringLiteral("Dummy")};
-        QVERIFY(ksum_sonekikesansyo(QStringLiteral("T_TOTAL1"), QStringLiteral("T_TOTAL_MEISAI"),
+        const LedgerContext ctx(cn_, TheSession().cid());
+        QVERIFY(ksum_sonekikesansyo(ctx, QStringLiteral("T_TOTAL1"), QStringLiteral("T_TOTAL_MEISAI"),
                                     QStringLiteral("348"), false, none, true,
                                     {QStringLiteral("347"), QStringLiteral("347")}, true));
+        ShowOutcome(ctx.takeTold());
         check(QStringLiteral("T1:348=90/30/30/150"));
         // A table that is not a statement work table is refused.
-        QVERIFY(!ksum_sonekikesansyo(QStringLiteral("T_KANJO"), QStringLiteral("T_TOTAL1"),
+        QVERIFY(!ksum_sonekikesansyo(ctx, QStringLiteral("T_KANJO"), QStringLiteral("T_TOTAL1"),
                                      QStringLiteral("348"), true, {QStringLiteral("1"), QStringLiteral("2")},
                                      false, none, false));
+        ShowOutcome(ctx.takeTold());
         QCOMPARE(box.last().text,
                  QStringLiteral("マスタのアクセス中にエラーが発生した(ksum_sonekikesansyo)。"));
     }

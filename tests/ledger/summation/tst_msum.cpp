@@ -242,7 +242,9 @@ class TestMsum : public QObject {
 
     void summarize(const QString& toYM, bool withSub = false) {
         platform::ScriptedMsgBox box;
-        const bool ok = msum_main(kFrom, toYM, withSub);
+        const LedgerContext ctx(cn_, kCid);
+        const bool ok = msum_main(ctx, kFrom, toYM, withSub);
+        ShowOutcome(ctx.takeTold());
         QVERIFY2(ok, qPrintable(box.count() ? box.last().text : QStringLiteral("false without a message")));
         QCOMPARE(box.count(), 0);
     }
@@ -327,7 +329,9 @@ private slots:
                   yen(a[2].toLongLong()), yen(a[3].toLongLong())});
         }
         platform::ScriptedMsgBox box;
-        QVERIFY(msum_misyobunrieki(kOpening, QStringLiteral("2009/07")));
+        const LedgerContext ctx(cn_, kCid);
+        QVERIFY(msum_misyobunrieki(ctx, kOpening, QStringLiteral("2009/07")));
+        ShowOutcome(ctx.takeTold());
         QCOMPARE(box.count(), 0);
         check(expected);
     }
@@ -557,7 +561,9 @@ private slots:
         const QString months = dump(QStringLiteral("T_TUKISIME"));
 
         platform::ScriptedMsgBox box;
-        QVERIFY(!msum_main(kFrom, QStringLiteral("2009/06"), false));
+        const LedgerContext ctx(cn_, kCid);
+        QVERIFY(!msum_main(ctx, kFrom, QStringLiteral("2009/06"), false));
+        ShowOutcome(ctx.takeTold());
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("T_TUKIKANテーブルのアクセス中にエラーが発生しました(msum_syukei)。"));
@@ -584,7 +590,9 @@ private slots:
         QFETCH(QStringList, months);
         const QString from = months[0], to = months[1];
         platform::ScriptedMsgBox box;
-        QVERIFY(!msum_main(from, to, false));
+        const LedgerContext ctx(cn_, kCid);
+        QVERIFY(!msum_main(ctx, from, to, false));
+        ShowOutcome(ctx.takeTold());
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, QStringLiteral("月次集計異常終了"));
         QCOMPARE(box.last().icon, platform::MsgIcon::None);

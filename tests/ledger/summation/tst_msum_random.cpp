@@ -497,8 +497,10 @@ class TestMsumRandom : public QObject {
         where_ +=
             QStringLiteral(" target %1%2").arg(T, withSub ? QStringLiteral(" with sub-accounts") : QString());
         platform::ScriptedMsgBox box;
-        QVERIFY2(msum_main(kFrom, T, withSub),
-                 qPrintable(where_ + (box.count() ? box.last().text : QString())));
+        const LedgerContext ctx(cn_, kCid);
+        const bool summed = msum_main(ctx, kFrom, T, withSub);
+        ShowOutcome(ctx.takeTold());
+        QVERIFY2(summed, qPrintable(where_ + (box.count() ? box.last().text : QString())));
         QCOMPARE(box.count(), 0);
 
         const auto accounts = readRows(QStringLiteral("T_TUKIKAN"), QStringLiteral("KANKOCODE"));

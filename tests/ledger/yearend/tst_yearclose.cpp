@@ -115,7 +115,7 @@ class TestYearClose : public QObject {
 
     void summarize(const QString& from, const QString& to) {
         platform::ScriptedMsgBox box;
-        QVERIFY(msum_main(from, to, true));
+        QVERIFY(msum_main(LedgerContext(cn_, kCid), from, to, true));
     }
 
     // Every row of the company's tables the update touches.
