@@ -27,6 +27,7 @@
 #include "kernel/kaikeidb.h"
 #include "kernel/values.h"
 #include "ledger/core/company.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/exchange/journalcsv.h"
@@ -644,7 +645,8 @@ void MainMenu::writeAutomaticBackup() {
         repaint();
         busy.reset();
     };
-    ShowOutcome(BackupOutcome(DataBackUp(BackupKind::Automatic, TheSession().companyName(), status)));
+    const auto ctx = CurrentLedgerContext();
+    ShowOutcome(DataBackUp(ctx, BackupKind::Automatic, TheSession().companyName(), status).outcomes);
 }
 
 void MainMenu::endPrintJobs() {
