@@ -51,7 +51,8 @@ void warn(const QString& title, const QString& text) {
 
 }  // namespace
 
-MainMenu::MainMenu(QWidget* parent) : platform::Form(parent) {
+MainMenu::MainMenu(QWidget* parent, int printExitWaitMs)
+    : platform::Form(parent), mPrintExitWaitMs(printExitWaitMs) {
     setObjectName(QStringLiteral("MainMenu"));
     setWindowTitle(QStringLiteral("メインメニュー"));
     buildControls();
@@ -654,7 +655,7 @@ void MainMenu::endPrintJobs() {
     lblMessage->setText(QStringLiteral("印刷データを印刷システムに渡しています。しばらくお待ちください。"));
     lblMessage->show();
     repaint();
-    const QStringList givenUp = platform::report::endPrintJobs(platform::report::printJobsExitWait());
+    const QStringList givenUp = platform::report::endPrintJobs(mPrintExitWaitMs);
     lblMessage->hide();
     repaint();
     if (givenUp.isEmpty()) return;

@@ -128,9 +128,10 @@ int main(int argc, char** argv) {
         }
         script += QStringLiteral("COMMIT;\n");
 
-        bench::compare(QStringLiteral("restore"), n, repeat,
-                       {{}, [&] { return RestoreBackupSet(CurrentLedgerContext(), set, kCompanyName).ok(); }},
-                       {{}, [&] { return bench::shellCommand(convert) && bench::sqliteShell(floorDb, script); }});
+        bench::compare(
+            QStringLiteral("restore"), n, repeat,
+            {{}, [&] { return RestoreBackupSet(CurrentLedgerContext(), set, kCompanyName).ok(); }},
+            {{}, [&] { return bench::shellCommand(convert) && bench::sqliteShell(floorDb, script); }});
         const qint64 after = journalLines(*cn);
         gcnKaikei = nullptr;
         const auto floorCn = platform::Connection::open(floorDb);

@@ -138,8 +138,8 @@ void runBackUp::cmdBackUp_Click() {
         wait.reset();
     };
     const auto ctx = CurrentLedgerContext();
-    const Result<BackupRun> result =
-        DataBackUp(ctx, BackupKind::Chosen, TheSession().companyName(), status, [this]() -> std::optional<QString> {
+    const Result<BackupRun> result = DataBackUp(
+        ctx, BackupKind::Chosen, TheSession().companyName(), status, [this]() -> std::optional<QString> {
             const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
             if (!choice.ok) return std::nullopt;
             return choice.folder;

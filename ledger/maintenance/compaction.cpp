@@ -202,8 +202,9 @@ Result<Done> CompactKaikeiDatabase(const LedgerContext& ctx, const CompactionOpt
     }
 
     CloseKaikeiConnection();
-    const bool renamed = (!options.step || options.step(QStringLiteral("rename"))) &&
-                         std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
+    const bool renamed =
+        (!options.step || options.step(QStringLiteral("rename"))) &&
+        std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
     // The write lock is let go only now. After a rename it is on the
     // replaced file, which it also holds open: it is closed on a helper
     // thread, so that the replaced file's blocks are freed there rather than

@@ -200,7 +200,8 @@ std::optional<QString> CharacterTable::code_to_moji(const QString& codes, bool j
 
 // ---- export
 
-Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder, const BackupStatus& status) {
+Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder,
+                                 const BackupStatus& status) {
     std::optional<CharacterTable> table;
     if (ctx.cn) table = CharacterTable::load(*ctx.cn);
     if (!table) {
@@ -242,8 +243,8 @@ bool plainName(const QString& name) {
 }
 
 std::optional<std::vector<Entry>> readCatalogue(const LedgerContext& ctx) {
-    const auto rows = ctx.cn->query(
-        QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
     if (!rows) return std::nullopt;
     std::vector<Entry> catalogue;
     for (const platform::Row& r : *rows) {
@@ -254,8 +255,8 @@ std::optional<std::vector<Entry>> readCatalogue(const LedgerContext& ctx) {
         e.table = r.text("KEISIKI");
         if (!plainName(e.table) || !plainName(r.text("TEXTNAME")) || e.count < 1 || e.count > kMaxValues)
             return std::nullopt;
-        const auto columns =
-            ctx.cn->query(QStringLiteral("SELECT cid, name, pk FROM pragma_table_info(?) ORDER BY pk"), {e.table});
+        const auto columns = ctx.cn->query(
+            QStringLiteral("SELECT cid, name, pk FROM pragma_table_info(?) ORDER BY pk"), {e.table});
         if (!columns) return std::nullopt;
         for (const platform::Row& c : *columns) {
             if (c.text(1).compare(QStringLiteral("CID"), Qt::CaseInsensitive) == 0)
@@ -739,7 +740,8 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
     residuals.clear();
     openingSides.clear();
     const auto chartRows = ctx_.cn->query(
-        QStringLiteral("SELECT KOCODE, TAIKBN FROM T_KANJO WHERE SYORIKBN = '0' AND (KOCODE < ? OR KOCODE = ?)"),
+        QStringLiteral(
+            "SELECT KOCODE, TAIKBN FROM T_KANJO WHERE SYORIKBN = '0' AND (KOCODE < ? OR KOCODE = ?)"),
         {QString::fromLatin1(chart::kBalanceSheetBound), QString::fromLatin1(chart::kUnappropriatedProfit)});
     if (!chartRows) {
         problem = kImportFailure;

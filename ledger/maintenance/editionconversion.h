@@ -71,7 +71,8 @@ private:
 // (WriteChangedSet) reports its own failures, with that text (the catalogue, a
 // table or a file) or write_data_to_text's message for a value that cannot be
 // written.
-Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder, const BackupStatus& status = {});
+Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder,
+                                 const BackupStatus& status = {});
 
 // An import that went through: the fiscal period of the imported company line
 // ("yyyy/MM/dd").

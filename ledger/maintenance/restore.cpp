@@ -278,8 +278,8 @@ bool isRealDay(const QString& text) {
 
 // Writes the parsed rows; for number 2 refreshes WK_COMPANY and remembers the
 // fiscal period. False with the failure's boxes appended to failure.
-bool writeRecords(const LedgerContext& ctx, const std::vector<Record>& records, const QString& table, int number,
-                  Period* period, std::vector<Outcome>& failure) {
+bool writeRecords(const LedgerContext& ctx, const std::vector<Record>& records, const QString& table,
+                  int number, Period* period, std::vector<Outcome>& failure) {
     const Writer writer = writerFor(number);
     if (!writer) return true;
     auto fail = [&] {
@@ -340,7 +340,8 @@ std::optional<std::vector<CatalogueEntry>> readCatalogue(const LedgerContext& ct
         e.count = int(r.integer("FLPNO"));
         e.table = r.text("KEISIKI");
         if (!plainName(e.table) || !plainName(r.text("TEXTNAME"))) return std::nullopt;
-        const auto columns = ctx.cn->query(QStringLiteral("SELECT cid, name FROM pragma_table_info(?)"), {e.table});
+        const auto columns =
+            ctx.cn->query(QStringLiteral("SELECT cid, name FROM pragma_table_info(?)"), {e.table});
         if (!columns) return std::nullopt;
         for (const platform::Row& c : *columns)
             if (c.text(1).compare(QStringLiteral("CID"), Qt::CaseInsensitive) == 0) e.cidColumn = int(c.integer(0));
@@ -359,7 +360,8 @@ struct IndexDefinition {
 };
 std::optional<std::vector<IndexDefinition>> secondaryIndexes(const LedgerContext& ctx, const QString& table) {
     const auto rows = ctx.cn->query(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
+        QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
         {table});
     if (!rows) return std::nullopt;
     std::vector<IndexDefinition> indexes;
@@ -440,7 +442,8 @@ public:
             const std::vector<QStringView>& values = *read;
             const qint64 lineNo = reader.lineNo();
             if (kind_ <= kOtherCompany) continue;
-            if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count && values[size_t(e_.cidColumn)] != ctx_.cid) {
+            if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count &&
+                values[size_t(e_.cidColumn)] != ctx_.cid) {
                 if (e_.seq == 2 || lineNo == 1) {
                     refuse(kOtherCompany, QStringLiteral("復旧しようとするデータは現在使用中の") + companyName_ +
                                               QStringLiteral("のものではありませんので、\n\n復旧処理を中止します。\r\n") +
@@ -588,8 +591,8 @@ namespace {
 
 // Reads the file into the table (write_data_to_table); false with the boxes
 // that say why appended to failure.
-bool writeDataToTable(const LedgerContext& ctx, const QString& rfile, const QString& wtable, int number, int fldCount,
-                      std::vector<Outcome>& failure) {
+bool writeDataToTable(const LedgerContext& ctx, const QString& rfile, const QString& wtable, int number,
+                      int fldCount, std::vector<Outcome>& failure) {
     if (!ctx.cn || fldCount < 1 || fldCount > 66) {
         failure.push_back(warning(tableFailure(wtable)));
         return false;
@@ -640,7 +643,8 @@ bool write_data_to_table(const LedgerContext& ctx, const QString& rfile, const Q
     return written;
 }
 
-Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& folderIn, const QString& companyName) {
+Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& folderIn,
+                                       const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
     // The boxes said so far, in order (a company row's failure is said as
     // soon as it is met, before the restore's own).

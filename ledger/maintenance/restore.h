@@ -102,4 +102,5 @@ struct RestoreReport {
 // changed) or failed (everything rolled back): no value, and the boxes that
 // say why, in the order the user is to see them (mostly one warning; a row
 // writer's failure brings its own box before the restore's).
-Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& folder, const QString& companyName);
+Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& folder,
+                                       const QString& companyName);

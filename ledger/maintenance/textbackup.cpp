@@ -126,8 +126,8 @@ QString withoutSlash(QString folder) {
 
 std::optional<std::vector<CatalogueRow>> readCatalogue(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const auto rows = ctx.cn->query(
-        QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
     if (!rows) return std::nullopt;
     std::vector<CatalogueRow> catalogue;
     for (const platform::Row& r : *rows) {
@@ -344,8 +344,8 @@ void appendChangedLineUtf8(const platform::Statement& st, const std::vector<bool
 enum class StageResult { Ok, Failed, LineFailed };
 
 // Writes one table's lines to a new file at path, flushed to disk.
-StageResult stageTable(const LedgerContext& ctx, const CatalogueRow& entry, const QString& path, const std::function<void()>& tick,
-                       const SetRowChange* change, QString& lineFailure) {
+StageResult stageTable(const LedgerContext& ctx, const CatalogueRow& entry, const QString& path,
+                       const std::function<void()>& tick, const SetRowChange* change, QString& lineFailure) {
     QString sql = QStringLiteral("SELECT * FROM ") + entry.table;
     if (entry.seq > 1) sql += QStringLiteral(" WHERE CID = ?");
     const QString order = change && change->orderBy ? change->orderBy(entry.seq) : QString();
@@ -421,8 +421,8 @@ StageResult stageTable(const LedgerContext& ctx, const CatalogueRow& entry, cons
 
 // Writes the files of the catalogue rows into the empty folder, each flushed
 // to disk, then the folder itself. False with the failure's text in why.
-bool writeSetInto(const LedgerContext& ctx, const QString& folder, const std::vector<CatalogueRow>& rows, const BackupStatus& status,
-                  const SetRowChange* change, QString& why) {
+bool writeSetInto(const LedgerContext& ctx, const QString& folder, const std::vector<CatalogueRow>& rows,
+                  const BackupStatus& status, const SetRowChange* change, QString& why) {
     int done = 0;
     const int total = int(rows.size());
     std::function<void()> tick;
@@ -486,8 +486,8 @@ bool recoverCompanyFolder(const SwapPaths& p) {
 
 // Puts the new set of a company folder in place as a whole. False with the
 // failure's text in why.
-bool swapCompanyFolder(const LedgerContext& ctx, const QString& target, const std::vector<CatalogueRow>& rows, const BackupStatus& status,
-                       QString& why) {
+bool swapCompanyFolder(const LedgerContext& ctx, const QString& target, const std::vector<CatalogueRow>& rows,
+                       const BackupStatus& status, QString& why) {
     const SwapPaths p = swapPathsOf(target);
     if (!recoverCompanyFolder(p) || !QDir().mkpath(p.home)) return failed(why);
     auto giveUp = [&] {
@@ -722,8 +722,9 @@ bool recoverRememberedChosen() {
 
 // Puts the new set into a chosen folder. False with the failure's text in
 // why.
-bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder, const std::vector<CatalogueRow>& rows,
-                           const BackupStatus& status, QString& why, const SetRowChange* change = nullptr) {
+bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder,
+                           const std::vector<CatalogueRow>& rows, const BackupStatus& status, QString& why,
+                           const SetRowChange* change = nullptr) {
     const QString part = folder + QLatin1Char('/') + kChosenPart;
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
     QString blocked;
@@ -799,7 +800,8 @@ bool writeSet(const LedgerContext& ctx, const QString& folder, BackupKind kind, 
         if (kind == BackupKind::YearEndWork && entry.seq > kLastCurrentYearSeq) break;
         rows.push_back(entry);
     }
-    if (kind == BackupKind::Chosen) return replaceInChosenFolder(ctx, withoutSlash(folder), rows, status, why);
+    if (kind == BackupKind::Chosen)
+        return replaceInChosenFolder(ctx, withoutSlash(folder), rows, status, why);
     return swapCompanyFolder(ctx, folder, rows, status, why);
 }
 
@@ -940,7 +942,8 @@ Result<BackupRun> DataBackUp(const LedgerContext& ctx, BackupKind kind, const QS
         return ctx.failed<BackupRun>();
     }
     // Only the backup the user asked for says so; the automatic ones are silent.
-    if (kind == BackupKind::Chosen) ctx.tell({OutcomeKind::Done, QStringLiteral("バックアップ処理が正しく終了しました。")});
+    if (kind == BackupKind::Chosen)
+        ctx.tell({OutcomeKind::Done, QStringLiteral("バックアップ処理が正しく終了しました。")});
     return ctx.result(BackupRun{kind, folder});
 }
 

@@ -203,7 +203,8 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
         return PreviousYearOpening::NotPutAside;
     }
     // The backup's own failure comes first, as the backup screen shows it.
-    const Result<BackupRun> putAside = DataBackUp(CurrentLedgerContext(), BackupKind::YearEndWork, companyName, status);
+    const Result<BackupRun> putAside =
+        DataBackUp(CurrentLedgerContext(), BackupKind::YearEndWork, companyName, status);
     if (!putAside) {
         ShowOutcome(putAside.outcomes);
         warn(notPutAside);
