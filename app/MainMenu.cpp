@@ -27,6 +27,7 @@
 #include "kernel/kaikeidb.h"
 #include "kernel/values.h"
 #include "ledger/core/company.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/exchange/journalcsv.h"
@@ -50,7 +51,8 @@ void warn(const QString& title, const QString& text) {
 
 }  // namespace
 
-MainMenu::MainMenu(QWidget* parent) : platform::Form(parent) {
+MainMenu::MainMenu(QWidget* parent, int printExitWaitMs)
+    : platform::Form(parent), mPrintExitWaitMs(printExitWaitMs) {
     setObjectName(QStringLiteral("MainMenu"));
     setWindowTitle(QStringLiteral("メインメニュー"));
     buildControls();
@@ -644,7 +646,8 @@ void MainMenu::writeAutomaticBackup() {
         repaint();
         busy.reset();
     };
-    ShowOutcome(BackupOutcome(DataBackUp(BackupKind::Automatic, TheSession().companyName(), status)));
+    const auto ctx = CurrentLedgerContext();
+    ShowOutcome(DataBackUp(ctx, BackupKind::Automatic, TheSession().companyName(), status).outcomes);
 }
 
 void MainMenu::endPrintJobs() {
@@ -652,7 +655,7 @@ void MainMenu::endPrintJobs() {
     lblMessage->setText(QStringLiteral("印刷データを印刷システムに渡しています。しばらくお待ちください。"));
     lblMessage->show();
     repaint();
-    const QStringList givenUp = platform::report::endPrintJobs(platform::report::printJobsExitWait());
+    const QStringList givenUp = platform::report::endPrintJobs(mPrintExitWaitMs);
     lblMessage->hide();
     repaint();
     if (givenUp.isEmpty()) return;

@@ -12,6 +12,7 @@
 #include "app/common/companylist.h"
 #include "app/startup.h"
 #include "platform/form.h"
+#include "platform/reportengine.h"
 
 class QLabel;
 class QPushButton;
@@ -28,7 +29,9 @@ public:
         StartNoCompany = 2,  // the company set-up failed: the connection is open
     };
 
-    explicit MainMenu(QWidget* parent = nullptr);
+    // printExitWaitMs: how long the exit waits for the print commands still
+    // running before it gives them up.
+    explicit MainMenu(QWidget* parent = nullptr, int printExitWaitMs = platform::report::kPrintExitWait);
     ~MainMenu() override;
 
     // Runs the start-up once and returns the start state. With StartOk the
@@ -121,6 +124,7 @@ private:
     int mintStartState = StartOk;
     int mintListFilling = 0;
     bool mStartRan = false;
+    const int mPrintExitWaitMs;
     bool mProvidesSettingsMenu = false;
     std::unique_ptr<InstanceLockFile> mInstanceLock;
     // The lock beside the database that gcnKaikei works on.

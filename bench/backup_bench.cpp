@@ -37,6 +37,7 @@
 #include "bench/ratio.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "ledger/maintenance/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(gstrDataPath);
 
         const Timing backup = median(
-            repeat, RUSAGE_SELF, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }, &ok);
+            repeat, RUSAGE_SELF,
+            [] { return DataBackUp(CurrentLedgerContext(), BackupKind::Automatic, kCompanyName).ok(); }, &ok);
         const auto [lines, bytes] = measure(AutomaticBackupFolder(kCompanyName));
 
         const QString out = dir.filePath(QStringLiteral("pipeline"));
@@ -173,9 +175,10 @@ int main(int argc, char** argv) {
                 return sh.waitForFinished(-1) && sh.exitStatus() == QProcess::NormalExit && sh.exitCode() == 0;
             },
             &ok);
-        bench::compare(QStringLiteral("backup"), n, repeat,
-                       {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }},
-                       {{}, [&] { return bench::shellCommand(script); }});
+        bench::compare(
+            QStringLiteral("backup"), n, repeat,
+            {{}, [] { return DataBackUp(CurrentLedgerContext(), BackupKind::Automatic, kCompanyName).ok(); }},
+            {{}, [&] { return bench::shellCommand(script); }});
         // The conversion set is the same tables written the same way, some
         // columns coded: measured against the backup itself, processor time
         // beside wall time.
@@ -183,8 +186,9 @@ int main(int argc, char** argv) {
         QDir().mkpath(conversion);
         bench::compareWithCpu(
             QStringLiteral("conversion-export"), n, repeat,
-            {{}, [&] { return ExportConversionSet(conversion).written; }},
-            {{}, [] { return DataBackUp(BackupKind::Automatic, kCompanyName) == BackupResult::Written; }});
+            {{}, [&] { return ExportConversionSet(CurrentLedgerContext(), conversion).ok(); }},
+            {{},
+             [] { return DataBackUp(CurrentLedgerContext(), BackupKind::Automatic, kCompanyName).ok(); }});
         const auto pipeBytes = measure(out).second;
         std::printf("%8d %8lld %7.1f %9.1f %9.1f %9.1f %9.1f %8.1f %6.2f%s\n", n, lines, bytes / 1048576.0,
                     backup.wall, pipeline.wall, backup.cpu, pipeline.cpu, pipeBytes / 1048576.0,

@@ -22,6 +22,7 @@
 #include "bench/ratio.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
+#include "ledger/core/context.h"
 #include "ledger/maintenance/compaction.h"
 #include "platform/connection.h"
 #include "platform/datasource.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
                         CloseKaikeiConnection();
                         return bench::copyFile(base, gstrDataPath + DB_NAME) && OpenKaikeiConnection();
                     },
-                    [] { return CompactKaikeiDatabase(); }},
+                    [] { return CompactKaikeiDatabase(CurrentLedgerContext()).ok(); }},
                    {[&] { return bench::copyFile(base, floorDb) && (QFile::remove(floorOut), true); },
                     [&] {
                         bench::PlainDb plain(floorDb);

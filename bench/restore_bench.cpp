@@ -35,6 +35,7 @@
 #include "bench/ratio.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
         QDir().mkpath(set);
         QDir().mkpath(utf8);
         const qint64 before = journalLines(*cn);
-        if (DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(set); }) != BackupResult::Written) {
+        if (!DataBackUp(CurrentLedgerContext(), BackupKind::Chosen, kCompanyName, {},
+                        [&] { return std::optional<QString>(set); })) {
             std::fprintf(stderr, "backup failed\n");
             return 1;
         }
@@ -126,9 +128,10 @@ int main(int argc, char** argv) {
         }
         script += QStringLiteral("COMMIT;\n");
 
-        bench::compare(QStringLiteral("restore"), n, repeat,
-                       {{}, [&] { return RestoreBackupSet(set, kCompanyName) == RestoreResult::Restored; }},
-                       {{}, [&] { return bench::shellCommand(convert) && bench::sqliteShell(floorDb, script); }});
+        bench::compare(
+            QStringLiteral("restore"), n, repeat,
+            {{}, [&] { return RestoreBackupSet(CurrentLedgerContext(), set, kCompanyName).ok(); }},
+            {{}, [&] { return bench::shellCommand(convert) && bench::sqliteShell(floorDb, script); }});
         const qint64 after = journalLines(*cn);
         gcnKaikei = nullptr;
         const auto floorCn = platform::Connection::open(floorDb);

@@ -166,11 +166,6 @@ private:
     bool done_ = false, timedOut_ = false, startFailed_ = false;
 };
 
-int& printExitWait() {
-    static int wait = kPrintExitWait;
-    return wait;
-}
-
 }  // namespace
 
 QStringList printerNames() {
@@ -210,14 +205,6 @@ QStringList endPrintJobs(int waitMs) {
         job->giveUp();
     }
     return givenUp;
-}
-
-int printJobsExitWait() {
-    return printExitWait();
-}
-
-void setPrintJobsExitWaitForTest(int ms) {
-    printExitWait() = ms < 0 ? kPrintExitWait : ms;
 }
 
 PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,

@@ -73,11 +73,8 @@ int printJobsRunning();
 // still running then are stopped and their files removed. Returns the titles
 // of the jobs given up. The caller says that it waits, and what was given up.
 QStringList endPrintJobs(int waitMs);
-// How long the exit waits for print commands (kPrintExitWait ms unless a
-// test set it).
+// How long the program's exit waits for print commands, in ms.
 constexpr int kPrintExitWait = 10000;
-int printJobsExitWait();
-void setPrintJobsExitWaitForTest(int ms);  // negative: back to kPrintExitWait
 
 // Prints the pages without a dialog, as printPdfFile does.
 PrintResult print(const PagedReport& report, const QString& printerName = QString(),

@@ -12,6 +12,7 @@
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/yearstate.h"
 #include "ledger/maintenance/compaction.h"
@@ -136,13 +137,14 @@ void runBackUp::cmdBackUp_Click() {
         repaint();
         wait.reset();
     };
-    const BackupRun result =
-        DataBackUp(BackupKind::Chosen, TheSession().companyName(), status, [this]() -> std::optional<QString> {
+    const auto ctx = CurrentLedgerContext();
+    const Result<BackupRun> result = DataBackUp(
+        ctx, BackupKind::Chosen, TheSession().companyName(), status, [this]() -> std::optional<QString> {
             const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
             if (!choice.ok) return std::nullopt;
             return choice.folder;
         });
-    ShowOutcome(BackupOutcome(result));
+    ShowOutcome(result.outcomes);
 }
 
 void runBackUp::cmdLoalBack_Click() {
@@ -159,14 +161,15 @@ void runBackUp::cmdLoalBack_Click() {
         // The engine checks the whole set (and the company) before it changes
         // anything and returns how it ended; the closing message, a refusal's
         // or a failure's too, is this screen's.
-        const RestoreReport result = RestoreBackupSet(choice.folder, TheSession().companyName());
-        if (result == RestoreResult::Restored) {
+        const auto ctx = CurrentLedgerContext();
+        const Result<RestoreReport> result = RestoreBackupSet(ctx, choice.folder, TheSession().companyName());
+        if (result) {
             // The restored rows are the company's current year, whatever was
             // loaded before; only another company's open previous year keeps
             // the flag.
             SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
-        ShowOutcome(RestoreOutcome(result));
+        ShowOutcome(result.outcomes);
     }
     // The fiscal label follows the restored company row (or stays).
     recomposeCaptions();
@@ -181,7 +184,11 @@ void runBackUp::cmdCompact_Click() {
     {
         platform::Hourglass wait;
         busy(QStringLiteral("DB最適化処理中 ！！"));
-        if (CompactKaikeiDatabase()) {
+        // The compaction reopens the program's connection: the context is
+        // not used after it returns.
+        const Result<> compacted = CompactKaikeiDatabase(CurrentLedgerContext());
+        ShowOutcome(compacted.outcomes);
+        if (compacted) {
             MsgBox::show(gstrSoftName, QStringLiteral("DB最適化処理が正しく終了しました。"), MsgIcon::Information);
         }
     }

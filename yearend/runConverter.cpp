@@ -13,6 +13,7 @@
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/yearstate.h"
 #include "ledger/maintenance/editionconversion.h"
@@ -136,14 +137,14 @@ void runConverter::recomposeCaptions() {
 void runConverter::cmdBackUp_Click() {
     const FolderChoice choice = ChooseFolder(this, BackupFilePattern());
     if (!choice.ok) return;
-    ConversionExport result;
+    Result<> result;
     {
         platform::Hourglass wait;
         busy(QStringLiteral("エ ク ス ポ ー ト 処 理 中 ！！"));
-        result = ExportConversionSet(choice.folder);
+        result = ExportConversionSet(CurrentLedgerContext(), choice.folder);
         lblMessage->hide();
     }
-    ShowOutcome(ConversionExportOutcome(result));
+    ShowOutcome(result.outcomes);
     done();
 }
 
@@ -161,14 +162,14 @@ void runConverter::cmdConverter_Click() {
         // The engine checks the whole set (and the company) before it changes
         // anything and returns how it ended; the closing message, a refusal's
         // or a failure's too, is this screen's.
-        const ConversionImportReport result =
-            ImportConversionSet(choice.folder, optYes->isChecked(), TheSession().companyName());
-        if (result == ConversionImport::Imported) {
+        const Result<ConversionImportReport> result = ImportConversionSet(
+            CurrentLedgerContext(), choice.folder, optYes->isChecked(), TheSession().companyName());
+        if (result) {
             // The imported rows are the company's current year; only another
             // company's open previous year keeps the flag.
             SwitchSession({.nowYear = NoPreviousYearOpen(), .year = CurrentSessionYear()});
         }
-        ShowOutcome(ConversionImportOutcome(result));
+        ShowOutcome(result.outcomes);
     }
     // The fiscal label follows the imported company row (or stays).
     recomposeCaptions();

@@ -15,7 +15,6 @@
 #include "kernel/kaikeidb.h"
 #include "platform/connection.h"
 #include "platform/gatheredwrites.h"
-#include "platform/msgbox.h"
 #include "platform/threads.h"
 
 namespace {
@@ -27,13 +26,6 @@ platform::threads::Pool& closingThread() {
     static platform::threads::Pool pool(1, 16);
     return pool;
 }
-
-std::function<bool(const QString&)>& stepHook() {
-    static std::function<bool(const QString&)> hook;
-    return hook;
-}
-
-void warn(const QString& text) { platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning); }
 
 const QString kCompactFailure = QStringLiteral("DBの圧縮中にエラーが発生しました(CompactDB)。");
 const QString kRenameFailure = QStringLiteral("ファイル名の変更中にエラーが発生しました(RenameFile)。");
@@ -69,8 +61,8 @@ QString copyPathOf(const QString& file) {
     return QFileInfo(file).absolutePath() + QStringLiteral("/bak_") + QFileInfo(file).fileName();
 }
 
-void step(const QString& name) {
-    if (stepHook()) stepHook()(name);
+void step(const CompactionOptions& options, const QString& name) {
+    if (options.step) options.step(name);
 }
 
 // Removes a file (or link) at path; a folder there is left alone.
@@ -144,8 +136,6 @@ bool copyIsSound(const QString& copy) {
 
 }  // namespace
 
-void SetCompactionStepHook(std::function<bool(const QString&)> hook) { stepHook() = std::move(hook); }
-
 void WaitForClosedDatabases() {
     // The closing thread takes its tasks in order: once this one has run,
     // every close handed over before it has ended. The promise's state is
@@ -165,31 +155,31 @@ bool RemoveCompactionLeftovers(const QString& file) {
     return ok;
 }
 
-bool CompactKaikeiDatabase() {
-    if (!gcnKaikei || gcnKaikei->inTransaction()) {
-        warn(kCompactFailure);
-        return false;
+Result<Done> CompactKaikeiDatabase(const LedgerContext& ctx, const CompactionOptions& options) {
+    if (!ctx.cn || ctx.cn->inTransaction()) {
+        ctx.fail(kCompactFailure);
+        return ctx.failed();
     }
-    const QString file = gcnKaikei->path();
+    const QString file = ctx.cn->path();
     const QString copy = copyPathOf(file);
     std::unique_ptr<platform::Connection> writeLock = takeWriteLock(file);
     if (!writeLock) {
-        warn(kWriterBusy);
-        return false;
+        ctx.fail(kWriterBusy);
+        return ctx.failed();
     }
     // A copy (and its journal) that a killed compaction left behind is
     // removed; a folder standing at the copy's name is left alone and fails
     // the compaction.
     const bool cleared = RemoveCompactionLeftovers(file);
-    if (cleared) step(QStringLiteral("copy"));
+    if (cleared) step(options, QStringLiteral("copy"));
     bool restored = true;
-    bool written = cleared && createEmptyCopy(copy) && vacuumInto(*gcnKaikei, copy, &restored);
+    bool written = cleared && createEmptyCopy(copy) && vacuumInto(*ctx.cn, copy, &restored);
     if (!restored && !reopenConnection()) {
         RemoveCompactionLeftovers(file);
-        warn(kCompactFailure);
-        return false;
+        ctx.fail(kCompactFailure);
+        return ctx.failed();
     }
-    written = written && (step(QStringLiteral("mode")), takeOverMode(file, copy));
+    written = written && (step(options, QStringLiteral("mode")), takeOverMode(file, copy));
     if (written) {
         // The copy goes to the disk while it is checked: the check only
         // reads it, and both are done before the rename. Should no thread
@@ -207,13 +197,14 @@ bool CompactKaikeiDatabase() {
     }
     if (!written) {
         if (cleared) RemoveCompactionLeftovers(file);
-        warn(kCompactFailure);
-        return false;
+        ctx.fail(kCompactFailure);
+        return ctx.failed();
     }
 
     CloseKaikeiConnection();
-    const bool renamed = (!stepHook() || stepHook()(QStringLiteral("rename"))) &&
-                         std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
+    const bool renamed =
+        (!options.step || options.step(QStringLiteral("rename"))) &&
+        std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0;
     // The write lock is let go only now. After a rename it is on the
     // replaced file, which it also holds open: it is closed on a helper
     // thread, so that the replaced file's blocks are freed there rather than
@@ -235,15 +226,15 @@ bool CompactKaikeiDatabase() {
     }
 
     platform::DbError error;
-    if (renamed) step(QStringLiteral("reopen"));
+    if (renamed) step(options, QStringLiteral("reopen"));
     const bool reopened = OpenKaikeiConnection(&error);
     if (!renamed) {
-        warn(kRenameFailure);
-        return false;
+        ctx.fail(kRenameFailure);
+        return ctx.failed();
     }
     if (!reopened) {
-        warn(kCompactFailure);
-        return false;
+        ctx.fail(kCompactFailure);
+        return ctx.failed();
     }
-    return true;
+    return ctx.done();
 }

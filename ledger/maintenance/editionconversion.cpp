@@ -200,25 +200,26 @@ std::optional<QString> CharacterTable::code_to_moji(const QString& codes, bool j
 
 // ---- export
 
-ConversionExport ExportConversionSet(const QString& folder, const BackupStatus& status) {
+Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder,
+                                 const BackupStatus& status) {
     std::optional<CharacterTable> table;
-    if (gcnKaikei) table = CharacterTable::load(*gcnKaikei);
-    if (!table) return {false, {warning(kExportFailure)}};
+    if (ctx.cn) table = CharacterTable::load(*ctx.cn);
+    if (!table) {
+        ctx.fail(kExportFailure);
+        return ctx.failed();
+    }
     SetRowChange change;
     change.orderBy = exportOrder;
     change.coded = codedPositions;
     change.emptied = emptiedPositions;
     change.code = [&](QByteArrayView utf8, QByteArray& out) { table->appendCodes(utf8, out); };
     QString why;
-    if (WriteChangedSet(folder, change, kExportFailure, why, status)) return {true, {}};
-    if (why.isEmpty()) return {false, {}};
-    return {false, {warning(why)}};
-}
-
-std::vector<Outcome> ConversionExportOutcome(const ConversionExport& result) {
-    if (result.written)
-        return {{OutcomeKind::Done, QStringLiteral("エクスポート処理が正しく終了しました。")}};
-    return result.messages;
+    if (!WriteChangedSet(ctx, folder, change, kExportFailure, why, status)) {
+        ctx.fail(why);
+        return ctx.failed();
+    }
+    ctx.tell({OutcomeKind::Done, QStringLiteral("エクスポート処理が正しく終了しました。")});
+    return ctx.done();
 }
 
 // ---- import
@@ -241,9 +242,9 @@ bool plainName(const QString& name) {
     return plain.match(name).hasMatch();
 }
 
-std::optional<std::vector<Entry>> readCatalogue() {
-    const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+std::optional<std::vector<Entry>> readCatalogue(const LedgerContext& ctx) {
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
     if (!rows) return std::nullopt;
     std::vector<Entry> catalogue;
     for (const platform::Row& r : *rows) {
@@ -254,8 +255,8 @@ std::optional<std::vector<Entry>> readCatalogue() {
         e.table = r.text("KEISIKI");
         if (!plainName(e.table) || !plainName(r.text("TEXTNAME")) || e.count < 1 || e.count > kMaxValues)
             return std::nullopt;
-        const auto columns =
-            gcnKaikei->query(QStringLiteral("SELECT cid, name, pk FROM pragma_table_info(?) ORDER BY pk"), {e.table});
+        const auto columns = ctx.cn->query(
+            QStringLiteral("SELECT cid, name, pk FROM pragma_table_info(?) ORDER BY pk"), {e.table});
         if (!columns) return std::nullopt;
         for (const platform::Row& c : *columns) {
             if (c.text(1).compare(QStringLiteral("CID"), Qt::CaseInsensitive) == 0)
@@ -467,12 +468,13 @@ private:
 // company line's flag and period, the rates of the vouchers, the day before).
 class Preparation {
 public:
-    Preparation(const CharacterTable& table, bool japanese, const QString& folder, const QString& companyName)
-        : table_(table), japanese_(japanese), folder_(folder), companyName_(companyName) {}
+    Preparation(const LedgerContext& ctx, const CharacterTable& table, bool japanese, const QString& folder,
+                const QString& companyName)
+        : ctx_(ctx), table_(table), japanese_(japanese), folder_(folder), companyName_(companyName) {}
 
     // Reads and checks the whole set, keeping none of its lines; false with
     // problem set on a refusal. A fault of a file's form (or a company file
-    // that is not the one company line of TheSession().cid()) is reported first, then
+    // that is not the one company line of the context's company) is reported first, then
     // the first line that cannot be decoded or converted, then the first
     // value its writer refuses; within each, the first in the set.
     bool check(const std::vector<Entry>& catalogue);
@@ -481,7 +483,7 @@ public:
     // Decodes and converts the line (its number in the file given) in place;
     // false with problem set.
     bool prepareLine(const Entry& e, qint64 line, Record& r) {
-        if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != TheSession().cid())
+        if (e.seq > 1 && e.cidColumn >= 0 && e.cidColumn < r.size() && r[e.cidColumn] != ctx_.cid)
             return refuse(e, line, QStringLiteral("会社コードが現在の会社と違います。"));
         if (line == 1) previousDayzan.clear();  // a file's first line starts afresh
         if (!prepareRecord(e, line, r)) return false;
@@ -505,6 +507,7 @@ private:
     bool convert(const Entry& e, qint64 line, Record& r, int pos, const QString& rateText, int divisor = 1);
     bool prepareRecord(const Entry& e, qint64 line, Record& r);
 
+    const LedgerContext& ctx_;
     const CharacterTable& table_;
     bool japanese_;
     QString folder_;
@@ -736,8 +739,9 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
     collecting = true;
     residuals.clear();
     openingSides.clear();
-    const auto chartRows = gcnKaikei->query(
-        QStringLiteral("SELECT KOCODE, TAIKBN FROM T_KANJO WHERE SYORIKBN = '0' AND (KOCODE < ? OR KOCODE = ?)"),
+    const auto chartRows = ctx_.cn->query(
+        QStringLiteral(
+            "SELECT KOCODE, TAIKBN FROM T_KANJO WHERE SYORIKBN = '0' AND (KOCODE < ? OR KOCODE = ?)"),
         {QString::fromLatin1(chart::kBalanceSheetBound), QString::fromLatin1(chart::kUnappropriatedProfit)});
     if (!chartRows) {
         problem = kImportFailure;
@@ -785,7 +789,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             note(kForm, reader.refusal());
             break;
         }
-        if (e.seq == 2 && (lines != 1 || firstCid != TheSession().cid())) {
+        if (e.seq == 2 && (lines != 1 || firstCid != ctx_.cid)) {
             QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
                            companyName_ +
                            QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
@@ -795,7 +799,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             else
                 text += QStringLiteral("\r\n") + folder_ + e.file +
                         QStringLiteral(" 1行目: 会社コード「%1」は現在の会社(%2)ではありません。")
-                            .arg(valuecheck::Quote(firstCid), TheSession().cid());
+                            .arg(valuecheck::Quote(firstCid), ctx_.cid);
             note(kForm, text);
             break;
         }
@@ -840,31 +844,31 @@ bool updatedInPlace(int seq) {
     return seq == 1 || seq == 8 || seq == 12 || seq == 19;
 }
 
-bool updateInPlace(const Entry& e, const Record& r) {
+bool updateInPlace(const LedgerContext& ctx, const Entry& e, const Record& r) {
     const QString table = e.table;
     auto amount = [](const QString& t) { return qint64(Currency::fromText(t).raw()); };
     auto whole = [](const QString& t) { return qint64(t.trimmed().toLongLong()); };
     switch (e.seq) {
         case 1:
-            return gcnKaikei->exec(
+            return ctx.cn->exec(
                 QStringLiteral(
                     "UPDATE T_KANJO SET KMCODE = ?, HOJOSET = ?, SIYOU = ?, KISYUZAN = ?, AICODE = ?, "
                     "JUN = ?, KISYUMKBN = ? WHERE KOCODE = ?"),
                 {r[1], r[10], r[12], amount(r[17]), r[18], whole(r[22]), r[23], r[0]});
         case 12:
-            return gcnKaikei->exec(
+            return ctx.cn->exec(
                 QStringLiteral(
                     "UPDATE BT_KANJO SET KMCODE = ?, HOJOSET = ?, SIYOU = ?, KISYUZAN = ?, AICODE = ?, "
                     "JUN = ?, KISYUMKBN = ? WHERE CID = ? AND KOCODE = ?"),
                 {r[2], r[11], r[13], amount(r[18]), r[19], whole(r[23]), r[24], r[0], r[1]});
         case 8:
         case 19:
-            return gcnKaikei->exec(
+            return ctx.cn->exec(
                 QStringLiteral("UPDATE %1 SET KMCODE = ?, KISYUZAN = ?, JUN = ?, SIYOU = ?, "
                                "AICODE = ?, HOJOSET = ?, KISYUMKBN = ?, RATE = ? "
                                "WHERE CID = ? AND KOCODE = ?")
                     .arg(table),
-                {r[2], amount(r[4]), whole(r[5]), r[6], r[7], r[8], r[9], r[10].toDouble(), TheSession().cid(), r[1]});
+                {r[2], amount(r[4]), whole(r[5]), r[6], r[7], r[8], r[9], r[10].toDouble(), ctx.cid, r[1]});
         default:
             return false;
     }
@@ -872,23 +876,24 @@ bool updateInPlace(const Entry& e, const Record& r) {
 
 }  // namespace
 
-ConversionImportReport ImportConversionSet(const QString& folderIn, bool japaneseForms,
-                                           const QString& companyName) {
+Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, const QString& folderIn,
+                                                   bool japaneseForms, const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-    ConversionImportReport report;
-    auto end = [&](ConversionImport result) {
-        report.result = result;
-        return report;
+    // The boxes said so far, in order (a row writer's before the import's).
+    std::vector<Outcome> said;
+    auto end = [&] {
+        for (Outcome& box : said) ctx.tell(std::move(box));
+        return ctx.failed<ConversionImportReport>();
     };
     auto refuse = [&](const QString& text) {
-        report.messages.push_back(warning(text));
-        return end(ConversionImport::Refused);
+        said.push_back(warning(text));
+        return end();
     };
-    if (!gcnKaikei) return refuse(kImportFailure);
+    if (!ctx.cn) return refuse(kImportFailure);
     // A set that an export into this folder left half-placed is completed first.
     if (!RecoverBackupFolder(folder)) return refuse(kNotFound);
-    const auto catalogue = readCatalogue();
-    const std::optional<CharacterTable> table = CharacterTable::load(*gcnKaikei);
+    const auto catalogue = readCatalogue(ctx);
+    const std::optional<CharacterTable> table = CharacterTable::load(*ctx.cn);
     if (!catalogue || !table) return refuse(kImportFailure);
     for (const Entry& e : *catalogue) {
         const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
@@ -899,14 +904,14 @@ ConversionImportReport ImportConversionSet(const QString& folderIn, bool japanes
 
     // The whole set is read and checked before anything changes, and read
     // again to be written: never held whole in memory.
-    Preparation set(*table, japaneseForms, folder, companyName);
+    Preparation set(ctx, *table, japaneseForms, folder, companyName);
     if (!set.check(*catalogue)) return refuse(set.problem);
 
-    platform::Transaction tx(*gcnKaikei);
+    platform::Transaction tx(*ctx.cn);
     auto fail = [&](const QString& text) {
         tx.rollback();
-        report.messages.push_back(warning(text));
-        return end(ConversionImport::Failed);
+        said.push_back(warning(text));
+        return end();
     };
     if (!tx.started()) return fail(kImportFailure);
     set.restart();
@@ -914,7 +919,7 @@ ConversionImportReport ImportConversionSet(const QString& folderIn, bool japanes
         const QString tableFailure =
             e.table + QStringLiteral("マスタのアクセス中にエラーが発生しました(converter_data)。");
         if (!updatedInPlace(e.seq) &&
-            !gcnKaikei->exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(e.table), {TheSession().cid()})) {
+            !ctx.cn->exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(e.table), {ctx.cid})) {
             return fail(kImportFailure);
         }
         const Writer writer = writerFor(e.seq);
@@ -927,18 +932,18 @@ ConversionImportReport ImportConversionSet(const QString& folderIn, bool japanes
             }
             bool ok = true;
             if (updatedInPlace(e.seq)) {
-                ok = updateInPlace(e, r);
+                ok = updateInPlace(ctx, e, r);
             } else if (writer) {
                 // The file's record is the table's row in column order, as
                 // the writer takes it after its unused element 0.
                 QStringList row{QString()};
                 row += r.mid(0, e.count);
-                ok = WriteValues(writer, row, e.table, report.messages);
+                ok = WriteValues(writer, row, e.table, said);
             }
             if (!ok) {
                 // A duplicated key is named with its file, line and values.
                 QString text = tableFailure;
-                if (gcnKaikei->lastError().isPrimaryKeyConflict() && !e.keyColumns.empty()) {
+                if (ctx.cn->lastError().isPrimaryKeyConflict() && !e.keyColumns.empty()) {
                     QStringList key;
                     for (const auto& [pos, name] : e.keyColumns)
                         key << name + QLatin1Char('=') + valuecheck::Quote(pos < r.size() ? r[pos] : QString());
@@ -954,10 +959,10 @@ ConversionImportReport ImportConversionSet(const QString& folderIn, bool japanes
             return fail(reader.refusal());
         }
         if (e.seq == 2) {
-            if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-                !gcnKaikei->exec(
+            if (!ctx.cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
+                !ctx.cn->exec(
                     QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                    {TheSession().cid()})) {
+                    {ctx.cid})) {
                 return fail(tableFailure);
             }
         }
@@ -968,19 +973,14 @@ ConversionImportReport ImportConversionSet(const QString& folderIn, bool japanes
     if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to, &monthFailure) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to, &monthFailure))
         return fail(monthFailure);
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
-        !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||
+    if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {ctx.cid}) ||
+        !ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {ctx.cid}) ||
         !ClearPreviousYearOpen() || !tx.commit()) {
         return fail(kImportFailure);
     }
     // The imported rows are the company's current year. Left open, the
     // previous-year switch would later put its saved current year back over
     // them: the stored flag went with the transaction above.
-    return end(ConversionImport::Imported);
-}
-
-std::vector<Outcome> ConversionImportOutcome(const ConversionImportReport& report) {
-    if (report.result == ConversionImport::Imported)
-        return {{OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")}};
-    return report.messages;
+    ctx.tell({OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")});
+    return ctx.result(ConversionImportReport{set.kisyu, set.kimatu});
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kernel/session.h"
+#include "ledger/core/context.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
 
@@ -61,52 +62,36 @@ private:
     QHash<char32_t, int> astral_;
 };
 
-// Writes the current company's conversion set into the existing folder
+// Writes the context's company's conversion set into the existing folder
 // (files "T_001.txt" .. "T_023.txt"; a complete set replaces the files of the
 // same names, other files stay). Amounts, rates and dates are written as
-// stored. Not written: "T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。"
-// when the character table cannot be read, in the result's messages;
-// the writing of the set (WriteChangedSet) reports its own failures, with that
-// text (the catalogue, a table or a file) or write_data_to_text's message for
-// a value that cannot be written.
-struct ConversionExport {
-    bool written = false;
-    std::vector<Outcome> messages;  // why it was not written, in order
+// stored. Written: "エクスポート処理が正しく終了しました。". Not written (no
+// value): "T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。"
+// when the character table cannot be read; the writing of the set
+// (WriteChangedSet) reports its own failures, with that text (the catalogue, a
+// table or a file) or write_data_to_text's message for a value that cannot be
+// written.
+Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder,
+                                 const BackupStatus& status = {});
 
-    explicit operator bool() const { return written; }
-};
-ConversionExport ExportConversionSet(const QString& folder, const BackupStatus& status = {});
-
-// The boxes the calling screen shows, in order, when the export returns:
-// written, "エクスポート処理が正しく終了しました。"; else the result's messages.
-std::vector<Outcome> ConversionExportOutcome(const ConversionExport& result);
-
-enum class ConversionImport {
-    Imported,  // every table of the set replaced or updated for TheSession().cid()
-    Refused,   // the set was refused before anything changed (text in the report)
-    Failed,    // a step failed and everything was rolled back (text in the report)
-};
-
-// How an import ended: its result and, when refused or failed, the boxes that
-// say why, in the order the user is to see them (mostly one warning; a row
-// writer's failure brings its own box before the import's).
+// An import that went through: the fiscal period of the imported company line
+// ("yyyy/MM/dd").
 struct ConversionImportReport {
-    ConversionImport result = ConversionImport::Failed;
-    std::vector<Outcome> messages;
-
-    bool operator==(ConversionImport other) const { return result == other; }
+    QString kisyu;
+    QString kimatu;
 };
 
-// Replaces the current company's data with the conversion set in folder.
+// Replaces the context's company's data with the conversion set in folder.
 //
 // The whole set is read and checked before anything changes: every file
 // there, valid CP932, the line format, the catalogue's count of values a
-// line, exactly one company line of TheSession().cid(), every line of TheSession().cid(), every
-// transfer code one of the table, numbers where numbers are converted,
-// voucher codes within 0 to 1024, and every value, decoded and converted, as
-// its table's row writer checks it (ledger/core/valuecheck.h). With japaneseForms false, a decoded text
-// that would hold a Chinese form CP932 cannot hold is refused, naming the
-// character, file and line (stored, it would stop every text backup).
+// line, exactly one company line of the context's company, every line of that
+// company, every transfer code one of the table, numbers where numbers are
+// converted, voucher codes within 0 to 1024, and every value, decoded and
+// converted, as its table's row writer checks it (ledger/core/valuecheck.h).
+// With japaneseForms false, a decoded text that would hold a Chinese form
+// CP932 cannot hold is refused, naming the character, file and line (stored,
+// it would stop every text backup).
 //
 // Then, in one transaction: the chart (T_KANJO, BT_KANJO) and the opening
 // balances (T_KISYUZAN, BT_KISYUZAN) are updated in place for the accounts
@@ -119,15 +104,17 @@ struct ConversionImportReport {
 // voucher-rate table (before the fiscal start) keep their amounts. The
 // imported year's months are then flagged for summation and the company's
 // month totals deleted. WK_COMPANY follows the imported company row (the
-// caller takes its label into the session once the import succeeded, CurrentSessionYear). A previous year of the company left
-// open ends with the import (its stored flag is removed in the transaction;
-// the caller then sets TheSession().nowYear() to NoPreviousYearOpen(),
-// ledger/core/yearstate.h), since the imported rows are the company's current
-// year. A set of another company is refused with a message that names the
-// current company by companyName, its name in the main menu's list.
-ConversionImportReport ImportConversionSet(const QString& folder, bool japaneseForms,
-                                           const QString& companyName);
-
-// The boxes the calling screen shows, in order, when the import returns:
-// done, "インポート処理が正しく終了しました。"; refused or failed, the report's messages.
-std::vector<Outcome> ConversionImportOutcome(const ConversionImportReport& report);
+// caller takes its label into the session once the import succeeded,
+// CurrentSessionYear). A previous year of the company left open ends with the
+// import (its stored flag is removed in the transaction; the caller then sets
+// the session's year state to NoPreviousYearOpen(), ledger/core/yearstate.h),
+// since the imported rows are the company's current year. A set of another
+// company is refused with a message that names the current company by
+// companyName, its name in the main menu's list.
+//
+// Imported: the report and "インポート処理が正しく終了しました。". Refused
+// (nothing changed) or failed (everything rolled back): no value, and the
+// boxes that say why, in the order the user is to see them (mostly one
+// warning; a row writer's failure brings its own box before the import's).
+Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, const QString& folder,
+                                                   bool japaneseForms, const QString& companyName);

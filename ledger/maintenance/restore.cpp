@@ -278,8 +278,8 @@ bool isRealDay(const QString& text) {
 
 // Writes the parsed rows; for number 2 refreshes WK_COMPANY and remembers the
 // fiscal period. False with the failure's boxes appended to failure.
-bool writeRecords(const QString& cid, const std::vector<Record>& records, const QString& table, int number,
-                  Period* period, std::vector<Outcome>& failure) {
+bool writeRecords(const LedgerContext& ctx, const std::vector<Record>& records, const QString& table,
+                  int number, Period* period, std::vector<Outcome>& failure) {
     const Writer writer = writerFor(number);
     if (!writer) return true;
     auto fail = [&] {
@@ -302,9 +302,9 @@ bool writeRecords(const QString& cid, const std::vector<Record>& records, const 
             kimatu.size() != 10)
             return fail();
         if (period) *period = {kisyu, kimatu, EntryDaysOf(kisyu, kimatu, company("SIINLDAY"))};
-        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-            !gcnKaikei->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                             {cid}))
+        if (!ctx.cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
+            !ctx.cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
+                          {ctx.cid}))
             return fail();
     }
     return true;
@@ -328,9 +328,9 @@ bool plainName(const QString& name) {
     return true;
 }
 
-std::optional<std::vector<CatalogueEntry>> readCatalogue() {
+std::optional<std::vector<CatalogueEntry>> readCatalogue(const LedgerContext& ctx) {
     const auto rows =
-        gcnKaikei->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+        ctx.cn->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
     if (!rows) return std::nullopt;
     std::vector<CatalogueEntry> catalogue;
     for (const platform::Row& r : *rows) {
@@ -340,7 +340,8 @@ std::optional<std::vector<CatalogueEntry>> readCatalogue() {
         e.count = int(r.integer("FLPNO"));
         e.table = r.text("KEISIKI");
         if (!plainName(e.table) || !plainName(r.text("TEXTNAME"))) return std::nullopt;
-        const auto columns = gcnKaikei->query(QStringLiteral("SELECT cid, name FROM pragma_table_info(?)"), {e.table});
+        const auto columns =
+            ctx.cn->query(QStringLiteral("SELECT cid, name FROM pragma_table_info(?)"), {e.table});
         if (!columns) return std::nullopt;
         for (const platform::Row& c : *columns)
             if (c.text(1).compare(QStringLiteral("CID"), Qt::CaseInsensitive) == 0) e.cidColumn = int(c.integer(0));
@@ -357,9 +358,10 @@ struct IndexDefinition {
     QString name;
     QString sql;
 };
-std::optional<std::vector<IndexDefinition>> secondaryIndexes(const QString& table) {
-    const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
+std::optional<std::vector<IndexDefinition>> secondaryIndexes(const LedgerContext& ctx, const QString& table) {
+    const auto rows = ctx.cn->query(
+        QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL"),
         {table});
     if (!rows) return std::nullopt;
     std::vector<IndexDefinition> indexes;
@@ -401,29 +403,29 @@ class SetFileLoader {
 public:
     // said: the boxes the restore has to report so far, which a failure of
     // the company row's writing joins at once.
-    SetFileLoader(const QString& folder, const CatalogueEntry& e, Period* period, const QString& companyName,
-                  std::vector<Outcome>* said)
-        : e_(e), path_(folder + e.file), period_(period), companyName_(companyName), said_(said) {}
+    SetFileLoader(const LedgerContext& ctx, const QString& folder, const CatalogueEntry& e, Period* period,
+                  const QString& companyName, std::vector<Outcome>* said)
+        : ctx_(ctx), e_(e), path_(folder + e.file), period_(period), companyName_(companyName), said_(said) {}
 
     // Takes out the table's company rows (the working chart whole), first
     // dropping its secondary indexes when many rows change.
     void begin() {
         const QString where = e_.seq > 1 ? QStringLiteral(" WHERE CID = ?") : QString();
-        const QVariantList params = e_.seq > 1 ? QVariantList{TheSession().cid()} : QVariantList{};
+        const QVariantList params = e_.seq > 1 ? QVariantList{ctx_.cid} : QVariantList{};
         const qint64 incoming = countLines(path_);
         if (incoming >= qint64(kBulkRows)) {
             const auto replaced =
-                gcnKaikei->scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(e_.table, where), params);
-            const auto total = gcnKaikei->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(e_.table));
-            auto indexes = secondaryIndexes(e_.table);
+                ctx_.cn->scalar(QStringLiteral("SELECT count(*) FROM %1%2").arg(e_.table, where), params);
+            const auto total = ctx_.cn->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(e_.table));
+            auto indexes = secondaryIndexes(ctx_, e_.table);
             if (!replaced || !total || !indexes) return fail(kCatalogueFailure);
             if ((replaced->toLongLong() + incoming) * 3 >= total->toLongLong()) rebuilt_ = std::move(*indexes);
         }
         for (const IndexDefinition& index : rebuilt_) {
-            if (!gcnKaikei->exec(QStringLiteral("DROP INDEX ") + quotedName(index.name)))
+            if (!ctx_.cn->exec(QStringLiteral("DROP INDEX ") + quotedName(index.name)))
                 return fail(kCatalogueFailure);
         }
-        if (!gcnKaikei->exec(QStringLiteral("DELETE FROM %1%2").arg(e_.table, where), params))
+        if (!ctx_.cn->exec(QStringLiteral("DELETE FROM %1%2").arg(e_.table, where), params))
             return fail(kCatalogueFailure);
         writing_ = true;
     }
@@ -440,7 +442,8 @@ public:
             const std::vector<QStringView>& values = *read;
             const qint64 lineNo = reader.lineNo();
             if (kind_ <= kOtherCompany) continue;
-            if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count && values[size_t(e_.cidColumn)] != TheSession().cid()) {
+            if (e_.seq > 1 && e_.cidColumn >= 0 && e_.cidColumn < e_.count &&
+                values[size_t(e_.cidColumn)] != ctx_.cid) {
                 if (e_.seq == 2 || lineNo == 1) {
                     refuse(kOtherCompany, QStringLiteral("復旧しようとするデータは現在使用中の") + companyName_ +
                                               QStringLiteral("のものではありませんので、\n\n復旧処理を中止します。\r\n") +
@@ -484,7 +487,7 @@ public:
     void finish() {
         if (!writing_) return;
         for (const IndexDefinition& index : rebuilt_) {
-            if (!gcnKaikei->exec(index.sql)) return fail(kCatalogueFailure);
+            if (!ctx_.cn->exec(index.sql)) return fail(kCatalogueFailure);
         }
     }
 
@@ -537,7 +540,7 @@ private:
         record.reserve(qsizetype(values.size()) + 1);
         record << QString();
         for (const QStringView v : values) record << v.toString();
-        if (!writeRecords(TheSession().cid(), {record}, e_.table, e_.seq, period_, *said_)) {
+        if (!writeRecords(ctx_, {record}, e_.table, e_.seq, period_, *said_)) {
             // Its boxes are reported as soon as the failure is met.
             writing_ = false;
             failure_ = [] { return std::vector<Outcome>(); };
@@ -562,12 +565,13 @@ private:
     // The table's key columns, "CID, DENCODE, DENMENO".
     QString keyColumns() const {
         QStringList names;
-        const auto rows = gcnKaikei->query(
+        const auto rows = ctx_.cn->query(
             QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {e_.table});
         for (const platform::Row& r : rows.value_or(platform::Rows())) names << r.text(0);
         return names.join(QStringLiteral(", "));
     }
 
+    const LedgerContext& ctx_;
     const CatalogueEntry& e_;
     QString path_;
     Period* period_;
@@ -583,9 +587,13 @@ private:
 
 }  // namespace
 
-bool write_data_to_table(const QString& cid, const QString& rfile, const QString& wtable, int number,
-                         int fldCount, std::vector<Outcome>& failure) {
-    if (!gcnKaikei || fldCount < 1 || fldCount > 66) {
+namespace {
+
+// Reads the file into the table (write_data_to_table); false with the boxes
+// that say why appended to failure.
+bool writeDataToTable(const LedgerContext& ctx, const QString& rfile, const QString& wtable, int number,
+                      int fldCount, std::vector<Outcome>& failure) {
+    if (!ctx.cn || fldCount < 1 || fldCount > 66) {
         failure.push_back(warning(tableFailure(wtable)));
         return false;
     }
@@ -607,7 +615,7 @@ bool write_data_to_table(const QString& cid, const QString& rfile, const QString
         for (const QStringView v : *values) record << v.toString();
         block.push_back(std::move(record));
         if (block.size() == kBlockRows) {
-            if (!writeRecords(cid, block, wtable, number, nullptr, failure)) return false;
+            if (!writeRecords(ctx, block, wtable, number, nullptr, failure)) return false;
             block.clear();
         }
     }
@@ -616,24 +624,43 @@ bool write_data_to_table(const QString& cid, const QString& rfile, const QString
         failure.push_back(warning(reader.refusal()));
         return false;
     }
-    return writeRecords(cid, block, wtable, number, nullptr, failure);
+    return writeRecords(ctx, block, wtable, number, nullptr, failure);
 }
 
-RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyName) {
+// Hands the boxes to the context, in order.
+void tellAll(const LedgerContext& ctx, std::vector<Outcome>& boxes) {
+    for (Outcome& box : boxes) ctx.tell(std::move(box));
+    boxes.clear();
+}
+
+}  // namespace
+
+bool write_data_to_table(const LedgerContext& ctx, const QString& rfile, const QString& wtable, int number,
+                         int fldCount) {
+    std::vector<Outcome> failure;
+    const bool written = writeDataToTable(ctx, rfile, wtable, number, fldCount, failure);
+    tellAll(ctx, failure);
+    return written;
+}
+
+Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& folderIn,
+                                       const QString& companyName) {
     const QString folder = folderIn.endsWith(QLatin1Char('/')) ? folderIn : folderIn + QLatin1Char('/');
-    RestoreReport report;
-    auto end = [&](RestoreResult result) {
-        report.result = result;
-        return report;
+    // The boxes said so far, in order (a company row's failure is said as
+    // soon as it is met, before the restore's own).
+    std::vector<Outcome> said;
+    auto end = [&] {
+        tellAll(ctx, said);
+        return ctx.failed<RestoreReport>();
     };
     auto refuse = [&](const QString& text) {
-        report.messages.push_back(warning(text));
-        return end(RestoreResult::Refused);
+        said.push_back(warning(text));
+        return end();
     };
-    if (!gcnKaikei) return refuse(kCatalogueFailure);
+    if (!ctx.cn) return refuse(kCatalogueFailure);
     if (!RecoverBackupFolder(folder))
         return refuse(QStringLiteral("データが見つかりませんので、取込処理を中止します。"));
-    const auto catalogue = readCatalogue();
+    const auto catalogue = readCatalogue(ctx);
     if (!catalogue) return refuse(kCatalogueFailure);
     for (const CatalogueEntry& e : *catalogue) {
         const platform::RegularOpen at = platform::RegularFileAt(folder + e.file);
@@ -650,15 +677,12 @@ RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyNa
     // and takes precedence over a failure of writing: after such a failure
     // the rest of the set is still read and checked, and the failure is
     // reported only when the whole set passes.
-    platform::Transaction tx(*gcnKaikei);
-    if (!tx.started()) {
-        report.messages.push_back(warning(kCatalogueFailure));
-        return end(RestoreResult::Failed);
-    }
+    platform::Transaction tx(*ctx.cn);
+    if (!tx.started()) return refuse(kCatalogueFailure);
     std::function<std::vector<Outcome>()> writeFailure;  // the boxes of the first failure of writing
     Period period;
     for (const CatalogueEntry& e : *catalogue) {
-        SetFileLoader loader(folder, e, &period, companyName, &report.messages);
+        SetFileLoader loader(ctx, folder, e, &period, companyName, &said);
         const bool writing = !writeFailure;
         if (writing) loader.begin();
         if (!loader.run()) {
@@ -670,8 +694,8 @@ RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyNa
     }
     auto fail = [&](std::vector<Outcome> boxes) {
         tx.rollback();
-        report.messages.insert(report.messages.end(), boxes.begin(), boxes.end());
-        return end(RestoreResult::Failed);
+        said.insert(said.end(), boxes.begin(), boxes.end());
+        return end();
     };
     if (writeFailure) return fail(writeFailure());
     if (period.kisyu.isEmpty()) return fail({warning(tableFailure(QStringLiteral("T_COMP_MAIN")))});
@@ -682,15 +706,10 @@ RestoreReport RestoreBackupSet(const QString& folderIn, const QString& companyNa
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"),
                           period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7), &monthFailure))
         return fail({warning(monthFailure)});
-    if (!gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {TheSession().cid()}) ||
-        !gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {TheSession().cid()}) ||
+    if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {ctx.cid}) ||
+        !ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {ctx.cid}) ||
         !ClearPreviousYearOpen() || !tx.commit())
         return fail({warning(kCatalogueFailure)});
-    return end(RestoreResult::Restored);
-}
-
-std::vector<Outcome> RestoreOutcome(const RestoreReport& report) {
-    if (report.result == RestoreResult::Restored)
-        return {{OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")}};
-    return report.messages;
+    ctx.tell({OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")});
+    return ctx.result(RestoreReport{period.kisyu, period.kimatu});
 }

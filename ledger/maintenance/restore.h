@@ -12,6 +12,7 @@
 
 #include "kernel/session.h"
 #include "kernel/outcome.h"
+#include "ledger/core/context.h"
 
 // Parses a file of a set in the backup's format (ledger/maintenance/textbackup.h): each
 // line count quoted values separated by commas, a doubled quote standing for
@@ -64,49 +65,42 @@ private:
 // wtable through the row writer that number (the T_BACKUP SEQNO) selects; a
 // number outside 1..23 selects none (the file is read, nothing written). For
 // number 2 each company row written also refreshes WK_COMPANY with the row of
-// the company cid.
+// the context's company.
 // Deletes nothing and opens no transaction: the caller deletes the old rows
 // and holds the transaction. A file that is missing, not valid CP932, not in
 // the backup's quoting or holds a row of another count is refused with a
-// message naming the file and line, before any row is written. False with the
-// boxes that report why (the row writer's and "<table>マスタのアクセス中にエラーが
-// 発生しました(write_data_to_table)。", in order) appended to failure, for the
-// caller to show or hand back.
-bool write_data_to_table(const QString& cid, const QString& rfile, const QString& wtable, int number,
-                         int fldCount, std::vector<Outcome>& failure);
+// message naming the file and line, before any row is written. False after
+// telling the context why (the row writer's boxes and "<table>マスタのアクセス中に
+// エラーが発生しました(write_data_to_table)。", in order), for the caller to show or
+// hand back.
+bool write_data_to_table(const LedgerContext& ctx, const QString& rfile, const QString& wtable, int number,
+                         int fldCount);
 
-enum class RestoreResult {
-    Restored,  // every catalogued table of TheSession().cid() holds the set's rows
-    Refused,   // the set was refused before anything changed (text in the report)
-    Failed,    // a step failed: everything rolled back (text in the report)
+// A restore that went through: the fiscal period of the restored company row
+// ("yyyy/MM/dd").
+struct RestoreReport {
+    QString kisyu;
+    QString kimatu;
 };
 
-// How a restore ended: its result and, when refused or failed, the boxes that
+// Restores every table of the catalogue T_BACKUP for the context's company
+// from the set in folder, in one transaction: first RecoverBackupFolder(folder),
+// then the whole set is read and checked (all files there, valid CP932, the
+// backup's quoting, FLPNO values a line, every record's company id the
+// context's, every value as its table's row writer checks it,
+// ledger/core/valuecheck.h) before anything is deleted; then each table's
+// company rows (the working chart T_KANJO whole) are replaced, the restored
+// year's months are flagged for summation and the company's month totals are
+// deleted; a previous year that was open is closed with it (the stored state
+// is removed; the caller then sets the session's year state to
+// NoPreviousYearOpen(), ledger/core/yearstate.h), since the set holds the
+// current year. A set of another company is refused with a message that names
+// the current company by companyName, its name in the main menu's list.
+// WK_COMPANY follows the restored company row (the caller then takes its label
+// into the session, CurrentSessionYear).
+// Restored: the report and "復旧処理が正しく終了しました。". Refused (nothing
+// changed) or failed (everything rolled back): no value, and the boxes that
 // say why, in the order the user is to see them (mostly one warning; a row
 // writer's failure brings its own box before the restore's).
-struct RestoreReport {
-    RestoreResult result = RestoreResult::Failed;
-    std::vector<Outcome> messages;
-
-    bool operator==(RestoreResult other) const { return result == other; }
-};
-
-// Restores every table of the catalogue T_BACKUP for TheSession().cid() from the set in
-// folder, in one transaction: first RecoverBackupFolder(folder), then the
-// whole set is read and checked (all files there, valid CP932, the backup's
-// quoting, FLPNO values a line, every record's company id TheSession().cid(), every
-// value as its table's row writer checks it, ledger/core/valuecheck.h) before
-// anything is deleted; then each table's company rows (the working chart
-// T_KANJO whole) are replaced, the restored year's months are flagged for
-// summation and the company's month totals are deleted; a previous year that
-// was open is closed with it (the stored state is removed; the caller then
-// sets TheSession().nowYear() to NoPreviousYearOpen(), ledger/core/yearstate.h), since
-// the set holds the current year. A set of another company is refused with a
-// message that names the current company by companyName, its name in the main
-// menu's list. WK_COMPANY follows the restored company row (the caller then
-// takes its label into the session, CurrentSessionYear).
-RestoreReport RestoreBackupSet(const QString& folder, const QString& companyName);
-
-// The boxes the calling screen shows, in order, when the restore returns:
-// done, "復旧処理が正しく終了しました。"; refused or failed, the report's messages.
-std::vector<Outcome> RestoreOutcome(const RestoreReport& report);
+Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& folder,
+                                       const QString& companyName);

@@ -56,14 +56,28 @@ const QString kChosenReady = QStringLiteral(".ralvek-backup-ready");
 // end and removes the work folders left behind.
 const QString kChosenRecords = QStringLiteral(".ralvek-chosen");
 
-std::function<void(const QString&)>& backupStepHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
+// The step observer of the backup running on this thread
+// (BackupStatus::beforeStep), set for the backup's duration by WatchedSteps:
+// it reaches every file-system helper below without each of them passing it
+// on. Null outside a backup and when the caller watches nothing.
+thread_local const std::function<void(const QString&)>* tStepObserver = nullptr;
+
+class WatchedSteps {
+public:
+    explicit WatchedSteps(const BackupStatus& status) : previous_(tStepObserver) {
+        tStepObserver = status.beforeStep ? &status.beforeStep : nullptr;
+    }
+    ~WatchedSteps() { tStepObserver = previous_; }
+    WatchedSteps(const WatchedSteps&) = delete;
+    WatchedSteps& operator=(const WatchedSteps&) = delete;
+
+private:
+    const std::function<void(const QString&)>* previous_;
+};
 
 // Called before every change of the file system that a backup makes.
 void beforeStep(const QString& what) {
-    if (backupStepHook()) backupStepHook()(what);
+    if (tStepObserver) (*tStepObserver)(what);
 }
 
 struct CatalogueRow {
@@ -110,10 +124,10 @@ QString withoutSlash(QString folder) {
     return folder;
 }
 
-std::optional<std::vector<CatalogueRow>> readCatalogue() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+std::optional<std::vector<CatalogueRow>> readCatalogue(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
     if (!rows) return std::nullopt;
     std::vector<CatalogueRow> catalogue;
     for (const platform::Row& r : *rows) {
@@ -330,15 +344,15 @@ void appendChangedLineUtf8(const platform::Statement& st, const std::vector<bool
 enum class StageResult { Ok, Failed, LineFailed };
 
 // Writes one table's lines to a new file at path, flushed to disk.
-StageResult stageTable(const CatalogueRow& entry, const QString& path, const std::function<void()>& tick,
-                       const SetRowChange* change, QString& lineFailure) {
+StageResult stageTable(const LedgerContext& ctx, const CatalogueRow& entry, const QString& path,
+                       const std::function<void()>& tick, const SetRowChange* change, QString& lineFailure) {
     QString sql = QStringLiteral("SELECT * FROM ") + entry.table;
     if (entry.seq > 1) sql += QStringLiteral(" WHERE CID = ?");
     const QString order = change && change->orderBy ? change->orderBy(entry.seq) : QString();
     if (!order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + order;
-    platform::Statement select(*gcnKaikei, sql);
+    platform::Statement select(*ctx.cn, sql);
     if (!select.isValid()) return StageResult::Failed;
-    if (entry.seq > 1) select.bind(1, TheSession().cid());
+    if (entry.seq > 1) select.bind(1, ctx.cid);
 
     beforeStep(QStringLiteral("write ") + path);
     QFile file(path);
@@ -407,8 +421,8 @@ StageResult stageTable(const CatalogueRow& entry, const QString& path, const std
 
 // Writes the files of the catalogue rows into the empty folder, each flushed
 // to disk, then the folder itself. False with the failure's text in why.
-bool writeSetInto(const QString& folder, const std::vector<CatalogueRow>& rows, const BackupStatus& status,
-                  const SetRowChange* change, QString& why) {
+bool writeSetInto(const LedgerContext& ctx, const QString& folder, const std::vector<CatalogueRow>& rows,
+                  const BackupStatus& status, const SetRowChange* change, QString& why) {
     int done = 0;
     const int total = int(rows.size());
     std::function<void()> tick;
@@ -416,7 +430,7 @@ bool writeSetInto(const QString& folder, const std::vector<CatalogueRow>& rows, 
     for (const CatalogueRow& entry : rows) {
         QString lineFailure;
         const StageResult staged =
-            stageTable(entry, folder + QLatin1Char('/') + entry.fileName, tick, change, lineFailure);
+            stageTable(ctx, entry, folder + QLatin1Char('/') + entry.fileName, tick, change, lineFailure);
         if (staged == StageResult::LineFailed) {
             why = lineFailure;
             return false;
@@ -472,8 +486,8 @@ bool recoverCompanyFolder(const SwapPaths& p) {
 
 // Puts the new set of a company folder in place as a whole. False with the
 // failure's text in why.
-bool swapCompanyFolder(const QString& target, const std::vector<CatalogueRow>& rows, const BackupStatus& status,
-                       QString& why) {
+bool swapCompanyFolder(const LedgerContext& ctx, const QString& target, const std::vector<CatalogueRow>& rows,
+                       const BackupStatus& status, QString& why) {
     const SwapPaths p = swapPathsOf(target);
     if (!recoverCompanyFolder(p) || !QDir().mkpath(p.home)) return failed(why);
     auto giveUp = [&] {
@@ -485,7 +499,7 @@ bool swapCompanyFolder(const QString& target, const std::vector<CatalogueRow>& r
         failed(why);
         return giveUp();
     }
-    if (!writeSetInto(p.part, rows, status, nullptr, why)) return giveUp();
+    if (!writeSetInto(ctx, p.part, rows, status, nullptr, why)) return giveUp();
     // Files of the folder that are no part of this set stay.
     auto inSet = [&](const QString& name) {
         for (const CatalogueRow& r : rows)
@@ -708,8 +722,9 @@ bool recoverRememberedChosen() {
 
 // Puts the new set into a chosen folder. False with the failure's text in
 // why.
-bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow>& rows,
-                           const BackupStatus& status, QString& why, const SetRowChange* change = nullptr) {
+bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder,
+                           const std::vector<CatalogueRow>& rows, const BackupStatus& status, QString& why,
+                           const SetRowChange* change = nullptr) {
     const QString part = folder + QLatin1Char('/') + kChosenPart;
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
     QString blocked;
@@ -737,7 +752,7 @@ bool replaceInChosenFolder(const QString& folder, const std::vector<CatalogueRow
         forgetChosen(folder);
         return failed(why);
     }
-    if (!writeSetInto(part, rows, status, change, why)) {
+    if (!writeSetInto(ctx, part, rows, status, change, why)) {
         if (removeTree(part)) forgetChosen(folder);
         return false;
     }
@@ -776,16 +791,18 @@ QString prepareFolder(BackupKind kind, const QString& chosen, const QString& com
 }
 
 // Writes the whole set into folder. False with the failure's text in why.
-bool writeSet(const QString& folder, BackupKind kind, const BackupStatus& status, QString& why) {
-    const auto catalogue = readCatalogue();
+bool writeSet(const LedgerContext& ctx, const QString& folder, BackupKind kind, const BackupStatus& status,
+              QString& why) {
+    const auto catalogue = readCatalogue(ctx);
     if (!catalogue) return failed(why);
     std::vector<CatalogueRow> rows;
     for (const CatalogueRow& entry : *catalogue) {
         if (kind == BackupKind::YearEndWork && entry.seq > kLastCurrentYearSeq) break;
         rows.push_back(entry);
     }
-    if (kind == BackupKind::Chosen) return replaceInChosenFolder(withoutSlash(folder), rows, status, why);
-    return swapCompanyFolder(folder, rows, status, why);
+    if (kind == BackupKind::Chosen)
+        return replaceInChosenFolder(ctx, withoutSlash(folder), rows, status, why);
+    return swapCompanyFolder(ctx, folder, rows, status, why);
 }
 
 }  // namespace
@@ -904,59 +921,46 @@ bool RecoverInterruptedBackups() {
     return ok && !exists(root);
 }
 
-void SetBackupStepHook(std::function<void(const QString&)> hook) { backupStepHook() = std::move(hook); }
-
-BackupRun DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status,
-                     const BackupFolderChooser& chooseFolder) {
-    BackupRun run;
-    run.kind = kind;
+Result<BackupRun> DataBackUp(const LedgerContext& ctx, BackupKind kind, const QString& companyName,
+                             const BackupStatus& status, const BackupFolderChooser& chooseFolder) {
     QString chosen;
     if (kind == BackupKind::Chosen) {
         const std::optional<QString> folder = chooseFolder ? chooseFolder() : std::nullopt;
-        if (!folder) {
-            run.result = BackupResult::Cancelled;
-            return run;
-        }
+        if (!folder) return ctx.failed<BackupRun>();
         chosen = *folder;
     }
+    const WatchedSteps watched(status);
     if (status.started) status.started();
 
     const QString folder = prepareFolder(kind, chosen, companyName);
-    const bool written = folder.isEmpty() ? failed(run.failure) : writeSet(folder, kind, status, run.failure);
+    QString failure;
+    const bool written = folder.isEmpty() ? failed(failure) : writeSet(ctx, folder, kind, status, failure);
 
     if (status.finished) status.finished();
-    run.result = written ? BackupResult::Written : BackupResult::Failed;
-    if (written) run.failure.clear();
-    return run;
-}
-
-Outcome BackupOutcome(BackupRun run) {
-    switch (run.result) {
-    case BackupResult::Written:
-        // Only the backup the user asked for says so; the automatic ones are silent.
-        return {OutcomeKind::Done,
-                run.kind == BackupKind::Chosen ? QStringLiteral("バックアップ処理が正しく終了しました。") : QString()};
-    case BackupResult::Cancelled:
-        return {OutcomeKind::Cancelled, QString()};
-    case BackupResult::Failed:
-        break;
+    if (!written) {
+        ctx.fail(failure);
+        return ctx.failed<BackupRun>();
     }
-    return {OutcomeKind::Failed, run.failure};
+    // Only the backup the user asked for says so; the automatic ones are silent.
+    if (kind == BackupKind::Chosen)
+        ctx.tell({OutcomeKind::Done, QStringLiteral("バックアップ処理が正しく終了しました。")});
+    return ctx.result(BackupRun{kind, folder});
 }
 
-bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure, QString& why,
-                     const BackupStatus& status) {
+bool WriteChangedSet(const LedgerContext& ctx, const QString& folder, const SetRowChange& change,
+                     const QString& failure, QString& why, const BackupStatus& status) {
     failureText() = failure;
     struct Restore {
         ~Restore() { failureText() = kBackupFailure; }
     } restore;
+    const WatchedSteps watched(status);
     if (status.started) status.started();
     bool written = false;
-    const auto catalogue = readCatalogue();
+    const auto catalogue = readCatalogue(ctx);
     if (!catalogue || folder.isEmpty() || !QFileInfo(folder).isDir()) {
         failed(why);
     } else {
-        written = replaceInChosenFolder(withoutSlash(folder), *catalogue, status, why, &change);
+        written = replaceInChosenFolder(ctx, withoutSlash(folder), *catalogue, status, why, &change);
     }
     if (status.finished) status.finished();
     if (written) why.clear();

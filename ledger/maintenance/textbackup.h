@@ -11,7 +11,7 @@
 //     decimal text that reads back as its value (RateText);
 //   * the text is CP932;
 //   * row 1 (T_KANJO, the working chart) holds every row of its table, every
-//     other file the rows of the current company TheSession().cid() only.
+//     other file the rows of the context's company only.
 //
 // The set is written as a whole: the files are written into a fresh folder
 // and flushed to disk, and only a complete set replaces the previous one, so
@@ -41,6 +41,7 @@
 #include "kernel/session.h"
 #include "kernel/outcome.h"
 #include "ledger/core/companyfolder.h"
+#include "ledger/core/context.h"
 
 namespace platform {
 class Statement;
@@ -63,19 +64,11 @@ enum class BackupKind {
     YearEndWork,
 };
 
-enum class BackupResult {
-    Written,    // every file of the set is in place
-    Cancelled,  // the user cancelled the folder choice: nothing written, nothing to show
-    Failed,     // the folder holds its previous set; the failure's text is in the run
-};
-
-// How one backup ended: its kind, its result and, when it failed, the text
-// the calling screen shows (BackupOutcome). Compares equal to its result.
+// A backup that was written: its kind and the folder that now holds the set
+// (ending in "/").
 struct BackupRun {
     BackupKind kind = BackupKind::Chosen;
-    BackupResult result = BackupResult::Failed;
-    QString failure;  // Failed: the message; otherwise empty
-    bool operator==(BackupResult other) const { return result == other; }
+    QString folder;
 };
 
 // What the calling screen shows while the backup runs: started() sets its
@@ -84,32 +77,34 @@ struct BackupRun {
 // progress(done, total) follows each file written (done of total files), and
 // is also called with the same figures every few thousand lines, so a screen
 // can keep itself painted while a large table is written.
+// beforeStep(description) is called before every change of the file system
+// the backup makes (each file written, each folder made, renamed or removed),
+// for a caller that watches or interrupts the backup at a given step.
 struct BackupStatus {
     std::function<void()> started;
     std::function<void()> finished;
     std::function<void(int done, int total)> progress;
+    std::function<void(const QString& step)> beforeStep;
 };
 
 // Asks the user for the target folder (Chosen only): the folder, or nullopt
 // when the user cancelled.
 using BackupFolderChooser = std::function<std::optional<QString>()>;
 
-// Writes the backup set of the current company, whose name in the main menu's
-// list is companyName (it names the company's folder of the Automatic and
-// YearEndWork kinds; the Chosen kind ignores it). The folder is created when
-// missing (Automatic, YearEndWork). A failure's text in the run is
+// Writes the backup set of the context's company, whose name in the main
+// menu's list is companyName (it names the company's folder of the Automatic
+// and YearEndWork kinds; the Chosen kind ignores it). The folder is created
+// when missing (Automatic, YearEndWork). The status is reset on every way out
+// except the cancelled choice.
+// Written: the run, and for the Chosen kind the closing message
+// "バックアップ処理が正しく終了しました。" (the other kinds are silent).
+// Cancelled choice: no value and nothing to show. Failed (the folder holds its
+// previous set): no value and the failure's text as a warning,
 // "T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。" (a file or
 // folder, the catalogue, a table; followed by the folder standing in the way
-// of a chosen folder's file) or the message of write_data_to_text; the
-// status is reset on every way out except the cancelled choice. Nothing is
-// shown: the caller shows BackupOutcome(run) when the backup returns.
-BackupRun DataBackUp(BackupKind kind, const QString& companyName, const BackupStatus& status = {},
-                     const BackupFolderChooser& chooseFolder = {});
-
-// What the calling screen reports: the Chosen kind done with
-// "バックアップ処理が正しく終了しました。", the other kinds done silently; a
-// failure with its text as a warning; a cancelled choice with nothing.
-Outcome BackupOutcome(BackupRun run);
+// of a chosen folder's file) or the message of write_data_to_text.
+Result<BackupRun> DataBackUp(const LedgerContext& ctx, BackupKind kind, const QString& companyName,
+                             const BackupStatus& status = {}, const BackupFolderChooser& chooseFolder = {});
 
 // How a set is changed on its way out (the edition conversion's set), each
 // given the catalogue SEQNO: the order of a table's rows (an ORDER BY list of
@@ -125,7 +120,7 @@ struct SetRowChange {
     std::function<void(QByteArrayView utf8, QByteArray& out)> code;
 };
 
-// Writes the whole set of the current company (catalogue rows 1 to 23) into
+// Writes the whole set of the context's company (catalogue rows 1 to 23) into
 // the existing folder as DataBackUp does into a chosen folder (a complete set
 // replaces the files of the same names, other files stay), each row changed
 // as change says. False with the failure's text in why: the message failure
@@ -133,8 +128,8 @@ struct SetRowChange {
 // write_data_to_text's message for a line that cannot be written; the caller
 // passes it on to its screen. status is reset on every way out. Nothing is
 // shown.
-bool WriteChangedSet(const QString& folder, const SetRowChange& change, const QString& failure, QString& why,
-                     const BackupStatus& status = {});
+bool WriteChangedSet(const LedgerContext& ctx, const QString& folder, const SetRowChange& change,
+                     const QString& failure, QString& why, const BackupStatus& status = {});
 
 // Appends one line of the format above to out: the row's columns 0 to
 // count - 1 (with a count of 1 or less, the first column only). False with
@@ -187,7 +182,3 @@ QStringList UnfinishedBackupRecoveries();
 // Carries an interrupted backup into a chosen folder through to its end. True
 // when no leftover of a backup remains there.
 bool RecoverBackupFolder(const QString& folder);
-
-// For tests that interrupt a backup: hook is called with a description before
-// every change of the file system a backup makes (an empty hook removes it).
-void SetBackupStepHook(std::function<void(const QString&)> hook);

@@ -11,6 +11,7 @@
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/companyfolder.h"
+#include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/yearstate.h"
@@ -202,9 +203,10 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
         return PreviousYearOpening::NotPutAside;
     }
     // The backup's own failure comes first, as the backup screen shows it.
-    const BackupRun putAside = DataBackUp(BackupKind::YearEndWork, companyName, status);
-    if (putAside != BackupResult::Written) {
-        if (!putAside.failure.isEmpty()) warn(putAside.failure);
+    const Result<BackupRun> putAside =
+        DataBackUp(CurrentLedgerContext(), BackupKind::YearEndWork, companyName, status);
+    if (!putAside) {
+        ShowOutcome(putAside.outcomes);
         warn(notPutAside);
         return PreviousYearOpening::NotPutAside;
     }
@@ -384,10 +386,10 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
         if (failAt("reload")) return fail();
         const bool deleted = f.seq > 1 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
                                        : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
-        std::vector<Outcome> failure;
-        const bool written = deleted && write_data_to_table(cid, f.path, f.table, f.seq, f.count, failure);
+        const LedgerContext reload = CurrentLedgerContext().forCompany(cid);
+        const bool written = deleted && write_data_to_table(reload, f.path, f.table, f.seq, f.count);
         // The reload's failure is reported where it occurs, as this action's other failures are.
-        ShowOutcome(failure);
+        ShowOutcome(reload.takeTold());
         if (!written) return fail();
     }
     if (failAt("rebuild indexes") || !buildIndexes(cn, *indexes)) return fail();

@@ -996,8 +996,7 @@ static int printAndQuit(int argc, char** argv) {
                      qPrintable(m.text));
         return int(platform::vbOK);
     });
-    platform::report::setPrintJobsExitWaitForTest(500);
-    auto* menu = new MainMenu;
+    auto* menu = new MainMenu(nullptr, 500);
     if (menu->startUp() != MainMenu::StartOk) return 3;
     menu->show();
     QTimer::singleShot(0, menu, [menu] {

@@ -298,7 +298,7 @@ private slots:
         QVERIFY(cn().exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = ?"), {kCid}));
         const QString folder = dir_.filePath(QStringLiteral("conversion")) + u'/';
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(ExportConversionSet(folder));
+        QVERIFY(ExportConversionSet(LedgerContext(gcnKaikei, TheSession().cid()), folder));
         QFile vouchers(folder + QStringLiteral("T_003.txt"));
         QVERIFY(vouchers.open(QIODevice::ReadOnly));
         QStringList lines = platform::cp932::decode(vouchers.readAll())->split(QStringLiteral("\r\n"));
@@ -312,7 +312,9 @@ private slots:
         QVERIFY(vouchers.open(QIODevice::WriteOnly | QIODevice::Truncate));
         vouchers.write(platform::cp932::encode(lines.join(QStringLiteral("\r\n"))).bytes);
         vouchers.close();
-        QCOMPARE(ImportConversionSet(folder, true, entrytest::kCompanyName), ConversionImport::Imported);
+        QVERIFY(ImportConversionSet(LedgerContext(gcnKaikei, TheSession().cid()), folder, true,
+                                    entrytest::kCompanyName)
+                    .ok());
         const QString rate = QStringLiteral("SELECT RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?");
         QCOMPARE(cn().scalar(rate, {kCid, kDay})->toDouble(), 100.0 / 30);
 

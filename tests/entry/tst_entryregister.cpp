@@ -549,7 +549,9 @@ private slots:
         }
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
-        QVERIFY2(DataBackUp(BackupKind::Automatic, TheSession().companyName()) == BackupResult::Written,
+        QVERIFY2(DataBackUp(LedgerContext(gcnKaikei, TheSession().cid()), BackupKind::Automatic,
+                            TheSession().companyName())
+                     .ok(),
                  qPrintable(box.count() ? box.last().text : QString()));
         QCOMPARE(box.count(), 1);
     }

@@ -452,7 +452,9 @@ private slots:
         QCOMPARE(value, column == u"TEL" ? stored + QLatin1Char('9') : stored);
         QTemporaryDir data;  // the automatic backup's data folder, private to this test
         gstrDataPath = data.path() + QLatin1Char('/');
-        QVERIFY2(DataBackUp(BackupKind::Automatic, TheSession().companyName()) == BackupResult::Written,
+        QVERIFY2(DataBackUp(LedgerContext(gcnKaikei, TheSession().cid()), BackupKind::Automatic,
+                            TheSession().companyName())
+                     .ok(),
                  qPrintable(messages.count() ? messages.last().text : QString()));
         QCOMPARE(messages.count(), 0);
     }

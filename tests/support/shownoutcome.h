@@ -15,6 +15,14 @@ Result ShownAsScreen(Result result, Outcome (*outcomeOf)(Result)) {
     return result;
 }
 
+// Shows the result's messages in turn, as the calling screen does when the
+// action returns, and returns the result.
+template <class T>
+Result<T> ShownAsScreen(Result<T> result) {
+    ShowOutcome(result.outcomes);
+    return result;
+}
+
 // Shows each box of outcomesOf(result) in turn and returns result.
 template <class Result>
 Result ShownAsScreen(Result result, std::vector<Outcome> (*outcomesOf)(const Result&)) {

@@ -19,6 +19,7 @@
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -38,6 +39,13 @@ mode_t modeOf(const QString& path) {
 
 QStringList leftovers() {
     return QDir(gstrDataPath).entryList({QStringLiteral("bak_*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// A compaction of the program's connection, its messages shown as the
+// calling screen shows them.
+Result<> compact(const CompactionOptions& options = {}) {
+    return testenv::ShownAsScreen(
+        CompactKaikeiDatabase(LedgerContext(gcnKaikei, QStringLiteral("51")), options));
 }
 
 int tekiyoCount() {
@@ -71,7 +79,6 @@ private slots:
     }
 
     void cleanup() {
-        SetCompactionStepHook({});
         CloseKaikeiConnection();
         dir_.reset();
     }
@@ -79,7 +86,7 @@ private slots:
     void compactionShrinksTheFile() {
         const qint64 before = QFileInfo(file_).size();
         ScriptedMsgBox box;
-        QVERIFY(CompactKaikeiDatabase());
+        QVERIFY(compact());
         QCOMPARE(box.count(), 0);
         QVERIFY(QFileInfo(file_).size() < before / 2);
         QCOMPARE(QDir(gstrDataPath).entryList({QStringLiteral("*.mdb")}, QDir::Files), QStringList{DB_NAME});
@@ -102,7 +109,7 @@ private slots:
         if (child == 0) {
             platform::threads::setThreadsAllowed(false);
             ScriptedMsgBox childBox;
-            const bool compacted = CompactKaikeiDatabase();
+            const bool compacted = compact().ok();
             ::_exit(compacted && childBox.count() == 0 && tekiyoCount() == 10 ? 0 : 3);
         }
         int wstatus = 0;
@@ -147,7 +154,7 @@ private slots:
             QVERIFY(QFile::link(outside, gstrDataPath + QStringLiteral("bak_") + DB_NAME));
         }
         ScriptedMsgBox box;
-        QVERIFY(CompactKaikeiDatabase());
+        QVERIFY(compact());
         QCOMPARE(box.count(), 0);
         QCOMPARE(leftovers(), QStringList());
         QCOMPARE(tekiyoCount(), 10);
@@ -159,15 +166,14 @@ private slots:
     // is left beside it, and the next compaction succeeds.
     void killedAtEveryStep() {
         QStringList steps;
-        SetCompactionStepHook([&](const QString& step) {
+        const CompactionOptions watched{[&](const QString& step) {
             steps << step;
             return true;
-        });
+        }};
         {
             ScriptedMsgBox box;
-            QVERIFY(CompactKaikeiDatabase());
+            QVERIFY(compact(watched));
         }
-        SetCompactionStepHook({});
         QCOMPARE(steps, QStringList({"copy", "mode", "rename", "reopen"}));
         for (int kill = 0; kill <= steps.size(); ++kill) {
             const QString at = kill < steps.size() ? QStringLiteral("killed before ") + steps[kill]
@@ -180,11 +186,10 @@ private slots:
             if (child == 0) {
                 ScriptedMsgBox childBox;
                 int step = 0;
-                SetCompactionStepHook([&](const QString&) {
+                compact({[&](const QString&) {
                     if (step++ == kill) ::_exit(0);
                     return true;
-                });
-                CompactKaikeiDatabase();
+                }});
                 ::_exit(0);
             }
             int wstatus = 0;
@@ -200,7 +205,7 @@ private slots:
             QCOMPARE(tekiyoCount(), 10);
             QCOMPARE(modeOf(file_), mode_t(0600));
             ScriptedMsgBox box;
-            QVERIFY2(CompactKaikeiDatabase(), qPrintable(at));
+            QVERIFY2(compact(), qPrintable(at));
             QCOMPARE(box.count(), 0);
         }
     }
@@ -221,24 +226,25 @@ private slots:
         QFETCH(bool, damaged);
         QFETCH(QString, message);
         const QString copy = gstrDataPath + QStringLiteral("bak_") + DB_NAME;
+        CompactionOptions options;
         if (folderInTheWay) {
             QVERIFY(QDir().mkdir(copy));
         } else if (damaged) {
             // Once written, the copy's last page (a b-tree page) is overwritten
             // with bytes no page holds.
-            SetCompactionStepHook([copy](const QString& step) {
+            options.step = [copy](const QString& step) {
                 if (step != QStringLiteral("mode")) return true;
                 QFile f(copy);
                 if (!f.open(QIODevice::ReadWrite) || !f.seek(f.size() - 4096)) return true;
                 f.write(QByteArray(4096, '\x7f'));
                 return true;
-            });
+            };
         } else {
-            SetCompactionStepHook([](const QString& step) { return step != QStringLiteral("rename"); });
+            options.step = [](const QString& step) { return step != QStringLiteral("rename"); };
         }
         const QByteArray before = hashOf(file_);
         ScriptedMsgBox box;
-        QVERIFY(!CompactKaikeiDatabase());
+        QVERIFY(!compact(options));
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, message);
         QCOMPARE(hashOf(file_), before);
@@ -271,7 +277,7 @@ private slots:
             QCOMPARE(run("BEGIN IMMEDIATE"), SQLITE_OK);
             QCOMPARE(run(insert), SQLITE_OK);
             const QByteArray before = hashOf(file_);
-            QVERIFY(!CompactKaikeiDatabase());
+            QVERIFY(!compact());
             QCOMPARE(box.count(), 1);
             QVERIFY(box.last().text.startsWith(QStringLiteral("他のプログラムがデータベースに書き込み中のため")));
             QCOMPARE(hashOf(file_), before);
@@ -280,11 +286,10 @@ private slots:
             QCOMPARE(tekiyoCount(), 11);
         } else {
             int refused = -1;
-            SetCompactionStepHook([&](const QString& step) {
+            QVERIFY(compact({[&](const QString& step) {
                 if (step == QStringLiteral("rename")) refused = run("BEGIN IMMEDIATE");
                 return true;
-            });
-            QVERIFY(CompactKaikeiDatabase());
+            }}));
             QCOMPARE(box.count(), 0);
             QCOMPARE(refused, SQLITE_BUSY);
             const bool committed =
@@ -317,14 +322,14 @@ private slots:
             },
             nullptr);
         const QString copy = gstrDataPath + QStringLiteral("bak_") + DB_NAME;
-        SetCompactionStepHook([copy, damaged](const QString& step) {
+        const CompactionOptions options{[copy, damaged](const QString& step) {
             if (step != QStringLiteral("mode") || !damaged) return true;
             QFile f(copy);
             if (f.open(QIODevice::ReadWrite) && f.seek(f.size() - 4096)) f.write(QByteArray(4096, '\x7f'));
             return true;
-        });
+        }};
         ScriptedMsgBox box;
-        QCOMPARE(CompactKaikeiDatabase(), !damaged);
+        QCOMPARE(compact(options).ok(), !damaged);
         QCOMPARE(box.count(), damaged ? 1 : 0);
         QVERIFY(gcnKaikei);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("PRAGMA synchronous"))->toLongLong(), level);

@@ -32,6 +32,12 @@ namespace {
 // The current company's name in the main menu's list, which the screens pass.
 const QString kCompanyName = QStringLiteral("変換商店");
 
+// The context of the program's connection and the session's company, as a
+// screen hands it to the engine.
+LedgerContext sessionContext() {
+    return LedgerContext(gcnKaikei, TheSession().cid());
+}
+
 bool exec(const QString& sql, const QVariantList& params = {}) {
     if (gcnKaikei->exec(sql, params)) return true;
     qWarning() << sql << gcnKaikei->lastError().text();
@@ -231,7 +237,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET TEKIYO = ? WHERE CID = ?"),
                      {QStringLiteral("\"引用\" ＡＢ 東𠮷"), TheSession().cid()}));
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         QCOMPARE(box.count(), 0);
         const auto table = CharacterTable::load(*gcnKaikei);
         QVERIFY(table);
@@ -253,10 +259,10 @@ private slots:
         const QString blocked = folder_ + QStringLiteral("T_005.txt");
         QVERIFY(QDir().mkpath(blocked));
         ScriptedMsgBox box;
-        const ConversionExport result = ExportConversionSet(folder_);
+        const Result<> result = ExportConversionSet(sessionContext(), folder_);
         QVERIFY(!result);
         QCOMPARE(box.count(), 0);
-        ShowOutcome(ConversionExportOutcome(result));
+        ShowOutcome(result.outcomes);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
                  qPrintable(box.last().text));
@@ -269,7 +275,7 @@ private slots:
     // in code order.
     void exportWritesTheSet() {
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         QCOMPARE(box.count(), 0);
         const auto table = CharacterTable::load(*gcnKaikei);
         for (int n = 1; n <= 23; ++n)
@@ -314,15 +320,15 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_SIWAKE SET RATE = 100 WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = 100 WHERE CID = '51'")));
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         const QStringList before = dump();
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = 'x' WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral(
             "INSERT INTO T_TUKIKAN (CID, KANKOCODE, DATEYM) VALUES ('51', '004', '2003/04')")));
 
-        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome),
-                 ConversionImport::Imported);
+        QVERIFY(
+            testenv::ShownAsScreen(ImportConversionSet(sessionContext(), folder_, true, kCompanyName)).ok());
         QCOMPARE(box.last().text, QStringLiteral("インポート処理が正しく終了しました。"));
         // The months are checked below: their flags and day of processing change.
         QStringList after = dump().filter(QRegularExpression(QStringLiteral("^(?!T_TUKISIME\\|51\\|)")));
@@ -354,14 +360,14 @@ private slots:
     void amountsConverted() {
         QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         // The Chinese edition's rates: 20 for the company and voucher 1, 80000 for voucher 2, none for
         // voucher 3.
         setValue(folder_ + QStringLiteral("T_003.txt"), 2, 9, QStringLiteral("80000"));
         setValue(folder_ + QStringLiteral("T_003.txt"), 3, 9, QString());
         setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("3"));
 
-        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
         auto text = [](const QString& sql) { return Currency::fromVariant(scalar(sql)).toText(); };
         QCOMPARE(text(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = '00001'")),
                  QStringLiteral("6170"));
@@ -450,7 +456,7 @@ private slots:
         }
         QVERIFY(exec(QStringLiteral("COMMIT")));
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         // The Chinese edition's rates: 3 for the openings, 3 and 7 for the vouchers in turn.
         auto rateOf = [](int v) { return v % 2 == 0 ? 3 : 7; };
         QList<QStringList> set = readSet(folder_ + QStringLiteral("T_003.txt"));
@@ -459,7 +465,7 @@ private slots:
         writeSet(folder_ + QStringLiteral("T_003.txt"), set);
         setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("3"));
 
-        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
         // An amount in 1/10,000 yen times 100 / R, rounded half up (all positive here).
         auto convert = [](qint64 raw, qint64 r) { return (raw * 100 + r / 2) / r; };
         auto value = [](const QString& sql, const QVariantList& params = {}) {
@@ -524,8 +530,8 @@ private slots:
         QVERIFY(exec(
             QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', KISYU = '2003/04/15' WHERE CID = '51'")));
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
-        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
+        QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
         auto text = [](const QString& sql) { return Currency::fromVariant(scalar(sql)).toText(); };
         // Day 1 lies 14 days before the start: kept. Day 15 is index 1 (voucher 1, rate 20).
         QCOMPARE(text(QStringLiteral("SELECT KIN1 FROM T_DAY_TORAN WHERE CID = '51'")), QStringLiteral("10"));
@@ -536,11 +542,10 @@ private slots:
     // Chinese forms are kept only where CP932 holds them.
     void chineseForms() {
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         const QStringList before = dump();
-        QCOMPARE(testenv::ShownAsScreen(ImportConversionSet(folder_, false, kCompanyName),
-                                        ConversionImportOutcome),
-                 ConversionImport::Refused);
+        QVERIFY(!testenv::ShownAsScreen(ImportConversionSet(sessionContext(), folder_, false, kCompanyName))
+                     .ok());
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目")), qPrintable(box.last().text));
         QVERIFY(box.last().text.contains(QStringLiteral("「东」")));
         QCOMPARE(dump(), before);
@@ -551,8 +556,8 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '會' WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("UPDATE T_SI_PATTERN SET SINAME = '', TENAME = '' WHERE CID = '51'")));
         QVERIFY(exec(QStringLiteral("UPDATE T_HOJOKAMOKU SET HONAME = '' WHERE CID = '51'")));
-        QVERIFY(ExportConversionSet(folder_));
-        QCOMPARE(ImportConversionSet(folder_, false, kCompanyName), ConversionImport::Imported);
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
+        QVERIFY(ImportConversionSet(sessionContext(), folder_, false, kCompanyName).ok());
         QCOMPARE(scalar(QStringLiteral("SELECT TENAME FROM T_TEKIYO WHERE CID = '51'")).toString(),
                  QStringLiteral("会"));
         QCOMPARE(scalar(QStringLiteral("SELECT PKISYU FROM T_COMP_MAIN WHERE CID = '51'")).toString(),
@@ -570,8 +575,9 @@ private slots:
         QTest::addColumn<int>("pos");
         QTest::addColumn<QString>("value");  // "<missing>": the file removed
         QTest::addColumn<QString>("named");
-        QTest::addColumn<int>("result");
-        const int refused = int(ConversionImport::Refused);
+        // Refused before anything changed, or failed while written (rolled back).
+        QTest::addColumn<bool>("failedWriting");
+        const bool refused = false;
         QTest::newRow("file missing") << "T_023.txt" << 0 << 0 << "<missing>"
                                       << "データが見つかりません" << refused;
         QTest::newRow("other company") << "T_002.txt" << 1 << 1 << "52"
@@ -601,10 +607,10 @@ private slots:
         QTest::newRow("not CP932") << "T_005.txt" << 0 << 0 << "\x81\x20"
                                    << "T_005.txt 1行目" << refused;
         QTest::newRow("writer fails late") << "T_021.txt" << 1 << 1 << "51"
-                                           << "BT_TEKIYO" << int(ConversionImport::Failed);
-        QTest::newRow("duplicated key named") << "T_021.txt" << 1 << 1 << "51"
-                                              << "T_021.txt 2行目: キー(CID=51, TEKINO=001)が重複しています。"
-                                              << int(ConversionImport::Failed);
+                                           << "BT_TEKIYO" << true;
+        QTest::newRow("duplicated key named")
+            << "T_021.txt" << 1 << 1 << "51"
+            << "T_021.txt 2行目: キー(CID=51, TEKINO=001)が重複しています。" << true;
         QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
                                                  << "T_007.txt" << refused;
         // A long value is quoted by its first 40 characters only.
@@ -619,10 +625,10 @@ private slots:
         QFETCH(int, pos);
         QFETCH(QString, value);
         QFETCH(QString, named);
-        QFETCH(int, result);
+        QFETCH(bool, failedWriting);
         QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         const QString path = folder_ + file;
         if (value == QStringLiteral("<missing>")) {
             QVERIFY(QFile::remove(path));
@@ -651,17 +657,15 @@ private slots:
         const QString nendo = QStringLiteral("前の年度");
         SwitchSession({.nendo = nendo});
         const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
-        QCOMPARE(int(testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName),
-                                            ConversionImportOutcome)
-                         .result),
-                 result);
+        QVERIFY(
+            !testenv::ShownAsScreen(ImportConversionSet(sessionContext(), folder_, true, kCompanyName)).ok());
         ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
         if (value.size() > 40)
             QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
                      qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
-        if (result == int(ConversionImport::Failed)) {
+        if (failedWriting) {
             // The row writer's own warning reaches the screen too, before the import's.
             QCOMPARE(box.count(), 2);
             QCOMPARE(box.shown()[0].text,
@@ -680,7 +684,7 @@ private slots:
     // times the file's size).
     void largeSetInLittleMemory() {
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         const QString journal = folder_ + QStringLiteral("T_004.txt");
         // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
         // then still holds: the memory taken does not grow with the file).
@@ -702,7 +706,7 @@ private slots:
             if (!cn) return false;
             gcnKaikei = cn.get();
             ScriptedMsgBox childBox;
-            return ImportConversionSet(folder_, true, kCompanyName) == ConversionImport::Imported;
+            return ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok();
         });
         QVERIFY(growth);
         QVERIFY(growth->done);
@@ -723,7 +727,7 @@ private slots:
         QFETCH(int, field);
         QFETCH(QByteArray, value);
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         // Text (the uncoded number column) and company id in a description
         // line, dates and amounts in a voucher line, after the file's lines.
         QString file = QStringLiteral("T_010.txt");
@@ -761,9 +765,8 @@ private slots:
 
         const QStringList before = dump();
         box.clear();
-        QCOMPARE(
-            testenv::ShownAsScreen(ImportConversionSet(folder_, true, kCompanyName), ConversionImportOutcome),
-            ConversionImport::Refused);
+        QVERIFY(
+            !testenv::ShownAsScreen(ImportConversionSet(sessionContext(), folder_, true, kCompanyName)).ok());
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -777,13 +780,13 @@ private slots:
     // the saved year back over them.
     void importEndsAnOpenPreviousYear() {
         ScriptedMsgBox box;
-        QVERIFY(ExportConversionSet(folder_));
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
         QVERIFY(exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
                                     "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', '東京銀行会計_51')")));
         SwitchSession({.nowYear = false});
 
-        QCOMPARE(ImportConversionSet(folder_, true, kCompanyName), ConversionImport::Imported);
+        QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
         QVERIFY(NoPreviousYearOpen());
         // The flag is the screen's to set once the import succeeded.

@@ -32,6 +32,12 @@ int count(const QString& sql) {
     return gcnKaikei->scalar(sql)->toInt();
 }
 
+// The context of the program's connection and the session's company, as a
+// screen hands it to the engine.
+LedgerContext sessionContext() {
+    return LedgerContext(gcnKaikei, TheSession().cid());
+}
+
 bool exec(const QString& sql, const QVariantList& params = {}) {
     if (gcnKaikei->exec(sql, params)) return true;
     qWarning() << sql << gcnKaikei->lastError().text();
@@ -76,8 +82,9 @@ private slots:
         folder_ = data_->path() + QStringLiteral("/set/");
         QVERIFY(QDir().mkpath(folder_));
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder_); }),
-                 BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Chosen, kCompanyName, {}, [&] {
+                    return std::optional<QString>(folder_);
+                }).ok());
     }
 
     void cleanup() {
@@ -98,8 +105,7 @@ private slots:
         SwitchSession({.nendo = QString()});
 
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Restored);
+        QVERIFY(testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.last().text, QStringLiteral("復旧処理が正しく終了しました。"));
         QCOMPARE(dump(), before);
         QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
@@ -166,8 +172,7 @@ private slots:
         }
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Refused);
+        QVERIFY(!testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         ::alarm(0);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
@@ -182,7 +187,7 @@ private slots:
         const QStringList before = dump();
         QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
+        QVERIFY(RestoreBackupSet(sessionContext(), folder_, kCompanyName).ok());
         QCOMPARE(dump(), before);
     }
 
@@ -212,8 +217,7 @@ private slots:
         const QStringList before = dump();
         SwitchSession({.nendo = QStringLiteral("第 12 期")});
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Refused);
+        QVERIFY(!testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_002.txt 1行目 ") + column),
                  qPrintable(box.last().text));
@@ -251,12 +255,11 @@ private slots:
         const QStringList before = dump();
         ScriptedMsgBox box;
         if (column.isEmpty()) {
-            QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
+            QVERIFY(RestoreBackupSet(sessionContext(), folder_, kCompanyName).ok());
             QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE SIDAY = '2004/05/31'")), 1);
             return;
         }
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Refused);
+        QVERIFY(!testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt 1行目 ") + column), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
@@ -279,8 +282,9 @@ private slots:
             "SELECT printf('%05d', 10 + i / 100), printf('%03d', i % 100), '51', '2003/05/01', '2003/05', "
             "printf('%03d', i % 40), i * 10000, '004', i * 10000, '売上 ' || i FROM n")));
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder_); }),
-                 BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Chosen, kCompanyName, {}, [&] {
+                    return std::optional<QString>(folder_);
+                }).ok());
         const auto indexes = [] {
             QStringList list;
             const auto rows = gcnKaikei->query(
@@ -304,8 +308,8 @@ private slots:
                     "\"51\",\"004\",\"\",\"\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"0\"\r\n");
         }
         box.clear();
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 laterTableFails ? RestoreResult::Refused : RestoreResult::Restored);
+        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok(),
+                 !laterTableFails);
         QCOMPARE(indexes(), indexesBefore);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_SI_MEISAI WHERE CID = '51'")),
                  laterTableFails ? kept : 1501);
@@ -335,12 +339,13 @@ private slots:
             "CASE i % 4 WHEN 0 THEN '売上 \"特価\", ' || i WHEN 1 THEN '' WHEN 2 THEN 'ｶﾅ ' || i "
             "ELSE '\"\"' END FROM n")));
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder_); }),
-                 BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Chosen, kCompanyName, {}, [&] {
+                    return std::optional<QString>(folder_);
+                }).ok());
         QVERIFY(QFileInfo(folder_ + QStringLiteral("T_004.txt")).size() > (1 << 20));  // more than one block
         const QStringList before = dump();
         QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE > '00050'")));
-        QCOMPARE(RestoreBackupSet(folder_, kCompanyName), RestoreResult::Restored);
+        QVERIFY(RestoreBackupSet(sessionContext(), folder_, kCompanyName).ok());
         QCOMPARE(dump(), before);
 
         QVERIFY(exec(QStringLiteral("DELETE FROM T_SI_MEISAI WHERE CID = '51' AND DENCODE > '00050'")));
@@ -351,8 +356,7 @@ private slots:
                 "\"0\",\"0\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"\",\"\",\"\",\"\",\"\"\r\n");
         f.close();
         box.clear();
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Refused);
+        QVERIFY(!testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt %1行目 SIDAY").arg(12002)), qPrintable(box.last().text));
         QCOMPARE(dump(), shortened);
@@ -405,8 +409,7 @@ private slots:
 
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Refused);
+        QVERIFY(!testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.count(), 1);
         const QString text = box.last().text;
         QVERIFY2(text.contains(file + QStringLiteral(" %1行目").arg(lineNo)), qPrintable(text.left(300)));
@@ -443,8 +446,7 @@ private slots:
                          .arg(table)));
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownAsScreen(RestoreBackupSet(folder_, kCompanyName), RestoreOutcome),
-                 RestoreResult::Failed);
+        QVERIFY(!testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.count(), 2);
         QVERIFY2(box.shown()[0].text.endsWith(writerBox), qPrintable(box.shown()[0].text));
         QCOMPARE(int(box.shown()[0].icon), writerIcon);

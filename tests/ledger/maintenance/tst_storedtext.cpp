@@ -25,6 +25,12 @@ namespace {
 
 const QString kCompanyName = QStringLiteral("テスト商店");
 
+// The context of the program's connection and the session's company, as a
+// screen hands it to the engine.
+LedgerContext sessionContext() {
+    return LedgerContext(gcnKaikei, TheSession().cid());
+}
+
 bool exec(const QString& sql, const QVariantList& params = {}) {
     if (gcnKaikei->exec(sql, params)) return true;
     qWarning() << sql << gcnKaikei->lastError().text();
@@ -105,10 +111,11 @@ private slots:
         QCOMPARE(descriptions(), QStringList{QStringLiteral("001|") + stored});
         const QString folder = data_->path() + QStringLiteral("/set/");
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(folder); }),
-                 BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Chosen, kCompanyName, {}, [&] {
+                    return std::optional<QString>(folder);
+                }).ok());
         QVERIFY(exec(QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = '51'")));
-        QCOMPARE(RestoreBackupSet(folder, kCompanyName), RestoreResult::Restored);
+        QVERIFY(RestoreBackupSet(sessionContext(), folder, kCompanyName).ok());
         QCOMPARE(descriptions(), QStringList{QStringLiteral("001|") + stored});
     }
 

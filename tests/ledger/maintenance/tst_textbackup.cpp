@@ -94,6 +94,12 @@ QList<QStringList> parseLines(const QString& text) {
     return lines;
 }
 
+// The context of the program's connection and the session's company, as a
+// screen hands it to the engine.
+LedgerContext sessionContext() {
+    return LedgerContext(gcnKaikei, TheSession().cid());
+}
+
 bool exec(const QString& sql, const QVariantList& params = {}) {
     if (gcnKaikei->exec(sql, params)) return true;
     qWarning() << sql << gcnKaikei->lastError().text();
@@ -139,7 +145,7 @@ private slots:
                                       QCOMPARE(total, 23);
                                       progress << done;
                                   }};
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_, status), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_, status).ok());
         QCOMPARE(box.count(), 0);
         QCOMPARE(started, 1);
         QCOMPARE(finished, 1);
@@ -201,7 +207,7 @@ private slots:
         const QString awkward = QStringLiteral("\"\"引用\", 句読, \"");
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '51' AND TEKINO = '002'"),
                      {awkward}));
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         const QList<QStringList> lines =
             parseLines(iconvText(AutomaticBackupFolder(companyName_) + QStringLiteral("T_010.txt")));
         QCOMPARE(lines.size(), 2);
@@ -235,7 +241,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, named);
         ScriptedMsgBox box;
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         const QString folder = AutomaticBackupFolder(companyName_);
         const auto before = hashes(folder);
         QCOMPARE(before.size(), 23);
@@ -243,9 +249,9 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更後' WHERE CID = '51'")));
         QVERIFY(exec(sabotage));
         int finished = 0;
-        QCOMPARE(testenv::ShownAsScreen(DataBackUp(BackupKind::Automatic, companyName_, {{}, [&] { ++finished; }}),
-                                        BackupOutcome),
-                 BackupResult::Failed);
+        QVERIFY(!testenv::ShownAsScreen(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_,
+                                                   {{}, [&] { ++finished; }}))
+                     .ok());
         QCOMPARE(finished, 1);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(message), qPrintable(box.last().text));
@@ -281,8 +287,11 @@ private slots:
         const QString folder = backupKind == BackupKind::Chosen     ? chosen.path() + QLatin1Char('/')
                                : backupKind == BackupKind::Automatic ? AutomaticBackupFolder(companyName_)
                                                                      : YearEndWorkFolder(companyName_);
-        auto backUp = [&] {
-            return DataBackUp(backupKind, companyName_, {}, [&] { return std::optional<QString>(chosen.path()); });
+        auto backUp = [&](std::function<void(const QString&)> watch = {}) {
+            BackupStatus status;
+            status.beforeStep = std::move(watch);
+            return DataBackUp(sessionContext(), backupKind, companyName_, status,
+                              [&] { return std::optional<QString>(chosen.path()); });
         };
         auto setData = [&](const QString& text) {
             return exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '51'"), {text});
@@ -300,10 +309,10 @@ private slots:
 
         QVERIFY(setData(QStringLiteral("新")));
         addOther();
-        QCOMPARE(backUp(), BackupResult::Written);
+        QVERIFY(backUp().ok());
         const auto newSet = hashes(folder);
         QVERIFY(setData(QStringLiteral("旧")));
-        QCOMPARE(backUp(), BackupResult::Written);
+        QVERIFY(backUp().ok());
         const auto oldSet = hashes(folder);
         QCOMPARE(oldSet.size(), newSet.size());
         QCOMPARE(oldSet.size(), backupKind == BackupKind::YearEndWork ? 12 : 24);
@@ -313,15 +322,13 @@ private slots:
         // The steps of one uninterrupted backup.
         QVERIFY(setData(QStringLiteral("新")));
         QStringList steps;
-        SetBackupStepHook([&](const QString& step) { steps << step; });
-        QCOMPARE(backUp(), BackupResult::Written);
-        SetBackupStepHook({});
+        QVERIFY(backUp([&](const QString& step) { steps << step; }).ok());
         QCOMPARE(hashes(folder), newSet);
         QVERIFY2(steps.size() > (backupKind == BackupKind::YearEndWork ? 11 : 23), qPrintable(steps.join('\n')));
 
         // The previous set, put back before every kill.
         QVERIFY(setData(QStringLiteral("旧")));
-        QCOMPARE(backUp(), BackupResult::Written);
+        QVERIFY(backUp().ok());
         QTemporaryDir saved;
         for (const QString& name : filesIn(folder)) QVERIFY(QFile::copy(folder + name, saved.filePath(name)));
         QVERIFY(setData(QStringLiteral("新")));
@@ -335,10 +342,9 @@ private slots:
             const pid_t child = ::fork();
             if (child == 0) {
                 int step = 0;
-                SetBackupStepHook([&](const QString&) {
+                backUp([&](const QString&) {
                     if (step++ == kill) ::_exit(0);
                 });
-                backUp();
                 ::_exit(3);
             }
             int wstatus = 0;
@@ -380,8 +386,11 @@ private slots:
         const QString folder = outer.filePath(QStringLiteral("stick"));
         const QString away = outer.filePath(QStringLiteral("elsewhere"));
         QVERIFY(QDir().mkpath(folder));
-        auto backUp = [&] {
-            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(folder); });
+        auto backUp = [&](std::function<void(const QString&)> watch = {}) {
+            BackupStatus status;
+            status.beforeStep = std::move(watch);
+            return DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
+                              [&] { return std::optional<QString>(folder); });
         };
         // Two files of the set differ between the old and the new set.
         auto setData = [&](const QString& text) {
@@ -389,13 +398,11 @@ private slots:
                    exec(QStringLiteral("UPDATE T_COMP_MAIN SET TEL = ? WHERE CID = '51'"), {text});
         };
         QVERIFY(setData(QStringLiteral("新")));
-        QCOMPARE(backUp(), BackupResult::Written);
+        QVERIFY(backUp().ok());
         const auto newSet = hashes(folder);
         QVERIFY(setData(QStringLiteral("旧")));
         QStringList steps;
-        SetBackupStepHook([&](const QString& step) { steps << step; });
-        QCOMPARE(backUp(), BackupResult::Written);
-        SetBackupStepHook({});
+        QVERIFY(backUp([&](const QString& step) { steps << step; }).ok());
         const auto oldSet = hashes(folder);
         QVERIFY(oldSet != newSet);
         // Killed once the new company file is in place, before the new descriptions.
@@ -409,10 +416,9 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             int step = 0;
-            SetBackupStepHook([&](const QString&) {
+            backUp([&](const QString&) {
                 if (step++ == kill) ::_exit(0);
             });
-            backUp();
             ::_exit(3);
         }
         int wstatus = 0;
@@ -436,15 +442,18 @@ private slots:
         ScriptedMsgBox box;
         QTemporaryDir data, target;
         gstrDataPath = data.path() + QLatin1Char('/');
-        auto backUp = [&] {
-            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); });
+        auto backUp = [&](std::function<void(const QString&)> watch = {}) {
+            BackupStatus status;
+            status.beforeStep = std::move(watch);
+            return DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
+                              [&] { return std::optional<QString>(target.path()); });
         };
-        QCOMPARE(backUp(), BackupResult::Written);
+        QVERIFY(backUp().ok());
         const QString blocked = target.filePath(QStringLiteral("T_005.txt"));
         QVERIFY(QFile::remove(blocked) && QDir().mkdir(blocked));
         const auto before = hashes(target.path());
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更' WHERE CID = '51'")));
-        QCOMPARE(testenv::ShownAsScreen(backUp(), BackupOutcome), BackupResult::Failed);
+        QVERIFY(!testenv::ShownAsScreen(backUp()).ok());
         QVERIFY2(box.last().text.startsWith(kFailure) && box.last().text.contains(blocked),
                  qPrintable(box.last().text));
         QCOMPARE(hashes(target.path()), before);
@@ -463,10 +472,13 @@ private slots:
         gstrDataPath = data.path() + QLatin1Char('/');
         const QString records = data.filePath(QStringLiteral(".ralvek-chosen"));
         QVERIFY(QFile::link(user.path(), records));
-        const auto backUp = [&] {
-            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); });
+        const auto backUp = [&](std::function<void(const QString&)> watch = {}) {
+            BackupStatus status;
+            status.beforeStep = std::move(watch);
+            return DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
+                              [&] { return std::optional<QString>(target.path()); });
         };
-        QCOMPARE(testenv::ShownAsScreen(backUp(), BackupOutcome), BackupResult::Failed);
+        QVERIFY(!testenv::ShownAsScreen(backUp()).ok());
         QVERIFY2(box.last().text.startsWith(kFailure) && box.last().text.contains(records), qPrintable(box.last().text));
         const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         QCOMPARE(QDir(user.path()).entryList(all), QStringList());
@@ -503,17 +515,18 @@ private slots:
         QTemporaryDir data, target;
         gstrDataPath = data.path() + QLatin1Char('/');
         const QString folder = target.path();
-        auto backUp = [&] {
-            return DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(folder); });
+        auto backUp = [&](std::function<void(const QString&)> watch = {}) {
+            BackupStatus status;
+            status.beforeStep = std::move(watch);
+            return DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
+                              [&] { return std::optional<QString>(folder); });
         };
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '新' WHERE CID = '51'")));
-        QCOMPARE(backUp(), BackupResult::Written);
+        QVERIFY(backUp().ok());
         const auto newSet = hashes(folder);
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '旧' WHERE CID = '51'")));
         QStringList steps;
-        SetBackupStepHook([&](const QString& step) { steps << step; });
-        QCOMPARE(backUp(), BackupResult::Written);
-        SetBackupStepHook({});
+        QVERIFY(backUp([&](const QString& step) { steps << step; }).ok());
         int kill = -1;
         for (int i = 0; i < steps.size() && kill < 0; ++i)
             if (steps[i].startsWith(QStringLiteral("rename")) && steps[i].contains(QStringLiteral(".ralvek-backup-ready/")))
@@ -523,10 +536,9 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             int step = 0;
-            SetBackupStepHook([&](const QString&) {
+            backUp([&](const QString&) {
                 if (step++ == kill) ::_exit(0);
             });
-            backUp();
             ::_exit(3);
         }
         int wstatus = 0;
@@ -556,9 +568,9 @@ private slots:
                                     "SELECT '52', COMPANY, KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = '51'")));
         QCOMPARE(AutomaticBackupFolder(companyName_), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
         QCOMPARE(YearEndWorkFolder(companyName_), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         SwitchSession({.cid = QStringLiteral("52")});
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         QCOMPARE(QDir(gstrDataPath + QStringLiteral("Data")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList({"テスト商店_51", "テスト商店_52"}));
         QCOMPARE(iconvText(gstrDataPath + QStringLiteral("Data/テスト商店_52/T_002.txt")).left(5),
@@ -603,7 +615,7 @@ private slots:
                          {QString::number(i), texts[i % texts.size()], texts[(i + 1) % texts.size()], amounts[i],
                           amounts[amounts.size() - 1 - i], double(float(0.1 * i))}));
         }
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         QFile file(AutomaticBackupFolder(companyName_) + QStringLiteral("T_003.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         platform::Statement select(*gcnKaikei, QStringLiteral("SELECT * FROM T_SIWAKE WHERE CID = '51'"));
@@ -620,16 +632,17 @@ private slots:
         ScriptedMsgBox box;
         int started = 0;
         const BackupStatus status{[&] { ++started; }, {}};
-        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, status, [] { return std::optional<QString>(); }),
-                 BackupResult::Cancelled);
+        QVERIFY(!DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status, [] {
+                     return std::optional<QString>();
+                 }).ok());
         QCOMPARE(box.count(), 0);
         QCOMPARE(started, 0);
 
         QTemporaryDir target;
-        const BackupRun written = testenv::ShownAsScreen(
-            DataBackUp(BackupKind::Chosen, companyName_, status, [&] { return std::optional<QString>(target.path()); }),
-            BackupOutcome);
-        QCOMPARE(written, BackupResult::Written);
+        const Result<BackupRun> written =
+            testenv::ShownAsScreen(DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
+                                              [&] { return std::optional<QString>(target.path()); }));
+        QVERIFY(written.ok());
         QCOMPARE(started, 1);
         QCOMPARE(filesIn(target.path()), setNames());
         QCOMPARE(box.count(), 1);
@@ -638,11 +651,11 @@ private slots:
         QVERIFY(!QDir(gstrDataPath + QStringLiteral("Data")).exists());
 
         // A folder that does not exist is a failure, not a new folder.
-        QCOMPARE(testenv::ShownAsScreen(
-                     DataBackUp(BackupKind::Chosen, companyName_, status,
-                                [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }),
-                     BackupOutcome),
-                 BackupResult::Failed);
+        QVERIFY(
+            !testenv::ShownAsScreen(
+                 DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
+                            [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }))
+                 .ok());
         QCOMPARE(box.last().text, kFailure);
     }
 
@@ -660,8 +673,9 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(target.filePath(QStringLiteral("T_004.txt"))).constData(), 0600),
                  0);
         ::alarm(60);
-        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); }),
-                 BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, {}, [&] {
+                    return std::optional<QString>(target.path());
+                }).ok());
         ::alarm(0);
         QCOMPARE(filesIn(target.path()), setNames());
         for (const QString& name : setNames()) {
@@ -685,7 +699,7 @@ private slots:
         old.write("old");
         old.close();
 
-        QCOMPARE(DataBackUp(BackupKind::YearEndWork, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::YearEndWork, companyName_).ok());
         QCOMPARE(box.count(), 0);
         QStringList expected = setNames().mid(0, 11);
         expected << QStringLiteral("T_012.txt");
@@ -706,8 +720,9 @@ private slots:
         QFile other(target.filePath(QStringLiteral("readme.txt")));
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
-        QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, {}, [&] { return std::optional<QString>(target.path()); }),
-                 BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, {}, [&] {
+                    return std::optional<QString>(target.path());
+                }).ok());
         QStringList expected = setNames();
         expected.prepend(QStringLiteral("readme.txt"));
         expected.sort();
@@ -739,7 +754,7 @@ private slots:
         QCOMPARE(BackupFolderName(company), folder);
         ScriptedMsgBox box;
         companyName_ = company;
-        QCOMPARE(DataBackUp(BackupKind::Automatic, companyName_), BackupResult::Written);
+        QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         QCOMPARE(QDir(gstrDataPath + QStringLiteral("Data"))
                      .entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{folder});

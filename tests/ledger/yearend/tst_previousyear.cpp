@@ -356,17 +356,17 @@ private slots:
     // on its way to disk): the switch is refused with the fault named, and
     // nothing changes, so that the return can never be stranded on it.
     void workingCopyUnreadable() {
-        SetBackupStepHook([](const QString& step) {
+        BackupStatus spoiling;
+        spoiling.beforeStep = [](const QString& step) {
             const QRegularExpression complete(QStringLiteral("^rename (.*/part) -> "));
             const auto m = complete.match(step);
             if (!m.hasMatch()) return;
             QFile file(m.captured(1) + QStringLiteral("/T_003.txt"));
             if (file.open(QIODevice::Append)) file.write("\"only one value\"\r\n");
-        });
+        };
         const QStringList before = dump();
         ScriptedMsgBox box;
-        const PreviousYearOpening opened = OpenPreviousYear(kCompanyName);
-        SetBackupStepHook({});
+        const PreviousYearOpening opened = OpenPreviousYear(kCompanyName, spoiling);
         QCOMPARE(opened, PreviousYearOpening::NotPutAside);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(
@@ -573,12 +573,13 @@ private slots:
         QVERIFY(QDir().mkpath(set));
         {
             ScriptedMsgBox box;
-            QCOMPARE(DataBackUp(BackupKind::Chosen, kCompanyName, {}, [&] { return std::optional<QString>(set); }),
-                     BackupResult::Written);
+            QVERIFY(DataBackUp(LedgerContext(gcnKaikei, TheSession().cid()), BackupKind::Chosen, kCompanyName,
+                               {}, [&] { return std::optional<QString>(set); })
+                        .ok());
             QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
         }
         ScriptedMsgBox box;
-        QCOMPARE(RestoreBackupSet(set, kCompanyName), RestoreResult::Restored);
+        QVERIFY(RestoreBackupSet(LedgerContext(gcnKaikei, TheSession().cid()), set, kCompanyName).ok());
         QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
         QVERIFY(NoPreviousYearOpen());
         QCOMPARE(text(QStringLiteral("SELECT KISYU FROM WK_COMPANY WHERE CID = ?")), QStringLiteral("2010/04/01"));
