@@ -8,8 +8,9 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
-#include "ledger/core/monthstatus.h"
+#include "ledger/core/company.h"
 #include "ledger/core/context.h"
+#include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
@@ -403,9 +404,7 @@ private slots:
         QFETCH(QString, months);
         QFETCH(QString, label);
         addCompany(kCid, gkbn, 12, kisyu, kimatu);
-        QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")));
-        QVERIFY(gcnKaikei->exec(
-            QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {kCid}));
+        QVERIFY(LoadCompanyRow(ctx()));
         const PeriodRead read = CurrentPeriod(ctx());
         QVERIFY(read.ok);
         QVERIFY(read.period);
