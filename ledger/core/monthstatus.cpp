@@ -71,7 +71,7 @@ bool SetTukisimeData(const LedgerContext& ctx, const QString& startYM, const QSt
     }
     // One date for every row of the call.
     const QString day = today();
-    // A failed row write has shown its own message; the caller rolls back.
+    // A failed row write has told its own message; the caller rolls back.
     if (!writeStatusRow(ctx, opening, day)) return false;
 
     QString month = startYM;

@@ -38,6 +38,15 @@ private:
     std::unique_ptr<testenv::ShippedDb> db_;
     platform::Connection* cn_ = nullptr;  // db_'s connection
 
+    // The daily entry's opening on company 51, what it returns shown as the
+    // screen shows it.
+    std::optional<VoucherRange> made(const QString& kisyu, const QString& siinlday) {
+        const Result<VoucherRange> result =
+            make_new_siwake_data(LedgerContext(cn_, QStringLiteral("51")), kisyu, siinlday);
+        ShowOutcome(result.outcomes);
+        return result.value;
+    }
+
     // Every row of a table, one text per row, in key order.
     QStringList dump(const QString& table, const QString& order) {
         QStringList out;
@@ -136,7 +145,7 @@ private slots:
         std::optional<VoucherRange> range;
         {
             FixedClock clock(day("2011/04/03"));
-            range = make_new_siwake_data(kKisyu, kSiinlday);
+            range = made(kKisyu, kSiinlday);
             QVERIFY(range);
         }
         const QStringList first = {
@@ -152,7 +161,7 @@ private slots:
         const QStringList before = journal();
         {
             FixedClock clock(day("2011/04/03"));
-            QVERIFY(make_new_siwake_data(kKisyu, kSiinlday));
+            QVERIFY(made(kKisyu, kSiinlday));
         }
         QCOMPARE(journal(), before);
 
@@ -163,7 +172,7 @@ private slots:
                       {QVariant::fromValue(Currency::fromText("98000.25"))}));
         {
             FixedClock clock(day("2011/04/05"));
-            range = make_new_siwake_data(kKisyu, kSiinlday);
+            range = made(kKisyu, kSiinlday);
             QVERIFY(range);
         }
         QCOMPARE(vouchers(),
@@ -184,7 +193,7 @@ private slots:
                           " '500', 0), ('00003', '001', '51', '2011/04/20', '2011/04', '1', '004', 0, '500', 0)"));
         {
             FixedClock clock(day("2011/04/02"));
-            QVERIFY(make_new_siwake_data(kKisyu, kSiinlday));
+            QVERIFY(made(kKisyu, kSiinlday));
         }
         QCOMPARE(vouchers(), QStringList({"00004 00004 2011/04/01 2011/04/02 0 125000.5 125000.5 1.25",
                                           "00005 00005 2011/04/02 2011/04/02 0 125000.5 125000.5 0"}));
@@ -224,7 +233,7 @@ private slots:
         if (!lastVoucherDay.isEmpty()) addVoucher("51", "00001", lastVoucherDay, 10);
         FixedClock clock(day(today));
         ScriptedMsgBox boxes;
-        QVERIFY(make_new_siwake_data(kisyu, siinlday));
+        QVERIFY(made(kisyu, siinlday));
         QCOMPARE(boxes.count(), 0);
         const auto rows = cn_->query("SELECT DENDAY FROM T_SIWAKE WHERE CID = '51' ORDER BY DENCODE");
         QStringList got;
@@ -242,7 +251,7 @@ private slots:
         ScriptedMsgBox boxes;
         {
             FixedClock clock(day("2011/05/01"));
-            QVERIFY(make_new_siwake_data(kKisyu, kSiinlday));
+            QVERIFY(made(kKisyu, kSiinlday));
         }
         QCOMPARE(boxes.count(), 0);
         QStringList expected;
@@ -257,7 +266,7 @@ private slots:
         const QStringList before = journal();
         {
             FixedClock clock(day("2011/05/01"));
-            QVERIFY(make_new_siwake_data(kKisyu, kSiinlday));
+            QVERIFY(made(kKisyu, kSiinlday));
         }
         QCOMPARE(journal(), before);
     }
@@ -313,7 +322,7 @@ private slots:
         FixedClock clock(day("2011/04/05"));
         ScriptedMsgBox boxes;
         QVERIFY(cn_->begin());
-        QVERIFY(!make_new_siwake_data(kKisyu, siinlday));
+        QVERIFY(!made(kKisyu, siinlday));
         QStringList shown;
         for (const auto& m : boxes.shown()) {
             QCOMPARE(m.icon, MsgIcon::Warning);

@@ -8,6 +8,8 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/company.h"
+#include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"
@@ -72,6 +74,7 @@ private slots:
         QVERIFY(db_);
         // Each test writes inside one transaction, as the engine's callers do.
         tx_.emplace(db_->connection());
+        ctx_.emplace(&db_->connection(), kCid);
         SwitchSession({.cid = kCid});
         SwitchSession({.nendo = QString()});
         gstrCallForm.clear();
@@ -105,13 +108,14 @@ private slots:
         QFETCH(QString, last);
         QFETCH(QStringList, expected);
         ScriptedMsgBox box;
-        QVERIFY(SetDayInputData(first, last));
+        QVERIFY(SetDayInputData(ctx(), first, last));
         QCOMPARE(dayInput(), expected);
+        shownAsScreen();
         QCOMPARE(box.count(), 0);
     }
 
     void monthListStopsAfterTwelveMonths() {
-        QVERIFY(SetDayInputData(QStringLiteral("2003/04"), QStringLiteral("2005/03")));
+        QVERIFY(SetDayInputData(ctx(), QStringLiteral("2003/04"), QStringLiteral("2005/03")));
         const QStringList rows = dayInput();
         QCOMPARE(rows.size(), 12);
         QCOMPARE(rows.last(), QStringLiteral("2004/03|2004年 3月"));
@@ -120,13 +124,13 @@ private slots:
     // A list that already starts with the first month stays as it is, even
     // when its end differs; another company's list is never touched.
     void monthListKeptWhenFirstMonthMatches() {
-        QVERIFY(SetDayInputData(QStringLiteral("2003/04"), QStringLiteral("2004/03")));
+        QVERIFY(SetDayInputData(ctx(), QStringLiteral("2003/04"), QStringLiteral("2004/03")));
         SwitchSession({.cid = QStringLiteral("52")});
-        QVERIFY(SetDayInputData(QStringLiteral("2010/01"), QStringLiteral("2010/12")));
+        QVERIFY(SetDayInputData(ctx(), QStringLiteral("2010/01"), QStringLiteral("2010/12")));
         SwitchSession({.cid = kCid});
-        QVERIFY(SetDayInputData(QStringLiteral("2003/04"), QStringLiteral("2003/06")));
+        QVERIFY(SetDayInputData(ctx(), QStringLiteral("2003/04"), QStringLiteral("2003/06")));
         QCOMPARE(dayInput().size(), 12);
-        QVERIFY(SetDayInputData(QStringLiteral("2003/05"), QStringLiteral("2003/06")));
+        QVERIFY(SetDayInputData(ctx(), QStringLiteral("2003/05"), QStringLiteral("2003/06")));
         QCOMPARE(dayInput(), (QStringList{"2003/05|2003年 5月", "2003/06|2003年 6月"}));
         QCOMPARE(column(QStringLiteral("SELECT count(*) FROM T_DAY_INPUT WHERE CID = '52'")),
                  QStringList{"12"});
@@ -138,7 +142,8 @@ private slots:
             "CREATE TEMP TRIGGER fail_month BEFORE INSERT ON T_DAY_INPUT WHEN NEW.INYM = '2003/07' "
             "BEGIN SELECT RAISE(ABORT, 'forced'); END")));
         ScriptedMsgBox box;
-        QVERIFY(!SetDayInputData(QStringLiteral("2003/04"), QStringLiteral("2004/03")));
+        QVERIFY(!SetDayInputData(ctx(), QStringLiteral("2003/04"), QStringLiteral("2004/03")));
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QCOMPARE(
             box.last().text,
@@ -149,7 +154,8 @@ private slots:
 
     void monthListRejectsAMonthThatIsNoDate() {
         ScriptedMsgBox box;
-        QVERIFY(!SetDayInputData(QStringLiteral("2003/13"), QStringLiteral("2004/03")));
+        QVERIFY(!SetDayInputData(ctx(), QStringLiteral("2003/13"), QStringLiteral("2004/03")));
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().title, gstrSoftName);
         QCOMPARE(box.last().icon, MsgIcon::Warning);
@@ -161,7 +167,7 @@ private slots:
 
     void monthStatusRebuild() {
         platform::FixedClock clock(QDate(2009, 5, 20));
-        QVERIFY(SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
         QStringList expected{QStringLiteral("2009/00|0|0|2009/05/20")};
         for (const QString& m : months(QStringLiteral("2009/04"), 12))
             expected << m + QStringLiteral("|0|0|2009/05/20");
@@ -170,11 +176,11 @@ private slots:
                  QStringList{"2009/00"});
 
         // A second call for the same period marks every month again.
-        QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
+        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
                                  QStringLiteral("2009/06")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = '2009/06' WHERE CID = ?"),
                                 {kCid}));
-        QVERIFY(SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
         QCOMPARE(tukisime(), expected);
         QCOMPARE(column(QStringLiteral("SELECT DATEYM FROM T_TUKISIMECHECK WHERE CID = ?"), {kCid}),
                  QStringList{"2009/00"});
@@ -197,7 +203,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QStringList, expected);
-        QVERIFY(SetTukisimeData(start, end));
+        QVERIFY(SetTukisimeData(ctx(), start, end));
         QCOMPARE(
             column(QStringLiteral("SELECT DATEYM FROM T_TUKISIME WHERE CID = ? ORDER BY DATEYM"), {kCid}),
             expected);
@@ -208,7 +214,8 @@ private slots:
             "CREATE TEMP TRIGGER fail_status BEFORE INSERT ON T_TUKISIME WHEN NEW.DATEYM = '2009/08' "
             "BEGIN SELECT RAISE(ABORT, 'forced'); END")));
         ScriptedMsgBox box;
-        QVERIFY(!SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(!SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral(
@@ -218,7 +225,8 @@ private slots:
     void monthStatusFailureMessage() {
         QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TABLE T_TUKISIMECHECK")));
         ScriptedMsgBox box;
-        QVERIFY(!SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(!SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("月次締用データのアクセス中にエラーが発生した(SetTukisimeData)。"));
@@ -251,10 +259,11 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, expectedFlags);
-        QVERIFY(SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
         platform::FixedClock clock(QDate(2009, 7, 1));
         ScriptedMsgBox box;
-        QVERIFY(UpdateTukiSimebi(kind, QStringLiteral("1"), from, to));
+        QVERIFY(UpdateTukiSimebi(ctx(), kind, QStringLiteral("1"), from, to));
+        shownAsScreen();
         QCOMPARE(box.count(), 0);
         const QStringList flags =
             column(QStringLiteral("SELECT SYORIFLG || SYORIFLGH FROM T_TUKISIME WHERE CID = ? "
@@ -287,36 +296,37 @@ private slots:
         QFETCH(bool, subLedger);
         QFETCH(int, result);
         QFETCH(QStringList, list);
-        QVERIFY(SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
-        QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
+        QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
                                  QStringLiteral("2009/06")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = '2009/06' WHERE CID = ?"),
                                 {kCid}));
 
         QStringList got(13, QStringLiteral("old"));
-        QCOMPARE(msum_check_tukisime(target, got, subLedger), result);
+        QCOMPARE(msum_check_tukisime(ctx(), target, got, subLedger), result);
         QCOMPARE(got.size(), 13);
         for (int i = 0; i < 13; ++i) QCOMPARE(got[i], i < list.size() ? list[i] : QStringLiteral("old"));
     }
 
     // Without a record of the last target, every month up to T at every call.
     void monthsToSumWithoutLastTarget() {
-        QVERIFY(SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
-        QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
+        QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
                                  QStringLiteral("2010/03")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKISIMECHECK WHERE CID = ?"), {kCid}));
         QStringList got;
-        QCOMPARE(msum_check_tukisime(QStringLiteral("2009/05"), got, false), 1);
+        QCOMPARE(msum_check_tukisime(ctx(), QStringLiteral("2009/05"), got, false), 1);
         QCOMPARE(got.mid(0, 4), (QStringList{"2009/00", "2009/04", "2009/05", ""}));
     }
 
     void monthsToSumMoreThanThirteenIsAFailure() {
-        QVERIFY(SetTukisimeData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO T_TUKISIME VALUES (?, '2008/12', '0', '0', '')"),
                                 {kCid}));
         ScriptedMsgBox box;
         QStringList got;
-        QCOMPARE(msum_check_tukisime(QStringLiteral("2010/03"), got, false), -1);
+        QCOMPARE(msum_check_tukisime(ctx(), QStringLiteral("2010/03"), got, false), -1);
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("T_TUKISIMEテーブルのアクセス中にエラーが発生した(msum_check_tukisime)。"));
@@ -394,10 +404,8 @@ private slots:
         QFETCH(QString, months);
         QFETCH(QString, label);
         addCompany(kCid, gkbn, 12, kisyu, kimatu);
-        QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")));
-        QVERIFY(gcnKaikei->exec(
-            QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {kCid}));
-        const PeriodRead read = CurrentPeriod();
+        QVERIFY(LoadCompanyRow(ctx()));
+        const PeriodRead read = CurrentPeriod(ctx());
         QVERIFY(read.ok);
         QVERIFY(read.period);
         QCOMPARE(read.period->cid, kCid);
@@ -409,23 +417,20 @@ private slots:
                      .join(QLatin1Char(' ')),
                  months);
         QCOMPARE(read.period->label(), label);
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), label);
+        QCOMPARE(CurrentNendoLabel(ctx()).value_or(QStringLiteral("(no row)")), label);
     }
 
     // Without a row the table was read and holds no period; without a readable
     // table (here: no connection) nothing was read.
     void currentPeriodMissing() {
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM WK_COMPANY")));
-        const PeriodRead empty = CurrentPeriod();
+        const PeriodRead empty = CurrentPeriod(ctx());
         QVERIFY(empty.ok);
         QVERIFY(!empty.period);
         QVERIFY(!empty.validPeriod());
-        QVERIFY(!CurrentNendoLabel());
+        QVERIFY(!CurrentNendoLabel(ctx()));
 
-        platform::Connection* const cn = gcnKaikei;
-        gcnKaikei = nullptr;
-        const PeriodRead unread = CurrentPeriod();
-        gcnKaikei = cn;
+        const PeriodRead unread = CurrentPeriod(LedgerContext(nullptr, kCid));
         QVERIFY(!unread.ok);
         QVERIFY(!unread.period);
         QVERIFY(!unread.validPeriod());
@@ -435,11 +440,12 @@ private slots:
         platform::FixedClock clock(QDate(2003, 4, 2));
         addCompany(kCid, QStringLiteral("0"), 3, QStringLiteral("2003/04/01"), QStringLiteral("2004/03/31"));
         ScriptedMsgBox box;
-        QVERIFY(ResetCompanyData(TheSession().cid()));
+        QVERIFY(ResetCompanyData(ctx()));
+        shownAsScreen();
         QCOMPARE(box.count(), 0);
         QCOMPARE(column(QStringLiteral("SELECT CID, COMPANY, KISYU FROM WK_COMPANY")),
                  QStringList{"51|テスト商店|2003/04/01"});
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("平成15年度"));
+        QCOMPARE(CurrentNendoLabel(ctx()).value_or(QStringLiteral("(no row)")), QStringLiteral("平成15年度"));
         QCOMPARE(dayInput().size(), 12);
         QCOMPARE(dayInput().first(), QStringLiteral("2003/04|2003年 4月"));
         QCOMPARE(tukisime().size(), 13);
@@ -449,17 +455,18 @@ private slots:
     // An id without a company row empties WK_COMPANY and changes nothing else.
     void resetCompanyDataWithoutCompanyRow() {
         SwitchSession({.cid = QStringLiteral("01")});
-        QVERIFY(ResetCompanyData(TheSession().cid()));
+        QVERIFY(ResetCompanyData(ctx()));
         const QStringList monthsBefore =
             column(QStringLiteral("SELECT * FROM T_DAY_INPUT ORDER BY CID, INYM"));
         SwitchSession({.cid = QStringLiteral("77")});
         SwitchSession({.nendo = QStringLiteral("平成12年度")});
         ScriptedMsgBox box;
-        QVERIFY(ResetCompanyData(TheSession().cid()));
+        QVERIFY(ResetCompanyData(ctx()));
+        shownAsScreen();
         QCOMPARE(box.count(), 0);
         QCOMPARE(column(QStringLiteral("SELECT count(*) FROM WK_COMPANY")), QStringList{"0"});
         QCOMPARE(TheSession().nendo(), QStringLiteral("平成12年度"));
-        QVERIFY(!CurrentNendoLabel());
+        QVERIFY(!CurrentNendoLabel(ctx()));
         QCOMPARE(column(QStringLiteral("SELECT * FROM T_DAY_INPUT ORDER BY CID, INYM")), monthsBefore);
     }
 
@@ -469,13 +476,15 @@ private slots:
             gcnKaikei->exec(QStringLiteral("CREATE TEMP TRIGGER fail_status BEFORE INSERT ON T_TUKISIME "
                                            "BEGIN SELECT RAISE(ABORT, 'forced'); END")));
         ScriptedMsgBox box;
-        QVERIFY(!ResetCompanyData(TheSession().cid()));
+        QVERIFY(!ResetCompanyData(ctx()));
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QVERIFY(box.last().text.contains(QStringLiteral("WriteTukisimeTable")));
 
         QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TABLE WK_COMPANY")));
         box.clear();
-        QVERIFY(!ResetCompanyData(TheSession().cid()));
+        QVERIFY(!ResetCompanyData(ctx()));
+        shownAsScreen();
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("データアクセス中にエラーが発生しました(ResetCompanyData)。"));
@@ -484,6 +493,12 @@ private slots:
 private:
     std::unique_ptr<testenv::ShippedDb> db_;
     std::optional<platform::Transaction> tx_;
+    std::optional<LedgerContext> ctx_;  // on db_'s connection
+
+    // The context of the session's company; what it is told is kept in ctx_.
+    LedgerContext ctx() { return ctx_->forCompany(TheSession().cid()); }
+    // Shows what the procedures told, as the calling screen would.
+    void shownAsScreen() { ShowOutcome(ctx_->takeTold()); }
 };
 
 QTEST_GUILESS_MAIN(TestPeriod)

@@ -26,9 +26,11 @@ private slots:
         const auto db = testenv::ShippedDb::open();
         QVERIFY(db);
         platform::ScriptedMsgBox box;
-        QVERIFY(WritePrintHeader(QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
-        QVERIFY(WritePrintHeader(QStringLiteral("  2010年 5月度  "), QString(), QStringLiteral("12"),
+        const LedgerContext ctx(&db->connection(), QStringLiteral("01"));
+        QVERIFY(WritePrintHeader(ctx, QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
+        QVERIFY(WritePrintHeader(ctx, QStringLiteral("  2010年 5月度  "), QString(), QStringLiteral("12"),
                                  QStringLiteral("O'Neil")));
+        QVERIFY(!ctx.hasTold());
         QCOMPARE(box.count(), 0);
         const auto rows = db->connection().query(QStringLiteral("SELECT * FROM T_PRINTKOMOKU"));
         QVERIFY(rows);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/records.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -55,7 +56,7 @@ Expected sideColumns(const QString& prefix, const QString& tag, qint64 base) {
 
 struct Case {
     QStringList tables;
-    std::function<bool(const QString& table)> write;
+    std::function<bool(const LedgerContext& ctx, const QString& table)> write;
     Expected expected;
 };
 
@@ -75,7 +76,9 @@ QMap<QString, Case> cases() {
     line.tekiyo = "家賃 '4月分'";
     line.ptcode = "0102";
     c["journal line"] = {{"T_SI_MEISAI", "T_SIMEISAI_FUKYU", "BT_SI_MEISAI"},
-                         [line](const QString& t) { return WriteSiMeisaiTable(line, t); },
+                         [line](const LedgerContext& ctx, const QString& t) {
+                             return WriteSiMeisaiTable(ctx, line, t);
+                         },
                          Expected{{"DENCODE", "00007"},
                                   {"DENMENO", "012"},
                                   {"CID", "77"},
@@ -98,7 +101,9 @@ QMap<QString, Case> cases() {
     v.dayZan = raw(25001);
     v.rate = 0.00001f;  // a rate whose shortest text has an exponent
     c["day voucher"] = {{"T_SIWAKE", "BT_SIWAKE"},
-                        [v](const QString& t) { return WriteSiwakeTable(v, t); },
+                        [v](const LedgerContext& ctx, const QString& t) {
+                            return WriteSiwakeTable(ctx, v, t);
+                        },
                         {{"CID", "77"},
                          {"DENCODE", "00007"},
                          {"DENNO", "007"},
@@ -120,7 +125,9 @@ QMap<QString, Case> cases() {
         amounts << qMakePair(QStringLiteral("KIN%1").arg(day), QString::number(day * 100 + 1));
     }
     c["day amounts"] = {{"T_DAY_TORAN", "BT_DAY_TORAN"},
-                        [a](const QString& t) { return WriteDayToranTable(a, t); }, amounts};
+                        [a](const LedgerContext& ctx, const QString& t) {
+                            return WriteDayToranTable(ctx, a, t);
+                        }, amounts};
 
     OpeningBalance b;
     b.cid = "77";
@@ -135,7 +142,9 @@ QMap<QString, Case> cases() {
     b.kisyumkbn = "2";
     b.rate = 12345.6789;  // nine digits, stored as typed (no single-precision number holds them)
     c["opening balance"] = {{"T_KISYUZAN", "BT_KISYUZAN"},
-                            [b](const QString& t) { return WriteKisyuzanTable(b, t); },
+                            [b](const LedgerContext& ctx, const QString& t) {
+                                return WriteKisyuzanTable(ctx, b, t);
+                            },
                             {{"CID", "77"},
                              {"KOCODE", "004"},
                              {"KMCODE", "100"},
@@ -156,7 +165,9 @@ QMap<QString, Case> cases() {
     s.honame = "本店口座";
     s.kisyuzan = raw(990001);
     c["sub-account"] = {{"T_HOJOKAMOKU", "BT_HOJOKAMOKU"},
-                        [s](const QString& t) { return WriteHojoKamokuTable(s, t); },
+                        [s](const LedgerContext& ctx, const QString& t) {
+                            return WriteHojoKamokuTable(ctx, s, t);
+                        },
                         {{"CID", "77"},
                          {"KANKOCODE", "012"},
                          {"HOKOCODE", "02"},
@@ -175,9 +186,13 @@ QMap<QString, Case> cases() {
     m.ksRui = raw(-40000);
     const Expected totals{{"CID", "77"},      {"KANKOCODE", "012"}, {"DATEYM", "2011/04"}, {"KRTOTAL", "1"},
                           {"KSTOTAL", "-2"},  {"KRRUI", "30000"},   {"KSRUI", "-40000"}};
-    c["month totals"] = {{"T_TUKIKAN"}, [m](const QString& t) { return WriteTukikanTable(m, t); }, totals};
+    c["month totals"] = {{"T_TUKIKAN"},
+                         [m](const LedgerContext& ctx, const QString& t) { return WriteTukikanTable(ctx, m, t); },
+                         totals};
     c["sub-account month totals"] = {{"T_TUKIHOJO"},
-                                     [m](const QString& t) { return WriteTukihojoTable(m, t); },
+                                     [m](const LedgerContext& ctx, const QString& t) {
+                                         return WriteTukihojoTable(ctx, m, t);
+                                     },
                                      totals + Expected{{"HOCODE", "02"}}};
     return c;
 }
@@ -191,6 +206,7 @@ private:
     std::unique_ptr<testenv::ShippedDb> db_;
     std::optional<platform::Transaction> tx_;
     std::unique_ptr<platform::ScriptedMsgBox> boxes_;
+    std::optional<LedgerContext> ctx_;  // on db_'s connection
 
 private slots:
     void init() {
@@ -198,6 +214,7 @@ private slots:
         QVERIFY(db_);
         // Each test writes inside one transaction, as the engine's callers do.
         tx_.emplace(db_->connection());
+        ctx_.emplace(&db_->connection(), QStringLiteral("77"));
         boxes_ = std::make_unique<platform::ScriptedMsgBox>();
     }
     void cleanup() {
@@ -214,7 +231,7 @@ private slots:
         QFETCH(QString, record);
         const Case c = cases().value(record);
         for (const QString& table : c.tables) {
-            QVERIFY2(c.write(table), qPrintable(table));
+            QVERIFY2(c.write(*ctx_, table), qPrintable(table));
             const auto rows = db_->connection().query("SELECT * FROM " + table + " WHERE CID = '77'");
             QVERIFY(rows);
             QCOMPARE(rows->size(), size_t(1));
@@ -225,6 +242,7 @@ private slots:
                 QCOMPARE(row.text(column), value);
             }
         }
+        ShowOutcome(ctx_->takeTold());  // as the calling screen shows it
         QCOMPARE(boxes_->count(), 0);
     }
 
@@ -234,12 +252,12 @@ private slots:
         line.denCode = "00001";
         line.denMeNo = "001";
         line.cid = "77";
-        QVERIFY(WriteSiMeisaiTable(line, "T_SI_MEISAI"));
+        QVERIFY(WriteSiMeisaiTable(*ctx_, line, "T_SI_MEISAI"));
         DayAmounts amounts;
         amounts.cid = "77";
         amounts.kocode = "004";
         amounts.dateYm = "2011/04";
-        QVERIFY(WriteDayToranTable(amounts, "T_DAY_TORAN"));
+        QVERIFY(WriteDayToranTable(*ctx_, amounts, "T_DAY_TORAN"));
         for (const QString& table : {QStringLiteral("T_SI_MEISAI"), QStringLiteral("T_DAY_TORAN")}) {
             const auto row = db_->connection().queryOne("SELECT * FROM " + table + " WHERE CID = '77'");
             QVERIFY(row && row->size() > 0);
@@ -276,13 +294,13 @@ private slots:
         line.kr.kin = amount;
         line.ks.kin = -amount;
         line.kr.tkinNo = amount;
-        QVERIFY(WriteSiMeisaiTable(line, "T_SI_MEISAI"));
+        QVERIFY(WriteSiMeisaiTable(*ctx_, line, "T_SI_MEISAI"));
         DayAmounts day;
         day.cid = "77";
         day.kocode = "004";
         day.dateYm = "2011/04";
         day.kin[30] = amount;
-        QVERIFY(WriteDayToranTable(day, "T_DAY_TORAN"));
+        QVERIFY(WriteDayToranTable(*ctx_, day, "T_DAY_TORAN"));
         MonthTotals totals;
         totals.cid = "77";
         totals.kankocode = "004";
@@ -290,7 +308,7 @@ private slots:
         totals.krRui = Currency::fromRaw(std::numeric_limits<qint64>::max());
         totals.ksRui = Currency::fromRaw(std::numeric_limits<qint64>::min());
         totals.krTotal = amount;
-        QVERIFY(WriteTukikanTable(totals, "T_TUKIKAN"));
+        QVERIFY(WriteTukikanTable(*ctx_, totals, "T_TUKIKAN"));
 
         const struct {
             const char* sql;
@@ -311,6 +329,7 @@ private slots:
                 QCOMPARE(row->currency(i), Currency::fromRaw(e.raws[i]));
             }
         }
+        ShowOutcome(ctx_->takeTold());  // as the calling screen shows it
         QCOMPARE(boxes_->count(), 0);
     }
 
@@ -328,7 +347,8 @@ private slots:
         b.cid = "77";
         b.kocode = "004";
         b.kisyuzan = amount;
-        QVERIFY(!WriteKisyuzanTable(b, "T_KISYUZAN"));
+        QVERIFY(!WriteKisyuzanTable(*ctx_, b, "T_KISYUZAN"));
+        ShowOutcome(ctx_->takeTold());  // as the calling screen shows it
         QCOMPARE(boxes_->count(), 1);
         QCOMPARE(boxes_->last().text,
                  QStringLiteral("期首残高マスタ( T_KISYUZAN )のアクセス中にエラーが発生しました(WriteKisyuzanTable)。"));
@@ -347,17 +367,18 @@ private slots:
             WriterRow row(WriteTukisimeTable);
             row.set("CID", QStringLiteral("77")).set("DATEYM", QStringLiteral("2011/04")).set("SYORIFRG", QStringLiteral("0"));
             QCOMPARE(missing.names(), QStringList{"SYORIFRG"});
-            QVERIFY(!WriteRow(row, "T_TUKISIME"));
+            QVERIFY(!WriteRow(*ctx_, row, "T_TUKISIME"));
             row.set("syoriday", Currency::fromYen(1));
             QCOMPARE(missing.names().size(), 2);
             QVERIFY(missing.names().at(1).startsWith("syoriday"));
         }
         QCOMPARE(db_->connection().scalar(sql)->toInt(), 0);
+        ShowOutcome(ctx_->takeTold());  // as the calling screen shows it
         QCOMPARE(boxes_->count(), 1);  // the writer's warning
 
         WriterRow row(WriteTukisimeTable);
         row.set("cid", QStringLiteral("77")).set("DateYm", QStringLiteral("2011/04"));  // any case
-        QVERIFY(WriteRow(row, "T_TUKISIME"));
+        QVERIFY(WriteRow(*ctx_, row, "T_TUKISIME"));
         QCOMPARE(db_->connection().scalar(sql)->toInt(), 1);
     }
 };

@@ -8,6 +8,7 @@
 
 #include "kernel/session.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -31,6 +32,12 @@ private:
     std::unique_ptr<testenv::ShippedDb> db_;
     std::optional<platform::Transaction> tx_;
     platform::Connection* cn_ = nullptr;  // db_'s connection
+    std::optional<LedgerContext> ctx_;     // on db_'s connection
+
+    // The context of the session's company; what it is told is kept in ctx_.
+    LedgerContext ctx() { return ctx_->forCompany(TheSession().cid()); }
+    // Shows what the procedures told, as the calling screen would.
+    void shownAsScreen() { ShowOutcome(ctx_->takeTold()); }
 
     void addVoucher(const QString& cid, const QString& code, const QString& day, qint64 before, qint64 after,
                     double rate = 0, const QString& denno = QString()) {
@@ -67,6 +74,7 @@ private:
         QVERIFY(cn_->exec("ALTER TABLE " + table + " RENAME TO " + table + "_GONE"));
     }
     void verifyWarning(const ScriptedMsgBox& boxes, const QString& text) {
+        shownAsScreen();
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(boxes.last().text, text);
         QCOMPARE(boxes.last().title, gstrSoftName);
@@ -91,6 +99,7 @@ private slots:
         db_ = testenv::ShippedDb::open();
         QVERIFY(db_);
         cn_ = &db_->connection();
+        ctx_.emplace(cn_, QStringLiteral("51"));
         // Each test writes inside one transaction, as the engine's callers do.
         tx_.emplace(*cn_);
         SwitchSession({.cid = QStringLiteral("51")});
@@ -140,7 +149,8 @@ private slots:
         addVoucher("52", "00003", "2011/04/03", 1, 1);
         ScriptedMsgBox boxes;
         SiwakeData data{"stale", "stale", "stale", Currency::fromYen(9), Currency::fromYen(9), 9};
-        QCOMPARE(GetSiwakeData(column, value, data), result);
+        QCOMPARE(GetSiwakeData(ctx(), column, value, data), result);
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
         if (result != 1) {
             QCOMPARE(data.denCode, QString());
@@ -167,7 +177,8 @@ private slots:
         breakTable("T_SIWAKE");
         ScriptedMsgBox boxes;
         SiwakeData data;
-        QCOMPARE(GetSiwakeData("DENDAY", "2011/04/01", data), -1);
+        QCOMPARE(GetSiwakeData(ctx(), "DENDAY", "2011/04/01", data), -1);
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
     }
 
@@ -197,11 +208,12 @@ private slots:
         addLine("00002", "050");
         QVERIFY(cn_->exec("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID) VALUES ('00001', '090', '52')"));
         ScriptedMsgBox boxes;
-        const std::optional<int> code = GetMaxSiwakeDenpyoNo();
-        const std::optional<int> line = GetMaxSiwakeMeisaiDenpyoNo("00001");
+        const std::optional<int> code = GetMaxSiwakeDenpyoNo(ctx());
+        const std::optional<int> line = GetMaxSiwakeMeisaiDenpyoNo(ctx(), "00001");
         QVERIFY(code && line);
         QCOMPARE(FormatDenCode(*code + 1), nextCode);
         QCOMPARE(FormatDenMeNo(*line + 1), nextLine);
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
     }
 
@@ -214,12 +226,12 @@ private slots:
         breakTable("T_SI_MEISAI");
         {
             ScriptedMsgBox boxes;
-            QVERIFY(!GetMaxSiwakeDenpyoNo());
+            QVERIFY(!GetMaxSiwakeDenpyoNo(ctx()));
             verifyWarning(boxes, "仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。");
         }
         {
             ScriptedMsgBox boxes;
-            QVERIFY(!GetMaxSiwakeMeisaiDenpyoNo("00001"));
+            QVERIFY(!GetMaxSiwakeMeisaiDenpyoNo(ctx(), "00001"));
             verifyWarning(boxes,
                           "仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。");
         }
@@ -227,7 +239,7 @@ private slots:
 
     void voucherRange() {
         ScriptedMsgBox boxes;
-        std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+        std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(ctx());
         QVERIFY(range);
         QCOMPARE(range->minDenCode, QString());
         QCOMPARE(range->maxDenCode, QString());
@@ -236,15 +248,16 @@ private slots:
         addVoucher("51", "00011", "2011/04/11", 0, 0);
         addVoucher("52", "00001", "2011/04/01", 0, 0);
         addVoucher("52", "00099", "2011/07/08", 0, 0);
-        range = GetMinMaxSiwakeDenCode();
+        range = GetMinMaxSiwakeDenCode(ctx());
         QVERIFY(range);
         QCOMPARE(range->minDenCode, QStringLiteral("00002"));
         QCOMPARE(range->maxDenCode, QStringLiteral("00011"));
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
 
         // A failed read hands back no range (no stale one).
         breakTable("T_SIWAKE");
-        QVERIFY(!GetMinMaxSiwakeDenCode());
+        QVERIFY(!GetMinMaxSiwakeDenCode(ctx()));
         verifyWarning(boxes, "仕訳伝票のアクセス中にエラーが発生しました(GetMinMaxSiwakeDenCode)。");
     }
 
@@ -300,8 +313,9 @@ private slots:
         const auto before = balances("51");
         const auto other = balances("52");
         ScriptedMsgBox boxes;
-        QVERIFY(UpdateSiwakeZandaka(day, Currency::fromText(amount),
+        QVERIFY(UpdateSiwakeZandaka(ctx(), day, Currency::fromText(amount),
                                     openingBalance ? ZandakaMode::OpeningBalance : ZandakaMode::Shift));
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
         const auto after = balances("51");
         const QStringList shift = shifts.split(u' ');
@@ -324,8 +338,8 @@ private slots:
         QVERIFY(cn_->exec("UPDATE T_SIWAKE SET DAYZAN = ? WHERE CID = '51' AND DENDAY = '2011/04/02'",
                           {yen(180)}));
         SiwakeData next;
-        QCOMPARE(GetSiwakeData("DENDAY", "2011/04/03", next), 1);
-        QVERIFY(UpdateSiwakeZandaka("2011/04/03", Currency::fromYen(180) - next.yDayZan));
+        QCOMPARE(GetSiwakeData(ctx(), "DENDAY", "2011/04/03", next), 1);
+        QVERIFY(UpdateSiwakeZandaka(ctx(), "2011/04/03", Currency::fromYen(180) - next.yDayZan));
         const auto after = balances("51");
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[1].first, before[1].first);
@@ -343,14 +357,14 @@ private slots:
                 cn_->exec("CREATE TRIGGER refuse BEFORE UPDATE ON T_SIWAKE WHEN NEW.DENCODE = '00005'"
                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
             ScriptedMsgBox boxes;
-            QVERIFY(!UpdateSiwakeZandaka("2011/04/02", Currency::fromYen(10)));
+            QVERIFY(!UpdateSiwakeZandaka(ctx(), "2011/04/02", Currency::fromYen(10)));
             verifyWarning(boxes, message);
             QCOMPARE(balances("51"), before);
         }
         {
             breakTable("T_SIWAKE");
             ScriptedMsgBox boxes;
-            QVERIFY(!UpdateSiwakeZandaka("2011/04/02", Currency::fromYen(10)));
+            QVERIFY(!UpdateSiwakeZandaka(ctx(), "2011/04/02", Currency::fromYen(10)));
             verifyWarning(boxes, message);
         }
     }
@@ -362,18 +376,19 @@ private slots:
                       {QVariant::fromValue(Currency::fromText("125000.5")), yen(9), yen(8)}));
         ScriptedMsgBox boxes;
         double rate = 9;
-        QVERIFY(GetKisyuzan(rate) == Currency::fromText("125000.5"));
+        QVERIFY(GetKisyuzan(ctx(), rate) == Currency::fromText("125000.5"));
         QCOMPARE(rate, 1.25);
 
         SwitchSession({.cid = QStringLiteral("53")});  // no row of the cash account
         rate = 9;
-        QVERIFY(GetKisyuzan(rate) == Currency());
+        QVERIFY(GetKisyuzan(ctx(), rate) == Currency());
         QCOMPARE(rate, 0.0);
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
 
         breakTable("T_KISYUZAN");
         rate = 9;
-        QVERIFY(!GetKisyuzan(rate));
+        QVERIFY(!GetKisyuzan(ctx(), rate));
         QCOMPARE(rate, 0.0);
         verifyWarning(boxes, "勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。");
     }
@@ -407,7 +422,8 @@ private slots:
         const platform::Row p = pattern(krcode, "101", "家賃 '月末'");
         QVERIFY(p.size() > 0);
         ScriptedMsgBox boxes;
-        QVERIFY(SetSiwakeMeisaiData(p, "00003", "2011/04/15", "2011/04"));
+        QVERIFY(SetSiwakeMeisaiData(ctx(), p, "00003", "2011/04/15", "2011/04"));
+        shownAsScreen();
         QCOMPARE(boxes.count(), 0);
         const auto row = cn_->queryOne("SELECT * FROM T_SI_MEISAI WHERE CID = '51' AND DENMENO = ?",
                                        {FormatDenMeNo(existingLines.size() + 1)});
@@ -425,7 +441,7 @@ private slots:
                 cn_->exec("CREATE TRIGGER refuse BEFORE INSERT ON T_SI_MEISAI"
                           " BEGIN SELECT RAISE(ABORT, 'refused'); END"));
             ScriptedMsgBox boxes;
-            QVERIFY(!SetSiwakeMeisaiData(p, "00001", "2011/04/01", "2011/04"));
+            QVERIFY(!SetSiwakeMeisaiData(ctx(), p, "00001", "2011/04/01", "2011/04"));
             verifyWarning(
                 boxes,
                 "仕訳明細データ( T_SI_MEISAI )のアクセス中にエラーが発生しました(WriteSiMeisaiTable)。");
@@ -434,13 +450,13 @@ private slots:
         {
             breakTable("T_HOJOKAMOKU");
             ScriptedMsgBox boxes;
-            QVERIFY(!SetSiwakeMeisaiData(p, "00001", "2011/04/01", "2011/04"));
+            QVERIFY(!SetSiwakeMeisaiData(ctx(), p, "00001", "2011/04/01", "2011/04"));
             verifyWarning(boxes, "データベースのアクセス中にエラーが発生しました(SetSiwakeMeisaiData)。");
         }
         {
             breakTable("T_SI_MEISAI");
             ScriptedMsgBox boxes;
-            QVERIFY(!SetSiwakeMeisaiData(p, "00001", "2011/04/01", "2011/04"));
+            QVERIFY(!SetSiwakeMeisaiData(ctx(), p, "00001", "2011/04/01", "2011/04"));
             verifyWarning(boxes,
                           "仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。");
         }
