@@ -145,23 +145,3 @@ CompanyListLoad LoadCompanyList(const LedgerContext& ctx, const std::function<vo
     }
     return load;
 }
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return LoadCompanyList(ctx, beforePeriodTables); });
-}
-
-bool change_kanjo_data(const QString& cid) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return change_kanjo_data(ctx.forCompany(cid)); });
-}
-
-bool SwitchCompany(const QString& cid) {
-    const Result<Done> switched = SwitchCompany(CurrentLedgerContext().forCompany(cid));
-    ShowOutcome(switched.outcomes);
-    return switched.ok();
-}
-
-bool ReadCurrentKisyu(QString& kisyu) {
-    return ReadCurrentKisyu(CurrentLedgerContext(), kisyu);
-}

@@ -70,10 +70,3 @@ Result<Done> SwitchCompany(const LedgerContext& ctx);
 // KISYU of the company in WK_COMPANY (empty when WK_COMPANY has no row);
 // false when it cannot be read.
 bool ReadCurrentKisyu(const LedgerContext& ctx, QString& kisyu);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// Each works on the program's connection and shows its messages itself.
-CompanyListLoad LoadCompanyList(const std::function<void()>& beforePeriodTables = {});
-bool change_kanjo_data(const QString& cid);
-bool SwitchCompany(const QString& cid);
-bool ReadCurrentKisyu(QString& kisyu);

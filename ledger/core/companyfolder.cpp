@@ -59,9 +59,3 @@ std::optional<QString> CurrentCompanyFolderName(const LedgerContext& ctx, const 
     companies.push_back({ctx.cid, companyName});
     return CompanyFolderName(ctx.cid, companyName, companies);
 }
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-std::optional<QString> CurrentCompanyFolderName(const QString& companyName) {
-    return CurrentCompanyFolderName(CurrentLedgerContext(), companyName);
-}

@@ -34,7 +34,3 @@ QString CompanyFolderName(const QString& cid, const QString& name,
 // the main menu's list (the screens pass the session's company name), the
 // other companies read from T_COMP_MAIN; nullopt when they cannot be read.
 std::optional<QString> CurrentCompanyFolderName(const LedgerContext& ctx, const QString& companyName);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// On the program's connection and the current company.
-std::optional<QString> CurrentCompanyFolderName(const QString& companyName);

@@ -67,15 +67,3 @@ private:
 // The context of the program's connection and the session's current company:
 // what a screen or the start-up hands the engine.
 LedgerContext CurrentLedgerContext();
-
-// Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-// Runs engine (a callable taking the context) on CurrentLedgerContext() and
-// shows what it told at the moment it returns; returns what engine returned.
-template <class Engine>
-auto OnCurrentContext(Engine&& engine) {
-    const LedgerContext ctx = CurrentLedgerContext();
-    auto result = engine(ctx);
-    ShowOutcome(ctx.takeTold());
-    return result;
-}

@@ -160,7 +160,6 @@ struct DayVoucherRun::State {
     explicit State(const LedgerContext& context) : ctx(context), patterns(context) {}
 
     LedgerContext ctx;
-    bool showsTold = false;  // made without a context: through() shows what it told
     QString kisyu;
     bool carryRate = true;
     ScheduledPatterns patterns;
@@ -239,7 +238,7 @@ DayVoucherRun::DayVoucherRun(const LedgerContext& ctx, const QString& kisyu, boo
 
 DayVoucherRun::~DayVoucherRun() = default;
 
-bool DayVoucherRun::throughDay(const QString& day) {
+bool DayVoucherRun::through(const QString& day) {
     return state_->through(dayOf(day));
 }
 
@@ -750,36 +749,4 @@ std::optional<LineRefusal> DatedLineRefusal(const QString& siDayText, const QStr
         return LineRefusal{QStringLiteral("SIDAY"),
                            QStringLiteral("日付「%1」は取り込む月（%2）の日付ではありません。").arg(day, month)};
     return std::nullopt;
-}
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-DayVoucherRun::DayVoucherRun(const QString& kisyu, bool carryRate)
-    : DayVoucherRun(CurrentLedgerContext(), kisyu, carryRate) {
-    state_->showsTold = true;
-}
-
-bool DayVoucherRun::through(const QString& day) {
-    const bool ok = throughDay(day);
-    // Made without a context: what it told is shown as it returns.
-    if (state_->showsTold) ShowOutcome(state_->ctx.takeTold());
-    return ok;
-}
-
-std::optional<VoucherRange> make_new_siwake_data(const QString& kisyu, const QString& siinlday) {
-    Result<VoucherRange> made = make_new_siwake_data(CurrentLedgerContext(), kisyu, siinlday);
-    ShowOutcome(made.outcomes);
-    return made.value;
-}
-
-std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const QString& day) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return CreateDayVouchersThrough(ctx, kisyu, day); });
-}
-
-bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return SettleImportedDays(ctx, kisyu, days, carryFrom); });
-}
-
-std::optional<EntryDays> CurrentEntryDays() {
-    return CurrentEntryDays(CurrentLedgerContext());
 }

@@ -59,9 +59,6 @@ public:
     // voucher takes the last voucher's rate (an import), else rate 0 (the
     // daily entry).
     DayVoucherRun(const LedgerContext& ctx, const QString& kisyu, bool carryRate = true);
-    // Forms without a context (see the end of this header): on
-    // CurrentLedgerContext(), through() showing what it told when it returns.
-    explicit DayVoucherRun(const QString& kisyu, bool carryRate = true);
     ~DayVoucherRun();
 
     // Creates the missing day vouchers up to day, as CreateDayVouchersThrough
@@ -81,7 +78,6 @@ public:
     QString lastDay() const;
 
 private:
-    bool throughDay(const QString& day);
 
     struct State;
     std::unique_ptr<State> state_;
@@ -152,12 +148,3 @@ struct LineRefusal {
 };
 std::optional<LineRefusal> DatedLineRefusal(const QString& siDay, const QString& dateYm, const EntryDays& days,
                                             const QString& month, bool undatedFits);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// Each works on the program's connection and the current company and shows
-// its messages itself. (DayVoucherRun's own is its constructor without a
-// context above.)
-std::optional<VoucherRange> make_new_siwake_data(const QString& kisyu, const QString& siinlday);
-std::optional<VoucherRange> CreateDayVouchersThrough(const QString& kisyu, const QString& day);
-bool SettleImportedDays(const QString& kisyu, const QStringList& days, const QString& carryFrom);
-std::optional<EntryDays> CurrentEntryDays();

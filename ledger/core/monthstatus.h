@@ -50,17 +50,3 @@ bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QStri
 //     months[0] becomes "未処理" when a sub-account flag up to T is "0".
 int msum_check_tukisime(const LedgerContext& ctx, const QString& targetYM, QStringList& months,
                         bool subAccountLedger);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// Each works on the company cid, or without it on the current company, and
-// shows its message itself.
-bool SetTukisimeData(const QString& cid, const QString& startYM, const QString& endYM);
-bool SetTukisimeData(const QString& startYM, const QString& endYM);
-// Given failure, the warning's text goes there instead of being shown.
-bool UpdateTukiSimebi(const QString& cid, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM, QString* failure = nullptr);
-bool UpdateTukiSimebi(const QString& kind, const QString& flag, const QString& fromYM, const QString& toYM,
-                      QString* failure = nullptr);
-int msum_check_tukisime(const QString& cid, const QString& targetYM, QStringList& months,
-                        bool subAccountLedger);
-int msum_check_tukisime(const QString& targetYM, QStringList& months, bool subAccountLedger);

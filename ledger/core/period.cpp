@@ -130,38 +130,3 @@ bool ResetCompanyData(const LedgerContext& ctx) {
     const FiscalPeriod& p = *read.period;
     return SetDayInputData(ctx, p.firstYM(), p.closeYM()) && SetTukisimeData(ctx, p.firstYM(), p.closeYM());
 }
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-PeriodRead CurrentPeriod() {
-    return CurrentPeriod(CurrentLedgerContext());
-}
-
-PeriodRead CurrentPeriod(platform::Connection& cn) {
-    return CurrentPeriod(LedgerContext(&cn, QString()));
-}
-
-PeriodRead CurrentPeriodOf(const QString& cid) {
-    return CurrentPeriodOf(CurrentLedgerContext().forCompany(cid));
-}
-
-std::optional<QString> CurrentNendoLabel() {
-    return CurrentNendoLabel(CurrentLedgerContext());
-}
-
-std::optional<SessionYear> CurrentSessionYear() {
-    return CurrentSessionYear(CurrentLedgerContext());
-}
-
-bool SetDayInputData(const QString& cid, const QString& firstYM, const QString& lastYM) {
-    return OnCurrentContext(
-        [&](const LedgerContext& ctx) { return SetDayInputData(ctx.forCompany(cid), firstYM, lastYM); });
-}
-
-bool SetDayInputData(const QString& firstYM, const QString& lastYM) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return SetDayInputData(ctx, firstYM, lastYM); });
-}
-
-bool ResetCompanyData(const QString& cid) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return ResetCompanyData(ctx.forCompany(cid)); });
-}

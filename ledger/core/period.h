@@ -87,15 +87,3 @@ bool SetDayInputData(const LedgerContext& ctx, const QString& firstYM, const QSt
 // (CurrentNendoLabel). An id without a company row leaves WK_COMPANY empty
 // and the rest unchanged, and is no failure.
 bool ResetCompanyData(const LedgerContext& ctx);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// Each works on the program's connection (or cn) and the company cid, or
-// without it the current company, and shows its message itself.
-PeriodRead CurrentPeriod();
-PeriodRead CurrentPeriod(platform::Connection& cn);
-PeriodRead CurrentPeriodOf(const QString& cid);
-std::optional<QString> CurrentNendoLabel();
-std::optional<SessionYear> CurrentSessionYear();
-bool SetDayInputData(const QString& cid, const QString& firstYM, const QString& lastYM);
-bool SetDayInputData(const QString& firstYM, const QString& lastYM);
-bool ResetCompanyData(const QString& cid);

@@ -79,11 +79,3 @@ QString PrintEraDate(const QString& date) {
     return era + yymmdd.left(2) + QStringLiteral("年") + blankPadded(yymmdd.mid(2, 2)) + QStringLiteral("月") +
            blankPadded(yymmdd.mid(4, 2)) + QStringLiteral("日");
 }
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-bool WritePrintHeader(const QString& komoku6, const QString& komoku7, const QString& komoku8,
-                      const QString& komoku9) {
-    return OnCurrentContext(
-        [&](const LedgerContext& ctx) { return WritePrintHeader(ctx, komoku6, komoku7, komoku8, komoku9); });
-}

@@ -67,8 +67,3 @@ QString PrintEraDate(const QString& date);
 // The month label of the monthly table's header: the month number without a
 // leading zero and " 月" ("4 月", "12 月").
 QString TukisyusiMonthLabel(int month);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// On the program's connection; shows the writer's message itself.
-bool WritePrintHeader(const QString& komoku6, const QString& komoku7 = QString(),
-                      const QString& komoku8 = QString(), const QString& komoku9 = QString());

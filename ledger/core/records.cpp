@@ -146,33 +146,3 @@ WriterRow TukihojoRow(const MonthTotals& t) {
 bool WriteTukihojoTable(const LedgerContext& ctx, const MonthTotals& totals, const QString& table) {
     return WriteRow(ctx, TukihojoRow(totals), table);
 }
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-bool WriteSiMeisaiTable(const JournalLine& line, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiMeisaiTable(ctx, line, table); });
-}
-
-bool WriteSiwakeTable(const DayVoucher& voucher, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteSiwakeTable(ctx, voucher, table); });
-}
-
-bool WriteDayToranTable(const DayAmounts& amounts, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteDayToranTable(ctx, amounts, table); });
-}
-
-bool WriteKisyuzanTable(const OpeningBalance& balance, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteKisyuzanTable(ctx, balance, table); });
-}
-
-bool WriteHojoKamokuTable(const SubAccount& sub, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteHojoKamokuTable(ctx, sub, table); });
-}
-
-bool WriteTukikanTable(const MonthTotals& totals, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukikanTable(ctx, totals, table); });
-}
-
-bool WriteTukihojoTable(const MonthTotals& totals, const QString& table) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return WriteTukihojoTable(ctx, totals, table); });
-}

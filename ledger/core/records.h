@@ -147,12 +147,3 @@ bool WriteTukikanTable(const LedgerContext& ctx, const MonthTotals& totals, cons
 // The row of WriteTukihojoTable.
 WriterRow TukihojoRow(const MonthTotals& totals);
 bool WriteTukihojoTable(const LedgerContext& ctx, const MonthTotals& totals, const QString& table);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-bool WriteSiMeisaiTable(const JournalLine& line, const QString& table);
-bool WriteSiwakeTable(const DayVoucher& voucher, const QString& table);
-bool WriteDayToranTable(const DayAmounts& amounts, const QString& table);
-bool WriteKisyuzanTable(const OpeningBalance& balance, const QString& table);
-bool WriteHojoKamokuTable(const SubAccount& sub, const QString& table);
-bool WriteTukikanTable(const MonthTotals& totals, const QString& table);
-bool WriteTukihojoTable(const MonthTotals& totals, const QString& table);

@@ -212,11 +212,6 @@ public:
     // holds: the caller names the line instead of the writer's message.
     bool failedOnDuplicateKey() const;
 
-    // Forms without a context (see the end of this header).
-    CheckedRowInserter(bool (*writer)(const QStringList& values, const QString& table), const QString& table);
-    // Shows takeFailure()'s boxes.
-    void reportFailure();
-
 private:
     struct State;
     std::unique_ptr<State> d_;
@@ -330,58 +325,3 @@ bool WriteKesansyoTable(const LedgerContext& ctx, const QStringList& values, con
 // 1 CID quoted as is; 2-65 amounts as is; 66 KESANDAY quoted as is. Plain
 // error box.
 bool WriteBKesansyoTable(const LedgerContext& ctx, const QStringList& values, const QString& table);
-
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// Each works on CurrentLedgerContext() and shows what it told when it returns,
-// as it did before it took a context.
-
-// A writer without its context: the identity of the writer of the same name.
-using RowWriterWithoutContext = bool (*)(const QStringList& values, const QString& table);
-// The writer of the same name that takes a context; null for a function that is no writer.
-RowWriter ContextFormOf(RowWriterWithoutContext writer);
-
-bool WriteRow(const WriterRow& row, const QString& table);
-// Writes one row as writer(values, table) does, the failure's boxes appended
-// to failure instead of shown (a writer that is none of the stored tables'
-// shows its own).
-bool WriteValues(RowWriterWithoutContext writer, const QStringList& values, const QString& table,
-                 std::vector<Outcome>& failure);
-// Given failure, the failure's boxes are appended to it instead of shown (a
-// writer that is none of the stored tables' still shows its own).
-bool WriteRows(RowWriterWithoutContext writer, const std::vector<QStringList>& rows, const QString& table,
-               std::vector<Outcome>* failure = nullptr);
-// A template, so that a writer's name picks the form above that takes a context.
-template <class = void>
-std::optional<RowRefusal> FirstRefusedValue(RowWriterWithoutContext writer, const QStringView* values, int count,
-                                         const QString& table) {
-    return FirstRefusedValue(ContextFormOf(writer), values, count, table);
-}
-template <class = void>
-std::optional<RowRefusal> FirstRefusedValue(RowWriterWithoutContext writer, const QStringList& values, int first,
-                                         const QString& table) {
-    return FirstRefusedValue(ContextFormOf(writer), values, first, table);
-}
-bool WriteCompanyTable(const QStringList& values, const QString& table);
-bool WriteKisyuzanTable(const QStringList& values, const QString& table);
-bool WriteKanjoTable(const QStringList& values, const QString& table);
-bool WriteBKanjoTable(const QStringList& values, const QString& table);
-bool WriteHojoKamokuTable(const QStringList& values, const QString& table);
-bool WriteSiwakeTable(const QStringList& values, const QString& table);
-bool WriteSiMeisaiTable(const QStringList& values, const QString& table);
-bool WriteDayToranTable(const QStringList& values, const QString& table);
-bool WriteSiPatternTable(const QStringList& values, const QString& table);
-bool WriteTekiyoTable(const QStringList& values, const QString& table);
-bool WriteDayInputTable(const QStringList& values, const QString& table);
-bool WriteTukisimeTable(const QStringList& values, const QString& table);
-bool WriteTukikanTable(const QStringList& values, const QString& table);
-bool WriteTukihojoTable(const QStringList& values, const QString& table);
-bool WritePrintKomokuTable(const QStringList& values, const QString& table);
-bool WriteTotalMeisaiTable(const QStringList& values, const QString& table);
-bool WriteSiallOutTable(const QStringList& values, const QString& table);
-bool WriteSkanmtOutTable(const QStringList& values, const QString& table);
-bool WriteSkansubmtOutTable(const QStringList& values, const QString& table);
-bool WriteTukisyusiTable(const QStringList& values, const QString& table);
-bool WriteTukisyusiHeadTable(const QStringList& values, const QString& table);
-bool WriteKesansyoTable(const QStringList& values, const QString& table);
-bool WriteBKesansyoTable(const QStringList& values, const QString& table);

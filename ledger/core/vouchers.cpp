@@ -290,7 +290,7 @@ QString FullDayMessage(const QString& day) {
         .arg(day);
 }
 
-std::optional<DayLineNumbers::Slot> DayLineNumbers::nextSlot(const QString& day) {
+std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
     failure_ = Failure::None;
     const auto told = [&]() -> std::optional<Slot> {
         failure_ = Failure::Told;
@@ -413,64 +413,4 @@ bool DayLineNumbers::makeRoomAfter(int code) {
 
 QString RateText(double rate) {
     return rateDecimalText(rate);
-}
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-DayLineNumbers::DayLineNumbers() : ctx_(CurrentLedgerContext()), showsTold_(true) {}
-
-std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
-    std::optional<Slot> slot = nextSlot(day);
-    // Made without a context: what it told is shown as it returns.
-    if (showsTold_) ShowOutcome(ctx_.takeTold());
-    return slot;
-}
-
-int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData& data) {
-    return GetSiwakeData(CurrentLedgerContext(), keyColumn, keyValue, data);
-}
-
-std::optional<int> GetMaxSiwakeDenpyoNo() {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMaxSiwakeDenpyoNo(ctx); });
-}
-
-std::optional<int> GetMaxUsedDenCode() {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMaxUsedDenCode(ctx); });
-}
-
-std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMaxSiwakeMeisaiDenpyoNo(ctx, denCode); });
-}
-
-std::optional<VoucherRange> GetMinMaxSiwakeDenCode() {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
-}
-
-bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode) {
-    return OnCurrentContext(
-        [&](const LedgerContext& ctx) { return UpdateSiwakeZandaka(ctx.forCompany(cid), day, amount, mode); });
-}
-
-bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return UpdateSiwakeZandaka(ctx, day, amount, mode); });
-}
-
-std::optional<Currency> GetKisyuzan(double& rate) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return GetKisyuzan(ctx, rate); });
-}
-
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const QString& denCode, const QString& day,
-                         const QString& month) {
-    return OnCurrentContext(
-        [&](const LedgerContext& ctx) { return SetSiwakeMeisaiData(ctx, pattern, denCode, day, month); });
-}
-
-std::optional<PatternAccounts> GetPatternAccounts(const platform::Row& pattern) {
-    return OnCurrentContext([&](const LedgerContext& ctx) { return GetPatternAccounts(ctx, pattern); });
-}
-
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const PatternAccounts& accounts, const QString& denCode,
-                         const QString& day, const QString& month) {
-    return OnCurrentContext(
-        [&](const LedgerContext& ctx) { return SetSiwakeMeisaiData(ctx, pattern, accounts, denCode, day, month); });
 }

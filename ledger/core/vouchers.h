@@ -173,13 +173,9 @@ public:
         None,
         NoVoucher,  // the day has no voucher; nothing told
         Told,       // a message has been told (a failed read or write, or a full day)
-        Shown = Told,  // the name of the forms without a context (below)
     };
 
     explicit DayLineNumbers(const LedgerContext& ctx) : ctx_(ctx) {}
-    // Forms without a context (see the end of this header): on
-    // CurrentLedgerContext(), next() showing what it told when it returns.
-    DayLineNumbers();
 
     // The place of the next line of day ("yyyy/mm/dd"); nullopt with failure()
     // telling why.
@@ -202,33 +198,12 @@ private:
     bool addVoucher(const QString& day, Day& d);
     bool makeRoomAfter(int code);
 
-    std::optional<Slot> nextSlot(const QString& day);
-
     LedgerContext ctx_;
     std::map<QString, Day> days_;
     Failure failure_ = Failure::None;
     bool spreadEarlierDays_ = false;
-    bool showsTold_ = false;  // made without a context: next() shows what it told
 };
 
 // The decimal text of a rate, the shortest that reads back as the same value
 // ("1.23", "110.1234", "0"); see rateDecimalText (platform/currency.h).
 QString RateText(double rate);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// Each works on the program's connection and the company cid, or without it
-// the current company, and shows its messages itself. (DayLineNumbers' own
-// are its default constructor and the Shown name above.)
-int GetSiwakeData(const QString& keyColumn, const QString& keyValue, SiwakeData& data);
-std::optional<int> GetMaxSiwakeDenpyoNo();
-std::optional<int> GetMaxUsedDenCode();
-std::optional<int> GetMaxSiwakeMeisaiDenpyoNo(const QString& denCode);
-std::optional<VoucherRange> GetMinMaxSiwakeDenCode();
-bool UpdateSiwakeZandaka(const QString& cid, const QString& day, Currency amount, ZandakaMode mode);
-bool UpdateSiwakeZandaka(const QString& day, Currency amount, ZandakaMode mode = ZandakaMode::Shift);
-std::optional<Currency> GetKisyuzan(double& rate);
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const QString& denCode, const QString& day,
-                         const QString& month);
-std::optional<PatternAccounts> GetPatternAccounts(const platform::Row& pattern);
-bool SetSiwakeMeisaiData(const platform::Row& pattern, const PatternAccounts& accounts, const QString& denCode,
-                         const QString& day, const QString& month);

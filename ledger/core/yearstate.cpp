@@ -46,11 +46,3 @@ bool ClearPreviousYearOpen(const LedgerContext& ctx) {
     }
     return cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR WHERE CID = ?"), {cid});
 }
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-
-std::optional<QString> PreviousYearOpenCompany() { return PreviousYearOpenCompany(CurrentLedgerContext()); }
-
-bool NoPreviousYearOpen() { return NoPreviousYearOpen(CurrentLedgerContext()); }
-
-bool ClearPreviousYearOpen() { return ClearPreviousYearOpen(CurrentLedgerContext()); }

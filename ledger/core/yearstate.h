@@ -57,9 +57,3 @@ bool NoPreviousYearOpen(const LedgerContext& ctx);
 // T_KESANSYO.
 // False when the statement failed.
 bool ClearPreviousYearOpen(const LedgerContext& ctx);
-
-// ---- Forms without a context, for callers not yet given one; they go once every caller passes its context.
-// On the program's connection and the current company.
-std::optional<QString> PreviousYearOpenCompany();
-bool NoPreviousYearOpen();
-bool ClearPreviousYearOpen();
