@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         const Timing backup = median(
             repeat, RUSAGE_SELF,
             [] { return DataBackUp(CurrentLedgerContext(), BackupKind::Automatic, kCompanyName).ok(); }, &ok);
-        const auto [lines, bytes] = measure(AutomaticBackupFolder(kCompanyName));
+        const auto [lines, bytes] = measure(AutomaticBackupFolder(CurrentLedgerContext(), kCompanyName));
 
         const QString out = dir.filePath(QStringLiteral("pipeline"));
         QDir().mkpath(out);

@@ -122,7 +122,7 @@ bool BuildRPsKesan1(platform::Connection& cn, Document& doc) {
     if (!items) return false;
     const auto k = readKesansyo(cn);
     if (!k) return false;
-    const PeriodRead period = CurrentPeriod(cn);
+    const PeriodRead period = CurrentPeriod(LedgerContext(&cn, QString()));
     if (!period.ok) return false;
 
     doc.title = QStringLiteral("損益計算書");

@@ -113,7 +113,7 @@ std::vector<Currency> headAmounts(const platform::Row& head, int first) {
 bool BuildTukisyusiReport(platform::Connection& cn, Document& doc) {
     const auto company = ReadCompanyHeader(cn);
     if (!company) return false;
-    const PeriodRead period = CurrentPeriod(cn);
+    const PeriodRead period = CurrentPeriod(LedgerContext(&cn, QString()));
     if (!period.ok) return false;
     QStringList columns;
     for (int i = 1; i <= 65; ++i) columns << QStringLiteral("KOMOKU%1").arg(i);

@@ -7,7 +7,7 @@ namespace reports {
 
 std::optional<CompanyHeader> ReadCompanyHeader(platform::Connection& cn) {
     const auto row = cn.queryOne(QStringLiteral("SELECT COMPANY FROM WK_COMPANY"));
-    const PeriodRead period = CurrentPeriod(cn);
+    const PeriodRead period = CurrentPeriod(LedgerContext(&cn, QString()));
     if (!row || !period.ok) return std::nullopt;
     CompanyHeader h;
     if (row->size() > 0) h.name = Trim(row->text("COMPANY"));

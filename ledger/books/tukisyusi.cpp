@@ -176,7 +176,7 @@ bool writeLine(const QString& number, const QString& name, const QString& suffix
     WriterRow v(WriteTukisyusiTable);
     v.set("PRTIDNO", number).set("PRTNAME", name).set("PRTJUN", suffix);
     for (int i = 0; i < 13; ++i) v.set(QStringLiteral("KIN%1").arg(i + 1), amounts[size_t(i)]);
-    return WriteRow(v, QStringLiteral("P_TUKISYUSI"));
+    return WriteRow(ctx, v, QStringLiteral("P_TUKISYUSI"));
 }
 
 bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
@@ -185,7 +185,7 @@ bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
         failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
-    const PeriodRead period = CurrentPeriod(*ctx.cn);
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period || period.period->kisyu.size() < 7) {
         failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
@@ -237,14 +237,14 @@ bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
         head.set(komoku(40 + i), summary[2][size_t(i)]);
         head.set(komoku(53 + i), difference);
     }
-    return WriteRow(head, QStringLiteral("P_TUKISYUSI_HEAD"));
+    return WriteRow(ctx, head, QStringLiteral("P_TUKISYUSI_HEAD"));
 }
 
 }  // namespace
 
 std::optional<TukisyusiSetup> LoadTukisyusiSetup(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const PeriodRead period = CurrentPeriod(*ctx.cn);
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return std::nullopt;
     const QString kisyu = period.period->kisyu;
     const QString kimatu = period.period->kimatu;

@@ -790,6 +790,32 @@ bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QSt
     return true;
 }
 
+namespace {
+
+// Runs write on a context of its own messages and appends them to failure
+// when it fails.
+template <class Write>
+bool gatheringFailure(const LedgerContext& ctx, std::vector<Outcome>& failure, Write&& write) {
+    const LedgerContext own = ctx.on(ctx.cn);
+    if (write(own)) return true;
+    Outcomes told = own.takeTold();
+    failure.insert(failure.end(), told.begin(), told.end());
+    return false;
+}
+
+}  // namespace
+
+bool WriteValues(const LedgerContext& ctx, RowWriter writer, const QStringList& values, const QString& table,
+                 std::vector<Outcome>& failure) {
+    return gatheringFailure(ctx, failure, [&](const LedgerContext& own) { return writer(own, values, table); });
+}
+
+bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QStringList>& rows,
+               const QString& table, std::vector<Outcome>& failure) {
+    return gatheringFailure(ctx, failure,
+                            [&](const LedgerContext& own) { return WriteRows(own, writer, rows, table); });
+}
+
 std::optional<RowRefusal> FirstRefusedValue(RowWriter writer, const QStringView* values, int count,
                                          const QString& table) {
     const Writer* w = layoutOf(writer);

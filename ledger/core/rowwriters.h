@@ -167,6 +167,14 @@ bool WriteRow(const LedgerContext& ctx, const WriterRow& row, const QString& tab
 bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QStringList>& rows,
                const QString& table);
 
+// The same writes for an action that gathers a step's messages before it
+// tells them (a later refusal of the same action may take their place): the
+// failure's messages are appended to failure instead of told to ctx.
+bool WriteValues(const LedgerContext& ctx, RowWriter writer, const QStringList& values, const QString& table,
+                 std::vector<Outcome>& failure);
+bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QStringList>& rows,
+               const QString& table, std::vector<Outcome>& failure);
+
 // The first value of a row that writer would refuse by the checks above: its
 // position (from 1), its column ("TEKIYO(30番目の値)") and the reason. values
 // hold the row's values from position 1 on (count of them); table names the

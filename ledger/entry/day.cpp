@@ -78,7 +78,7 @@ DayChanges ChangesOf(const Day& loaded, const Day& now) {
 
 std::optional<EntryCompany> ReadEntryCompany(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return std::nullopt;
     const auto row = ctx.cn->queryOne(QStringLiteral("SELECT SIINLDAY, AICODE, KANCNG FROM WK_COMPANY"));
     if (!row || row->size() == 0) return std::nullopt;

@@ -60,7 +60,7 @@ bool write_day_toran_data(const LedgerContext& ctx, const std::vector<DayRow>& r
         amounts.kmcode = row.kmcode;
         amounts.kin[d - 1] = row.amount.value_or(Currency());
         ctx.cn->setLastError({});
-        if (WriteDayToranTable(amounts, QStringLiteral("T_DAY_TORAN"))) continue;
+        if (WriteDayToranTable(ctx, amounts, QStringLiteral("T_DAY_TORAN"))) continue;
         // Only an existing month row leads to the update; any other failure
         // has been reported by the writer.
         if (!ctx.cn->lastError().isPrimaryKeyConflict()) return false;
@@ -89,7 +89,7 @@ const QString kDayVouchers = QStringLiteral(
 // continues in the day's next one.
 class LineNumbers {
 public:
-    LineNumbers(const LedgerContext& ctx, QString day) : ctx_(ctx), day_(std::move(day)) {}
+    LineNumbers(const LedgerContext& ctx, QString day) : ctx_(ctx), day_(std::move(day)), numbers_(ctx) {}
     // The voucher and number of the next line; nullopt after a message.
     std::optional<DayLineNumbers::Slot> next() {
         const std::optional<DayLineNumbers::Slot> slot = numbers_.next(day_);
@@ -178,7 +178,7 @@ bool write_siwake_meisai_data12(const LedgerContext& ctx, const std::vector<DayR
         line.ks.aicode = debit;
         line.tecode = row.tecode;
         line.tekiyo = row.tekiyo;
-        if (!WriteSiMeisaiTable(line, QStringLiteral("T_SI_MEISAI"))) return false;
+        if (!WriteSiMeisaiTable(ctx, line, QStringLiteral("T_SI_MEISAI"))) return false;
     }
     return true;
 }
@@ -262,15 +262,15 @@ bool write_siwake_meisai_data3(const LedgerContext& ctx, const Day& day, const D
         out.tecode = line.tecode;
         out.tekiyo = line.tekiyo;
         out.ptcode = line.ptcode;
-        if (!WriteSiMeisaiTable(out, QStringLiteral("T_SI_MEISAI"))) return false;
+        if (!WriteSiMeisaiTable(ctx, out, QStringLiteral("T_SI_MEISAI"))) return false;
         stored[i] = LineKey{slot->denCode, slot->denMeNo};
     }
     return true;
 }
 
-bool markMonth(const QString& day) {
-    return UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month(day), month(day)) &&
-           UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month(day), month(day));
+bool markMonth(const LedgerContext& ctx, const QString& day) {
+    return UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), month(day), month(day)) &&
+           UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), month(day), month(day));
 }
 
 // Whether registering the day with changes would write nothing: no grid row
@@ -416,7 +416,7 @@ bool update_yokujitu_zandaka(const LedgerContext& ctx, const QString& day) {
         return false;
     }
     SiwakeData shown;
-    const int found = GetSiwakeData(QStringLiteral("DENDAY"), day, shown);
+    const int found = GetSiwakeData(ctx, QStringLiteral("DENDAY"), day, shown);
     if (found < 0) {
         ctx.fail(proc);
         return false;
@@ -437,7 +437,7 @@ bool update_yokujitu_zandaka(const LedgerContext& ctx, const QString& day) {
         return false;
     }
     if (following->size() == 0) return true;  // no later voucher to carry into
-    return UpdateSiwakeZandaka(following->text(0), shown.dayZan - following->currency(1));
+    return UpdateSiwakeZandaka(ctx, following->text(0), shown.dayZan - following->currency(1));
 }
 
 // Runs a registration or a deletion whose sums may pass what an amount
@@ -550,7 +550,7 @@ static bool registerDay(const LedgerContext& ctx, const Day& day, const DayChang
         return false;
     }
     if (!update_yokujitu_zandaka(ctx, day.day)) return fail();
-    if (!markMonth(day.day)) return fail();
+    if (!markMonth(ctx, day.day)) return fail();
     if (!tx.commit()) return failWithError();
     registered.written = true;
     registered.closingBalance = closing;
@@ -619,7 +619,7 @@ static bool deleteDay(const LedgerContext& ctx, const QString& denCode, const QS
                       {ctx.cid, month(day)})) {
         return failWithError();
     }
-    if (!markMonth(day)) {
+    if (!markMonth(ctx, day)) {
         tx.rollback();
         return false;
     }

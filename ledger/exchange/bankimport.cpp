@@ -107,7 +107,7 @@ std::optional<std::vector<BankSubAccount>> BankSubAccounts(const LedgerContext& 
 
 bool ReadBankImportRange(const LedgerContext& ctx, QString& first, QString& last) {
     if (!ctx.cn) return false;
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     const auto row = ctx.cn->queryOne(QStringLiteral("SELECT SIINLDAY FROM WK_COMPANY"));
     if (!period.ok || !row) return false;
     first = period.period ? period.period->kisyu : QString();
@@ -276,8 +276,8 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
                                         .arg(reader.fileName()));
         return ctx.failed<BankImport>();
     }
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), earliest, latest) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), earliest, latest))
+    if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), earliest, latest) ||
+        !UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), earliest, latest))
         return ctx.failed<BankImport>();
     if (!tx.commit()) {
         ctx.failDbAccess(QStringLiteral("cmdStr_Click"));

@@ -62,10 +62,10 @@ bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int*
     for (const PendingCash& p : pending) from = std::min(from, p.day);
 
     // The last voucher: the one with the company's highest code.
-    const std::optional<int> lastCode = GetMaxSiwakeDenpyoNo();
+    const std::optional<int> lastCode = GetMaxSiwakeDenpyoNo(ctx);
     if (!lastCode) return fail(pending.front().index);
     SiwakeData last;
-    if (GetSiwakeData(QStringLiteral("DENCODE"), FormatDenCode(*lastCode), last) != 1)
+    if (GetSiwakeData(ctx, QStringLiteral("DENCODE"), FormatDenCode(*lastCode), last) != 1)
         return fail(pending.front().index);
 
     struct Voucher {
@@ -172,12 +172,12 @@ bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int*
 
 }  // namespace
 
-bool make_new_siwake_data(ImportLine& line, const QString& kisyu) {
-    return CreateDayVouchersThrough(kisyu, Trim(line.date)).has_value();
+bool make_new_siwake_data(const LedgerContext& ctx, ImportLine& line, const QString& kisyu) {
+    return CreateDayVouchersThrough(ctx, kisyu, Trim(line.date)).has_value();
 }
 
 bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line) {
-    DayLineNumbers numbers;
+    DayLineNumbers numbers(ctx);
     return write_Siwake_Meisai(ctx, line, numbers);
 }
 
@@ -229,28 +229,31 @@ bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line, DayLineNumb
         failWrite(ctx);
         return false;
     }
-    return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
+    return WriteSiMeisaiTable(ctx, *j, QStringLiteral("T_SI_MEISAI"));
 }
 
-bool update_yokujitu_zandaka(ImportLine& line) {
+bool update_yokujitu_zandaka(const LedgerContext& ctx, ImportLine& line) {
     const QString day = Trim(line.date);
-    const std::optional<int> lastCode = GetMaxSiwakeDenpyoNo();
+    const std::optional<int> lastCode = GetMaxSiwakeDenpyoNo(ctx);
     if (!lastCode) return false;
     SiwakeData last;
-    if (GetSiwakeData(QStringLiteral("DENCODE"), FormatDenCode(*lastCode), last) != 1) return false;
+    if (GetSiwakeData(ctx, QStringLiteral("DENCODE"), FormatDenCode(*lastCode), last) != 1) return false;
     if (day == last.denDay) return true;
 
     SiwakeData today;
-    if (GetSiwakeData(QStringLiteral("DENDAY"), day, today) != 1) return false;
+    if (GetSiwakeData(ctx, QStringLiteral("DENDAY"), day, today) != 1) return false;
     const QString next = QDate::fromString(day, kDayFormat).addDays(1).toString(kDayFormat);
     SiwakeData following;
-    if (GetSiwakeData(QStringLiteral("DENDAY"), next, following) != 1) return false;
-    return UpdateSiwakeZandaka(next, today.dayZan - following.yDayZan);
+    if (GetSiwakeData(ctx, QStringLiteral("DENDAY"), next, following) != 1) return false;
+    return UpdateSiwakeZandaka(ctx, next, today.dayZan - following.yDayZan);
 }
 
 struct ImportPoster::State {
     State(const LedgerContext& context, const QString& kisyu)
-        : ctx(context), inserter(&WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")), run(kisyu) {
+        : ctx(context),
+          inserter(context, &WriteSiMeisaiTable, QStringLiteral("T_SI_MEISAI")),
+          numbers(context),
+          run(context, kisyu) {
         // A statement's day of more than a voucher's lines spans further
         // vouchers of that day, whatever days come after it.
         numbers.spreadEarlierDays();
@@ -290,7 +293,7 @@ bool ImportPoster::State::write(ImportLine& line) {
                                : valuecheck::CheckText(j->tekiyo) + valuecheck::CheckAmountValue(j->kr.kin, line.amount);
     if (!refusal.isEmpty()) {
         // What the writer would refuse goes its way, with its message.
-        if (j) return WriteSiMeisaiTable(*j, QStringLiteral("T_SI_MEISAI"));
+        if (j) return WriteSiMeisaiTable(ctx, *j, QStringLiteral("T_SI_MEISAI"));
         failWrite(ctx);
         return false;
     }

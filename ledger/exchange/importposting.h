@@ -32,7 +32,7 @@ struct ImportLine {
 
 // Creates the missing day vouchers up to the line's date (see
 // CreateDayVouchersThrough). False after its message.
-bool make_new_siwake_data(ImportLine& line, const QString& kisyu);
+bool make_new_siwake_data(const LedgerContext& ctx, ImportLine& line, const QString& kisyu);
 // Writes the line's journal line into the voucher of its date and sets
 // line.voucherCode. True without writing when the account is empty. False
 // without a message when no voucher has that date; a malformed amount tells
@@ -43,7 +43,7 @@ bool make_new_siwake_data(ImportLine& line, const QString& kisyu);
 bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line);
 bool write_Siwake_Meisai(const LedgerContext& ctx, ImportLine& line, DayLineNumbers& numbers);
 // Carries the closing cash balance of the line's day into every later day.
-bool update_yokujitu_zandaka(ImportLine& line);
+bool update_yokujitu_zandaka(const LedgerContext& ctx, ImportLine& line);
 
 // Posts every line in order in one transaction: the three steps, and for a
 // line with a cash change the change of DAYZAN of its day's vouchers before

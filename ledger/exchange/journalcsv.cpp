@@ -1043,7 +1043,7 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
         return failedWith(ctx, text);
     };
     if (!tx.started() || !ctx.cn->exec(QStringLiteral("DELETE FROM T_SIMEISAI_FUKYU"))) return failed(true);
-    const std::optional<EntryDays> entryDays = CurrentEntryDays();
+    const std::optional<EntryDays> entryDays = CurrentEntryDays(ctx);
     if (!entryDays) return failed(true);
     qsizetype lineCount = 0;
     {
@@ -1170,13 +1170,13 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     const std::optional<platform::Rows> days = ctx.cn->query(
         QStringLiteral("SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
         {ctx.cid});
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!days || !period.ok || !period.period) return failed(true);
     QStringList importedDays;
     for (const platform::Row& d : *days) importedDays << d.text(0);
     const QString carryFrom = ym.isEmpty() ? QStringLiteral("0") : ym + QStringLiteral("/01");
     try {
-        if (!SettleImportedDays(period.period->kisyu, importedDays, carryFrom)) return failed(true);
+        if (!SettleImportedDays(ctx, period.period->kisyu, importedDays, carryFrom)) return failed(true);
         if (clash->toLongLong() != 0) {
             // Every marked line has found its voucher: one left would be a line no voucher shows.
             const auto unplaced = ctx.cn->scalar(
@@ -1188,7 +1188,7 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     } catch (const CurrencyOverflow&) {
         return refused(CurrencyOverflow::message());
     }
-    if (!ResetCompanyData(ctx.cid)) return failed(false);
+    if (!ResetCompanyData(ctx)) return failed(false);
     if (!tx.commit()) return failed(true);
     ctx.tell({OutcomeKind::Done, QStringLiteral("取込処理が正しく終了しました")});
     return ctx.done();

@@ -47,7 +47,7 @@ std::optional<PayrollChoices> LoadPayrollChoices(const LedgerContext& ctx, QStri
         return std::nullopt;
     };
     if (!ctx.cn) return fail();
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return fail();
     const auto company = ctx.cn->queryOne(QStringLiteral("SELECT SIINLDAY FROM WK_COMPANY"));
     if (!company || company->size() == 0) return fail();
@@ -170,8 +170,8 @@ Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>
     }
 
     const QString month = choice.payDate.left(7);
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
+    if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
+        !UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
         return failedAt(QStringLiteral("月次集計の印付け"));
 
     if (!tx.commit()) return failedAt(QStringLiteral("確定"));

@@ -10,6 +10,7 @@
 #include "kernel/dates.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
+#include "ledger/core/company.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -704,7 +705,7 @@ Record recordOf(const std::vector<QStringView>& values) {
 
 // The writer whose checks a table's prepared line meets (the tables updated in
 // place by the writer of their layout).
-using Writer = bool (*)(const QStringList&, const QString&);
+using Writer = RowWriter;
 Writer writerFor(int seq);
 Writer checkingWriterFor(int seq) {
     return seq == 1                ? Writer(WriteKanjoTable)
@@ -938,7 +939,7 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
                 // the writer takes it after its unused element 0.
                 QStringList row{QString()};
                 row += r.mid(0, e.count);
-                ok = WriteValues(writer, row, e.table, said);
+                ok = WriteValues(ctx, writer, row, e.table, said);
             }
             if (!ok) {
                 // A duplicated key is named with its file, line and values.
@@ -959,23 +960,22 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
             return fail(reader.refusal());
         }
         if (e.seq == 2) {
-            if (!ctx.cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-                !ctx.cn->exec(
-                    QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                    {ctx.cid})) {
-                return fail(tableFailure);
-            }
+            if (!LoadCompanyRow(ctx)) return fail(tableFailure);
         }
     }
     const QString from = set.kisyu.left(4) + QStringLiteral("/00");
     const QString to = set.kimatu.left(7);
-    QString monthFailure;
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), from, to, &monthFailure) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), from, to, &monthFailure))
-        return fail(monthFailure);
+    // The month marks' failure is reported after the rollback, as the
+    // import's own: it is told to a context of its own first.
+    const LedgerContext marks = ctx.on(ctx.cn);
+    if (!UpdateTukiSimebi(marks, QStringLiteral("Kanjo"), QStringLiteral("0"), from, to) ||
+        !UpdateTukiSimebi(marks, QStringLiteral("Hojo"), QStringLiteral("0"), from, to)) {
+        const Outcomes told = marks.takeTold();
+        return fail(told.empty() ? QString() : told.front().message);
+    }
     if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {ctx.cid}) ||
         !ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {ctx.cid}) ||
-        !ClearPreviousYearOpen() || !tx.commit()) {
+        !ClearPreviousYearOpen(ctx) || !tx.commit()) {
         return fail(kImportFailure);
     }
     // The imported rows are the company's current year. Left open, the

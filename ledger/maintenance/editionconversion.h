@@ -107,7 +107,7 @@ struct ConversionImportReport {
 // caller takes its label into the session once the import succeeded,
 // CurrentSessionYear). A previous year of the company left open ends with the
 // import (its stored flag is removed in the transaction; the caller then sets
-// the session's year state to NoPreviousYearOpen(), ledger/core/yearstate.h),
+// the session's year state to NoPreviousYearOpen(ctx), ledger/core/yearstate.h),
 // since the imported rows are the company's current year. A set of another
 // company is refused with a message that names the current company by
 // companyName, its name in the main menu's list.

@@ -13,6 +13,7 @@
 #include "kernel/dates.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
+#include "ledger/core/company.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -243,7 +244,7 @@ bool CheckBackupFile(const QString& path, int count, QString& error, const QStri
 
 namespace {
 
-using Writer = bool (*)(const QStringList&, const QString&);
+using Writer = RowWriter;
 
 Writer writerFor(int number) {
     if (number >= 13 && number <= 22) number -= 11;
@@ -287,11 +288,11 @@ bool writeRecords(const LedgerContext& ctx, const std::vector<Record>& records, 
         return false;
     };
     if (number != 2) {
-        if (WriteRows(writer, records, table, &failure)) return true;
+        if (WriteRows(ctx, writer, records, table, failure)) return true;
         return fail();
     }
     for (const Record& record : records) {
-        if (!WriteValues(writer, record, table, failure)) return fail();
+        if (!WriteValues(ctx, writer, record, table, failure)) return fail();
         // The fiscal start and end must be real days as the set holds them:
         // the writer's normalising would otherwise move "2003/13/01" or
         // "2004/02/30" to another day and give the company a wrong period.
@@ -302,10 +303,7 @@ bool writeRecords(const LedgerContext& ctx, const std::vector<Record>& records, 
             kimatu.size() != 10)
             return fail();
         if (period) *period = {kisyu, kimatu, EntryDaysOf(kisyu, kimatu, company("SIINLDAY"))};
-        if (!ctx.cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-            !ctx.cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                          {ctx.cid}))
-            return fail();
+        if (!LoadCompanyRow(ctx)) return fail();
     }
     return true;
 }
@@ -434,7 +432,7 @@ public:
     // nothing has failed. False when the file is refused (refusal()).
     bool run() {
         const Writer writer = writerFor(e_.seq);
-        if (writer && writing_ && e_.seq != 2) inserter_ = std::make_shared<CheckedRowInserter>(writer, e_.table);
+        if (writer && writing_ && e_.seq != 2) inserter_ = std::make_shared<CheckedRowInserter>(ctx_, writer, e_.table);
         // A fault of the file's form, found anywhere in it, is reported
         // before the refusals below.
         BackupFileReader reader(path_, e_.count);
@@ -699,16 +697,17 @@ Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& 
     };
     if (writeFailure) return fail(writeFailure());
     if (period.kisyu.isEmpty()) return fail({warning(tableFailure(QStringLiteral("T_COMP_MAIN")))});
-    QString monthFailure;
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"),
-                          period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7),
-                          &monthFailure) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"),
-                          period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7), &monthFailure))
-        return fail({warning(monthFailure)});
+    // The month marks' failure is reported with the restore's own, after
+    // the rollback: it is told to a context of its own first.
+    const LedgerContext marks = ctx.on(ctx.cn);
+    if (!UpdateTukiSimebi(marks, QStringLiteral("Kanjo"), QStringLiteral("0"),
+                          period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7)) ||
+        !UpdateTukiSimebi(marks, QStringLiteral("Hojo"), QStringLiteral("0"),
+                          period.kisyu.left(4) + QStringLiteral("/00"), period.kimatu.left(7)))
+        return fail(marks.takeTold());
     if (!ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {ctx.cid}) ||
         !ctx.cn->exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {ctx.cid}) ||
-        !ClearPreviousYearOpen() || !tx.commit())
+        !ClearPreviousYearOpen(ctx) || !tx.commit())
         return fail({warning(kCatalogueFailure)});
     ctx.tell({OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")});
     return ctx.result(RestoreReport{period.kisyu, period.kimatu});

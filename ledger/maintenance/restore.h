@@ -93,7 +93,7 @@ struct RestoreReport {
 // year's months are flagged for summation and the company's month totals are
 // deleted; a previous year that was open is closed with it (the stored state
 // is removed; the caller then sets the session's year state to
-// NoPreviousYearOpen(), ledger/core/yearstate.h), since the set holds the
+// NoPreviousYearOpen(ctx), ledger/core/yearstate.h), since the set holds the
 // current year. A set of another company is refused with a message that names
 // the current company by companyName, its name in the main menu's list.
 // WK_COMPANY follows the restored company row (the caller then takes its label

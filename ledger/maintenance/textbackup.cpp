@@ -768,7 +768,7 @@ bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder,
 }
 
 // Chooses and prepares the target folder; the empty text after a failure.
-QString prepareFolder(BackupKind kind, const QString& chosen, const QString& companyName) {
+QString prepareFolder(const LedgerContext& ctx, BackupKind kind, const QString& chosen, const QString& companyName) {
     QString folder;
     switch (kind) {
         case BackupKind::Chosen:
@@ -776,10 +776,10 @@ QString prepareFolder(BackupKind kind, const QString& chosen, const QString& com
             folder = withSlash(chosen);
             break;
         case BackupKind::Automatic:
-            folder = AutomaticBackupFolder(companyName);
+            folder = AutomaticBackupFolder(ctx, companyName);
             break;
         case BackupKind::YearEndWork:
-            folder = YearEndWorkFolder(companyName);
+            folder = YearEndWorkFolder(ctx, companyName);
             break;
     }
     if (folder.isEmpty()) return QString();
@@ -883,17 +883,17 @@ bool write_data_to_text(const platform::Row& row, QByteArray& out, int count, co
     return false;
 }
 
-QString AutomaticBackupFolder(const QString& companyName) {
+QString AutomaticBackupFolder(const LedgerContext& ctx, const QString& companyName) {
     // Without a data folder the path would start at the root of the file system.
     if (gstrDataPath.isEmpty()) return QString();
-    const std::optional<QString> name = CurrentCompanyFolderName(companyName);
+    const std::optional<QString> name = CurrentCompanyFolderName(ctx, companyName);
     if (!name) return QString();
     return withSlash(gstrDataPath) + QStringLiteral("Data/") + *name + QLatin1Char('/');
 }
 
-QString YearEndWorkFolder(const QString& companyName) {
+QString YearEndWorkFolder(const LedgerContext& ctx, const QString& companyName) {
     if (gstrDataPath.isEmpty()) return QString();
-    const std::optional<QString> name = CurrentCompanyFolderName(companyName);
+    const std::optional<QString> name = CurrentCompanyFolderName(ctx, companyName);
     if (!name) return QString();
     return withSlash(gstrDataPath) + QStringLiteral("Temp/") + *name + QLatin1Char('/');
 }
@@ -932,7 +932,7 @@ Result<BackupRun> DataBackUp(const LedgerContext& ctx, BackupKind kind, const QS
     const WatchedSteps watched(status);
     if (status.started) status.started();
 
-    const QString folder = prepareFolder(kind, chosen, companyName);
+    const QString folder = prepareFolder(ctx, kind, chosen, companyName);
     QString failure;
     const bool written = folder.isEmpty() ? failed(failure) : writeSet(ctx, folder, kind, status, failure);
 

@@ -156,11 +156,11 @@ void AppendBackupLineUtf8(const platform::Statement& st, const std::vector<bool>
 
 // <data folder>/Data/<company>/ and <data folder>/Temp/<company>/ for the
 // current company named companyName, ending in "/"; <company> is
-// CurrentCompanyFolderName(companyName).
+// CurrentCompanyFolderName(ctx, companyName).
 // The empty text without a data folder or when the company table cannot be
 // read.
-QString AutomaticBackupFolder(const QString& companyName);
-QString YearEndWorkFolder(const QString& companyName);
+QString AutomaticBackupFolder(const LedgerContext& ctx, const QString& companyName);
+QString YearEndWorkFolder(const LedgerContext& ctx, const QString& companyName);
 
 // Finishes or undoes the interrupted swaps of company folders below the data
 // folder gstrDataPath and carries the interrupted backups into remembered

@@ -281,13 +281,13 @@ Result<Done> SaveAccountEdit(const LedgerContext& ctx, const AccountEdit& e) {
         sub.hocode = s.hocode;
         sub.honame = s.honame;
         sub.kisyuzan = s.kisyuzan;
-        if (!WriteHojoKamokuTable(sub, QStringLiteral("T_HOJOKAMOKU"))) return fail();
+        if (!WriteHojoKamokuTable(ctx, sub, QStringLiteral("T_HOJOKAMOKU"))) return fail();
     }
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return fail();
     const QString month = period.period->openingYM();
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
+    if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) ||
+        !UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
         return fail();
     return tx.commit() ? ctx.done() : fail();
 }

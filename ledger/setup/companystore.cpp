@@ -155,9 +155,9 @@ WriterRow CompanyRow(const CompanyRecord& r) {
 }
 
 Result<Done> InsertCompany(const LedgerContext& ctx, const CompanyRecord& record) {
-    if (!ctx.cn) return WriteRow(CompanyRow(record), QStringLiteral("T_COMP_MAIN")) ? ctx.done() : ctx.failed();
+    if (!ctx.cn) return WriteRow(ctx, CompanyRow(record), QStringLiteral("T_COMP_MAIN")) ? ctx.done() : ctx.failed();
     platform::Transaction tx(*ctx.cn);
-    return WriteRow(CompanyRow(record), QStringLiteral("T_COMP_MAIN")) && tx.commit() ? ctx.done() : ctx.failed();
+    return WriteRow(ctx, CompanyRow(record), QStringLiteral("T_COMP_MAIN")) && tx.commit() ? ctx.done() : ctx.failed();
 }
 
 Result<Done> UpdateCompany(const LedgerContext& ctx, const CompanyRecord& r) {
@@ -265,8 +265,8 @@ Result<Done> RefreshCurrentCompany(const LedgerContext& ctx) {
     bool reported = false;
     bool ok = !startMoved || deleteRowsOf(cn, PeriodJournalTables(), cid);
     if (ok) {
-        ok = ResetCompanyData(cid);
-        reported = !ok;  // it has shown its own message
+        ok = ResetCompanyData(ctx.forCompany(cid));
+        reported = !ok;  // it has told its own message
     }
     if (ok && tx.commit()) return ctx.done();
     tx.rollback();

@@ -23,7 +23,7 @@ const QString kOpeningCashAccount = QString::fromLatin1(chart::kCash);
 // The stored opening cash carried into the day vouchers from the fiscal
 // start of WK_COMPANY, inside the caller's transaction. False after a message.
 static bool carryCash(const LedgerContext& ctx) {
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) {
         ctx.fail(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
@@ -49,7 +49,7 @@ std::optional<std::vector<KisyuzanAccount>> KisyuzanAccounts(const LedgerContext
 
 std::optional<KisyuzanSetting> ReadKisyuzanSetting(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return std::nullopt;
     const auto kancng = ctx.cn->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
     if (!kancng || kancng->size() == 0) return std::nullopt;
@@ -188,7 +188,7 @@ bool update_siwake(const LedgerContext& ctx, const QString& fiscalStart) {
         ctx.fail(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));
         return false;
     }
-    return UpdateSiwakeZandaka(ctx.cid, fiscalStart, Currency::fromVariant(*cash), ZandakaMode::OpeningBalance);
+    return UpdateSiwakeZandaka(ctx, fiscalStart, Currency::fromVariant(*cash), ZandakaMode::OpeningBalance);
 }
 
 Result<Done> SaveKisyuzanOnLeaving(const LedgerContext& ctx, const QString& fiscalStart, bool changed,
@@ -203,8 +203,8 @@ Result<Done> SaveKisyuzanOnLeaving(const LedgerContext& ctx, const QString& fisc
     if (changed) {
         const QString month = fiscalStart.left(4) + QStringLiteral("/00");
         if (!update_siwake(ctx, fiscalStart)) return ctx.failed();
-        if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month)) return ctx.failed();
-        if (!UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), month, month)) return ctx.failed();
+        if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), month, month)) return ctx.failed();
+        if (!UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), month, month)) return ctx.failed();
     }
     if (!ctx.cn->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, ctx.cid}) ||
         !tx.commit())

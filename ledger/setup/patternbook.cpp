@@ -114,7 +114,7 @@ Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QS
     if (mode == EditMode::Register) {
         const QString number = nextNumber();
         platform::Transaction tx(*ctx.cn);
-        if (!WriteTekiyoTable({QString(), ctx.cid, number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit())
+        if (!WriteTekiyoTable(ctx, {QString(), ctx.cid, number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit())
             return fail();
         entries_.push_back({text, number.toInt()});
         return ctx.done();
@@ -236,9 +236,9 @@ Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString
     if (mode == EditMode::Register) {
         const QStringList pattern{QString(), ctx.cid, debit, credit, name, description, QStringLiteral("1"), QString()};
         if (!ctx.cn)
-            return WriteSiPatternTable(pattern, QStringLiteral("WK_SI_PATTERN")) ? ctx.done() : ctx.failed();
+            return WriteSiPatternTable(ctx, pattern, QStringLiteral("WK_SI_PATTERN")) ? ctx.done() : ctx.failed();
         platform::Transaction tx(*ctx.cn);
-        return WriteSiPatternTable(pattern, QStringLiteral("WK_SI_PATTERN")) && tx.commit() ? ctx.done()
+        return WriteSiPatternTable(ctx, pattern, QStringLiteral("WK_SI_PATTERN")) && tx.commit() ? ctx.done()
                                                                                            : ctx.failed();
     }
     const bool ok =

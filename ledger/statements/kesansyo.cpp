@@ -199,8 +199,8 @@ struct Period {
     QString openYM;   // "yyyy/00"
 };
 
-bool readPeriod(Period& p) {
-    const PeriodRead read = CurrentPeriod();
+bool readPeriod(const LedgerContext& ctx, Period& p) {
+    const PeriodRead read = CurrentPeriod(ctx);
     if (!read.period) return false;
     p.kisyu = read.period->kisyu;
     p.kimatu = read.period->kimatu;
@@ -213,7 +213,7 @@ bool readPeriod(Period& p) {
 
 // The steps both builds share: the period, the summation of the year.
 bool prepare(const LedgerContext& ctx, Period& period) {
-    if (!ctx.cn || !readPeriod(period)) {
+    if (!ctx.cn || !readPeriod(ctx, period)) {
         showAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
@@ -238,8 +238,8 @@ bool writeRow(const LedgerContext& ctx, const KesansyoRow& row, const QString& k
         showAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
-    if (!WriteRow(values, QStringLiteral("P_KESANSYO"))) return false;
-    if (!WritePrintHeader(komoku6, komoku7)) return false;
+    if (!WriteRow(ctx, values, QStringLiteral("P_KESANSYO"))) return false;
+    if (!WritePrintHeader(ctx, komoku6, komoku7)) return false;
     if (!tx.commit()) {
         showAccessError(ctx, QStringLiteral("print_data"));
         return false;

@@ -153,7 +153,7 @@ bool setDataToQuery1(const LedgerContext& ctx, Statement statement, const QStrin
             .set("KRTOTAL", a.krtotal)
             .set("KSTOTAL", a.kstotal)
             .set("ZAN", a.zan);
-        if (!WriteRow(values, table)) {
+        if (!WriteRow(ctx, values, table)) {
             showMonthlyAccessError(ctx, proc);
             return false;
         }
@@ -185,7 +185,7 @@ bool setDataToQuery2(const LedgerContext& ctx, const QStringList& layoutCodes) {
             .set("PCODE3", chart->text("PCODE3"))
             .set("KAIPAGE", chart->text("KAIPAGE"));
         for (const char* amount : {"MAEKURI", "KRTOTAL", "KSTOTAL", "ZAN"}) values.set(amount, Currency());
-        if (!WriteRow(values, kMeisai)) {
+        if (!WriteRow(ctx, values, kMeisai)) {
             showMonthlyAccessError(ctx, proc);
             return false;
         }
@@ -335,7 +335,7 @@ static bool buildSonekiKeisan(const LedgerContext& ctx, const StatementMonth& mo
                        QStringLiteral("DELETE FROM T_TOTAL1 WHERE KOCODE IN (%1)")
                            .arg(sqlCodes({kMaterialsSubtotal, kCostOfSalesSubtotal})),
                    }) &&
-               WritePrintHeader(headerMonth(month));
+               WritePrintHeader(ctx, headerMonth(month));
     });
 }
 
@@ -388,6 +388,6 @@ static bool buildTaisyakuTaisyo(const LedgerContext& ctx, const StatementMonth& 
                        QStringLiteral("DELETE FROM T_TOTAL_MEISAI WHERE KOCODE = %1")
                            .arg(sqlCode(kProfitBroughtForward)),
                    }) &&
-               WritePrintHeader(headerMonth(month));
+               WritePrintHeader(ctx, headerMonth(month));
     });
 }

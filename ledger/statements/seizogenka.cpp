@@ -109,7 +109,7 @@ bool set_hyouji_table(const LedgerContext& ctx, const QStringList& totalCodes, c
     WriterRow head(WriteTukisyusiTable);
     head.set("PRTIDNO", QString::number(id)).set("PRTNAME", title);
     for (int i = 1; i <= 13; ++i) head.set(QStringLiteral("KIN%1").arg(i), Currency());
-    if (!WriteRow(head, QStringLiteral("P_TUKISYUSI"))) return false;
+    if (!WriteRow(ctx, head, QStringLiteral("P_TUKISYUSI"))) return false;
 
     Currency subtotal;
     int sequence = 0;
@@ -134,7 +134,7 @@ bool set_hyouji_table(const LedgerContext& ctx, const QStringList& totalCodes, c
             v.set("PRTJUN", QString::number(sequence));
         }
         v.set("KIN1", amount);
-        if (!WriteRow(v, QStringLiteral("P_TUKISYUSI"))) return false;
+        if (!WriteRow(ctx, v, QStringLiteral("P_TUKISYUSI"))) return false;
         lastWritten = lineId;
     }
     if (lastWritten.isEmpty()) return true;
@@ -191,7 +191,7 @@ static bool buildSeizoGenka(const LedgerContext& ctx, const StatementMonth& mont
         showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
     }
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) {
         showSeizoAccessError(ctx, QStringLiteral("print_data"));
         return false;
@@ -222,7 +222,7 @@ static bool buildSeizoGenka(const LedgerContext& ctx, const StatementMonth& mont
         ctx.fail(QStringLiteral("該当データがありません。"));
         return false;
     }
-    if (!WritePrintHeader(PrintEraDate(fiscalStart),
+    if (!WritePrintHeader(ctx, PrintEraDate(fiscalStart),
                           PrintEraDate(lastDayOf(month.chosenYM))))
         return false;
     if (!tx.commit()) {

@@ -85,7 +85,7 @@ Created createTargetRow(const LedgerContext& ctx, const QString& table, const QS
                                      : chart->text("KANNAME"));
         for (const char* amount : {"MAEKURI", "KRTOTAL", "KSTOTAL", "ZAN"}) values.set(amount, Currency());
     }
-    return WriteRow(values, table) ? Created::Yes : Created::WriterFailed;
+    return WriteRow(ctx, values, table) ? Created::Yes : Created::WriterFailed;
 }
 
 // Row 353 of T_TOTAL1 shows its month on one side only: the month's movement

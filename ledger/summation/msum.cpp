@@ -373,9 +373,9 @@ bool recordLastTarget(const LedgerContext& ctx, const QString& T) {
 bool subAccountTargetStep(const LedgerContext& ctx, const QString& O, const QString& T,
                           bool withSubAccountTotals) {
     if (!withSubAccountTotals)
-        return UpdateTukiSimebi(ctx.cid, QStringLiteral("Hojo"), QStringLiteral("0"), O, T);
+        return UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), O, T);
     return msum_update_tukihojo(ctx, T) &&
-           UpdateTukiSimebi(ctx.cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
+           UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
 }
 
 bool summarize(const LedgerContext& ctx, const QString& fromYM, const QString& toYM,
@@ -383,14 +383,14 @@ bool summarize(const LedgerContext& ctx, const QString& fromYM, const QString& t
     const QString O = openingMonthOf(fromYM);
     const QString& T = toYM;
     QStringList list;
-    const int work = msum_check_tukisime(ctx.cid, T, list, withSubAccountTotals);
+    const int work = msum_check_tukisime(ctx, T, list, withSubAccountTotals);
     if (work < 0) return false;  // its message was shown
     if (work == 0) {
         // Nothing to rebuild; the subsidiary ledger may still need the
         // sub-account running totals at the target.
         if (list.value(0) != QStringLiteral("未処理") || !withSubAccountTotals) return true;
         return msum_update_tukihojo(ctx, T) &&
-               UpdateTukiSimebi(ctx.cid, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
+               UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("1"), O, T);
     }
 
     const QStringList months = listedMonths(list);
@@ -409,7 +409,7 @@ bool summarize(const LedgerContext& ctx, const QString& fromYM, const QString& t
         failMain(ctx);
         return false;
     }
-    return UpdateTukiSimebi(ctx.cid, QStringLiteral("Kanjo"), QStringLiteral("1"), O, T);
+    return UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("1"), O, T);
 }
 
 }  // namespace

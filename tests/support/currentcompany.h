@@ -11,10 +11,10 @@
 
 namespace testenv {
 
-// SwitchCompany(cid), then the session switched to cid. False (the session
+// SwitchCompany for cid on the program's connection, then the session switched to cid. False (the session
 // unchanged) when the switch failed.
 inline bool MakeCompanyCurrent(const QString& cid) {
-    if (!SwitchCompany(cid)) return false;
+    if (!SwitchCompany(CurrentLedgerContext().forCompany(cid))) return false;
     SwitchSession({.cid = cid});
     return true;
 }

@@ -348,7 +348,7 @@ private slots:
             scalar(QStringLiteral("SELECT SYORIFLG FROM T_TUKISIME WHERE CID = '51' AND DATEYM = '2003/04'"))
                 .toString(),
             QStringLiteral("0"));
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
         QCOMPARE(scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString(),
                  QStringLiteral("東京銀行会計"));
     }
@@ -656,7 +656,7 @@ private slots:
         const QStringList before = dump();
         const QString nendo = QStringLiteral("前の年度");
         SwitchSession({.nendo = nendo});
-        const QString label = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
+        const QString label = CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)"));
         QVERIFY(
             !testenv::ShownAsScreen(ImportConversionSet(sessionContext(), folder_, true, kCompanyName)).ok());
         ::alarm(0);
@@ -676,7 +676,7 @@ private slots:
         }
         QCOMPARE(dump(), before);
         QCOMPARE(TheSession().nendo(), nendo);
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), label);
+        QCOMPARE(CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)")), label);
     }
 
     // The import reads the set line by line, twice (checked, then written):
@@ -787,8 +787,8 @@ private slots:
         SwitchSession({.nowYear = false});
 
         QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
-        QVERIFY(NoPreviousYearOpen());
+        QCOMPARE(PreviousYearOpenCompany(sessionContext()), std::optional<QString>(QString()));
+        QVERIFY(NoPreviousYearOpen(sessionContext()));
         // The flag is the screen's to set once the import succeeded.
         QVERIFY(!TheSession().nowYear());
     }

@@ -37,11 +37,16 @@ bool exec(const QString& sql, const QVariantList& params = {}) {
     return false;
 }
 
+// The company the descriptions belong to, on the program's connection.
+LedgerContext ctx51() {
+    return LedgerContext(gcnKaikei, QStringLiteral("51"));
+}
+
 // A description written as every reader writes it: through its row writer,
 // in a transaction.
 bool writeDescription(const QString& number, const QString& text) {
     platform::Transaction tx(*gcnKaikei);
-    return WriteTekiyoTable({QString(), QStringLiteral("51"), number, text}, QStringLiteral("T_TEKIYO")) &&
+    return WriteTekiyoTable(ctx51(), {QString(), QStringLiteral("51"), number, text}, QStringLiteral("T_TEKIYO")) &&
            tx.commit();
 }
 
@@ -135,15 +140,15 @@ private slots:
         if (stored.isEmpty()) return;
         ScriptedMsgBox box;
         platform::Transaction tx(*gcnKaikei);
-        QVERIFY(WriteTekiyoTable({QString(), QStringLiteral("51"), QStringLiteral("001"), padded}, table));
-        QVERIFY(WriteRow(WriterRow(WriteTekiyoTable)
+        QVERIFY(WriteTekiyoTable(ctx51(), {QString(), QStringLiteral("51"), QStringLiteral("001"), padded}, table));
+        QVERIFY(WriteRow(ctx51(), WriterRow(WriteTekiyoTable)
                              .set("CID", QStringLiteral("51"))
                              .set("TEKINO", QStringLiteral("002"))
                              .set("TENAME", padded),
                          table));
-        QVERIFY(WriteRows(WriteTekiyoTable, {{QString(), QStringLiteral("51"), QStringLiteral("003"), padded}}, table));
+        QVERIFY(WriteRows(ctx51(), WriteTekiyoTable, {{QString(), QStringLiteral("51"), QStringLiteral("003"), padded}}, table));
         {
-            CheckedRowInserter inserter(WriteTekiyoTable, table);
+            CheckedRowInserter inserter(ctx51(), WriteTekiyoTable, table);
             const QString number = QStringLiteral("004");
             const QString cid = QStringLiteral("51");
             const QStringView values[] = {cid, number, padded};

@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(progress.last(), 23);
 
         const QString folder = gstrDataPath + QStringLiteral("Data/テスト商店/");
-        QCOMPARE(AutomaticBackupFolder(companyName_), folder);
+        QCOMPARE(AutomaticBackupFolder(sessionContext(), companyName_), folder);
         QCOMPARE(filesIn(folder), setNames());
 
         const QString crlf = QStringLiteral("\r\n");
@@ -209,7 +209,7 @@ private slots:
                      {awkward}));
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         const QList<QStringList> lines =
-            parseLines(iconvText(AutomaticBackupFolder(companyName_) + QStringLiteral("T_010.txt")));
+            parseLines(iconvText(AutomaticBackupFolder(sessionContext(), companyName_) + QStringLiteral("T_010.txt")));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringList({"51", "001", QStringLiteral("売上 \"特価\"")}));
         QCOMPARE(lines[1], QStringList({"51", "002", awkward}));
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QStringList, named);
         ScriptedMsgBox box;
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
-        const QString folder = AutomaticBackupFolder(companyName_);
+        const QString folder = AutomaticBackupFolder(sessionContext(), companyName_);
         const auto before = hashes(folder);
         QCOMPARE(before.size(), 23);
 
@@ -285,8 +285,8 @@ private slots:
         QVERIFY(data.isValid() && chosen.isValid());
         gstrDataPath = data.path() + QLatin1Char('/');
         const QString folder = backupKind == BackupKind::Chosen     ? chosen.path() + QLatin1Char('/')
-                               : backupKind == BackupKind::Automatic ? AutomaticBackupFolder(companyName_)
-                                                                     : YearEndWorkFolder(companyName_);
+                               : backupKind == BackupKind::Automatic ? AutomaticBackupFolder(sessionContext(), companyName_)
+                                                                     : YearEndWorkFolder(sessionContext(), companyName_);
         auto backUp = [&](std::function<void(const QString&)> watch = {}) {
             BackupStatus status;
             status.beforeStep = std::move(watch);
@@ -566,8 +566,8 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU) "
                                     "SELECT '52', COMPANY, KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = '51'")));
-        QCOMPARE(AutomaticBackupFolder(companyName_), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
-        QCOMPARE(YearEndWorkFolder(companyName_), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
+        QCOMPARE(AutomaticBackupFolder(sessionContext(), companyName_), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
+        QCOMPARE(YearEndWorkFolder(sessionContext(), companyName_), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         SwitchSession({.cid = QStringLiteral("52")});
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
@@ -616,7 +616,7 @@ private slots:
                           amounts[amounts.size() - 1 - i], double(float(0.1 * i))}));
         }
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
-        QFile file(AutomaticBackupFolder(companyName_) + QStringLiteral("T_003.txt"));
+        QFile file(AutomaticBackupFolder(sessionContext(), companyName_) + QStringLiteral("T_003.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         platform::Statement select(*gcnKaikei, QStringLiteral("SELECT * FROM T_SIWAKE WHERE CID = '51'"));
         QByteArray expected;
@@ -691,7 +691,7 @@ private slots:
     // previous-year files of an earlier set there left alone.
     void yearEndWorkCopy() {
         ScriptedMsgBox box;
-        const QString folder = YearEndWorkFolder(companyName_);
+        const QString folder = YearEndWorkFolder(sessionContext(), companyName_);
         QCOMPARE(folder, gstrDataPath + QStringLiteral("Temp/テスト商店/"));
         QVERIFY(QDir().mkpath(folder));
         QFile old(folder + QStringLiteral("T_012.txt"));
