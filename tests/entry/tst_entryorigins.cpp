@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "bench/gen_company_year.h"
+#include "support/shownoutcome.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/exchange/payrollimport.h"
@@ -182,7 +183,7 @@ class TestEntryOrigins : public QObject {
         }
         const QStringList before = journal();
         QCOMPARE(ExportJournalCsv(dir_.path(), QString()), JournalCsvResult::Done);
-        QVERIFY(InitialiseCompanyData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2009/04"), QStringLiteral("2010/03"))));
         QCOMPARE(cn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?"), {kCid})->toInt(), 0);
         QCOMPARE(ImportJournalCsv(dir_.path(), QString()), JournalCsvResult::Done);
         // The program's own pair comes back with its voucher codes.
