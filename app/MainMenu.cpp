@@ -26,6 +26,7 @@
 #include "kernel/session.h"
 #include "kernel/kaikeidb.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/core/company.h"
 #include "ledger/core/context.h"
 #include "ledger/core/period.h"
@@ -303,7 +304,9 @@ int MainMenu::startUp() {
 
     // A previous year that the last run left open (it was killed or crashed)
     // is returned before anything reads the company.
-    const CurrentYearReturn leftOpen = ReturnLeftOpenPreviousYear();
+    const Result<CurrentYearReturn> returned = ReturnLeftOpenPreviousYear(CurrentLedgerContext());
+    ShowOutcome(returned.outcomes);
+    const CurrentYearReturn& leftOpen = *returned;
     SwitchSession({.cid = leftOpen.cid, .nowYear = leftOpen.nowYear});
 
     if (!set_company_list()) return mintStartState;
@@ -589,11 +592,13 @@ bool MainMenu::returnToCurrentYear() {
         return false;
     }
     // Brings the current year back with its own transaction and messages.
-    const CurrentYearReturn back = ReturnToCurrentYear([&] {
+    const Result<CurrentYearReturn> returned = ReturnToCurrentYear(CurrentLedgerContext(), [&] {
         lblMessage->hide();
         repaint();
         busy.restore();
     });
+    ShowOutcome(returned.outcomes);
+    const CurrentYearReturn& back = *returned;
     // The return makes the company whose previous year was open current; the
     // list follows, so the backup goes to that company's own folder.
     const int entry = cmbKaikeiData->indexOfCid(back.cid);

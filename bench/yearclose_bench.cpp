@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
         return cn != nullptr;
     };
     const auto close = [] {
-        const YearCloseResult r = CloseFiscalYear(0);
+        const YearCloseResult r = *CloseFiscalYear(CurrentLedgerContext(), 0);
         if (!r.ok) std::fprintf(stderr, "year-end update failed at %s\n", qPrintable(r.failedStep));
         return r.ok;
     };
@@ -347,11 +347,11 @@ int main(int argc, char** argv) {
         return cn != nullptr;
     };
     const auto switchYears = [&] {
-        if (OpenPreviousYear(kCompanyName) != PreviousYearOpening::Opened) {
+        if (*OpenPreviousYear(CurrentLedgerContext(), kCompanyName) != PreviousYearOpening::Opened) {
             std::fprintf(stderr, "the previous year did not open\n");
             return false;
         }
-        if (!ReturnToCurrentYear().ok) {
+        if (!ReturnToCurrentYear(CurrentLedgerContext())->ok) {
             std::fprintf(stderr, "the return to the current year failed\n");
             return false;
         }

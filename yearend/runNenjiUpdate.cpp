@@ -10,6 +10,7 @@
 #include "kernel/session.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/yearend/previousyear.h"
 #include "ledger/yearend/yearclose.h"
@@ -128,7 +129,7 @@ QString runNenjiUpdate::ReadMeText(bool asksRate) {
 }
 
 void runNenjiUpdate::Form_Load() {
-    const bool asksRate = YearEndAsksRate();
+    const bool asksRate = YearEndAsksRate(CurrentLedgerContext());
     txtRate->setVisible(asksRate);
     lblRate->setVisible(asksRate);
     lblReadMe->setText(ReadMeText(asksRate));
@@ -147,7 +148,7 @@ void runNenjiUpdate::Form_Load() {
 }
 
 void runNenjiUpdate::form_init() {
-    const YearEndPeriod p = ReadYearEndPeriod();
+    const YearEndPeriod p = ReadYearEndPeriod(CurrentLedgerContext());
     if (!p.ok) {
         setLoaded(false);
         MsgBox::show(gstrSoftName, QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(form_init)。"),
@@ -190,7 +191,9 @@ void runNenjiUpdate::cmdJikkou_Click() {
     // A company without the exchange-rate switch gets the rate 0, as the
     // data initialisation writes.
     const double rate = txtRate->isHidden() ? 0.0 : txtRate->valueOrZero().toText().toDouble();
-    const YearCloseResult result = CloseFiscalYear(rate);
+    const Result<YearCloseResult> closed = CloseFiscalYear(CurrentLedgerContext(), rate);
+    ShowOutcome(closed.outcomes);
+    const YearCloseResult& result = *closed;
 
     lblMessage->setVisible(false);
     busy.restore();
@@ -249,7 +252,8 @@ void runNenjiUpdate::cmdSyokika_Click() {
         busy.restore();
         repaint();
     };
-    const bool done = InitialiseCompanyData(mstrKisyuYM, mstrKimatuYM, over);
+    const Result<Done> done = InitialiseCompanyData(CurrentLedgerContext(), mstrKisyuYM, mstrKimatuYM, over);
+    ShowOutcome(done.outcomes);
     if (done) cmdBack->setFocus();
 }
 
@@ -267,12 +271,14 @@ void runNenjiUpdate::cmdPerYear_Click() {
     status.progress = [this](int, int) { repaint(); };
     lblMessage->setVisible(true);
     repaint();
-    const PreviousYearOpening opening = OpenPreviousYear(TheSession().companyName(), status, [&] {
-        lblMessage->setVisible(false);
-        busy.restore();
-        repaint();
-    });
-    if (opening == PreviousYearOpening::Opened) SwitchSession({.nowYear = false});
+    const Result<PreviousYearOpening> opening =
+        OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName(), status, [&] {
+            lblMessage->setVisible(false);
+            busy.restore();
+            repaint();
+        });
+    ShowOutcome(opening.outcomes);
+    if (*opening == PreviousYearOpening::Opened) SwitchSession({.nowYear = false});
     // The loaded period, whether the previous year was opened or not.
     form_init();
     setYearButtons();
@@ -283,11 +289,13 @@ void runNenjiUpdate::cmdNowYear_Click() {
     lblMessage->setText(QStringLiteral("本年度データを復元中！！"));
     lblMessage->setVisible(true);
     repaint();
-    const CurrentYearReturn back = ReturnToCurrentYear([&] {
+    const Result<CurrentYearReturn> returned = ReturnToCurrentYear(CurrentLedgerContext(), [&] {
         lblMessage->setVisible(false);
         repaint();
         busy.restore();
     });
+    ShowOutcome(returned.outcomes);
+    const CurrentYearReturn& back = *returned;
     SwitchSession({.cid = back.cid, .nowYear = back.nowYear});
     form_init();
     setYearButtons();

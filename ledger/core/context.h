@@ -54,6 +54,14 @@ public:
         return {std::move(value), takeTold()};
     }
     Result<Done> done() const { return {Done{}, takeTold()}; }
+    // Takes back the messages of an action this one called on the same
+    // context: the inner result took everything told so far (this action's
+    // earlier messages with its own), so they are told again, in order, and
+    // come back in this action's result.
+    template <class T>
+    void keep(const Result<T>& inner) const {
+        for (const Outcome& o : inner.outcomes) tell(o);
+    }
     // The result of an action that did not produce its value.
     template <class T = Done>
     Result<T> failed() const {

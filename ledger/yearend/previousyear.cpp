@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/yearend/previousyear.h"
 
 #include <QDate>
@@ -7,7 +6,6 @@
 #include <functional>
 #include <vector>
 
-#include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/companyfolder.h"
@@ -20,11 +18,8 @@
 #include "ledger/summation/sumguard.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
-#include "platform/msgbox.h"
 
 namespace {
-
-QString gFailStep;
 
 // The tables swapped whole, company rows only, in this order (T_KANJO, the
 // working chart without a company column, comes first).
@@ -36,39 +31,30 @@ const char* const kSwapped[] = {"T_COMP_MAIN", "T_SIWAKE",    "T_SI_MEISAI", "T_
 constexpr int kLastWorkFile = 11;
 
 // What the caller does once the work is over, before the closing message
-// (its label hidden, the arrow pointer back); run once, at the first message
-// of this file or at the end of the call.
-std::function<void()> gDone;
-
-void workOver() {
-    if (!gDone) return;
-    const std::function<void()> done = std::move(gDone);
-    gDone = {};
-    done();
-}
-
+// (its label hidden, the arrow pointer back): run when the call returns, so
+// before the screen shows what the call told.
 class WorkScope {
 public:
-    explicit WorkScope(const std::function<void()>& done) { gDone = done; }
-    ~WorkScope() { workOver(); }
+    explicit WorkScope(const std::function<void()>& done) : done_(done) {}
+    ~WorkScope() {
+        if (done_) done_();
+    }
     WorkScope(const WorkScope&) = delete;
     WorkScope& operator=(const WorkScope&) = delete;
+
+private:
+    const std::function<void()>& done_;
 };
 
-void info(const QString& text) {
-    workOver();
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Information);
-}
-void warn(const QString& text) {
-    workOver();
-    platform::MsgBox::show(gstrSoftName, text, platform::MsgIcon::Warning);
+// The information box at the end of a completed action.
+void info(const LedgerContext& ctx, const QString& text) {
+    ctx.tell({OutcomeKind::Done, text});
 }
 
 // The plain box of a failed step: the statement's error, or number 0 and an
 // empty description when the step failed without one.
-void stepFailed(const platform::DbError& error, const QString& proc) {
-    workOver();
-    ShowDbErrorNumber(error, proc);
+void stepFailed(const LedgerContext& ctx, const platform::DbError& error, const QString& proc) {
+    ctx.failDb(error, proc);
 }
 
 QString columnsOf(platform::Connection& cn, const QString& table) {
@@ -100,13 +86,14 @@ struct WorkFile {
 // The working folder's files (catalogue rows 1 to 11), each read and checked
 // before anything is changed. nullopt after a message.
 // With problem given, a file's fault is put there instead of shown.
-std::optional<std::vector<WorkFile>> checkWorkFiles(platform::Connection& cn, const QString& folder,
+std::optional<std::vector<WorkFile>> checkWorkFiles(const LedgerContext& ctx, const QString& folder,
                                                     QString* problem = nullptr) {
+    platform::Connection& cn = *ctx.cn;
     const auto rows = cn.query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP"
                                               " WHERE SEQNO <= ? ORDER BY SEQNO"),
                                {kLastWorkFile});
     if (!rows || rows->size() != kLastWorkFile) {
-        stepFailed(cn.lastError(), QStringLiteral("reset_now_year_data"));
+        stepFailed(ctx, cn.lastError(), QStringLiteral("reset_now_year_data"));
         return std::nullopt;
     }
     std::vector<WorkFile> files;
@@ -114,13 +101,13 @@ std::optional<std::vector<WorkFile>> checkWorkFiles(platform::Connection& cn, co
         WorkFile f{int(r.integer("SEQNO")), folder + r.text("TEXTNAME") + QStringLiteral(".txt"), r.text("KEISIKI"),
                    int(r.integer("FLPNO"))};
         if (!plainName(f.table) || !plainName(r.text("TEXTNAME"))) {
-            stepFailed({}, QStringLiteral("reset_now_year_data"));
+            stepFailed(ctx, {}, QStringLiteral("reset_now_year_data"));
             return std::nullopt;
         }
         QString error;
         if (!CheckBackupFile(f.path, f.count, error, QStringLiteral("本年度のデータが正しくありません。"))) {
             if (problem) *problem = error;
-            else warn(error);
+            else ctx.fail(error);
             return std::nullopt;
         }
         files.push_back(f);
@@ -161,36 +148,45 @@ bool buildIndexes(platform::Connection& cn, const QStringList& indexes) {
 
 }  // namespace
 
-void SetPreviousYearFailureForTest(const QString& step) { gFailStep = step; }
+static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QString& companyName,
+                                            const BackupStatus& status);
+static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller);
+static bool initialiseCompanyData(const LedgerContext& ctx, const QString& sym, const QString& eym);
 
-PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupStatus& status,
-                                     const std::function<void()>& done) {
+Result<PreviousYearOpening> OpenPreviousYear(const LedgerContext& ctx, const QString& companyName,
+                                             const BackupStatus& status, const std::function<void()>& done) {
     const WorkScope scope(done);
+    const PreviousYearOpening opening = openPreviousYear(ctx, companyName, status);
+    return ctx.result(opening);
+}
+
+static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QString& companyName,
+                                            const BackupStatus& status) {
     const QString proc = QStringLiteral("cmdPerYear_Click");
-    if (!gcnKaikei) {
-        stepFailed({}, proc);
+    if (!ctx.cn) {
+        stepFailed(ctx, {}, proc);
         return PreviousYearOpening::Failed;
     }
-    platform::Connection& cn = *gcnKaikei;
-    const QString cid = TheSession().cid();
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     const auto state = ReadPreviousYearState(cn);
     const PeriodRead current = CurrentPeriodOf(cid);
     const auto saved = cn.queryOne(QStringLiteral("SELECT KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
     if (!state || !current.ok || !saved) {
-        stepFailed(cn.lastError(), proc);
+        stepFailed(ctx, cn.lastError(), proc);
         return PreviousYearOpening::Failed;
     }
     // One previous year at a time: its working folder holds the current
     // year's only copy, which a second opening would overwrite.
     if (!state->cid.isEmpty()) {
-        warn(QStringLiteral("前年度のデータを編集中です。本年度に戻してから実行してください。"));
+        ctx.fail(QStringLiteral("前年度のデータを編集中です。本年度に戻してから実行してください。"));
         return PreviousYearOpening::Failed;
     }
     const QString fmt = QStringLiteral("yyyy/MM/dd");
     const QDate savedEnd = saved->size() > 0 ? QDate::fromString(saved->text(0), fmt) : QDate();
     if (!current.period || !savedEnd.isValid() ||
         savedEnd.addDays(1).toString(fmt) != current.period->kisyu) {
-        info(QStringLiteral("前年度のデータはありません。"));
+        info(ctx, QStringLiteral("前年度のデータはありません。"));
         return PreviousYearOpening::NoPreviousYear;
     }
 
@@ -199,60 +195,49 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
     const std::optional<QString> folderName = CurrentCompanyFolderName(companyName);
     const QString notPutAside = QStringLiteral("本年度のデータを保存できなかったため、前年度には戻りませんでした。");
     if (!folderName) {
-        warn(notPutAside);
+        ctx.fail(notPutAside);
         return PreviousYearOpening::NotPutAside;
     }
     // The backup's own failure comes first, as the backup screen shows it.
-    const Result<BackupRun> putAside =
-        DataBackUp(CurrentLedgerContext(), BackupKind::YearEndWork, companyName, status);
+    const Result<BackupRun> putAside = DataBackUp(ctx, BackupKind::YearEndWork, companyName, status);
+    ctx.keep(putAside);
     if (!putAside) {
-        ShowOutcome(putAside.outcomes);
-        warn(notPutAside);
+        ctx.fail(notPutAside);
         return PreviousYearOpening::NotPutAside;
     }
     // The copy is read back as the return will read it: a copy the return
     // could not load would strand the previous year.
     QString problem;
-    if (!checkWorkFiles(cn, withSlash(gstrDataPath) + QStringLiteral("Temp/") + *folderName + QLatin1Char('/'),
+    if (!checkWorkFiles(ctx, withSlash(gstrDataPath) + QStringLiteral("Temp/") + *folderName + QLatin1Char('/'),
                         &problem)) {
-        if (!problem.isEmpty()) warn(notPutAside + QStringLiteral("\r\n\r\n") + problem);
+        if (!problem.isEmpty()) ctx.fail(notPutAside + QStringLiteral("\r\n\r\n") + problem);
         return PreviousYearOpening::NotPutAside;
     }
 
     platform::Transaction tx(cn);
-    bool injected = false;
-    auto run = [&](const char* step, const QString& sql, const platform::Params& params = {}) {
-        if (gFailStep == QLatin1String(step)) {
-            injected = true;
-            return false;
-        }
-        return cn.exec(sql, params);
-    };
+    auto run = [&](const QString& sql, const platform::Params& params = {}) { return cn.exec(sql, params); };
     auto fail = [&] {
-        const platform::DbError error = injected ? platform::DbError{} : cn.lastError();
+        const platform::DbError error = cn.lastError();
         tx.rollback();
-        stepFailed(error, proc);
+        stepFailed(ctx, error, proc);
         return PreviousYearOpening::Failed;
     };
     if (!tx.started()) return fail();
 
     const QString aside = kPreviousYearAsideTable;
-    if (!run("state", QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(aside)) ||
-        !run("state", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
-        !run("state", QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(aside), {cid}))
+    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(aside)) ||
+        !run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
+        !run(QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(aside), {cid}))
         return fail();
     const auto indexes = journalIndexes(cn);
-    if (!indexes || gFailStep == QLatin1String("indexes") || !dropIndexes(cn, *indexes)) {
-        injected = gFailStep == QLatin1String("indexes");
-        return fail();
-    }
-    if (!run("delete", QStringLiteral("DELETE FROM T_KANJO"))) return fail();
+    if (!indexes || !dropIndexes(cn, *indexes)) return fail();
+    if (!run(QStringLiteral("DELETE FROM T_KANJO"))) return fail();
     for (const char* t : kSwapped)
-        if (!run("delete", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
             return fail();
     const QString kanjo = columnsOf(cn, QStringLiteral("T_KANJO"));
     if (kanjo.isEmpty() ||
-        !run("copy", QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(kanjo),
+        !run(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(kanjo),
              {cid}))
         return fail();
     for (const char* t : kSwapped) {
@@ -260,62 +245,55 @@ PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupSta
         const QString columns = columnsOf(cn, table);
         const QString kept = QStringLiteral("BT_") + table.mid(2);
         std::optional<JournalCopyRead> read = JournalCopyRead{kept, QString()};
-        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(kept, cid);
+        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(ctx, kept);
         if (columns.isEmpty() || !read ||
-            !run("copy", QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
+            !run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
                              .arg(table, columns, read->from, read->orderBy),
                  {cid}))
             return fail();
     }
-    if (gFailStep == QLatin1String("rebuild indexes")) {
-        injected = true;
-        return fail();
-    }
     if (!buildIndexes(cn, *indexes)) return fail();
-    if (!run("company", QStringLiteral("DELETE FROM WK_COMPANY")) ||
-        !run("company", QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid}))
+    if (!run(QStringLiteral("DELETE FROM WK_COMPANY")) ||
+        !run(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid}))
         return fail();
     const PeriodRead company = CurrentPeriodOf(cid);
     if (!company.period) return fail();
     const QString kisyu = company.period->kisyu, kimatu = company.period->kimatu;
 
     const QString opening = kisyu.left(4) + QStringLiteral("/00");
-    if (gFailStep == QLatin1String("month flags")) {
-        injected = true;
-        return fail();
-    }
     if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), opening, kimatu.left(7)) ||
         !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), opening, kimatu.left(7)))
         return fail();
-    if (!run("totals", QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
-        !run("totals", QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
+    if (!run(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
+        !run(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
         return fail();
-    if (!run("state", kPreviousYearStateTable) || !run("state", QStringLiteral("DELETE FROM T_PREVYEAR")) ||
-        !run("state", QStringLiteral("INSERT INTO T_PREVYEAR (CID, TEMPNAME) VALUES (?, ?)"), {cid, *folderName}))
+    if (!run(kPreviousYearStateTable) || !run(QStringLiteral("DELETE FROM T_PREVYEAR")) ||
+        !run(QStringLiteral("INSERT INTO T_PREVYEAR (CID, TEMPNAME) VALUES (?, ?)"), {cid, *folderName}))
         return fail();
-    if (gFailStep == QLatin1String("commit")) {
-        injected = true;
-        return fail();
-    }
     if (!tx.commit()) return fail();
 
-    info(QStringLiteral("前年度に戻りました。"));
+    info(ctx, QStringLiteral("前年度に戻りました。"));
     return PreviousYearOpening::Opened;
 }
 
-CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
+Result<CurrentYearReturn> ReturnToCurrentYear(const LedgerContext& ctx, const std::function<void()>& done) {
     const WorkScope scope(done);
+    const CurrentYearReturn back = returnToCurrentYear(ctx);
+    return ctx.result(back);
+}
+
+static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     const QString proc = QStringLiteral("reset_now_year_data");
     // Until the switch below, the current company stays current.
-    CurrentYearReturn result{false, TheSession().cid()};
-    if (!gcnKaikei) {
-        stepFailed({}, proc);
+    CurrentYearReturn result{false, caller.cid, std::nullopt};
+    if (!caller.cn) {
+        stepFailed(caller, {}, proc);
         return result;
     }
-    platform::Connection& cn = *gcnKaikei;
+    platform::Connection& cn = *caller.cn;
     const auto state = ReadPreviousYearState(cn);
     if (!state) {
-        stepFailed(cn.lastError(), proc);
+        stepFailed(caller, cn.lastError(), proc);
         return result;
     }
     if (state->cid.isEmpty()) {
@@ -328,40 +306,36 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     // step), and every step below works on it by its id.
     const auto loaded = cn.queryOne(QStringLiteral("SELECT CID FROM WK_COMPANY"));
     if (!loaded) {
-        stepFailed(cn.lastError(), proc);
+        stepFailed(caller, cn.lastError(), proc);
         return result;
     }
-    if (loaded->size() == 0 || loaded->text(0) != state->cid || TheSession().cid() != state->cid) {
+    if (loaded->size() == 0 || loaded->text(0) != state->cid || caller.cid != state->cid) {
         if (!SwitchCompany(state->cid)) return result;
         result.cid = state->cid;
     }
-    const QString cid = state->cid;
+    // Every step below works on the company whose previous year is open.
+    const LedgerContext ctx = caller.forCompany(state->cid);
+    const QString& cid = ctx.cid;
 
     // The previous year's period, as it is loaded.
     const auto year = cn.queryOne(QStringLiteral("SELECT KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     if (!year || year->size() == 0 || year->text(0).size() < 7 || year->text(1).size() != 10) {
-        stepFailed(cn.lastError(), proc);
+        stepFailed(ctx, cn.lastError(), proc);
         return result;
     }
     const QString sym = year->text(0).left(7), eym = year->text(1).left(7), eymd = year->text(1);
 
     const QString folder =
         withSlash(gstrDataPath) + QStringLiteral("Temp/") + state->folderName + QLatin1Char('/');
-    const auto files = checkWorkFiles(cn, folder);
+    const auto files = checkWorkFiles(ctx, folder);
     if (!files) return result;
 
     platform::Transaction tx(cn);
     QString step;
-    bool injected = false;
-    auto failAt = [&](const char* name) {
-        step = QString::fromLatin1(name);
-        injected = gFailStep == step;
-        return injected;
-    };
     auto fail = [&] {
-        const platform::DbError error = injected ? platform::DbError{} : cn.lastError();
+        const platform::DbError error = cn.lastError();
         tx.rollback();
-        stepFailed(error, proc);
+        stepFailed(ctx, error, proc);
         return result;
     };
     if (!tx.started()) return fail();
@@ -371,113 +345,106 @@ CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done) {
     // what an amount holds, or an opening balance carried below, ends the
     // return with the overflow message, the previous year left open.
     try {
-        if (!save_now_data(cid, sym, eym, eymd, step)) return fail();
+        if (!save_now_data(ctx, sym, eym, eymd, step)) return fail();
     } catch (const CurrencyOverflow&) {
         tx.rollback();
-        ShowOutcome(Failure(CurrencyOverflow::message()));
+        ctx.fail(CurrencyOverflow::message());
         return result;
     }
 
     // The current year back from the working folder, the journal lines'
     // indexes dropped around the reload (the summation above still used them).
     const auto indexes = journalIndexes(cn);
-    if (!indexes || failAt("indexes") || !dropIndexes(cn, *indexes)) return fail();
+    if (!indexes || !dropIndexes(cn, *indexes)) return fail();
     for (const WorkFile& f : *files) {
-        if (failAt("reload")) return fail();
         const bool deleted = f.seq > 1 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
                                        : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
-        const LedgerContext reload = CurrentLedgerContext().forCompany(cid);
-        const bool written = deleted && write_data_to_table(reload, f.path, f.table, f.seq, f.count);
-        // The reload's failure is reported where it occurs, as this action's other failures are.
-        ShowOutcome(reload.takeTold());
+        const bool written = deleted && write_data_to_table(ctx.forCompany(cid), f.path, f.table, f.seq, f.count);
         if (!written) return fail();
     }
-    if (failAt("rebuild indexes") || !buildIndexes(cn, *indexes)) return fail();
+    if (!buildIndexes(cn, *indexes)) return fail();
 
     // Its opening balances from the edited year's closing balances.
     try {
-        if (!update_kisyuzan_data(cid, eym, std::nullopt, step) || !update_kisyuzan_hojo(cid, eym, step))
+        if (!update_kisyuzan_data(ctx, eym, std::nullopt, step) || !update_kisyuzan_hojo(ctx, eym, step))
             return fail();
     } catch (const CurrencyOverflow&) {
         tx.rollback();
-        ShowOutcome(Failure(CurrencyOverflow::message()));
+        ctx.fail(CurrencyOverflow::message());
         return result;
     }
 
     const PeriodRead current = CurrentPeriodOf(cid);
     if (!current.period || current.period->kisyu.size() != 10) return fail();
     const QString kisyu = current.period->kisyu, kimatu = current.period->kimatu;
-    if (failAt("month flags") ||
-        !UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"),
+    if (!UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"),
                           kisyu.left(4) + QStringLiteral("/00"), kimatu.left(7)) ||
         !UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"),
                           kisyu.left(4) + QStringLiteral("/00"), kimatu.left(7)))
         return fail();
-    if (failAt("totals") || !cn.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
+    if (!cn.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
         !cn.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
         return fail();
     // The day vouchers' cash chain starts again from the new opening cash.
-    if (failAt("cash")) return fail();
-    const LedgerContext cashCtx = CurrentLedgerContext().forCompany(cid);
-    const bool carried = update_siwake(cashCtx, kisyu);
-    // The carry's failure is reported where it occurs, as this action's other failures are.
-    ShowOutcome(cashCtx.takeTold());
-    if (!carried) return fail();
-    if (failAt("state") || !cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR"))) return fail();
+    if (!update_siwake(ctx.forCompany(cid), kisyu)) return fail();
+    if (!cn.exec(QStringLiteral("DELETE FROM T_PREVYEAR"))) return fail();
     if (PreviousYearAsideTableExists(cn) &&
         !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(kPreviousYearAsideTable), {cid}))
         return fail();
-    if (failAt("commit") || !tx.commit()) return fail();
+    if (!tx.commit()) return fail();
 
-    info(QStringLiteral("データが正しく復元されました。"));
+    info(ctx, QStringLiteral("データが正しく復元されました。"));
     result.ok = true;
     result.nowYear = true;
     return result;
 }
 
-CurrentYearReturn ReturnLeftOpenPreviousYear() {
+Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx) {
     const auto cid = PreviousYearOpenCompany();
     if (!cid) {
-        ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{},
-                          QStringLiteral("ReturnLeftOpenPreviousYear"));
-        return {false, TheSession().cid()};
+        stepFailed(ctx, ctx.cn ? ctx.cn->lastError() : platform::DbError{},
+                   QStringLiteral("ReturnLeftOpenPreviousYear"));
+        return ctx.result(CurrentYearReturn{false, ctx.cid, std::nullopt});
     }
-    if (cid->isEmpty()) return {true, TheSession().cid(), true};
-    info(QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。"));
-    CurrentYearReturn back = ReturnToCurrentYear();
+    if (cid->isEmpty()) return ctx.result(CurrentYearReturn{true, ctx.cid, true});
+    ctx.tell({OutcomeKind::Done, QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。")});
+    Result<CurrentYearReturn> back = ReturnToCurrentYear(ctx);
     // A failed return leaves the previous year open.
-    if (!back.ok) back.nowYear = false;
+    if (!back->ok) back->nowYear = false;
     return back;
 }
 
-bool InitialiseCompanyData(const QString& sym, const QString& eym, const std::function<void()>& done) {
+Result<Done> InitialiseCompanyData(const LedgerContext& ctx, const QString& sym, const QString& eym,
+                                   const std::function<void()>& done) {
     const WorkScope scope(done);
+    return initialiseCompanyData(ctx, sym, eym) ? ctx.done() : ctx.failed();
+}
+
+static bool initialiseCompanyData(const LedgerContext& ctx, const QString& sym, const QString& eym) {
     const QString failure = QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdSyokika_ClickErr)。");
-    if (!gcnKaikei) {
-        warn(failure);
+    if (!ctx.cn) {
+        ctx.fail(failure);
         return false;
     }
-    platform::Connection& cn = *gcnKaikei;
-    const QString cid = TheSession().cid();
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     platform::Transaction tx(cn);
-    auto run = [&](const char* step, const QString& sql, const platform::Params& params = {}) {
-        return gFailStep != QLatin1String(step) && cn.exec(sql, params);
-    };
+    auto run = [&](const QString& sql, const platform::Params& params = {}) { return cn.exec(sql, params); };
     auto fail = [&] {
         tx.rollback();
-        warn(failure);
+        ctx.fail(failure);
         return false;
     };
     if (!tx.started()) return fail();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
-        if (!run("delete", QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
             return fail();
-    if (!run("zero", QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0")) ||
-        !run("zero", QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {cid}) ||
-        !run("zero", QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {cid}))
+    if (!run(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0")) ||
+        !run(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {cid}) ||
+        !run(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {cid}))
         return fail();
-    if (gFailStep == QLatin1String("month list") || !SetTukisimeData(cid, sym, eym)) return fail();
-    if (gFailStep == QLatin1String("commit") || !tx.commit()) return fail();
-    info(QStringLiteral("初期化を終了しました。"));
+    if (!SetTukisimeData(cid, sym, eym)) return fail();
+    if (!tx.commit()) return fail();
+    info(ctx, QStringLiteral("初期化を終了しました。"));
     return true;
 }

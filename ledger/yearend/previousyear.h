@@ -1,6 +1,6 @@
 #pragma once
-// The previous-year switch of the current company (TheSession().cid()) and the
-// initialisation of its journal data.
+// The previous-year switch of the context's company and the initialisation of
+// its journal data.
 //
 // Opening the previous year puts the current year aside as a text backup set
 // (files 1 to 11 of the catalogue T_BACKUP) in the company's working folder
@@ -23,48 +23,52 @@
 // reads the company (ReturnLeftOpenPreviousYear). The state itself is
 // ledger/core/yearstate.h; the restore of a text backup removes the row too
 // (ClearPreviousYearOpen), since it loads the company's current year.
-// TheSession().nowYear() mirrors the stored state: the engine never sets it, the screen
-// that called sets it from what the call returned.
+// The session's year flag mirrors the stored state: the engine never sets it,
+// the screen that called sets it from what the call returned.
 //
-// Messages are the program's boxes titled gstrSoftName; the success
-// information is shown after the commit. done, where a call takes it, runs
-// once the work is over, before the closing message (a screen hides its
-// progress label and gives the arrow pointer back there).
+// Every call returns its messages for the screen to show (boxes titled with
+// the program's name); the success information comes after the commit. done,
+// where a call takes it, runs once the work is over, when the call returns and
+// so before the screen shows the closing message (a screen hides its progress
+// label and gives the arrow pointer back there).
 
 #include <QString>
 #include <functional>
 #include <optional>
 
-#include "kernel/session.h"
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/core/yearstate.h"
 #include "ledger/maintenance/textbackup.h"
 
 enum class PreviousYearOpening {
-    Opened,          // the previous year is loaded: the caller sets TheSession().nowYear() false
-    NoPreviousYear,  // "前年度のデータはありません。" shown, nothing changed
+    Opened,          // the previous year is loaded: the caller sets the session's year flag false
+    NoPreviousYear,  // "前年度のデータはありません。" told, nothing changed
     NotPutAside,     // the current year could not be written to the working
                      // folder, or its copy there does not read back whole
                      // (every file, the backup's format): nothing changed,
                      // a message says so
-    Failed,          // a step failed: rolled back (message shown)
+    Failed,          // a step failed: rolled back (message told)
 };
 
-// Opens the previous year of the current company, named companyName in the
+// Opens the previous year of the context's company, named companyName in the
 // main menu's list (it names the working folder). It exists when the
 // company has a previous-year row whose last day + 1 day is the current
-// fiscal start. status follows the writing of the working folder.
-PreviousYearOpening OpenPreviousYear(const QString& companyName, const BackupStatus& status = {},
-                                     const std::function<void()>& done = {});
+// fiscal start. status follows the writing of the working folder. The value
+// is always there.
+Result<PreviousYearOpening> OpenPreviousYear(const LedgerContext& ctx, const QString& companyName,
+                                             const BackupStatus& status = {},
+                                             const std::function<void()>& done = {});
 
 // What a return to the current year did.
 struct CurrentYearReturn {
     // The current year is loaded (also when no previous year was open).
     bool ok = false;
-    // The company loaded afterwards, which the caller makes current (TheSession().cid()),
+    // The company loaded afterwards, which the caller makes current,
     // also after a failure: the company whose previous year was open once the
     // return has switched to it, the current company otherwise.
     QString cid;
-    // What the caller sets TheSession().nowYear() to: true once the current year is
+    // What the caller sets the session's year flag to: true once the current year is
     // loaded, false while a previous year stays open; nullopt leaves it as it
     // is (the state could not be read, or the return failed).
     std::optional<bool> nowYear;
@@ -73,30 +77,25 @@ struct CurrentYearReturn {
 // Returns to the current year of the company whose previous year is open
 // (loaded first, as a step of its own, when another company is loaded or
 // current). ok, with nowYear true, when the current year is loaded (also
-// when no previous year was open); "データが正しく復元されました。" is shown
+// when no previous year was open); "データが正しく復元されました。" is told
 // after the commit of a return. Not ok after the message of what failed: everything after
-// the switch rolled back, the previous year stays open.
-CurrentYearReturn ReturnToCurrentYear(const std::function<void()>& done = {});
+// the switch rolled back, the previous year stays open. The value is always
+// there.
+Result<CurrentYearReturn> ReturnToCurrentYear(const LedgerContext& ctx, const std::function<void()>& done = {});
 
 // At start, once the database is open and before the company list is read:
 // a previous year left open by the last run is returned (after an
 // information saying so). nowYear follows the stored state afterwards (false
 // when the return failed). Not ok when the state cannot be read (nowYear
-// nullopt) or the return failed (message shown).
-CurrentYearReturn ReturnLeftOpenPreviousYear();
+// nullopt) or the return failed (message told). The value is always there.
+Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx);
 
-// Clears the journal data of the current company in one transaction: its
+// Clears the journal data of the context's company in one transaction: its
 // vouchers, journal lines, day amounts and month totals are deleted, every
 // opening balance (the working chart, the saved chart with its rate, the
 // sub-accounts) set to zero and the month list of sym..eym ("yyyy/mm")
 // rebuilt. "初期化を終了しました。" after the commit; on failure
 // "マスタのアクセス中にエラーが発生しました(cmdSyokika_ClickErr)。" and nothing
 // changed.
-bool InitialiseCompanyData(const QString& sym, const QString& eym, const std::function<void()>& done = {});
-
-// Test hook: the step of that name fails as if its statement had (empty:
-// none). Steps of the switch: "delete", "copy", "company", "month flags",
-// "totals", "state", "reload", "cash", "commit"; of the initialisation:
-// "delete", "zero", "month list", "commit". The steps shared with the year
-// close fail through SetYearCloseFailureForTest.
-void SetPreviousYearFailureForTest(const QString& step);
+Result<Done> InitialiseCompanyData(const LedgerContext& ctx, const QString& sym, const QString& eym,
+                                   const std::function<void()>& done = {});

@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/yearend/yearclose.h"
 
 #include <QDate>
@@ -6,7 +5,6 @@
 #include <QStringList>
 #include <vector>
 
-#include "kernel/globals.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -17,8 +15,6 @@
 #include "platform/connection.h"
 
 namespace {
-
-QString gCloseFailStep;
 
 // The tables copied whole into their previous-year twin, in this order.
 const char* const kCopied[] = {"T_COMP_MAIN", "T_SIWAKE",  "T_SI_MEISAI", "T_DAY_INPUT",
@@ -128,8 +124,8 @@ void refuseCarriedBeyondRange(platform::Connection& cn, const QString& cid, cons
 
 }  // namespace
 
-bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString& month) {
-    if (!gcnKaikei) return false;
+bool set_hyouji_table(const LedgerContext& ctx, YearEndFigures& figures, const QString& month) {
+    if (!ctx.cn) return false;
     // The month's totals of every account a figure takes, read as they are
     // stored and summed here in the amounts' checked arithmetic: a figure
     // past what an amount holds ends the close with CurrencyOverflow, never
@@ -141,9 +137,9 @@ bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString
                      " ON K.KOCODE = M.KANKOCODE WHERE M.CID = ?1 AND M.DATEYM = ?2 AND (%2)")
                      .arg(i)
                      .arg(conditionOf(kFigureSums[i]));
-    platform::Statement read(*gcnKaikei, parts.join(QStringLiteral(" UNION ALL ")));
+    platform::Statement read(*ctx.cn, parts.join(QStringLiteral(" UNION ALL ")));
     if (!read.isValid()) return false;
-    read.bindAll({cid, month});
+    read.bindAll({ctx.cid, month});
     std::vector<Currency> sums(std::size(kFigureSums));
     while (read.next()) {
         const int i = read.value(0).toInt();
@@ -184,30 +180,28 @@ bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString
     return true;
 }
 
-void SetYearCloseFailureForTest(const QString& step) { gCloseFailStep = step; }
-
-std::optional<JournalCopyRead> ReadJournalForCopy(const QString& table, const QString& cid) {
-    if (!gcnKaikei) return std::nullopt;
+std::optional<JournalCopyRead> ReadJournalForCopy(const LedgerContext& ctx, const QString& table) {
+    if (!ctx.cn) return std::nullopt;
     // Two seeks on the primary key: any line of a company sorted before or after cid.
-    const auto others = gcnKaikei->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE CID < ?1)"
-                                                         " OR EXISTS (SELECT 1 FROM %1 WHERE CID > ?1)")
-                                              .arg(table),
-                                          {cid});
+    const auto others = ctx.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE CID < ?1)"
+                                                      " OR EXISTS (SELECT 1 FROM %1 WHERE CID > ?1)")
+                                           .arg(table),
+                                       {ctx.cid});
     if (!others) return std::nullopt;
     if (others->toInt() == 0) return JournalCopyRead{table + QStringLiteral(" NOT INDEXED"), QString()};
     return JournalCopyRead{table, QStringLiteral("ORDER BY DENCODE, DENMENO")};
 }
 
-bool save_now_data(const QString& cid, const QString& sym, const QString& eym, const QString& kimatu,
+bool save_now_data(const LedgerContext& ctx, const QString& sym, const QString& eym, const QString& kimatu,
                    QString& step) {
-    if (!gcnKaikei) {
+    if (!ctx.cn) {
         step = QStringLiteral("connection");
         return false;
     }
-    platform::Connection& cn = *gcnKaikei;
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     auto run = [&](const char* name, const QString& sql, const platform::Params& params = {}) {
         step = QString::fromLatin1(name);
-        if (gCloseFailStep == step) return false;
         return cn.exec(sql, params);
     };
     for (const char* t : {"BT_KANJO", "BT_COMP_MAIN", "BT_SIWAKE", "BT_SI_MEISAI", "BT_DAY_INPUT",
@@ -224,7 +218,7 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
         const QString table = QLatin1String(t);
         const QString columns = closeColumnsOf(cn, table);
         std::optional<JournalCopyRead> read = JournalCopyRead{table, QString()};
-        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(table, cid);
+        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(ctx, table);
         if (columns.isEmpty() || !read ||
             !run("save", QStringLiteral("INSERT INTO BT_%1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
                              .arg(table.mid(2), columns, read->from, read->orderBy),
@@ -235,26 +229,24 @@ bool save_now_data(const QString& cid, const QString& sym, const QString& eym, c
 
     // The closing balances of the last month (sub-account totals too).
     step = QStringLiteral("summation");
-    if (gCloseFailStep == step) return false;
-    const LedgerContext ctx(gcnKaikei, cid);
-    const bool summed = msum_main(ctx, sym, eym, true);
-    ShowOutcome(ctx.takeTold());
-    if (!summed) return false;
+    if (!msum_main(ctx, sym, eym, true)) return false;
 
     // The year's statement figures.
     step = QStringLiteral("figures");
     YearEndFigures figures{};
-    if (gCloseFailStep == step || !set_hyouji_table(cid, figures, eym)) return false;
+    if (!set_hyouji_table(ctx, figures, eym)) return false;
     WriterRow row(WriteBKesansyoTable);
     row.set("CID", cid).set("KESANDAY", kimatu);
     for (int n = 1; n <= 64; ++n) row.set(QStringLiteral("KOMOKU%1").arg(n), figures[size_t(n - 1)]);
     return WriteRow(row, QStringLiteral("T_KESANSYO"));
 }
 
-bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<double> rate, QString& step) {
+bool update_kisyuzan_data(const LedgerContext& ctx, const QString& eym, std::optional<double> rate,
+                          QString& step) {
     step = QStringLiteral("opening balances");
-    if (!gcnKaikei || gCloseFailStep == step) return false;
-    platform::Connection& cn = *gcnKaikei;
+    if (!ctx.cn) return false;
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     // The balance of an account of the kept chart BT_KANJO in month ?2.
     const QString closing = QStringLiteral(
         "(SELECT CASE WHEN B.TAIKBN = '0' THEN M.KRRUI - M.KSRUI ELSE M.KSRUI - M.KRRUI END"
@@ -302,18 +294,19 @@ bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<
     return cn.exec(QStringLiteral("UPDATE T_KISYUZAN SET %1 WHERE CID = ?").arg(kisyuzan), {cid});
 }
 
-bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step) {
+bool update_kisyuzan_hojo(const LedgerContext& ctx, const QString& eym, QString& step) {
     step = QStringLiteral("sub-account balances");
-    if (!gcnKaikei || gCloseFailStep == step) return false;
+    if (!ctx.cn) return false;
+    const QString& cid = ctx.cid;
     // A sole proprietor's drawings and contributions start at zero, their
     // sub-accounts too.
-    const auto kind = gcnKaikei->scalar(QStringLiteral("SELECT GKBN FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+    const auto kind = ctx.cn->scalar(QStringLiteral("SELECT GKBN FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     if (!kind) return false;
     const QString reset = kind->toString().trimmed() == QStringLiteral("1")
                               ? QString()
                               : QStringLiteral(" AND B.KOCODE NOT IN (%1)")
                                     .arg(sqlCodes({kOwnerDrawings, kOwnerContributions}));
-    if (!gcnKaikei->exec(
+    if (!ctx.cn->exec(
             QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = COALESCE((SELECT CASE WHEN"
                            " B.TAIKBN = '0' THEN M.KRRUI - M.KSRUI ELSE M.KSRUI - M.KRRUI END"
                            " FROM T_TUKIHOJO M JOIN BT_KANJO B ON B.CID = ?1 AND B.KOCODE = M.KANKOCODE"
@@ -328,7 +321,7 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
     // capital: the year's result, the contributions less the drawings; a
     // corporation's profit brought forward: the result; lines posted without
     // a sub-account) goes to its first sub-account, the lowest slot.
-    const bool ok = gcnKaikei->exec(
+    const bool ok = ctx.cn->exec(
         QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = H.KISYUZAN"
                        " + (SELECT K.KISYUZAN FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE)"
                        " - (SELECT SUM(S.KISYUZAN) FROM T_HOJOKAMOKU S WHERE S.CID = H.CID"
@@ -337,31 +330,31 @@ bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step)
                        " WHERE F.CID = H.CID AND F.KANKOCODE = H.KANKOCODE)"
                        " AND EXISTS (SELECT 1 FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE AND K.HOJOSET = 'Y')"),
         {cid});
-    if (ok) refuseCarriedBeyondRange(*gcnKaikei, cid, QStringLiteral("SELECT KISYUZAN AS V FROM T_HOJOKAMOKU WHERE CID = ?1"));
+    if (ok) refuseCarriedBeyondRange(*ctx.cn, cid, QStringLiteral("SELECT KISYUZAN AS V FROM T_HOJOKAMOKU WHERE CID = ?1"));
     return ok;
 }
 
-static YearCloseResult closeFiscalYear(double rate);
+static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate);
 
-YearCloseResult CloseFiscalYear(double rate) {
+Result<YearCloseResult> CloseFiscalYear(const LedgerContext& ctx, double rate) {
     // A figure beyond what an amount holds fails the close as a step of its
     // own (rolled back as the exception left the transaction): the screen
     // names it in its one message.
     try {
-        return closeFiscalYear(rate);
+        return ctx.result(closeFiscalYear(ctx, rate));
     } catch (const CurrencyOverflow&) {
-        return {false, QStringLiteral("overflow")};
+        return ctx.result(YearCloseResult{false, QStringLiteral("overflow")});
     }
 }
 
-static YearCloseResult closeFiscalYear(double rate) {
+static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate) {
     YearCloseResult result;
-    if (!gcnKaikei) {
+    if (!ctx.cn) {
         result.failedStep = QStringLiteral("connection");
         return result;
     }
-    platform::Connection& cn = *gcnKaikei;
-    const QString cid = TheSession().cid();
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
     const PeriodRead company = CurrentPeriodOf(cid);
     if (!company.period) {
         result.failedStep = QStringLiteral("company");
@@ -386,7 +379,6 @@ static YearCloseResult closeFiscalYear(double rate) {
     QString step;
     auto run = [&](const char* name, const QString& sql, const platform::Params& params = {}) {
         step = QString::fromLatin1(name);
-        if (gCloseFailStep == step) return false;
         return cn.exec(sql, params);
     };
     auto fail = [&] {
@@ -396,9 +388,9 @@ static YearCloseResult closeFiscalYear(double rate) {
     };
 
     // The year kept in the previous-year tables, with its figures.
-    if (!save_now_data(cid, sym, eym, kimatu, step)) return fail();
+    if (!save_now_data(ctx, sym, eym, kimatu, step)) return fail();
 
-    if (!update_kisyuzan_data(cid, eym, rate, step) || !update_kisyuzan_hojo(cid, eym, step)) return fail();
+    if (!update_kisyuzan_data(ctx, eym, rate, step) || !update_kisyuzan_hojo(ctx, eym, step)) return fail();
 
     // The next period.
     const QString nk = newStart.toString(fmt), ne = newEnd.toString(fmt);
@@ -456,7 +448,7 @@ static YearCloseResult closeFiscalYear(double rate) {
     }
 
     step = QStringLiteral("month list");
-    if (gCloseFailStep == step || !SetDayInputData(cid, nk.left(7), ne.left(7)) ||
+    if (!SetDayInputData(cid, nk.left(7), ne.left(7)) ||
         !SetTukisimeData(cid, nk.left(7), ne.left(7)))
         return fail();
 
@@ -492,10 +484,10 @@ static YearCloseResult closeFiscalYear(double rate) {
     return result;
 }
 
-YearEndPeriod ReadYearEndPeriod() {
+YearEndPeriod ReadYearEndPeriod(const LedgerContext& ctx) {
     YearEndPeriod p;
-    if (!gcnKaikei) return p;
-    const PeriodRead read = CurrentPeriodOf(TheSession().cid());
+    if (!ctx.cn) return p;
+    const PeriodRead read = CurrentPeriodOf(ctx.cid);
     if (!read.ok) return p;
     p.ok = true;
     if (!read.period) return p;
@@ -507,10 +499,9 @@ YearEndPeriod ReadYearEndPeriod() {
     return p;
 }
 
-bool YearEndAsksRate() {
-    if (!gcnKaikei) return false;
-    const auto v =
-        gcnKaikei->scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {TheSession().cid()});
+bool YearEndAsksRate(const LedgerContext& ctx) {
+    if (!ctx.cn) return false;
+    const auto v = ctx.cn->scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
     return v && v->toString().trimmed() == QStringLiteral("1");
 }
 
@@ -534,6 +525,3 @@ QString YearCloseStepText(const QString& step) {
     return texts.value(step, step);
 }
 
-bool set_hyouji_table(YearEndFigures& figures, const QString& month) {
-    return set_hyouji_table(TheSession().cid(), figures, month);
-}

@@ -1,6 +1,6 @@
 #pragma once
-// Closing the current company's (TheSession().cid()) fiscal year and opening the next one,
-// all in one transaction on gcnKaikei:
+// Closing the context's company's fiscal year and opening the next one, all in
+// one transaction on the context's connection:
 // - the company's working rows are copied into the previous-year tables (BT_*),
 // - the month totals are brought up to date, the year's 64 statement figures
 //   (below) replace the company's T_KESANSYO row (its old row is kept in
@@ -25,7 +25,8 @@
 #include <array>
 #include <optional>
 
-#include "kernel/session.h"
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "ledger/yearend/yearendfigures.h"
 #include "platform/currency.h"
 
@@ -34,12 +35,13 @@ struct YearCloseResult {
     QString failedStep;  // the step that failed, empty on success
 };
 
-// rate: the opening exchange rate written to every opening-balance row.
-YearCloseResult CloseFiscalYear(double rate);
+// rate: the opening exchange rate written to every opening-balance row. The
+// value is always there; what the summation told on a failure comes with it.
+Result<YearCloseResult> CloseFiscalYear(const LedgerContext& ctx, double rate);
 
 // The steps of the year close that the return from the previous year
 // (ledger/yearend/previousyear.h) runs too, each inside the caller's transaction on
-// the company cid, which is the one loaded in WK_COMPANY and the working chart
+// the company ctx.cid, which is the one loaded in WK_COMPANY and the working chart
 // (the current company, or the one the return has just switched to). False when a statement failed, with the
 // step's name in step (see YearCloseStepText); the caller rolls back.
 //
@@ -48,9 +50,9 @@ YearCloseResult CloseFiscalYear(double rate);
 // working rows, the month totals of the year are brought up to date
 // (sub-account totals too) and T_KESANSYO receives the year's figures (its
 // old row is kept in BT_KESANSYO).
-bool save_now_data(const QString& cid, const QString& sym, const QString& eym, const QString& kimatu,
+bool save_now_data(const LedgerContext& ctx, const QString& sym, const QString& eym, const QString& kimatu,
                    QString& step);
-// How a bulk copy reads company cid's journal lines out of table
+// How a bulk copy reads company ctx.cid's journal lines out of table
 // (T_SI_MEISAI or BT_SI_MEISAI), as "SELECT ... FROM <from> WHERE CID = ?
 // <orderBy>": in the order they are stored, by a plain scan of the table,
 // when no other company has lines there; otherwise through the primary key
@@ -63,7 +65,7 @@ struct JournalCopyRead {
     QString from;
     QString orderBy;
 };
-std::optional<JournalCopyRead> ReadJournalForCopy(const QString& table, const QString& cid);
+std::optional<JournalCopyRead> ReadJournalForCopy(const LedgerContext& ctx, const QString& table);
 // The opening balances of the working chart and of T_KISYUZAN from the
 // closing balances of month eym of the kept year (the chart BT_KANJO):
 // balance-sheet accounts in use carry theirs, 171 receives the year's result
@@ -73,7 +75,8 @@ std::optional<JournalCopyRead> ReadJournalForCopy(const QString& table, const QS
 // every T_KISYUZAN row of the company; without, RATE stays. An opening
 // balance past what a stored amount holds (the amount boxes' range) throws
 // CurrencyOverflow, as update_kisyuzan_hojo does for a sub-account's.
-bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<double> rate, QString& step);
+bool update_kisyuzan_data(const LedgerContext& ctx, const QString& eym, std::optional<double> rate,
+                          QString& step);
 // The sub-accounts' opening balances from their closing balances of month
 // eym: sub-accounts of balance-sheet accounts carry theirs, the others start
 // at zero, as do a sole proprietor's drawings and contributions. Then, for
@@ -81,22 +84,18 @@ bool update_kisyuzan_data(const QString& cid, const QString& eym, std::optional<
 // lowest slot) takes the difference between the account's new opening balance
 // (update_kisyuzan_data runs first) and the sum of its sub-accounts, so that
 // they add up.
-bool update_kisyuzan_hojo(const QString& cid, const QString& eym, QString& step);
+bool update_kisyuzan_hojo(const LedgerContext& ctx, const QString& eym, QString& step);
 
-// Test hook: when set, the step of that name fails as if its statement had.
-void SetYearCloseFailureForTest(const QString& step);
-
-// Adds to the figures those of month "yyyy/mm" of the company cid (the
-// caller starts from zeros; the form without cid: the current company). A figure is the sum of the month's
+// Adds to the figures those of month "yyyy/mm" of the company ctx.cid (the
+// caller starts from zeros). A figure is the sum of the month's
 // closing balances (cumulative debit minus credit for debit-side accounts, the reverse for the others) over
 // fixed account codes, total accounts included, or a sum or difference of such figures; figure 64 is the loss
 // (-63) when figure 63 is negative. Accounts without a total in the month count zero. False when the month
 // totals cannot be read. A figure beyond what a stored amount holds (the amount boxes' range, either sign)
 // throws CurrencyOverflow, which the close and the return from the previous year report as an overflow.
-bool set_hyouji_table(const QString& cid, YearEndFigures& figures, const QString& month);
-bool set_hyouji_table(YearEndFigures& figures, const QString& month);
+bool set_hyouji_table(const LedgerContext& ctx, YearEndFigures& figures, const QString& month);
 
-// The period of the current company as the year-end screen shows it, from
+// The period of the context's company as the year-end screen shows it, from
 // WK_COMPANY. ok false: the table could not be read; found false: no row.
 struct YearEndPeriod {
     bool ok = false;
@@ -106,12 +105,12 @@ struct YearEndPeriod {
     QString gkbn;    // "1" for a corporation
     qint64 nendosu = 0;
 };
-YearEndPeriod ReadYearEndPeriod();
+YearEndPeriod ReadYearEndPeriod(const LedgerContext& ctx);
 
-// True when the current company keeps an exchange rate (KANCNG "1"), so the
+// True when the context's company keeps an exchange rate (KANCNG "1"), so the
 // year-end asks for the next year's opening rate. False when it does not or
 // when the company cannot be read.
-bool YearEndAsksRate();
+bool YearEndAsksRate(const LedgerContext& ctx);
 
 // The user's words for a step named in YearCloseResult::failedStep.
 QString YearCloseStepText(const QString& step);

@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::MsgIcon;
@@ -653,7 +654,7 @@ private slots:
             QVERIFY(exec(QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31'")));
             QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
             ScriptedMsgBox opening;
-            QCOMPARE(OpenPreviousYear(TheSession().companyName()), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName())), PreviousYearOpening::Opened);
             SwitchSession({.nowYear = false});  // as the year-end screen sets it
             if (previousYear == QLatin1String("working copy lost"))
                 QVERIFY(QDir(gstrDataPath + QStringLiteral("Temp")).removeRecursively());

@@ -51,6 +51,8 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
+#include "support/failingconnection.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::MsgIcon;
@@ -220,11 +222,14 @@ private slots:
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(TheSession().companyName()), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName())), PreviousYearOpening::Opened);
             SwitchSession({.nowYear = false});  // as the year-end screen sets it
-            SetPreviousYearFailureForTest(QStringLiteral("commit"));
-            endRun();
-            SetPreviousYearFailureForTest(QString());
+            {
+                // The return's last statement before its commit fails.
+                testenv::FailOnCue cue(*gcnKaikei, QStringLiteral("DELETE FROM T_PREVYEAR_KESANSYO"));
+                endRun();
+                QVERIFY(cue.fired());
+            }
             QVERIFY(box.last().text.endsWith(QStringLiteral("(reset_now_year_data)")));
             QVERIFY(!QDir(dataFolder() + QStringLiteral("/Data")).exists());
         }

@@ -17,6 +17,7 @@
 #include "app/application.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
+#include "support/shownoutcome.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/tukisyusi.h"
@@ -157,7 +158,7 @@ void yearClose() {
     };
     const QString before = state();
     ScriptedMsgBox boxes;
-    const YearCloseResult closed = CloseFiscalYear(0.0);
+    const YearCloseResult closed = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0.0));
     say(QStringLiteral("closed: %1 %2").arg(flag(closed.ok), YearCloseStepText(closed.failedStep)));
     say(QStringLiteral("unchanged: %1").arg(flag(state() == before)));
     sayBoxes(boxes);
@@ -205,7 +206,7 @@ void bankDay() {
         {QStringLiteral("ledger preview"), [&] { return GeneralLedgerBook::Read(range, false) != nullptr; }},
         {QStringLiteral("year-end"),
          [&] {
-             const YearCloseResult closed = CloseFiscalYear(0.0);
+             const YearCloseResult closed = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0.0));
              if (!closed.ok) say(QStringLiteral("year-end step: ") + closed.failedStep);
              return closed.ok;
          }},

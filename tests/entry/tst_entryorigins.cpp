@@ -15,6 +15,7 @@
 
 #include "bench/gen_company_year.h"
 #include "ledger/core/context.h"
+#include "support/shownoutcome.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/exchange/payrollimport.h"
@@ -183,7 +184,7 @@ class TestEntryOrigins : public QObject {
         }
         const QStringList before = journal();
         QVERIFY(ExportJournalCsv(LedgerContext(&cn(), kCid), dir_.path(), QString()).ok());
-        QVERIFY(InitialiseCompanyData(QStringLiteral("2009/04"), QStringLiteral("2010/03")));
+        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2009/04"), QStringLiteral("2010/03"))));
         QCOMPARE(cn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?"), {kCid})->toInt(), 0);
         QVERIFY(ImportJournalCsv(LedgerContext(&cn(), kCid), dir_.path(), QString()).ok());
         // The program's own pair comes back with its voucher codes.

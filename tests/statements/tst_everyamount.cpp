@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "support/shownoutcome.h"
 #include "ledger/books/tukisyusi.h"
 #include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
@@ -340,7 +341,7 @@ private slots:
             QCOMPARE(slot(75), slot(100));
             if (y == 1) QCOMPARE(slot(48), nextOpeningCapital);
             nextOpeningCapital = slot(48) + slot(99) + slot(97) - slot(74);
-            const YearCloseResult closed = CloseFiscalYear(0);
+            const YearCloseResult closed = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
             QVERIFY2(closed.ok, qPrintable(closed.failedStep));
             for (const auto& [km, subs] : after[y].subs) {
                 const auto [total, sum] = openingAndSubs(km);

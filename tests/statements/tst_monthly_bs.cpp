@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/shownoutcome.h"
 #include "ledger/yearend/yearclose.h"
 #include "reports/reportregistry.h"
 #include "platform/msgbox.h"
@@ -154,7 +155,7 @@ private slots:
         if (withLaterLine) QVERIFY(c.post(QStringLiteral("2010/08/10"), QStringLiteral("101"), QStringLiteral("511"), 5000));
         if (afterYearEnd) {
             platform::ScriptedMsgBox closing;
-            const YearCloseResult closed = CloseFiscalYear(0);
+            const YearCloseResult closed = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
             QVERIFY2(closed.ok, qPrintable(closed.failedStep));
         }
         // By the account numbers: 1xx and 2xx assets (the allowance 199

@@ -2,6 +2,7 @@
 // An engine action's outcome shown the way its calling screen shows it, for
 // engine tests that check what the user is told. Header only.
 
+#include <utility>
 #include <vector>
 
 #include "kernel/outcome.h"
@@ -28,6 +29,22 @@ template <class Result>
 Result ShownAsScreen(Result result, std::vector<Outcome> (*outcomesOf)(const Result&)) {
     ShowOutcome(outcomesOf(result));
     return result;
+}
+
+// Shows the action's messages as its calling screen does; true when it
+// produced its value.
+template <class T>
+bool Shown(const ::Result<T>& result) {
+    ShowOutcome(result.outcomes);
+    return result.ok();
+}
+
+// The value of an action that always gives one, its messages shown as its
+// calling screen shows them.
+template <class T>
+T ShownValue(::Result<T> result) {
+    ShowOutcome(result.outcomes);
+    return std::move(*result.value);
 }
 
 }  // namespace testenv

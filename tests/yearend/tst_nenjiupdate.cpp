@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
 #include "support/openingfixture.h"
 #include "yearend/runNenjiUpdate.h"
 
@@ -67,10 +68,8 @@ private slots:
     void init() {
         clock_ = std::make_unique<platform::FixedClock>(QDate(2012, 5, 1));
         SwitchSession({.nowYear = true});
-        SetYearCloseFailureForTest(QString());
     }
     void cleanup() {
-        SetYearCloseFailureForTest(QString());
         screen_.reset();
         menu_.reset();
         co_.reset();
@@ -154,8 +153,10 @@ private slots:
         QVERIFY(open());
         const QString before = stored();
         SwitchSession({.nendo = QStringLiteral("stale")});
-        SetYearCloseFailureForTest(QStringLiteral("renumber"));
+        // The renumbering's first statement fails.
+        testenv::FailOnCue cue(*gcnKaikei, QStringLiteral("CREATE TEMP TABLE YEARCLOSE_MAP"));
         screen_->cmdJikkou->click();
+        QVERIFY(cue.fired());
         QCOMPARE(boxes.count(), 3);
         QCOMPARE(boxes.last().text, QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n"
                                                    "（伝票番号の振り直し）"));

@@ -17,6 +17,8 @@
 #include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
+#include "support/shownoutcome.h"
 #include "support/openingfixture.h"
 #include "yearend/runNenjiUpdate.h"
 
@@ -73,12 +75,11 @@ private slots:
         data_ = std::make_unique<QTemporaryDir>();
         gstrDataPath = data_->path() + QLatin1Char('/');
         SwitchSession({.nowYear = true});
-        SetPreviousYearFailureForTest(QString());
         co_ = openingfixture::open(true);
         QVERIFY(co_);
         {
             ScriptedMsgBox boxes;
-            QVERIFY(CloseFiscalYear(0).ok);
+            QVERIFY(testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0)).ok);
         }
         // One voucher of the new year.
         QVERIFY(co_->addVoucher(kCid, 90, QStringLiteral("2012/04/05"), 0, 0));
@@ -90,7 +91,6 @@ private slots:
         QVERIFY(screen_->isLoaded());
     }
     void cleanup() {
-        SetPreviousYearFailureForTest(QString());
         screen_.reset();
         menu_.reset();
         co_.reset();
@@ -150,8 +150,10 @@ private slots:
         ScriptedMsgBox boxes;
         boxes.answer(platform::vbYes);
         press(Qt::Key_P);
-        SetPreviousYearFailureForTest(QStringLiteral("commit"));
+        // The return's last statement before its commit fails.
+        testenv::FailOnCue cue(*gcnKaikei, QStringLiteral("DELETE FROM T_PREVYEAR_KESANSYO"));
         press(Qt::Key_N);
+        QVERIFY(cue.fired());
         QVERIFY2(boxes.last().text.endsWith(QStringLiteral("(reset_now_year_data)")), qPrintable(boxes.last().text));
         QCOMPARE(state(), QStringLiteral("2011/04/01 5 --N"));
         QVERIFY(!TheSession().nowYear());

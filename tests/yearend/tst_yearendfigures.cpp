@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include "support/shownoutcome.h"
 #include "ledger/statements/kesansyo.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/msgbox.h"
@@ -63,7 +64,7 @@ private slots:
         const Currency interest = Currency::fromYen(300);
         QCOMPARE(value(QStringLiteral("SELECT KOMOKU1 FROM P_KESANSYO")), netSales + interest);
 
-        const YearCloseResult r = CloseFiscalYear(0);
+        const YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
         QVERIFY2(r.ok, qPrintable(r.failedStep));
         QCOMPARE(value(QStringLiteral("SELECT KOMOKU5 FROM T_KESANSYO WHERE CID = '51'")), netSales);
     }
@@ -84,7 +85,7 @@ private slots:
         const qint64 capital1 = 1580000 + 200000 + fixture::profitToDate(11) + 4000 + 50000 - 270000;
 
         platform::ScriptedMsgBox box;
-        YearCloseResult r = CloseFiscalYear(0);
+        YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
         QVERIFY2(r.ok, qPrintable(r.failedStep));
         QCOMPARE(opening(QStringLiteral("412")), capital1);
         for (const char* km : {"251", "413", "451"}) QCOMPARE(opening(QString::fromLatin1(km)), qint64(0));
@@ -108,7 +109,7 @@ private slots:
         QCOMPARE(slot(74), qint64(80000 + 2500));
         QCOMPARE(slot(97), qint64(30000 + 6000));
 
-        r = CloseFiscalYear(0);
+        r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
         QVERIFY2(r.ok, qPrintable(r.failedStep));
         const qint64 capital2 = capital1 + 500000 + 6000 - 2500 - 1000 + 30000 - 80000;
         QCOMPARE(opening(QStringLiteral("412")), capital2);

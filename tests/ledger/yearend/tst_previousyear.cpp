@@ -23,6 +23,8 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
+#include "support/shownoutcome.h"
 #include "support/currentcompany.h"
 #include "support/peakmemory.h"
 #include "support/testenv.h"
@@ -191,7 +193,7 @@ class TestPreviousYear : public QObject {
         SwitchSession({.cid = kCid});
         {
             ScriptedMsgBox box;
-            const YearCloseResult r = CloseFiscalYear(0);
+            const YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
             QVERIFY2(r.ok, qPrintable(r.failedStep));
         }
         QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = '004'")),
@@ -224,14 +226,10 @@ private slots:
         clock_ = std::make_unique<platform::FixedClock>(QDate(2010, 5, 10));
         voucher_ = 0;
         SwitchSession({.nowYear = true});
-        SetPreviousYearFailureForTest(QString());
-        SetYearCloseFailureForTest(QString());
         sampleCompanies();
     }
 
     void cleanup() {
-        SetPreviousYearFailureForTest(QString());
-        SetYearCloseFailureForTest(QString());
         clock_.reset();
         disconnect();
         copy_.reset();
@@ -252,7 +250,7 @@ private slots:
                                 " FROM (SELECT * FROM T_SI_MEISAI WHERE CID = ? ORDER BY DENCODE)"));
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
             QCOMPARE(box.last().text, QStringLiteral("前年度に戻りました。"));
         }
         // The program-wide flag is its caller's to set, as the screen does.
@@ -273,7 +271,7 @@ private slots:
                      {yen(1000), yen(1000), kCid}));
         {
             ScriptedMsgBox box;
-            QVERIFY(testenv::MadeCurrent(ReturnToCurrentYear()).ok);
+            QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
             QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         }
         QVERIFY(TheSession().nowYear());
@@ -327,7 +325,7 @@ private slots:
         QVERIFY(exec(change, {kCid}));
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NoPreviousYear);
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::NoPreviousYear);
         QCOMPARE(box.last().text, QStringLiteral("前年度のデータはありません。"));
         QCOMPARE(dump(), before);
         QVERIFY(TheSession().nowYear());
@@ -342,7 +340,7 @@ private slots:
         blocker.close();
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::NotPutAside);
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::NotPutAside);
         QCOMPARE(box.count(), 2);
         QCOMPARE(box.shown().front().text,
                  QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
@@ -366,7 +364,8 @@ private slots:
         };
         const QStringList before = dump();
         ScriptedMsgBox box;
-        const PreviousYearOpening opened = OpenPreviousYear(kCompanyName, spoiling);
+        const PreviousYearOpening opened =
+            testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName, spoiling));
         QCOMPARE(opened, PreviousYearOpening::NotPutAside);
         QCOMPARE(box.count(), 1);
         QVERIFY2(box.last().text.startsWith(
@@ -380,39 +379,70 @@ private slots:
 
     // A failure at any step of either direction rolls everything back: the
     // opening leaves the current year loaded, the return the previous year.
+    // The step's statement (the nth with that text) fails; "commit" fails the
+    // last statement before the commit.
     void failureRollsBack_data() {
         QTest::addColumn<QString>("direction");
-        QTest::addColumn<QString>("step");
-        QTest::addColumn<bool>("yearClose");
-        for (const char* s : {"indexes", "delete", "copy", "rebuild indexes", "company", "month flags", "totals", "state",
-                              "commit"})
-            QTest::addRow("open: %s", s) << "open" << s << false;
-        for (const char* s : {"save", "summation", "figures", "opening balances", "sub-account balances"})
-            QTest::addRow("return: %s", s) << "return" << s << true;
-        for (const char* s : {"indexes", "reload", "rebuild indexes", "month flags", "totals", "cash", "state", "commit"})
-            QTest::addRow("return: %s", s) << "return" << s << false;
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("nth");
+        struct Step {
+            const char* name;
+            const char* statement;
+            int nth;
+        };
+        const Step opening[] = {
+            {"indexes", "DROP INDEX", 1},
+            {"delete", "DELETE FROM T_KANJO", 1},
+            {"copy", "INSERT INTO T_KANJO (", 1},
+            {"rebuild indexes", "CREATE INDEX", 1},
+            {"company", "DELETE FROM WK_COMPANY", 1},
+            {"month flags", "UPDATE T_TUKISIME SET SYORIFLG =", 1},
+            {"totals", "DELETE FROM T_TUKIKAN WHERE CID", 1},
+            {"state", "CREATE TABLE IF NOT EXISTS", 1},
+            {"commit", "INSERT INTO T_PREVYEAR (CID", 1},
+        };
+        for (const Step& s : opening) QTest::addRow("open: %s", s.name) << "open" << s.statement << s.nth;
+        // The steps the return shares with the year close come first; the
+        // summation brings the totals and the month flags up to date once.
+        const Step back[] = {
+            {"save", "DELETE FROM BT_KANJO", 1},
+            {"summation", "UPDATE T_TUKISIMECHECK SET DATEYM", 1},
+            {"figures", "K.TAIKBN, M.KRRUI", 1},
+            {"opening balances", "UPDATE T_KANJO AS K SET KISYUZAN", 1},
+            {"sub-account balances", "UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = COALESCE", 1},
+            {"indexes", "DROP INDEX", 1},
+            {"reload", "DELETE FROM T_SIWAKE", 1},
+            {"rebuild indexes", "CREATE INDEX", 1},
+            {"month flags", "UPDATE T_TUKISIME SET SYORIFLG =", 2},
+            {"totals", "DELETE FROM T_TUKIHOJO WHERE CID", 2},
+            {"cash", "SELECT KISYUZAN FROM T_KISYUZAN WHERE CID", 1},
+            {"state", "DELETE FROM T_PREVYEAR", 1},
+            {"commit", "DELETE FROM T_PREVYEAR_KESANSYO", 1},
+        };
+        for (const Step& s : back) QTest::addRow("return: %s", s.name) << "return" << s.statement << s.nth;
     }
     void failureRollsBack() {
         QFETCH(QString, direction);
-        QFETCH(QString, step);
-        QFETCH(bool, yearClose);
+        QFETCH(QString, statement);
+        QFETCH(int, nth);
         if (direction == QLatin1String("return")) {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
             QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ?"),
                          {yen(3), yen(3), kCid}));
         }
         const QStringList before = dump();
         const bool nowYear = TheSession().nowYear();
-        if (yearClose)
-            SetYearCloseFailureForTest(step);
-        else
-            SetPreviousYearFailureForTest(step);
         ScriptedMsgBox box;
-        if (direction == QLatin1String("open"))
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Failed);
-        else
-            QVERIFY(!testenv::MadeCurrent(ReturnToCurrentYear()).ok);
+        {
+            testenv::FailOnCue cue(*gcnKaikei, statement, nth);
+            if (direction == QLatin1String("open"))
+                QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                         PreviousYearOpening::Failed);
+            else
+                QVERIFY(!testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
+            QVERIFY(cue.fired());
+        }
         QVERIFY(box.count() > 0);
         QVERIFY2(box.last().text.endsWith(direction == QLatin1String("open") ? QStringLiteral("(cmdPerYear_Click)")
                                                                               : QStringLiteral("(reset_now_year_data)")),
@@ -421,12 +451,10 @@ private slots:
         QCOMPARE(TheSession().nowYear(), nowYear);
 
         // Without the failure the same call goes through.
-        SetYearCloseFailureForTest(QString());
-        SetPreviousYearFailureForTest(QString());
         if (direction == QLatin1String("open"))
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
         else
-            QVERIFY(testenv::MadeCurrent(ReturnToCurrentYear()).ok);
+            QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
     }
 
     // The previous year edited to sales past what an amount holds (two
@@ -435,7 +463,7 @@ private slots:
     void returnWithFiguresBeyondWhatAnAmountHolds() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
         }
         SwitchSession({.nowYear = false});
         const qint64 largest = Currency::kMaxEnteredYen;
@@ -444,7 +472,7 @@ private slots:
         post(kCid, QStringLiteral("2009/05/10"), QStringLiteral("030.01"), QStringLiteral("180"), largest, 1700, 1700);
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QVERIFY(!testenv::MadeCurrent(ReturnToCurrentYear()).ok);
+        QVERIFY(!testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, CurrencyOverflow::message());
         QCOMPARE(dump(), before);
@@ -457,7 +485,7 @@ private slots:
     void damagedWorkingFile() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
             SwitchSession({.nowYear = false});
         }
         QFile file(gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt"));
@@ -466,7 +494,7 @@ private slots:
         file.close();
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QVERIFY(!testenv::MadeCurrent(ReturnToCurrentYear()).ok);
+        QVERIFY(!testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
         QVERIFY2(box.last().text.contains(QStringLiteral("T_004.txt")), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
         QVERIFY(!TheSession().nowYear());
@@ -478,7 +506,7 @@ private slots:
     void largeWorkingFileInLittleMemory() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
         }
         const QString journal = gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt");
         // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
@@ -499,7 +527,7 @@ private slots:
         const auto growth = peakmemory::peakGrowthOf([this] {
             connect();
             ScriptedMsgBox box;
-            return testenv::MadeCurrent(ReturnToCurrentYear()).ok;
+            return testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok;
         });
         connect();
         QVERIFY(growth);
@@ -529,7 +557,7 @@ private slots:
             // The killed run: opens the previous year, edits it, dies.
             connect();
             ScriptedMsgBox box;
-            if (OpenPreviousYear(kCompanyName) != PreviousYearOpening::Opened) _exit(1);
+            if (testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)) != PreviousYearOpening::Opened) _exit(1);
             exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ? AND SIDAY = '2009/04/10'"),
                  {yen(1000), yen(1000), kCid});
             raise(SIGKILL);
@@ -544,7 +572,7 @@ private slots:
         SwitchSession({.nowYear = true});
         SwitchSession({.cid = QStringLiteral("無し")});
         ScriptedMsgBox box;
-        QVERIFY(testenv::MadeCurrent(ReturnLeftOpenPreviousYear()).ok);
+        QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnLeftOpenPreviousYear(CurrentLedgerContext()))).ok);
         QVERIFY(TheSession().nowYear());
         QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         QCOMPARE(TheSession().cid(), kCid);
@@ -559,7 +587,7 @@ private slots:
 
         // A start with nothing left open changes nothing.
         const QStringList before = dump();
-        QVERIFY(testenv::MadeCurrent(ReturnLeftOpenPreviousYear()).ok);
+        QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnLeftOpenPreviousYear(CurrentLedgerContext()))).ok);
         QCOMPARE(dump(), before);
     }
 
@@ -576,7 +604,8 @@ private slots:
             QVERIFY(DataBackUp(LedgerContext(gcnKaikei, TheSession().cid()), BackupKind::Chosen, kCompanyName,
                                {}, [&] { return std::optional<QString>(set); })
                         .ok());
-            QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
         }
         ScriptedMsgBox box;
         QVERIFY(RestoreBackupSet(LedgerContext(gcnKaikei, TheSession().cid()), set, kCompanyName).ok());
@@ -600,7 +629,7 @@ private slots:
         const QStringList kept = before.filter(QRegularExpression(
             QStringLiteral("^(T_COMP_MAIN|WK_COMPANY|T_SI_PATTERN|T_TEKIYO|T_DAY_INPUT|T_KESANSYO|BT_)")));
         ScriptedMsgBox box;
-        QVERIFY(InitialiseCompanyData(QStringLiteral("2010/04"), QStringLiteral("2011/03")));
+        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
         QCOMPARE(box.last().text, QStringLiteral("初期化を終了しました。"));
         const QStringList after = dump();
         QCOMPARE(after.filter(QRegularExpression(QStringLiteral("\\|52\\|"))), other);
@@ -618,19 +647,24 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT MIN(DATEYM) || '-' || MAX(DATEYM) FROM T_TUKISIME WHERE CID = ?")),
                  QStringLiteral("2010/00-2011/03"));
         // The previous year can still be opened.
-        QCOMPARE(OpenPreviousYear(kCompanyName), PreviousYearOpening::Opened);
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
     }
 
+    // Each step's first statement fails ("commit": the last before the commit).
     void initialisationFails_data() {
-        QTest::addColumn<QString>("step");
-        for (const char* s : {"delete", "zero", "month list", "commit"}) QTest::newRow(s) << s;
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("delete") << "DELETE FROM T_SIWAKE";
+        QTest::newRow("zero") << "UPDATE T_KANJO SET KISYUZAN = 0";
+        QTest::newRow("month list") << "DELETE FROM T_TUKISIME WHERE CID";
+        QTest::newRow("commit") << "INSERT INTO T_TUKISIMECHECK";
     }
     void initialisationFails() {
-        QFETCH(QString, step);
+        QFETCH(QString, statement);
         const QStringList before = dump();
-        SetPreviousYearFailureForTest(step);
+        testenv::FailOnCue cue(*gcnKaikei, statement);
         ScriptedMsgBox box;
-        QVERIFY(!InitialiseCompanyData(QStringLiteral("2010/04"), QStringLiteral("2011/03")));
+        QVERIFY(!testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
+        QVERIFY(cue.fired());
         QCOMPARE(box.last().text, QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdSyokika_ClickErr)。"));
         QCOMPARE(dump(), before);
     }

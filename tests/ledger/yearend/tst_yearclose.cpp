@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 namespace {
@@ -172,11 +174,9 @@ private slots:
         cn_ = &db_->connection();
         clock_ = std::make_unique<platform::FixedClock>(QDate(2010, 5, 10));
         voucher_ = 0;
-        SetYearCloseFailureForTest(QString());
     }
 
     void cleanup() {
-        SetYearCloseFailureForTest(QString());
         clock_.reset();
         db_.reset();
     }
@@ -196,7 +196,7 @@ private slots:
         const QString indexesBefore = journalIndexes();
         QVERIFY(indexesBefore.count(QLatin1Char('\n')) >= 3);
         platform::ScriptedMsgBox box;
-        const YearCloseResult r = CloseFiscalYear(1.5);
+        const YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 1.5));
         QVERIFY2(r.ok, qPrintable(r.failedStep + (box.count() ? box.last().text : QString())));
         // The journal's indexes are all there again, as defined, and agree
         // with the rows left.
@@ -273,7 +273,7 @@ private slots:
         QFETCH(QString, next);
         setUpCompany(kisyu, kimatu);
         platform::ScriptedMsgBox box;
-        QVERIFY(CloseFiscalYear(0).ok);
+        QVERIFY(testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0)).ok);
         QCOMPARE(text("SELECT KISYU || '-' || KIMATU FROM T_COMP_MAIN WHERE CID = ?"), next);
     }
 
@@ -290,7 +290,7 @@ private slots:
                      .arg(columns, values),
                  {kCid, ym});
         platform::ScriptedMsgBox box;
-        const YearCloseResult r = CloseFiscalYear(0);
+        const YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0));
         QVERIFY2(r.ok, qPrintable(r.failedStep + (box.count() ? box.last().text : QString())));
         QCOMPARE(text("SELECT group_concat(DATEYM, ',') FROM T_DAY_TORAN WHERE CID = ?"),
                  QStringLiteral("2010/03,2010/04"));
@@ -369,7 +369,7 @@ private slots:
 
         YearEndFigures got{};
         platform::ScriptedMsgBox box;
-        QVERIFY(set_hyouji_table(got, month));
+        QVERIFY(set_hyouji_table(CurrentLedgerContext(), got, month));
         for (int n = 1; n <= 64; ++n)
             QVERIFY2(got[n - 1] == e[n], qPrintable(QStringLiteral("figure %1: %2, expected %3")
                                                        .arg(n).arg(got[n - 1].toText(), e[n].toText())));
@@ -396,27 +396,42 @@ private slots:
                  Currency::kMaxEnteredYen);
         const QString before = dumpAll();
         platform::ScriptedMsgBox box;
-        const YearCloseResult r = CloseFiscalYear(1);
+        const YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 1));
         QVERIFY(!r.ok);
         QCOMPARE(r.failedStep, QStringLiteral("overflow"));
         QVERIFY2(box.count() == 0, qPrintable(box.count() ? box.last().text : QString()));
         QCOMPARE(dumpAll(), before);
     }
 
-    // A failure at any step leaves every table as it was.
+    // A failure at any step leaves every table as it was: the step's first
+    // statement (the summation's last) fails.
     void failureRollsBack_data() {
         QTest::addColumn<QString>("step");
-        for (const char* s : {"save", "summation", "figures", "opening balances", "sub-account balances", "company", "delete",
-                              "rebuild indexes", "month list", "renumber"})
-            QTest::newRow(s) << QString::fromLatin1(s);
+        QTest::addColumn<QString>("statement");
+        const std::pair<const char*, const char*> steps[] = {
+            {"save", "DELETE FROM BT_KANJO"},
+            {"summation", "UPDATE T_TUKISIMECHECK SET DATEYM"},
+            {"figures", "K.TAIKBN, M.KRRUI"},
+            {"opening balances", "UPDATE T_KANJO AS K SET KISYUZAN"},
+            {"sub-account balances", "UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = COALESCE"},
+            {"company", "UPDATE WK_COMPANY SET KISYU"},
+            {"delete", "DELETE FROM T_SI_MEISAI WHERE CID = ?1 AND (DENCODE"},
+            {"rebuild indexes", "CREATE INDEX"},
+            {"month list", "DELETE FROM T_DAY_INPUT WHERE CID"},
+            {"renumber", "CREATE TEMP TABLE YEARCLOSE_MAP"},
+        };
+        for (const auto& [step, statement] : steps)
+            QTest::newRow(step) << QString::fromLatin1(step) << QString::fromLatin1(statement);
     }
     void failureRollsBack() {
         QFETCH(QString, step);
+        QFETCH(QString, statement);
         sampleYear();
         const QString before = dumpAll();
-        SetYearCloseFailureForTest(step);
+        testenv::FailOnCue cue(*cn_, statement);
         platform::ScriptedMsgBox box;
-        const YearCloseResult r = CloseFiscalYear(1);
+        const YearCloseResult r = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 1));
+        QVERIFY(cue.fired());
         QVERIFY(!r.ok);
         QCOMPARE(r.failedStep, step);
         QCOMPARE(dumpAll(), before);
