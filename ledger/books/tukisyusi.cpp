@@ -172,7 +172,7 @@ QString accountName(const LedgerContext& ctx, const QString& number) {
     return row->size() > 0 ? Trim(row->text(0)) : QString();
 }
 
-bool writeLine(const QString& number, const QString& name, const QString& suffix, const Amounts& amounts) {
+bool writeLine(const LedgerContext& ctx, const QString& number, const QString& name, const QString& suffix, const Amounts& amounts) {
     WriterRow v(WriteTukisyusiTable);
     v.set("PRTIDNO", number).set("PRTNAME", name).set("PRTJUN", suffix);
     for (int i = 0; i < 13; ++i) v.set(QStringLiteral("KIN%1").arg(i + 1), amounts[size_t(i)]);
@@ -224,11 +224,11 @@ bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
         for (int i = 0; i < 13; ++i) total[i] += (*amounts)[i];
         const QString name =
             line.name ? QString::fromUtf8(line.name) : accountName(ctx, line.selection.numbers.value(0));
-        if (!writeLine(QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')), name,
+        if (!writeLine(ctx, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')), name,
                        QString::fromUtf8(line.suffix), *amounts))
             return false;
     }
-    if (!writeLine(QStringLiteral("25"), QStringLiteral("計"), QString(), total)) return false;
+    if (!writeLine(ctx, QStringLiteral("25"), QStringLiteral("計"), QString(), total)) return false;
 
     for (int i = 0; i < 13; ++i) {
         const Currency difference = summary[0][i] - summary[1][i] - summary[2][i] - total[i];

@@ -170,7 +170,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
     platform::Connection& cn = *ctx.cn;
     const QString& cid = ctx.cid;
     const auto state = ReadPreviousYearState(cn);
-    const PeriodRead current = CurrentPeriodOf(cid);
+    const PeriodRead current = CurrentPeriodOf(ctx.forCompany(cid));
     const auto saved = cn.queryOne(QStringLiteral("SELECT KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
     if (!state || !current.ok || !saved) {
         stepFailed(ctx, cn.lastError(), proc);
@@ -192,7 +192,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
 
     // The current year is put aside first; without a complete copy of it
     // nothing is replaced.
-    const std::optional<QString> folderName = CurrentCompanyFolderName(companyName);
+    const std::optional<QString> folderName = CurrentCompanyFolderName(ctx, companyName);
     const QString notPutAside = QStringLiteral("本年度のデータを保存できなかったため、前年度には戻りませんでした。");
     if (!folderName) {
         ctx.fail(notPutAside);
@@ -256,13 +256,13 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
     if (!run(QStringLiteral("DELETE FROM WK_COMPANY")) ||
         !run(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid}))
         return fail();
-    const PeriodRead company = CurrentPeriodOf(cid);
+    const PeriodRead company = CurrentPeriodOf(ctx.forCompany(cid));
     if (!company.period) return fail();
     const QString kisyu = company.period->kisyu, kimatu = company.period->kimatu;
 
     const QString opening = kisyu.left(4) + QStringLiteral("/00");
-    if (!UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), opening, kimatu.left(7)) ||
-        !UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), opening, kimatu.left(7)))
+    if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), opening, kimatu.left(7)) ||
+        !UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), opening, kimatu.left(7)))
         return fail();
     if (!run(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
         !run(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
@@ -310,7 +310,9 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
         return result;
     }
     if (loaded->size() == 0 || loaded->text(0) != state->cid || caller.cid != state->cid) {
-        if (!SwitchCompany(state->cid)) return result;
+        const Result<Done> switched = SwitchCompany(caller.forCompany(state->cid));
+        caller.keep(switched);
+        if (!switched) return result;
         result.cid = state->cid;
     }
     // Every step below works on the company whose previous year is open.
@@ -374,12 +376,12 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
         return result;
     }
 
-    const PeriodRead current = CurrentPeriodOf(cid);
+    const PeriodRead current = CurrentPeriodOf(ctx.forCompany(cid));
     if (!current.period || current.period->kisyu.size() != 10) return fail();
     const QString kisyu = current.period->kisyu, kimatu = current.period->kimatu;
-    if (!UpdateTukiSimebi(cid, QStringLiteral("Kanjo"), QStringLiteral("0"),
+    if (!UpdateTukiSimebi(ctx.forCompany(cid), QStringLiteral("Kanjo"), QStringLiteral("0"),
                           kisyu.left(4) + QStringLiteral("/00"), kimatu.left(7)) ||
-        !UpdateTukiSimebi(cid, QStringLiteral("Hojo"), QStringLiteral("0"),
+        !UpdateTukiSimebi(ctx.forCompany(cid), QStringLiteral("Hojo"), QStringLiteral("0"),
                           kisyu.left(4) + QStringLiteral("/00"), kimatu.left(7)))
         return fail();
     if (!cn.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
@@ -400,7 +402,7 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
 }
 
 Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx) {
-    const auto cid = PreviousYearOpenCompany();
+    const auto cid = PreviousYearOpenCompany(ctx);
     if (!cid) {
         stepFailed(ctx, ctx.cn ? ctx.cn->lastError() : platform::DbError{},
                    QStringLiteral("ReturnLeftOpenPreviousYear"));
@@ -443,7 +445,7 @@ static bool initialiseCompanyData(const LedgerContext& ctx, const QString& sym, 
         !run(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {cid}) ||
         !run(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {cid}))
         return fail();
-    if (!SetTukisimeData(cid, sym, eym)) return fail();
+    if (!SetTukisimeData(ctx.forCompany(cid), sym, eym)) return fail();
     if (!tx.commit()) return fail();
     info(ctx, QStringLiteral("初期化を終了しました。"));
     return true;

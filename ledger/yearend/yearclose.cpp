@@ -238,7 +238,7 @@ bool save_now_data(const LedgerContext& ctx, const QString& sym, const QString& 
     WriterRow row(WriteBKesansyoTable);
     row.set("CID", cid).set("KESANDAY", kimatu);
     for (int n = 1; n <= 64; ++n) row.set(QStringLiteral("KOMOKU%1").arg(n), figures[size_t(n - 1)]);
-    return WriteRow(row, QStringLiteral("T_KESANSYO"));
+    return WriteRow(ctx, row, QStringLiteral("T_KESANSYO"));
 }
 
 bool update_kisyuzan_data(const LedgerContext& ctx, const QString& eym, std::optional<double> rate,
@@ -355,7 +355,7 @@ static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate) {
     }
     platform::Connection& cn = *ctx.cn;
     const QString& cid = ctx.cid;
-    const PeriodRead company = CurrentPeriodOf(cid);
+    const PeriodRead company = CurrentPeriodOf(ctx.forCompany(cid));
     if (!company.period) {
         result.failedStep = QStringLiteral("company");
         return result;
@@ -448,8 +448,8 @@ static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate) {
     }
 
     step = QStringLiteral("month list");
-    if (!SetDayInputData(cid, nk.left(7), ne.left(7)) ||
-        !SetTukisimeData(cid, nk.left(7), ne.left(7)))
+    if (!SetDayInputData(ctx.forCompany(cid), nk.left(7), ne.left(7)) ||
+        !SetTukisimeData(ctx.forCompany(cid), nk.left(7), ne.left(7)))
         return fail();
 
     // Remaining vouchers renumbered in their order; two passes keep the keys
@@ -487,7 +487,7 @@ static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate) {
 YearEndPeriod ReadYearEndPeriod(const LedgerContext& ctx) {
     YearEndPeriod p;
     if (!ctx.cn) return p;
-    const PeriodRead read = CurrentPeriodOf(ctx.cid);
+    const PeriodRead read = CurrentPeriodOf(ctx);
     if (!read.ok) return p;
     p.ok = true;
     if (!read.period) return p;

@@ -35,7 +35,7 @@ public:
         gstrSoftName = QStringLiteral("Ralvek");
         gstrCallForm.clear();
         if (!testenv::MakeCompanyCurrent(QStringLiteral("01"))) return false;
-        SwitchSession({.year = CurrentSessionYear()});
+        SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
         return cn().exec(
             QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = ? WHERE CID = '01' AND KOCODE = '004'"),
             {yen(openingCash)});

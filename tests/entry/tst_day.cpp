@@ -48,7 +48,7 @@ private:
 
     Result<Day> loadDay5() {
         SiwakeData voucher;
-        if (GetSiwakeData(QStringLiteral("DENCODE"), QStringLiteral("00005"), voucher) != 1) return {};
+        if (GetSiwakeData(ctx(), QStringLiteral("DENCODE"), QStringLiteral("00005"), voucher) != 1) return {};
         return LoadDay(ctx(), voucher, 16, 64);
     }
 
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(book_->open());
         clock_ = std::make_unique<platform::FixedClock>(QDate(2000, 1, 10));
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(ctx(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         QVERIFY(cn.exec("UPDATE T_KANJO SET HOJOSET = 'Y', HOSETNO = 'N' WHERE KOCODE = '012'"));
         QVERIFY(cn.exec("INSERT INTO T_HOJOKAMOKU VALUES ('01', '012', '01', '01', 'みずほ', 0),"
                         " ('01', '012', '02', '01', 'みずほ別口', 0)"));

@@ -147,13 +147,13 @@ private slots:
         QVERIFY(setUp(cn));
         QVERIFY(cn.begin());
         for (ImportLine& l : stepLines) {
-            QVERIFY(make_new_siwake_data(l, "2011/04/01"));
+            QVERIFY(make_new_siwake_data(ctx(), l, "2011/04/01"));
             QVERIFY(write_Siwake_Meisai(ctx(), l));
             if (l.cashChange.isZero()) continue;
             // Every voucher of the day carries the day's balances.
             QVERIFY(cn.exec("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = DAYZAN + ? WHERE CID = '51' AND DENDAY = ?",
                             {QVariant::fromValue(l.cashChange), l.date}));
-            QVERIFY(update_yokujitu_zandaka(l));
+            QVERIFY(update_yokujitu_zandaka(ctx(), l));
         }
         QVERIFY(cn.commit());
         cn_ = &cn;

@@ -152,14 +152,14 @@ class TestJournalCsv : public QObject {
                                 {name}));
         {
             platform::Transaction tx(*gcnKaikei);  // as its callers in the program run it
-            QVERIFY(ResetCompanyData(TheSession().cid()));
+            QVERIFY(ResetCompanyData(ctx()));
             QVERIFY(tx.commit());
         }
     }
 
     void addLines(const std::vector<JournalLine>& lines) {
         platform::Transaction tx(*gcnKaikei);
-        for (const JournalLine& l : lines) QVERIFY(WriteSiMeisaiTable(l, QStringLiteral("T_SI_MEISAI")));
+        for (const JournalLine& l : lines) QVERIFY(WriteSiMeisaiTable(ctx(), l, QStringLiteral("T_SI_MEISAI")));
         QVERIFY(tx.commit());
     }
 
@@ -767,7 +767,7 @@ private slots:
 
         // The rest of the year, as the daily entry makes it; then April again
         // with the sale changed.
-        QVERIFY(CreateDayVouchersThrough(QStringLiteral("2003/04/01"), QStringLiteral("2004/03/31")));
+        QVERIFY(CreateDayVouchersThrough(ctx(), QStringLiteral("2003/04/01"), QStringLiteral("2004/03/31")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?1, KRTKINNO = ?1, KSKIN = ?1,"
                                                " KSTKINNO = ?1 WHERE SIDAY = '2003/04/01'"),
                                 {qint64(Currency::fromYen(2000).raw())}));
@@ -790,12 +790,12 @@ private slots:
         ScriptedMsgBox boxes;
         openCompany(QStringLiteral("送り側"));
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = '51'")));
-        QVERIFY(CreateDayVouchersThrough(QStringLiteral("2003/04/01"), QStringLiteral("2003/05/10")));
+        QVERIFY(CreateDayVouchersThrough(ctx(), QStringLiteral("2003/04/01"), QStringLiteral("2003/05/10")));
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT MAX(DENCODE) FROM T_SIWAKE"))->toString(), QStringLiteral("00040"));
         QVERIFY(gcnKaikei->exec(QStringLiteral(
             "INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, INDAY, KESSAN) VALUES ('51', '00041', '00041',"
             " '2003/05/10', '2003/05/10', '0')")));
-        QVERIFY(CreateDayVouchersThrough(QStringLiteral("2003/04/01"), QStringLiteral("2003/05/31")));
+        QVERIFY(CreateDayVouchersThrough(ctx(), QStringLiteral("2003/04/01"), QStringLiteral("2003/05/31")));
         QVERIFY(gcnKaikei->exec(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1199) "
             "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) "

@@ -136,7 +136,7 @@ private slots:
         platform::ScriptedMsgBox boxes;
         platform::FixedClock clock(QDate(2012, 5, 1));
         // Every day of April 2012 has its voucher; pay on the 10th.
-        QVERIFY(CreateDayVouchersThrough(openingfixture::kStart, QStringLiteral("2012/04/30")));
+        QVERIFY(CreateDayVouchersThrough(ctx(), openingfixture::kStart, QStringLiteral("2012/04/30")));
         QVERIFY(co_->exec(QStringLiteral("UPDATE T_TUKISIME SET SYORIFLG = '1', SYORIFLGH = '1' WHERE CID = ?"), {kCid}));
         const auto before = co_->balances();
         const PayrollChoice c = choice("2012/04/10", PayrollMethod::Cash);
@@ -208,7 +208,7 @@ private slots:
         QFETCH(QString, step);
         platform::ScriptedMsgBox boxes;
         platform::FixedClock clock(QDate(2012, 5, 1));
-        QVERIFY(CreateDayVouchersThrough(openingfixture::kStart, QStringLiteral("2012/04/30")));
+        QVERIFY(CreateDayVouchersThrough(ctx(), openingfixture::kStart, QStringLiteral("2012/04/30")));
         const QString before = co_->snapshot() + rows("SELECT * FROM T_SI_MEISAI").join(u'\n');
         const PayrollChoice c = choice("2012/04/10", PayrollMethod::Cash);
         std::vector<ImportLine> lines = PayrollImportLines(aprilSalary(), c);

@@ -100,7 +100,7 @@ QStringList dump() {
             out << line;
         }
     }
-    out << QStringLiteral("open:") + PreviousYearOpenCompany().value_or(QStringLiteral("<failed>"));
+    out << QStringLiteral("open:") + PreviousYearOpenCompany(CurrentLedgerContext()).value_or(QStringLiteral("<failed>"));
     // The schema too: the journal's indexes, dropped around the bulk copies,
     // are there again after a failure as after a success.
     const auto schema = gcnKaikei->query(
@@ -256,7 +256,7 @@ private slots:
         // The program-wide flag is its caller's to set, as the screen does.
         QVERIFY(TheSession().nowYear());
         SwitchSession({.nowYear = false});
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(kCid));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(kCid));
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
                  QStringLiteral("2009/04/01-2010/03/31"));
         QCOMPARE(schema(), schemaBefore);
@@ -275,7 +275,7 @@ private slots:
             QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         }
         QVERIFY(TheSession().nowYear());
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(QString()));
         QCOMPARE(schema(), schemaBefore);
         QCOMPARE(text(QStringLiteral("SELECT KISYU || '-' || KIMATU FROM WK_COMPANY WHERE CID = ?")),
                  QStringLiteral("2010/04/01-2011/03/31"));
@@ -374,7 +374,7 @@ private slots:
         QVERIFY2(box.last().text.contains(QStringLiteral("T_003.txt")), qPrintable(box.last().text));
         QCOMPARE(dump(), before);
         QVERIFY(TheSession().nowYear());
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(QString()));
     }
 
     // A failure at any step of either direction rolls everything back: the
@@ -477,7 +477,7 @@ private slots:
         QCOMPARE(box.last().text, CurrencyOverflow::message());
         QCOMPARE(dump(), before);
         QVERIFY(!TheSession().nowYear());
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(kCid));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(kCid));
     }
 
     // A working file damaged while the previous year is open is refused
@@ -540,7 +540,7 @@ private slots:
         // The child's return is stored: every line of the file in the journal.
         QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ?")).toLongLong(),
                  fileLines);
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(QString()));
     }
 
     // The program is killed while the previous year is open (after an edit);
@@ -576,7 +576,7 @@ private slots:
         QVERIFY(TheSession().nowYear());
         QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         QCOMPARE(TheSession().cid(), kCid);
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(QString()));
         QCOMPARE(text(QStringLiteral("SELECT KISYU FROM WK_COMPANY WHERE CID = ?")), QStringLiteral("2010/04/01"));
         QCOMPARE(text(QStringLiteral("SELECT group_concat(DENCODE || SIDAY || KRKIN, ',')"
                                      " FROM (SELECT * FROM T_SI_MEISAI WHERE CID = ? ORDER BY DENCODE)")),
@@ -609,8 +609,8 @@ private slots:
         }
         ScriptedMsgBox box;
         QVERIFY(RestoreBackupSet(LedgerContext(gcnKaikei, TheSession().cid()), set, kCompanyName).ok());
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
-        QVERIFY(NoPreviousYearOpen());
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(QString()));
+        QVERIFY(NoPreviousYearOpen(CurrentLedgerContext()));
         QCOMPARE(text(QStringLiteral("SELECT KISYU FROM WK_COMPANY WHERE CID = ?")), QStringLiteral("2010/04/01"));
         QCOMPARE(text(QStringLiteral("SELECT COUNT(*) FROM T_KESANSYO WHERE CID = ?")), QStringLiteral("1"));
         QCOMPARE(text(figures), closed);
