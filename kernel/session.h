@@ -27,12 +27,14 @@ struct SessionYear {
 };
 
 // What a switch changes; a field left empty keeps what the session holds.
+// Callers name only the fields they change (SwitchSession({.cid = x})): each
+// field starts empty.
 struct SessionSwitch {
-    std::optional<QString> cid;      // the company id "01".."99"
-    std::optional<QString> name;     // the company name, as the company list shows it
-    std::optional<bool> nowYear;     // true: the current fiscal year is loaded; false: the previous one
-    std::optional<QString> nendo;    // the fiscal label alone
-    std::optional<SessionYear> year; // the fiscal label and the period together
+    std::optional<QString> cid = std::nullopt;      // the company id "01".."99"
+    std::optional<QString> name = std::nullopt;     // the company name, as the company list shows it
+    std::optional<bool> nowYear = std::nullopt;     // true: the current fiscal year is loaded; false: the previous one
+    std::optional<QString> nendo = std::nullopt;    // the fiscal label alone
+    std::optional<SessionYear> year = std::nullopt; // the fiscal label and the period together
 };
 
 class Session : public QObject {

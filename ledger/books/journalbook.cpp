@@ -315,7 +315,8 @@ bool JournalFirstRowsMatch(qint64 n) {
 }
 
 void DropJournalFirstRows() {
-    if (gcnKaikei) gcnKaikei->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST"));
+    // A temporary table that stays goes with the connection: nothing to report.
+    if (gcnKaikei) static_cast<void>(gcnKaikei->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST")));
 }
 
 // ---------------------------------------------------------------- readers

@@ -22,7 +22,9 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 
-namespace {
+// DayVoucherRun::State, a type of the header, holds the types of this
+// namespace: they have linkage.
+inline namespace dayvouchers {
 
 const QString kDayFormat = QStringLiteral("yyyy/MM/dd");
 
@@ -155,7 +157,7 @@ bool readLastVoucher(int code, LastVoucher& last) {
     return true;
 }
 
-}  // namespace
+}  // namespace dayvouchers
 
 struct DayVoucherRun::State {
     QString kisyu;

@@ -243,7 +243,7 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = '変更後' WHERE CID = '51'")));
         QVERIFY(exec(sabotage));
         int finished = 0;
-        QCOMPARE(testenv::ShownAsScreen(DataBackUp(BackupKind::Automatic, companyName_, {{}, [&] { ++finished; }}),
+        QCOMPARE(testenv::ShownAsScreen(DataBackUp(BackupKind::Automatic, companyName_, {{}, [&] { ++finished; }, {}}),
                                         BackupOutcome),
                  BackupResult::Failed);
         QCOMPARE(finished, 1);
@@ -619,7 +619,7 @@ private slots:
     void chosenFolder() {
         ScriptedMsgBox box;
         int started = 0;
-        const BackupStatus status{[&] { ++started; }, {}};
+        const BackupStatus status{[&] { ++started; }, {}, {}};
         QCOMPARE(DataBackUp(BackupKind::Chosen, companyName_, status, [] { return std::optional<QString>(); }),
                  BackupResult::Cancelled);
         QCOMPARE(box.count(), 0);
