@@ -57,7 +57,8 @@ MainMenu::MainMenu(QWidget* parent, int printExitWaitMs)
     setObjectName(QStringLiteral("MainMenu"));
     setWindowTitle(QStringLiteral("メインメニュー"));
     buildControls();
-    SetTheCompanyList(this);
+    connect(&TheSession().companies(), &CompanyList::removed, this,
+            [this](int, const QString& cid) { companyRemoved(cid); });
     connect(cmbKaikeiData, &QComboBox::currentIndexChanged, this, &MainMenu::cmbKaikeiData_Click);
     connect(cmdNewKaisyaJoho, &QPushButton::clicked, this, &MainMenu::cmdNewKaisyaJoho_Click);
     connect(cmdSyokiSet, &QPushButton::clicked, this, &MainMenu::cmdSyokiSet_Click);
@@ -361,9 +362,9 @@ bool MainMenu::set_company_list() {
         return false;
     }
 
-    cmbKaikeiData->clear();
-    for (const CompanyEntry& company : load.companies)
-        cmbKaikeiData->addItem(company.name, company.cid.toInt());
+    QList<CompanyListEntry> companies;
+    for (const CompanyEntry& company : load.companies) companies.append({company.cid, company.name});
+    TheSession().companies().replace(std::move(companies));
     if (load.companies.empty()) {
         setCompanyButtonsEnabled(false);
         cmbKaikeiData->setCurrentIndex(-1);
@@ -448,9 +449,15 @@ void MainMenu::cmbKaikeiData_Click() {
     }
 }
 
+void MainMenu::companyRemoved(const QString& cid) {
+    if (cid != TheSession().cid() || cmbKaikeiData->count() == 0) return;
+    cmbKaikeiData->setCurrentIndex(0);
+}
+
 void MainMenu::forgetCompanyList() {
-    if (TheCompanyList() != this) return;
-    SetTheCompanyList(nullptr);
+    if (!mListsCompanies) return;
+    mListsCompanies = false;
+    TheSession().companies().replace({});
     // Without the list no company name is shown.
     SwitchSession({.name = QString()});
 }
@@ -461,38 +468,6 @@ void MainMenu::setCompanyButtonsEnabled(bool enabled) {
 
 frmOpenscr* MainMenu::openingScreen() const {
     return mOpenscr.data();
-}
-
-void MainMenu::addCompany(const QString& cid, const QString& name) {
-    // Added without being selected (an empty list would select its first entry).
-    const int current = cmbKaikeiData->currentIndex();
-    const int filling = mintListFilling;
-    mintListFilling = 1;
-    cmbKaikeiData->addItem(name, cid.toInt());
-    cmbKaikeiData->setCurrentIndex(current);
-    mintListFilling = filling;
-}
-
-void MainMenu::renameCurrentCompany(const QString& name) {
-    const int index = cmbKaikeiData->currentIndex();
-    if (index < 0) return;
-    SwitchSession({.name = name});
-}
-
-void MainMenu::removeCurrentCompany() {
-    const int index = cmbKaikeiData->currentIndex();
-    if (index < 0) return;
-    const int filling = mintListFilling;
-    mintListFilling = 1;
-    cmbKaikeiData->removeItem(index);
-    cmbKaikeiData->setCurrentIndex(-1);
-    mintListFilling = filling;
-    // Selecting the first entry switches the current company to it.
-    if (cmbKaikeiData->count() > 0) cmbKaikeiData->setCurrentIndex(0);
-}
-
-int MainMenu::companyCount() const {
-    return cmbKaikeiData->count();
 }
 
 // ---- Buttons

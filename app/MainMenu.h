@@ -19,7 +19,7 @@ class QPushButton;
 class SyokiSetMenu;
 class frmOpenscr;
 
-class MainMenu : public platform::Form, public CompanyList {
+class MainMenu : public platform::Form {
     Q_OBJECT
 public:
     // Start states (mintStartState): what the unload still has to do.
@@ -58,12 +58,6 @@ public:
 
     frmOpenscr* openingScreen() const;
 
-    // CompanyList
-    void addCompany(const QString& cid, const QString& name) override;
-    void renameCurrentCompany(const QString& name) override;
-    void removeCurrentCompany() override;
-    int companyCount() const override;
-
     // Controls.
     QLabel* lblTital;
     QLabel* lblSoftName;
@@ -101,7 +95,10 @@ private:
     void buildControls();
     int endStartUp(int state);
     void showProgress(int value, const QString& status);
-    // Uninstalls the list that other screens reach (once).
+    // Removing the current company from the session's list selects the
+    // first entry, which switches the current company to it.
+    void companyRemoved(const QString& cid);
+    // Empties the session's company list at the menu's end (once).
     void forgetCompanyList();
     void setCompanyButtonsEnabled(bool enabled);
     // The period check of the buttons that need a fiscal period: false after
@@ -126,6 +123,7 @@ private:
     bool mStartRan = false;
     const int mPrintExitWaitMs;
     bool mProvidesSettingsMenu = false;
+    bool mListsCompanies = true;
     std::unique_ptr<InstanceLockFile> mInstanceLock;
     // The lock beside the database that gcnKaikei works on.
     std::unique_ptr<InstanceLockFile> mDatabaseLock;

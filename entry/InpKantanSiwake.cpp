@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/common/companylist.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "ledger/core/dayvouchers.h"

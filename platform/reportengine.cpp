@@ -445,10 +445,10 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
     action("zoomInAction", QStringLiteral("拡大"), QStringLiteral("拡大します。"), [this] { view_->zoom(1); })
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
-                        QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)});
+                        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
     action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"), [this] { view_->zoom(-1); })
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
-                        QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus)});
+                        QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
     bar->addSeparator();
     status_ = new QLabel(bar);
     status_->setObjectName(QStringLiteral("previewStatus"));

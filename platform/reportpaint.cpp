@@ -32,7 +32,9 @@
 
 namespace platform::report {
 
-namespace {
+// PagedReport::Growing, a type of the header, holds a PageSpooler and with it
+// a Paginator: the types of this namespace have linkage.
+inline namespace paging {
 
 const QString kGothic = QStringLiteral("IPAexGothic");
 const QString kMincho = QStringLiteral("IPAexMincho");
@@ -1129,7 +1131,7 @@ bool commitOwnPdf(PublishedFile& file, const OwnPdf& out, QString* error) {
     return true;
 }
 
-}  // namespace
+}  // namespace paging
 
 // ---------------------------------------------------------------- interface
 
@@ -1238,7 +1240,7 @@ struct PagedReport::Spool {
     QTemporaryFile file{QDir::temp().filePath(QStringLiteral("ralvek-pages-XXXXXX"))};
 };
 
-namespace {
+inline namespace paging {
 
 // Cuts the rows a builder adds into pages and writes each page to the spool
 // as it is cut, noting where it starts; holds one page at a time.
@@ -1296,7 +1298,7 @@ QString spoolError(const QFileDevice& f) {
     return QStringLiteral("一時ファイル %1 に書き込めません: %2").arg(f.fileName(), f.errorString());
 }
 
-}  // namespace
+}  // namespace paging
 
 struct PagedReport::Growing {
     Growing(Document& doc, QIODevice& out, std::vector<qint64>& index, qint64& rows)

@@ -28,7 +28,9 @@
 
 namespace platform {
 
-namespace {
+// SpreadModel, a class of this namespace, holds cells, columns and row
+// headers: their types have linkage.
+inline namespace spreadcells {
 
 struct Cell {
     QString text;  // number cells: plain decimal text ("1500"), "" when empty
@@ -53,6 +55,10 @@ struct RowHeader {
     std::optional<QString> text;  // unset: the row number
     QColor foreground;
 };
+
+}  // namespace spreadcells
+
+namespace {
 
 // The item list of a combo cell: items separated by Tab; a Tab at the very end
 // closes the last item rather than opening an empty one.
@@ -691,16 +697,18 @@ public:
             // screen reacts to the choice. Keys typed on the closed box only
             // show an item (platform/typeahead.h): each digit of an account
             // number must not end the edit.
+            // The lambdas hold the combo box as a QComboBox: a lambda of a
+            // member function has linkage, and CellComboBox is this file's own.
             QObject::connect(combo, &QComboBox::activated, combo,
-                             [this, combo] { d->view->commitAndClose(combo); });
+                             [this, box = static_cast<QComboBox*>(combo)] { d->view->commitAndClose(box); });
             // The list opens when the user asks for it (the arrow, F4, Alt+Down).
             // A list-only cell also opens it when its edit starts other than by
             // typing; a cell that takes text opens as a text box, so that what
             // is typed (through the input method too) goes into the cell.
             const bool typed = d->view->lastTrigger == QAbstractItemView::AnyKeyPressed;
             if (d->view->listRequested || (!c.comboEditable && !typed)) {
-                QTimer::singleShot(0, combo, [combo] {
-                    if (combo->isVisible()) combo->showPopup();
+                QTimer::singleShot(0, combo, [box = static_cast<QComboBox*>(combo)] {
+                    if (box->isVisible()) box->showPopup();
                 });
             }
             editor = combo;

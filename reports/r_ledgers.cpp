@@ -15,7 +15,9 @@ namespace reports {
 
 using namespace platform::report;
 
-namespace {
+// KanjyoMotoTyoFromBook::Layout, a type of the header, holds the layout of
+// this namespace: its types have linkage.
+inline namespace ledgerlayouts {
 
 // The columns both work tables are read by.
 enum Col { KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN,
@@ -296,7 +298,7 @@ private:
 const QString kGeneralLedgerTitle = QStringLiteral("総勘定元帳");
 const QString kGeneralLedgerAccount = QStringLiteral("相手科目");
 
-}  // namespace
+}  // namespace ledgerlayouts
 
 bool BuildRKanjyoMotoTyo(platform::Connection& cn, Document& doc) {
     if (!startLedger(cn, doc, kGeneralLedgerTitle, kGeneralLedgerAccount)) return false;

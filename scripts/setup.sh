@@ -38,12 +38,20 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-true}
 LAUNCHER=()
 command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# RALVEK_WARNINGS_AS_ERRORS=ON|OFF: whether a compiler warning fails the build
+# (./test turns it on, also in a build folder made before); unset, a new
+# build folder has it off (./run) and an existing one keeps its setting.
+WERROR=()
+[ -n "${RALVEK_WARNINGS_AS_ERRORS:-}" ] && WERROR=(-DRALVEK_WARNINGS_AS_ERRORS="$RALVEK_WARNINGS_AS_ERRORS")
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   # RALVEK_CMAKE_ARGS: further settings of a new build folder (./test), quoted
   # as in a shell command line.
   eval "EXTRA=(${RALVEK_CMAKE_ARGS:-})"
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "${LAUNCHER[@]}" \
-    "${EXTRA[@]}"
+    "${WERROR[@]}" "${EXTRA[@]}"
+elif [ ${#WERROR[@]} -gt 0 ] &&
+     ! grep -qx "RALVEK_WARNINGS_AS_ERRORS:BOOL=$RALVEK_WARNINGS_AS_ERRORS" "$BUILD_DIR/CMakeCache.txt"; then
+  cmake -S . -B "$BUILD_DIR" "${WERROR[@]}" >/dev/null
 fi
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

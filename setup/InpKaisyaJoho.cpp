@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/common/companylist.h"
 #include "app/common/gridhelpers.h"
 #include "app/common/settingsmenu.h"
 #include "kernel/dates.h"
@@ -551,7 +550,7 @@ void InpKaisyaJoho::cmdTouroku_Click() {
     ShowOutcome(inserted.outcomes);
     if (!inserted) return;  // the writer has shown its message; the screen stays as typed
     // The list shows the name as stored.
-    if (CompanyList* list = TheCompanyList()) list->addCompany(cid, Trim(r.company));
+    TheSession().companies().add(cid, Trim(r.company));
     clear_new_form();
 }
 
@@ -592,7 +591,7 @@ bool InpKaisyaJoho::update_data() {
         return false;
     }
     const QString name = Trim(r.company);
-    if (CompanyList* list = TheCompanyList()) list->renameCurrentCompany(name);
+    TheSession().companies().rename(TheSession().cid(), name);
     returnToSettingsMenuCaption(name);
     return true;
 }
@@ -643,7 +642,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
         return;
     }
     // Removing the entry selects the first company, which becomes current.
-    if (CompanyList* list = TheCompanyList()) list->removeCurrentCompany();
+    TheSession().companies().remove(TheSession().cid());
     returnToSettingsMenuCaption(TheSession().companyName());
     busy.restore();
 

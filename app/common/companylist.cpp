@@ -1,12 +1,16 @@
 #include "app/common/companylist.h"
 
+#include <QSignalBlocker>
+
 #include "kernel/session.h"
 
-namespace {
-CompanyList* installed = nullptr;
-}
-
 CompanyListBox::CompanyListBox(QWidget* parent) : QComboBox(parent) {
+    const CompanyList& companies = TheSession().companies();
+    showList();
+    connect(&companies, &CompanyList::replaced, this, &CompanyListBox::showList);
+    connect(&companies, &CompanyList::added, this, &CompanyListBox::showAdded);
+    connect(&companies, &CompanyList::renamed, this, &CompanyListBox::showRenamed);
+    connect(&companies, &CompanyList::removed, this, &CompanyListBox::showRemoved);
     connect(&TheSession(), &Session::changed, this, &CompanyListBox::showSession);
 }
 
@@ -22,17 +26,35 @@ int CompanyListBox::indexOfCid(const QString& cid) const {
 }
 
 void CompanyListBox::showSession() {
-    const Session& session = TheSession();
-    const int index = indexOfCid(session.cid());
-    if (index >= 0 && !session.companyName().isEmpty() && itemText(index) != session.companyName())
-        setItemText(index, session.companyName());
+    const int index = indexOfCid(TheSession().cid());
     if (currentIndex() != index) setCurrentIndex(index);
 }
 
-CompanyList* TheCompanyList() {
-    return installed;
+void CompanyListBox::showList() {
+    const QSignalBlocker quiet(this);
+    clear();
+    const CompanyList& companies = TheSession().companies();
+    for (int row = 0; row < companies.count(); ++row)
+        addItem(companies.at(row).name, companies.at(row).cid.toInt());
 }
 
-void SetTheCompanyList(CompanyList* list) {
-    installed = list;
+void CompanyListBox::showAdded(int row) {
+    const QSignalBlocker quiet(this);
+    // An empty box would select its first entry.
+    const bool none = currentIndex() < 0;
+    const CompanyListEntry& entry = TheSession().companies().at(row);
+    insertItem(row, entry.name, entry.cid.toInt());
+    if (none) setCurrentIndex(-1);
+}
+
+void CompanyListBox::showRenamed(int row) {
+    setItemText(row, TheSession().companies().at(row).name);
+}
+
+void CompanyListBox::showRemoved(int row) {
+    const QSignalBlocker quiet(this);
+    // The box would select the entry that takes the removed one's place.
+    const bool current = currentIndex() == row;
+    removeItem(row);
+    if (current) setCurrentIndex(-1);
 }

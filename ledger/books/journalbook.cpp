@@ -320,7 +320,8 @@ bool JournalFirstRowsMatch(const LedgerContext& ctx, qint64 n) {
 }
 
 void DropJournalFirstRows(const LedgerContext& ctx) {
-    if (ctx.cn) (void)ctx.cn->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST"));
+    // A temporary table that stays goes with the connection: nothing to report.
+    if (ctx.cn) static_cast<void>(ctx.cn->exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST")));
 }
 
 // ---------------------------------------------------------------- readers

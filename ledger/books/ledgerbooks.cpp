@@ -27,7 +27,9 @@
 #include "platform/connection.h"
 #include "platform/threads.h"
 
-namespace {
+// GeneralLedgerBook::Data and Rows::Cursor, types of the header, hold the
+// types of this namespace: they have linkage.
+inline namespace generalledger {
 
 // Voucher numbers as the books print them, without their leading zeros.
 #define PRINT_VNO(col) "CAST(CAST(" col " AS INTEGER) AS TEXT)"
@@ -609,7 +611,7 @@ bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>
     return writer.finish();
 }
 
-}  // namespace
+}  // namespace generalledger
 
 // The general ledger of a range, read and put in order; lines point into
 // the counters and vouchers, so the data stays where it was made.
@@ -629,7 +631,7 @@ struct GeneralLedgerBook::Data {
     LedgerLines lines;
 };
 
-namespace {
+inline namespace generalledger {
 
 // ---------------------------------------------------------------- first rows
 //
@@ -809,7 +811,7 @@ private:
     LedgerRow row_{};
 };
 
-}  // namespace
+}  // namespace generalledger
 
 namespace {
 

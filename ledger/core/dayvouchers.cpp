@@ -19,7 +19,9 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 
-namespace {
+// DayVoucherRun::State, a type of the header, holds the types of this
+// namespace: they have linkage.
+inline namespace dayvouchers {
 
 const QString kDayFormat = QStringLiteral("yyyy/MM/dd");
 
@@ -154,7 +156,7 @@ bool readLastVoucher(const LedgerContext& ctx, int code, LastVoucher& last) {
     return true;
 }
 
-}  // namespace
+}  // namespace dayvouchers
 
 struct DayVoucherRun::State {
     explicit State(const LedgerContext& context) : ctx(context), patterns(context) {}

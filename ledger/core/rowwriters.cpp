@@ -34,6 +34,12 @@ QString rules(std::initializer_list<std::pair<char, int>> runs) {
     return s;
 }
 
+}  // namespace
+
+// CheckedRowInserter::State, a type of the header, holds a Writer: the
+// writers' description has linkage.
+inline namespace rowwriters {
+
 enum class Report {
     Warning,           // warning box with the writer's data name
     PlainNumber,       // plain box: number, CR LF, description, (writer)
@@ -50,6 +56,10 @@ struct Writer {
     Report report = Report::Warning;
     bool emptyFirst = false;  // delete every row of the table before the insert
 };
+
+}  // namespace rowwriters
+
+namespace {
 
 // The writers of the stored tables, whose rows the readers of files fill:
 // their values are checked (valuecheck.h) before any row is written.

@@ -35,12 +35,21 @@ JournalSide side(const QString& kocode, const QString& aicode, Currency amount) 
     return s;
 }
 
+}  // namespace
+
+// ImportPoster::State, a type of the header, holds these: they have linkage.
+inline namespace importposting {
+
 // The cash changes of one day's posted lines, still to be applied.
 struct PendingCash {
     size_t index;     // the index of the day's first such line in the import
     QString day;      // the lines' date
     Currency change;  // their changes summed
 };
+
+}  // namespace importposting
+
+namespace {
 
 // Applies the cash changes of pending days as the per-line steps would: each
 // line raises DAYZAN of its day's vouchers (and marks them registered), then

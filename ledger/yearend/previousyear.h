@@ -71,7 +71,7 @@ struct CurrentYearReturn {
     // What the caller sets the session's year flag to: true once the current year is
     // loaded, false while a previous year stays open; nullopt leaves it as it
     // is (the state could not be read, or the return failed).
-    std::optional<bool> nowYear;
+    std::optional<bool> nowYear = std::nullopt;
 };
 
 // Returns to the current year of the company whose previous year is open

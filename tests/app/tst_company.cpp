@@ -184,7 +184,7 @@ private slots:
         QVERIFY(menu_->cmdEnd->isEnabled());
 
         addCompany(QStringLiteral("51"), QStringLiteral("新会社"));
-        TheCompanyList()->addCompany(QStringLiteral("51"), QStringLiteral("新会社"));
+        TheSession().companies().add(QStringLiteral("51"), QStringLiteral("新会社"));
         QCOMPARE(menu_->cmbKaikeiData->currentIndex(), -1);  // added, not selected
         QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         menu_->cmbKaikeiData->setCurrentIndex(0);
@@ -378,31 +378,32 @@ private slots:
     void companyListForOtherScreens() {
         addCompany(QStringLiteral("51"), QStringLiteral("甲商店"));
         startMenu();
-        CompanyList* companies = TheCompanyList();
-        QCOMPARE(companies, static_cast<CompanyList*>(menu_.data()));
+        CompanyList& companies = TheSession().companies();
+        QCOMPARE(companies.count(), menu_->cmbKaikeiData->count());
         menu_->cmbKaikeiData->setCurrentIndex(indexOfCid(menu_->cmbKaikeiData, 51));
-        QCOMPARE(companies->currentCompanyName(), QStringLiteral("甲商店"));
+        QCOMPARE(TheSession().companyName(), QStringLiteral("甲商店"));
 
-        companies->renameCurrentCompany(QStringLiteral("乙商店"));
+        companies.rename(TheSession().cid(), QStringLiteral("乙商店"));
         QCOMPARE(TheSession().companyName(), QStringLiteral("乙商店"));
+        QCOMPARE(menu_->cmbKaikeiData->currentText(), QStringLiteral("乙商店"));
 
-        const int count = companies->companyCount();
-        companies->addCompany(QStringLiteral("52"), QStringLiteral("丙商店"));
-        QCOMPARE(companies->companyCount(), count + 1);
+        const int count = companies.count();
+        companies.add(QStringLiteral("52"), QStringLiteral("丙商店"));
+        QCOMPARE(companies.count(), count + 1);
         QCOMPARE(TheSession().cid(), QStringLiteral("51"));
         QCOMPARE(menu_->cmbKaikeiData->itemData(count).toInt(), 52);
 
         // Removing the current company selects the first entry, which
         // switches to it.
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_COMP_MAIN WHERE CID = '51'")));
-        companies->removeCurrentCompany();
-        QCOMPARE(companies->companyCount(), count);
+        companies.remove(TheSession().cid());
+        QCOMPARE(companies.count(), count);
         QCOMPARE(TheSession().cid(), QStringLiteral("01"));
         QCOMPARE(menu_->cmbKaikeiData->currentIndex(), 0);
         QCOMPARE(scalarText(QStringLiteral("SELECT CID FROM WK_COMPANY")), QStringLiteral("01"));
 
         delete menu_.data();
-        QVERIFY(TheCompanyList() == nullptr);
+        QCOMPARE(companies.count(), 0);
         QCOMPARE(TheSession().companyName(), QString());
     }
 

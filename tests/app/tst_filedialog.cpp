@@ -68,7 +68,7 @@ private slots:
         expected[4] = QStringLiteral("T_005.TXT");
         expected[16] = QStringLiteral("t_017.Txt");
         for (const QString& name : expected) touch(dir, name);
-        for (const QString& name : {"T_024.txt", "T_001.txt.bak", "T_01.txt", "readme.txt", "Data01_00.CSV"})
+        for (const char* name : {"T_024.txt", "T_001.txt.bak", "T_01.txt", "readme.txt", "Data01_00.CSV"})
             touch(dir, name);
         QVERIFY(dir.mkdir(QStringLiteral("T_002.txt.d")));
 
@@ -97,7 +97,7 @@ private slots:
         QFETCH(QStringList, expected);
         QTemporaryDir folder;
         QDir dir(folder.path());
-        for (const QString& name :
+        for (const char* name :
              {"Data01_2003年 4月.CSV", "kaisha01_2003年 4月.csv", "Data01_2003年 5月.CSV",
               "Data02_2003年 4月.CSV", "Data01_00.CSV", "Kaisha01_00.CSV", "Data01_2003年 4月.CSV.bak",
               "Kaisha01_2003年 4月.txt"})

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/common/companylist.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
 #include "books/prtSiwakeNikki.h"

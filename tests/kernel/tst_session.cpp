@@ -1,5 +1,6 @@
 // The session: a switch changes only the fields it names and tells its
-// listeners once, and not at all when nothing changed.
+// listeners once, and not at all when nothing changed; the company list and
+// the current company's name agree.
 
 #include "kernel/session.h"
 
@@ -45,6 +46,41 @@ private slots:
         SwitchSession({.cid = QStringLiteral("52"), .nowYear = false});
         SwitchSession({});
         QCOMPARE(changed.count(), 2);
+    }
+
+    // The company list tells each change with its row; renaming the current
+    // company's entry renames the session's company, and a switch that names
+    // the current company renames its entry. An id the list lacks changes nothing.
+    void companyListAndSessionName() {
+        CompanyList& companies = TheSession().companies();
+        companies.replace({{QStringLiteral("01"), QStringLiteral("甲商店")}, {QStringLiteral("52"), QStringLiteral("乙商店")}});
+        QSignalSpy added(&companies, &CompanyList::added);
+        QSignalSpy renamed(&companies, &CompanyList::renamed);
+        QSignalSpy removed(&companies, &CompanyList::removed);
+
+        companies.add(QStringLiteral("53"), QStringLiteral("丙商店"));
+        QCOMPARE(added.takeFirst().value(0).toInt(), 2);
+        companies.rename(QStringLiteral("53"), QStringLiteral("丙商会"));
+        QCOMPARE(renamed.takeFirst().value(0).toInt(), 2);
+        QCOMPARE(TheSession().companyName(), QStringLiteral("甲商店"));  // not the current company
+
+        companies.rename(QStringLiteral("01"), QStringLiteral("甲商会"));
+        QCOMPARE(TheSession().companyName(), QStringLiteral("甲商会"));
+        SwitchSession({.name = QStringLiteral("甲商事")});
+        QCOMPARE(companies.at(0).name, QStringLiteral("甲商事"));
+        QCOMPARE(renamed.count(), 2);
+
+        companies.rename(QStringLiteral("99"), QStringLiteral("無い"));
+        companies.remove(QStringLiteral("99"));
+        QCOMPARE(renamed.count(), 2);
+        QCOMPARE(removed.count(), 0);
+        companies.remove(QStringLiteral("52"));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.first().value(0).toInt(), 1);
+        QCOMPARE(removed.first().value(1).toString(), QStringLiteral("52"));
+        QCOMPARE(companies.count(), 2);
+        QCOMPARE(companies.indexOf(QStringLiteral("53")), 1);
+        companies.replace({});
     }
 };
 

@@ -316,7 +316,7 @@ void TestSpreadGrid::textCellsRefuseWhatCp932CannotHold() {
     s.key(Qt::Key_Tab);
     QCOMPARE(g.text(1, 2), QStringLiteral("𠮷野家家"));
 
-    for (const Cell cell : {Cell(1, 3), Cell(2, 3)}) {
+    for (const Cell& cell : {Cell(1, 3), Cell(2, 3)}) {
         s.startAt(cell.first, cell.second);
         s.commitJapanese(QStringLiteral("売上"));
         s.commitJapanese(QStringLiteral("𠮷"));
@@ -897,7 +897,7 @@ void TestSpreadGrid::listCellsFindTheNumberTyped() {
     g.setComboCell(1, 2, kAccounts, false);
     QSignalSpy changes(&g, &SpreadGrid::change);
 
-    for (const QString shownBefore : {QString(), QStringLiteral("411 資本金"), item}) {
+    for (const QString& shownBefore : {QString(), QStringLiteral("411 資本金"), item}) {
         g.setText(1, 2, shownBefore);
         changes.clear();
         s.startAt(1, 2);

@@ -89,7 +89,7 @@ private slots:
                                .arg(ym, from, to));
         };
         platform::ScriptedMsgBox box;
-        for (const QString ym : {QStringLiteral("2010/04"), QStringLiteral("2010/05")}) {
+        for (const QString& ym : {QStringLiteral("2010/04"), QStringLiteral("2010/05")}) {
             QVERIFY(fixture::shown(BuildSonekiKeisan(co_->ctx(), fixture::monthOf(ym))));
             QCOMPARE(box.count(), 0);
             const qint64 gross = fromJournal(ym, QStringLiteral("500"), QStringLiteral("699"));

@@ -80,7 +80,7 @@ private slots:
         QVERIFY(v && v->size() == 32);
         QCOMPARE(v->at(0).currency(2), Currency::fromYen(50));
         QCOMPARE(v->at(1).currency(2), Currency::fromYen(80));
-        for (int i = 1; i < v->size(); ++i) QCOMPARE(v->at(i).currency(1), v->at(i - 1).currency(2));
+        for (size_t i = 1; i < v->size(); ++i) QCOMPARE(v->at(i).currency(1), v->at(i - 1).currency(2));
         QCOMPARE(v->at(31).currency(2), Currency::fromYen(1080));
         // The days whose cash moved count as registered.
         QCOMPARE(rows("SELECT DENDAY FROM T_SIWAKE WHERE KESSAN = '1' ORDER BY DENDAY"),

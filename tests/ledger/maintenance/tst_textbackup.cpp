@@ -250,7 +250,7 @@ private slots:
         QVERIFY(exec(sabotage));
         int finished = 0;
         QVERIFY(!testenv::ShownAsScreen(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_,
-                                                   {{}, [&] { ++finished; }}))
+                                                   {{}, [&] { ++finished; }, {}}))
                      .ok());
         QCOMPARE(finished, 1);
         QCOMPARE(box.count(), 1);
@@ -631,7 +631,7 @@ private slots:
     void chosenFolder() {
         ScriptedMsgBox box;
         int started = 0;
-        const BackupStatus status{[&] { ++started; }, {}};
+        const BackupStatus status{[&] { ++started; }, {}, {}};
         QVERIFY(!DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status, [] {
                      return std::optional<QString>();
                  }).ok());

@@ -235,7 +235,7 @@ private slots:
 
         // The new year's opening month agrees with the closed year's last one.
         summarize(QStringLiteral("2010/04"), QStringLiteral("2010/04"));
-        for (const QString& ko : {"113", "176", "353", "010", "160"})
+        for (const QString& ko : QStringList{"113", "176", "353", "010", "160"})
             QVERIFY2(balance(ko, QStringLiteral("2010/00")) == closing[ko],
                      qPrintable(ko + ": " + balance(ko, "2010/00").toText() + " vs " + closing[ko].toText()));
         QCOMPARE(balance("113", "2010/00"), balance("176", "2010/00") + balance("353", "2010/00"));
