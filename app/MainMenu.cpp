@@ -15,6 +15,7 @@
 #include "app/Manyual.h"
 #include "app/SaveUpdateMenu.h"
 #include "app/SyokiSetMenu.h"
+#include "app/common/outcomeboxes.h"
 #include "app/common/settingsmenu.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"

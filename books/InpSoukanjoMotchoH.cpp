@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/gridhelpers.h"
 #include "entry/DailyEntryOpener.h"

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"

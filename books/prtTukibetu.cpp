@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"

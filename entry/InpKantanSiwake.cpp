@@ -1,6 +1,7 @@
 // The daily entry screen: its controls, the load, closing with the
 // unsaved-edits question, the help button and the load snapshots.
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "entry/InpKantanSiwake.h"
 

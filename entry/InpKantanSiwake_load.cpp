@@ -7,6 +7,7 @@
 #include <QLabel>
 
 #include "app/common/gridhelpers.h"
+#include "app/common/outcomeboxes.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"

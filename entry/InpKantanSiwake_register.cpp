@@ -1,5 +1,6 @@
 // Registration and deletion of the day shown, with the checks before them.
 
+#include "app/common/outcomeboxes.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/screenparts.h"
 #include "exchange/payrollsource.h"

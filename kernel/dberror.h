@@ -1,5 +1,6 @@
 #pragma once
-// The program's standard reports of a database failure.
+// The texts of the program's standard reports of a database failure (the
+// screens show them: app/common/outcomeboxes.h).
 //
 // Most procedures that reach the database report a failure in a warning box
 // titled gstrSoftName: "データベースのアクセス中にエラーが発生しました(<proc>)。".
@@ -15,14 +16,7 @@
 // "データベースのアクセス中にエラーが発生しました(" + proc + ")。"
 QString DbAccessErrorText(const QString& proc);
 
-// Shows DbAccessErrorText(proc) in a warning box with an OK button.
-void ShowDbAccessError(const QString& proc);
-
 // The error number (the extended result code when there is one), the
 // separator, the description and "(" + proc + ")".
 QString DbErrorNumberText(const platform::DbError& error, const QString& proc,
                           const QString& separator = QStringLiteral("\r\n"));
-
-// Shows DbErrorNumberText(...) in a plain box (no icon, OK button).
-void ShowDbErrorNumber(const platform::DbError& error, const QString& proc,
-                       const QString& separator = QStringLiteral("\r\n"));

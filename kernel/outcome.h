@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/msgbox.h"
+#include "platform/msgbox.h"  // the icon an outcome may name
 
 enum class OutcomeKind {
     Done,       // the action completed
@@ -58,12 +58,3 @@ struct Result {
     const T* operator->() const { return &*value; }
     T* operator->() { return &*value; }
 };
-
-// Shows the outcome's message, titled outcome.title (the program's name when
-// empty): an information box when done, a warning when failed, a plain box
-// (no icon) when nothing was done; nothing when the message is empty.
-void ShowOutcome(const Outcome& outcome);
-
-// Shows each outcome in turn, in order (an action whose failure brings more
-// than one box).
-void ShowOutcome(const std::vector<Outcome>& outcomes);

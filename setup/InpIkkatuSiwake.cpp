@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "app/common/screenparts.h"

@@ -1,3 +1,4 @@
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "setup/InpKaisyaJoho.h"
 

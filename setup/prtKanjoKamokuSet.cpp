@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/reportprinter.h"
 #include "kernel/globals.h"

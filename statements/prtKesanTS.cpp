@@ -1,5 +1,6 @@
 #include "statements/prtKesanTS.h"
 
+#include "app/common/outcomeboxes.h"
 #include "ledger/core/context.h"
 
 namespace {

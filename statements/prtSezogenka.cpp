@@ -1,5 +1,6 @@
 #include "statements/prtSezogenka.h"
 
+#include "app/common/outcomeboxes.h"
 #include "ledger/core/context.h"
 #include "ledger/statements/seizogenka.h"
 

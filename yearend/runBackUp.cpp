@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/folderchooser.h"
 #include "app/common/screenparts.h"

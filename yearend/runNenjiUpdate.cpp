@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"

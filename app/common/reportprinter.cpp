@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/common/outcomeboxes.h"
 #include "app/common/previewjob.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"

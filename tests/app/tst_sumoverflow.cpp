@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "app/application.h"
+#include "app/common/outcomeboxes.h"
 #include "app/common/reportprinter.h"
 #include "app/startup.h"
 #include "support/shownoutcome.h"

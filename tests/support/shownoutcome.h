@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/outcome.h"
 
 namespace testenv {
