@@ -46,15 +46,3 @@ auto RefuseOverflow(const LedgerContext& ctx, Build&& build) -> decltype(build()
             return R{};
     }
 }
-
-// The same for the builds that do not work on a context yet: the overflow
-// message is shown at once.
-template <typename Build>
-auto RefuseOverflow(Build&& build) -> decltype(build()) {
-    try {
-        return build();
-    } catch (const CurrencyOverflow&) {
-        ShowOutcome(Failure(CurrencyOverflow::message()));
-        return {};
-    }
-}

@@ -144,7 +144,8 @@ private slots:
                                   [&](int done, int total) {
                                       QCOMPARE(total, 23);
                                       progress << done;
-                                  }};
+                                  },
+                                  {}};
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_, status).ok());
         QCOMPARE(box.count(), 0);
         QCOMPARE(started, 1);
@@ -250,7 +251,7 @@ private slots:
         QVERIFY(exec(sabotage));
         int finished = 0;
         QVERIFY(!testenv::ShownAsScreen(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_,
-                                                   {{}, [&] { ++finished; }, {}}))
+                                                   {{}, [&] { ++finished; }, {}, {}}))
                      .ok());
         QCOMPARE(finished, 1);
         QCOMPARE(box.count(), 1);
@@ -631,7 +632,7 @@ private slots:
     void chosenFolder() {
         ScriptedMsgBox box;
         int started = 0;
-        const BackupStatus status{[&] { ++started; }, {}, {}};
+        const BackupStatus status{[&] { ++started; }, {}, {}, {}};
         QVERIFY(!DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status, [] {
                      return std::optional<QString>();
                  }).ok());
