@@ -167,7 +167,7 @@ bool buildOnOwnConnection(const LedgerContext& ctx, const QString& path, const J
 
 std::optional<std::vector<JournalVoucher>> ListJournalVouchers(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const PeriodRead period = CurrentPeriod(*ctx.cn);
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.ok) return std::nullopt;
     const QString kimatu = period.period ? period.period->kimatu : QString();
     const auto rows = ctx.cn->query(
@@ -226,8 +226,8 @@ static bool buildSiwakeNikki(const LedgerContext& ctx, const JournalRange& range
         failBuild(ctx);
         return false;
     }
-    // The header writer shows its own message when it fails.
-    if (!WritePrintHeader(range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher),
+    // The header writer tells its own message when it fails.
+    if (!WritePrintHeader(ctx, range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher),
                           PrintVoucherNo(range.toVoucher)))
         return false;
     if (!tx.commit()) {

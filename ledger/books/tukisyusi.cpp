@@ -172,11 +172,12 @@ QString accountName(const LedgerContext& ctx, const QString& number) {
     return row->size() > 0 ? Trim(row->text(0)) : QString();
 }
 
-bool writeLine(const QString& number, const QString& name, const QString& suffix, const Amounts& amounts) {
+bool writeLine(const LedgerContext& ctx, const QString& number, const QString& name, const QString& suffix,
+               const Amounts& amounts) {
     WriterRow v(WriteTukisyusiTable);
     v.set("PRTIDNO", number).set("PRTNAME", name).set("PRTJUN", suffix);
     for (int i = 0; i < 13; ++i) v.set(QStringLiteral("KIN%1").arg(i + 1), amounts[size_t(i)]);
-    return WriteRow(v, QStringLiteral("P_TUKISYUSI"));
+    return WriteRow(ctx, v, QStringLiteral("P_TUKISYUSI"));
 }
 
 bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
@@ -185,7 +186,7 @@ bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
         failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
     }
-    const PeriodRead period = CurrentPeriod(*ctx.cn);
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period || period.period->kisyu.size() < 7) {
         failAccess(ctx, QStringLiteral("set_hyouji_table"));
         return false;
@@ -224,11 +225,11 @@ bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
         for (int i = 0; i < 13; ++i) total[i] += (*amounts)[i];
         const QString name =
             line.name ? QString::fromUtf8(line.name) : accountName(ctx, line.selection.numbers.value(0));
-        if (!writeLine(QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')), name,
+        if (!writeLine(ctx, QStringLiteral("%1").arg(number, 2, 10, QLatin1Char('0')), name,
                        QString::fromUtf8(line.suffix), *amounts))
             return false;
     }
-    if (!writeLine(QStringLiteral("25"), QStringLiteral("計"), QString(), total)) return false;
+    if (!writeLine(ctx, QStringLiteral("25"), QStringLiteral("計"), QString(), total)) return false;
 
     for (int i = 0; i < 13; ++i) {
         const Currency difference = summary[0][i] - summary[1][i] - summary[2][i] - total[i];
@@ -237,14 +238,14 @@ bool fill(const LedgerContext& ctx, const TukisyusiRange& range) {
         head.set(komoku(40 + i), summary[2][size_t(i)]);
         head.set(komoku(53 + i), difference);
     }
-    return WriteRow(head, QStringLiteral("P_TUKISYUSI_HEAD"));
+    return WriteRow(ctx, head, QStringLiteral("P_TUKISYUSI_HEAD"));
 }
 
 }  // namespace
 
 std::optional<TukisyusiSetup> LoadTukisyusiSetup(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const PeriodRead period = CurrentPeriod(*ctx.cn);
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return std::nullopt;
     const QString kisyu = period.period->kisyu;
     const QString kimatu = period.period->kimatu;
