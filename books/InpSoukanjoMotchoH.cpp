@@ -20,6 +20,7 @@
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/core/context.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
@@ -130,7 +131,8 @@ void InpSoukanjoMotchoH::Form_Load() {
 
 // Fills the grid from the ledger's work table.
 bool InpSoukanjoMotchoH::fillLines() {
-    const auto rows = LedgerViewRows(context_.subsidiary);
+    const Result<std::vector<LedgerViewRow>> rows = LedgerViewRows(CurrentLedgerContext(), context_.subsidiary);
+    ShowOutcome(rows.outcomes);
     if (!rows) {
         ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{1, 1, QString()},
                           QStringLiteral("Form_Load"));
@@ -184,7 +186,7 @@ void InpSoukanjoMotchoH::cmdSyusei_Click() {
         return;
     }
     platform::Hourglass busy;
-    const auto code = LedgerVoucherCode(date, spdSS->text(row, 2));
+    const auto code = LedgerVoucherCode(CurrentLedgerContext(), date, spdSS->text(row, 2));
     if (!code || code->isEmpty()) {
         busy.restore();
         const platform::DbError error =

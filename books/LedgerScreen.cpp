@@ -19,6 +19,7 @@
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
@@ -156,8 +157,9 @@ void LedgerScreen::Form_Load() {
     setLoaded(false);
     setWindowTitle(platform::Form::caption(text_.caption, TheSession().companyName(), TheSession().nendo()));
     gstrCallForm = text_.formName;
-    const auto months = LedgerMonths();
-    const auto accounts = LedgerAccounts();
+    const auto ctx = CurrentLedgerContext();
+    const auto months = LedgerMonths(ctx);
+    const auto accounts = LedgerAccounts(ctx);
     if (!months || !accounts) {
         ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{1, 1, QString()},
                           QStringLiteral("Form_Load"), QStringLiteral(" "));
@@ -209,9 +211,10 @@ LedgerRange LedgerScreen::range() const {
     return r;
 }
 
-bool LedgerScreen::build(const LedgerRange& r) {
-    if (!text_.subsidiary) return PrintSokanjo(r);
-    return PrintMotokanjo(r);
+bool LedgerScreen::build(const LedgerContext& ctx, const LedgerRange& r) {
+    const Result<Done> built = text_.subsidiary ? PrintMotokanjo(ctx, r) : PrintSokanjo(ctx, r);
+    ShowOutcome(built.outcomes);
+    return built.ok();
 }
 
 void LedgerScreen::print_data(int mode) {
@@ -230,9 +233,10 @@ void LedgerScreen::print_data(int mode) {
         if (shown == LedgerPreviewResult::Shown) cmdDataHyoji->setEnabled(true);
         return;
     }
-    if (!build(range())) return;
+    const auto ctx = CurrentLedgerContext();
+    if (!build(ctx, range())) return;
     const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
-    const qint64 rows = LedgerWorkRowCount(table);
+    const qint64 rows = LedgerWorkRowCount(ctx, table);
     if (rows < 0) {
         busy.reset();
         warn(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"));
@@ -243,7 +247,10 @@ void LedgerScreen::print_data(int mode) {
         showNoData();
         return;
     }
-    if (!WritePrintHeader(cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText())) return;
+    if (!WritePrintHeader(ctx, cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText())) {
+        ShowOutcome(ctx.takeTold());
+        return;
+    }
     PrintAccessReport(text_.reportName, mode);
     busy.reset();
     cmdDataHyoji->setEnabled(true);
@@ -262,7 +269,7 @@ void LedgerScreen::cmdDataHyoji_Click() {
     if (!check_range()) return;
     platform::Hourglass busy;
     // The viewer lists what this build leaves, for the one account shown.
-    if (!build(range())) return;
+    if (!build(CurrentLedgerContext(), range())) return;
     LedgerViewerContext context;
     context.subsidiary = text_.subsidiary;
     context.callForm = text_.formName;
@@ -270,7 +277,9 @@ void LedgerScreen::cmdDataHyoji_Click() {
     context.fromMonth = cmbTaisyoNenTuki1->currentText();
     context.toMonth = cmbTaisyoNenTuki2->currentText();
     // The viewer builds the same range again when a correction came back.
-    context.rebuild = [screen = QPointer<LedgerScreen>(this), r = range()] { return screen && screen->build(r); };
+    context.rebuild = [screen = QPointer<LedgerScreen>(this), r = range()] {
+        return screen && screen->build(CurrentLedgerContext(), r);
+    };
     auto* viewer = new InpSoukanjoMotchoH(context);
     busy.restore();
     viewer->showFrom(this);

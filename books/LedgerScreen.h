@@ -73,8 +73,9 @@ protected:
 
     void Form_Load() override;
 
-    // Builds the ledger's work tables for the range; false after a message.
-    bool build(const LedgerRange& range);
+    // Builds the ledger's work tables for the range through ctx; false after
+    // a message (shown here).
+    bool build(const LedgerContext& ctx, const LedgerRange& range);
     // Previews (mode 0) or prints (mode 1) the range.
     void print_data(int mode);
 

@@ -311,15 +311,15 @@ bool BuildRKanjyoMotoTyo(platform::Connection& cn, Document& doc) {
 
 struct KanjyoMotoTyoFromBook::Layout {
     explicit Layout(const GeneralLedgerBook& book) : rows(book) {}
-    explicit Layout(const LedgerRange& range) : rows(range) {}
+    Layout(const LedgerContext& ctx, const LedgerRange& range) : rows(ctx, range) {}
     GeneralLedgerBook::Rows rows;
     GeneralLedgerLayout<GeneralLedgerBook::Rows> layout{rows};
 };
 
 KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const GeneralLedgerBook& book)
     : layout_(std::make_unique<Layout>(book)) {}
-KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const LedgerRange& range)
-    : layout_(std::make_unique<Layout>(range)) {}
+KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const LedgerContext& ctx, const LedgerRange& range)
+    : layout_(std::make_unique<Layout>(ctx, range)) {}
 KanjyoMotoTyoFromBook::~KanjyoMotoTyoFromBook() = default;
 
 bool KanjyoMotoTyoFromBook::continueIn(const GeneralLedgerBook& book) {

@@ -29,9 +29,10 @@ bool BuildRHojoMotoTyo(platform::Connection& cn, platform::report::Document& doc
 class KanjyoMotoTyoFromBook {
 public:
     explicit KanjyoMotoTyoFromBook(const GeneralLedgerBook& book);
-    // Laid out from the book's first rows before it is read
-    // (GeneralLedgerBook::Rows(range)); continueIn hands over to the book.
-    explicit KanjyoMotoTyoFromBook(const LedgerRange& range);
+    // Laid out from the book's first rows before it is read, through ctx's
+    // connection (GeneralLedgerBook::Rows(ctx, range)); continueIn hands
+    // over to the book.
+    KanjyoMotoTyoFromBook(const LedgerContext& ctx, const LedgerRange& range);
     // Goes on with book's rows after the ones laid out so far; false when
     // the book does not begin with them (see Rows::continueIn).
     bool continueIn(const GeneralLedgerBook& book);

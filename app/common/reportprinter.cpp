@@ -119,13 +119,15 @@ public:
     // Rows laid out per step (a few milliseconds).
     static constexpr qint64 kSlice = 4000;
 
-    LedgerPreviewSource(const LedgerRange& range, const QString& fromLabel, const QString& toLabel)
-        : range_(range), fromLabel_(fromLabel), toLabel_(toLabel) {}
+    // The book is read and written through ctx (its messages shown here).
+    LedgerPreviewSource(const LedgerContext& ctx, const LedgerRange& range, const QString& fromLabel,
+                        const QString& toLabel)
+        : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel) {}
 
     Pace start() override { return open(nullptr); }
 
     Pace step() override {
-        // The book is read through the program's connection, which waits
+        // The book is read through the context's connection, which waits
         // (and fails) while a work table is written on another thread: the
         // read waits for it a turn at a time.
         if (!book_ && WorkTablesBeingWritten()) return Pace::Poll;
@@ -181,18 +183,23 @@ private:
     // Lays out the first page, from book, or from the range's first rows
     // when book is null.
     Pace open(std::shared_ptr<GeneralLedgerBook> book) {
-        // The header row and the first rows go through the program's connection.
+        // The header row and the first rows go through the context's connection.
         WaitForWorkTableWriters();
         if (book && book->rowCount() == 0) {
             // Nothing to show; the work table still holds what this build gives.
-            return book->writeWorkTable() ? Pace::Nothing : Pace::Stop;
+            const Result<Done> written = book->writeWorkTable();
+            ShowOutcome(written.outcomes);
+            return written ? Pace::Nothing : Pace::Stop;
         }
-        if (!WritePrintHeader(fromLabel_, toLabel_)) return Pace::Stop;
+        if (!WritePrintHeader(ctx_, fromLabel_, toLabel_)) {
+            ShowOutcome(ctx_.takeTold());
+            return Pace::Stop;
+        }
         platform::report::Document doc;
         doc.name = QStringLiteral("R_KANJYOMOTOTYO");
-        gcnKaikei->setLastError({});
-        if (!reports::KanjyoMotoTyoFromBook::start(*gcnKaikei, doc)) {
-            SayReportDbError(gcnKaikei->lastError());
+        ctx_.cn->setLastError({});
+        if (!reports::KanjyoMotoTyoFromBook::start(*ctx_.cn, doc)) {
+            SayReportDbError(ctx_.cn->lastError());
             return Pace::Stop;
         }
         QString error;
@@ -204,7 +211,7 @@ private:
         }
         report_ = report;
         layout_ = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
-                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(range_);
+                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_);
         reader_.reset();
         book_ = book;
         tableWritten_ = false;
@@ -246,8 +253,9 @@ private:
     // Reads a part of the book (GeneralLedgerBook::Reader): nullopt while
     // more is to be read, else what readBook gives.
     std::optional<bool> readPart() {
-        if (!reader_) reader_ = std::make_unique<GeneralLedgerBook::Reader>(range_);
+        if (!reader_) reader_ = std::make_unique<GeneralLedgerBook::Reader>(ctx_, range_);
         const GeneralLedgerBook::Reader::Step step = reader_->step();
+        ShowOutcome(ctx_.takeTold());
         if (step == GeneralLedgerBook::Reader::Step::More) return std::nullopt;
         std::shared_ptr<GeneralLedgerBook> book = reader_->take();
         reader_.reset();
@@ -272,7 +280,9 @@ private:
     bool writeTable() {
         tableWritten_ = true;
         writing_ = false;
-        return book_->writeWorkTable();
+        const Result<Done> written = book_->writeWorkTable();
+        ShowOutcome(written.outcomes);
+        return written.ok();
     }
 
     // Adds up to n rows; when they end, the book whole is read if it was not
@@ -308,6 +318,7 @@ private:
         return Pace::Stop;
     }
 
+    LedgerContext ctx_;
     LedgerRange range_;
     QString fromLabel_, toLabel_;
     std::unique_ptr<GeneralLedgerBook::Reader> reader_;
@@ -406,9 +417,10 @@ private:
         // A preview still reading the table (or its first rows) reads its
         // rest first: the first rows' table is one for all.
         FinishJournalWorkTableReaders();
-        if (!WritePrintHeader(range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
+        if (!WritePrintHeader(ctx_, range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
                               PrintVoucherNo(range_.toVoucher)) ||
             !WriteJournalFirstRows(ctx_, range_, kFirstRows)) {
+            ShowOutcome(ctx_.takeTold());  // the header writer's message
             DropJournalFirstRows(ctx_);
             return false;
         }
@@ -527,10 +539,13 @@ LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString
                                          const QString& toLabel) {
     // The monthly totals first: the first rows' brought-forward balances
     // come from them.
-    if (!GeneralLedgerBook::PrepareTotals(range)) return LedgerPreviewResult::Failed;
+    const LedgerContext ctx = CurrentLedgerContext();
+    const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
+    ShowOutcome(totals.outcomes);
+    if (!totals) return LedgerPreviewResult::Failed;
     // The first page is cut at once, so the opening is told before Open returns.
     auto result = std::make_shared<LedgerPreviewResult>(LedgerPreviewResult::Failed);
-    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(range, fromLabel, toLabel), nullptr,
+    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), nullptr,
                      [result](PreviewJob::Opened opened) {
                          *result = opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
                                    : opened == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows

@@ -226,7 +226,7 @@ static bool buildSiwakeNikki(const LedgerContext& ctx, const JournalRange& range
         failBuild(ctx);
         return false;
     }
-    // The header writer shows its own message when it fails.
+    // The header writer tells its own message when it fails.
     if (!WritePrintHeader(ctx, range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher),
                           PrintVoucherNo(range.toVoucher)))
         return false;

@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/worktables.h"
 
@@ -88,10 +87,10 @@ WHERE CID = ?1 AND DATEYM BETWEEN ?3 AND ?4
 // table's lines (counted on the month index, which holds no more than the
 // keys, and only up to that third; the highest rowid stands for the table's
 // size).
-QString ledgerLinesSql(const platform::Params& params) {
-    const auto highest = gcnKaikei->scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
+QString ledgerLinesSql(platform::Connection& cn, const platform::Params& params) {
+    const auto highest = cn.scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
     const qint64 third = highest ? (highest->toLongLong() + 2) / 3 : 0;
-    const auto inMonths = gcnKaikei->scalar(
+    const auto inMonths = cn.scalar(
         QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"
                        " LIMIT ?)"),
         {params.value(0), params.value(2), params.value(3), third});
@@ -286,12 +285,12 @@ struct LedgerLines {
 // Counter names by account and sub-account, resolved once per pair.
 class Counters {
 public:
-    bool read(const QString& cid) {
-        platform::Statement accounts(*gcnKaikei, QString::fromUtf8(kCounterAccounts));
+    bool read(platform::Connection& cn, const QString& cid) {
+        platform::Statement accounts(cn, QString::fromUtf8(kCounterAccounts));
         while (accounts.next())
             accounts_[textAt(accounts, 0).bytes] = {textAt(accounts, 1).bytes, textAt(accounts, 2).bytes};
         if (!accounts.error().ok()) return false;
-        platform::Statement subs(*gcnKaikei, QString::fromUtf8(kCounterSubAccounts));
+        platform::Statement subs(cn, QString::fromUtf8(kCounterSubAccounts));
         subs.bind(1, cid);
         while (subs.next())
             subs_[std::string(key(viewAt(subs, 0), viewAt(subs, 1)))] = {textAt(subs, 2).bytes,
@@ -343,9 +342,9 @@ private:
     std::string key_;
 };
 
-bool readLedgerAccounts(const platform::Params& params, std::vector<LedgerAccountRows>& accounts,
-                        TextMap<int>& byCode) {
-    platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerAccounts));
+bool readLedgerAccounts(platform::Connection& cn, const platform::Params& params,
+                        std::vector<LedgerAccountRows>& accounts, TextMap<int>& byCode) {
+    platform::Statement st(cn, QString::fromUtf8(kLedgerAccounts));
     st.bindAll(params);
     while (st.next()) {
         LedgerAccountRows a;
@@ -361,8 +360,8 @@ bool readLedgerAccounts(const platform::Params& params, std::vector<LedgerAccoun
 }
 
 template <class Lines>
-bool readLedgerVouchers(const QString& cid, Lines& out) {
-    platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerVouchers));
+bool readLedgerVouchers(platform::Connection& cn, const QString& cid, Lines& out) {
+    platform::Statement st(cn, QString::fromUtf8(kLedgerVouchers));
     st.bind(1, cid);
     while (st.next())
         out.vouchers[textAt(st, 0).bytes] = {out.voucherNumbers.id(textAt(st, 1)), textAt(st, 2)};
@@ -388,9 +387,9 @@ bool readLineHead(const platform::Statement& st, Lines& lines, Line& l) {
 bool readLedgerLinesOf(platform::Statement& st, const TextMap<int>& accountIndex, Counters& counters,
                        LedgerLines& out);
 
-bool readLedgerLines(const platform::Params& params, const TextMap<int>& accountIndex,
+bool readLedgerLines(platform::Connection& cn, const platform::Params& params, const TextMap<int>& accountIndex,
                      Counters& counters, LedgerLines& out) {
-    platform::Statement st(*gcnKaikei, ledgerLinesSql(params));
+    platform::Statement st(cn, ledgerLinesSql(cn, params));
     st.bindAll(params.mid(0, 4));  // the account range is tested while reading
     return readLedgerLinesOf(st, accountIndex, counters, out);
 }
@@ -475,10 +474,9 @@ class BatchInsert {
 public:
     using Bind = void (*)(platform::Statement&, int base, const Row&);
 
-    // into: the table and its column list; columns: their number; through
-    // cn (the program's connection when none is given).
-    BatchInsert(const QString& into, int columns, Bind bind, platform::Connection* cn = nullptr)
-        : into_(into), columns_(columns), bind_(bind), cn_(cn ? *cn : *gcnKaikei), many_(cn_, insert(kRows)) {}
+    // into: the table and its column list; columns: their number; through cn.
+    BatchInsert(const QString& into, int columns, Bind bind, platform::Connection& cn)
+        : into_(into), columns_(columns), bind_(bind), cn_(cn), many_(cn_, insert(kRows)) {}
 
     bool add(const Row& row) {
         pending_[count_++] = row;
@@ -595,10 +593,10 @@ private:
     LedgerRow row_{};
 };
 
-// Writes the rows into T_SKANMT_OUT (through cn, else the program's
-// connection); stops, false, once *stop is set.
+// Writes the rows into T_SKANMT_OUT through cn; stops, false, once *stop is
+// set.
 bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>& accounts,
-                     platform::Connection* cn = nullptr, const std::atomic<bool>* stop = nullptr) {
+                     platform::Connection& cn, const std::atomic<bool>* stop = nullptr) {
     BatchInsert<LedgerRow> writer(
         QStringLiteral("T_SKANMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE, KMNAME,"
                        " AICODE, AIHOCODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN)"),
@@ -616,10 +614,10 @@ bool writeLedgerRows(const LedgerLines& in, const std::vector<LedgerAccountRows>
 // The general ledger of a range, read and put in order; lines point into
 // the counters and vouchers, so the data stays where it was made.
 struct GeneralLedgerBook::Data {
-    bool read(const platform::Params& params) {
+    bool read(platform::Connection& cn, const platform::Params& params) {
         const QString cid = params.value(0).toString();
-        if (!readLedgerAccounts(params, accounts, accountIndex) || !counters.read(cid) ||
-            !readLedgerVouchers(cid, lines) || !readLedgerLines(params, accountIndex, counters, lines))
+        if (!readLedgerAccounts(cn, params, accounts, accountIndex) || !counters.read(cn, cid) ||
+            !readLedgerVouchers(cn, cid, lines) || !readLedgerLines(cn, params, accountIndex, counters, lines))
             return false;
         sortSidesIntoAccounts(lines, accounts);
         return true;
@@ -672,9 +670,9 @@ LIMIT ?4 OFFSET ?5
 
 class FirstRowsCursor {
 public:
-    explicit FirstRowsCursor(const platform::Params& params) : params_(params) {
+    FirstRowsCursor(platform::Connection* cn, const platform::Params& params) : cn_(cn), params_(params) {
         const QString cid = params.value(0).toString();
-        ok_ = gcnKaikei && readLedgerAccounts(params, accounts_, accountIndex_) && counters_.read(cid) &&
+        ok_ = cn_ && readLedgerAccounts(*cn_, params, accounts_, accountIndex_) && counters_.read(*cn_, cid) &&
               readMonths();
     }
 
@@ -723,8 +721,8 @@ private:
 
     bool readMonths() {
         const QString sql = QString::fromUtf8(kFirstRowsNextMonth);
-        platform::Statement first(*gcnKaikei, sql.arg(QStringLiteral(">="))),
-            later(*gcnKaikei, sql.arg(QStringLiteral(">")));
+        platform::Statement first(*cn_, sql.arg(QStringLiteral(">="))),
+            later(*cn_, sql.arg(QStringLiteral(">")));
         QString from = params_.value(2).toString();
         for (platform::Statement* st = &first;; st = &later) {
             st->bindAll({params_.value(0), from, params_.value(3)});
@@ -773,7 +771,7 @@ private:
     // on a failure.
     qint64 fetch(const QString& month) {
         const std::string& ko = accounts_[account_].ko;
-        platform::Statement st(*gcnKaikei, QString::fromUtf8(kFirstRowsLines));
+        platform::Statement st(*cn_, QString::fromUtf8(kFirstRowsLines));
         st.bindAll({params_.value(0), month, QString::fromStdString(ko), slice_, offset_});
         qint64 lines = 0;
         while (st.next()) {
@@ -797,6 +795,7 @@ private:
         return st.error().ok() ? lines : -1;
     }
 
+    platform::Connection* cn_;
     platform::Params params_;
     bool ok_ = false;
     std::vector<LedgerAccountRows> accounts_;
@@ -893,9 +892,12 @@ struct SubLine {
 
 class SubsidiaryLedger {
 public:
+    // Reads and writes through cn.
+    explicit SubsidiaryLedger(platform::Connection& cn) : cn_(cn) {}
+
     bool read(const platform::Params& params) {
         const QString cid = params.value(0).toString();
-        return readAccounts(params) && readSubs(params) && readLedgerVouchers(cid, lines_) &&
+        return readAccounts(params) && readSubs(params) && readLedgerVouchers(cn_, cid, lines_) &&
                readLines(params);
     }
 
@@ -905,7 +907,7 @@ public:
             QStringLiteral("T_SKANSUBMT_OUT (KANKOCODE, SIDAY, DENNO, DENMENO, JUN, KMCODE,"
                            " HOCODE, KMNAME, HONAME, AICODE, AIHOCODE, AINAME, AIHONAME, TEKIYO,"
                            " KRKIN, KSKIN, ZAN)"),
-            17, &bindRow);
+            17, &bindRow, cn_);
         static const Text broughtForwardDay{"00.01.01", false}, zero{"0", false};
         static const std::string broughtForwardText("繰越残高"), empty;
         size_t i = 0;
@@ -991,7 +993,7 @@ private:
     int ownOf(const SubSide& s) const { return lines_.lines[size_t(s.line)].own[s.side]; }
 
     bool readAccounts(const platform::Params& params) {
-        platform::Statement range(*gcnKaikei, QString::fromUtf8(kRangeAccounts));
+        platform::Statement range(cn_, QString::fromUtf8(kRangeAccounts));
         range.bindAll(params);
         while (range.next()) {
             rangeIndex_.emplace(textAt(range, 0).bytes, int(rangeAccounts_.size()));
@@ -999,7 +1001,7 @@ private:
                 {textAt(range, 0).bytes, textAt(range, 1).bytes, textAt(range, 2).bytes});
         }
         if (!range.error().ok()) return false;
-        platform::Statement all(*gcnKaikei, QString::fromUtf8(kAllAccounts));
+        platform::Statement all(cn_, QString::fromUtf8(kAllAccounts));
         while (all.next())
             chart_[textAt(all, 0).bytes] = {textAt(all, 1).bytes, textAt(all, 2).bytes,
                                             all.cell(3).integer != 0};
@@ -1007,7 +1009,7 @@ private:
     }
 
     bool readSubs(const platform::Params& params) {
-        platform::Statement st(*gcnKaikei, QString::fromUtf8(kNamedSubAccounts));
+        platform::Statement st(cn_, QString::fromUtf8(kNamedSubAccounts));
         st.bindAll(params);
         while (st.next()) {
             NamedSub n;
@@ -1033,7 +1035,7 @@ private:
     }
 
     bool readLines(const platform::Params& params) {
-        platform::Statement st(*gcnKaikei, ledgerLinesSql(params));
+        platform::Statement st(cn_, ledgerLinesSql(cn_, params));
         st.bindAll(params.mid(0, 4));
         const auto indexIn = [&](const TextMap<int>& map, std::string_view key) {
             const auto it = map.find(key);
@@ -1099,6 +1101,7 @@ private:
         });
     }
 
+    platform::Connection& cn_;
     std::vector<RangeAccount> rangeAccounts_;
     TextMap<int> rangeIndex_;
     std::unordered_map<std::string, ChartAccount> chart_;
@@ -1115,29 +1118,29 @@ private:
     std::vector<SubSide> sides_;
 };
 
-platform::Params selectionParams(const LedgerRange& r) {
-    return {TheSession().cid(), r.firstYM.left(4) + QStringLiteral("/00"), r.fromYM, r.toYM, r.fromKm, r.toKm};
+platform::Params selectionParams(const LedgerContext& ctx, const LedgerRange& r) {
+    return {ctx.cid, r.firstYM.left(4) + QStringLiteral("/00"), r.fromYM, r.toYM, r.fromKm, r.toKm};
 }
 
 // Runs read, empties the work table and runs fill, in one transaction. A
-// failure leaves the previous rows and shows the plain box naming proc.
+// failure leaves the previous rows and tells the plain box naming proc.
 // Reading before the emptying matters for speed: after it, SQLite's small
 // page cache is full of the emptied table's changed pages, and reading the
 // year's lines would write them out to the journal as it goes (twice the
 // time of the reading).
-bool refill(const QString& table, const std::function<bool()>& read, const std::function<bool()>& fill,
-            const QString& proc) {
-    if (!gcnKaikei) {
-        ShowDbErrorNumber({1, 1, QStringLiteral("no database connection")}, proc);
+bool refill(const LedgerContext& ctx, const QString& table, const std::function<bool()>& read,
+            const std::function<bool()>& fill, const QString& proc) {
+    if (!ctx.cn) {
+        ctx.failDb({1, 1, QStringLiteral("no database connection")}, proc);
         return false;
     }
-    platform::Transaction tx(*gcnKaikei);
-    const bool ok = tx.started() && read() && gcnKaikei->exec(QStringLiteral("DELETE FROM ") + table) &&
+    platform::Transaction tx(*ctx.cn);
+    const bool ok = tx.started() && read() && ctx.cn->exec(QStringLiteral("DELETE FROM ") + table) &&
                     fill() && tx.commit();
     if (!ok) {
-        const platform::DbError error = gcnKaikei->lastError();
+        const platform::DbError error = ctx.cn->lastError();
         tx.rollback();
-        ShowDbErrorNumber(error, proc);
+        ctx.failDb(error, proc);
         return false;
     }
     return true;
@@ -1145,16 +1148,12 @@ bool refill(const QString& table, const std::function<bool()>& read, const std::
 
 }  // namespace
 
-static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals);
-
-bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
-    return RefuseOverflow([&] { return printSokanjo(range, subsidiaryTotals); });
-}
-
-static bool printSokanjo(const LedgerRange& range, bool subsidiaryTotals) {
-    // Read shows its own messages; the work table then keeps its rows.
-    const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(range, subsidiaryTotals);
-    return book && book->writeWorkTable();
+Result<Done> PrintSokanjo(const LedgerContext& ctx, const LedgerRange& range, bool subsidiaryTotals) {
+    return RefuseOverflow(ctx, [&] {
+        // Read tells its own messages; the work table then keeps its rows.
+        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::read(ctx, range, subsidiaryTotals);
+        return book && book->writeTable() ? ctx.done() : ctx.failed();
+    });
 }
 
 // The reads of general ledgers so far.
@@ -1177,7 +1176,7 @@ struct GeneralLedgerBook::Writer {
     std::optional<platform::threads::Thread> thread;
 };
 
-GeneralLedgerBook::GeneralLedgerBook() : data_(std::make_unique<Data>()) {}
+GeneralLedgerBook::GeneralLedgerBook(const LedgerContext& ctx) : ctx_(ctx), data_(std::make_unique<Data>()) {}
 
 GeneralLedgerBook::~GeneralLedgerBook() {
     ReleaseWorkTable(this);
@@ -1210,44 +1209,45 @@ void GeneralLedgerBook::holdWorkTable() {
     if (!written_) HoldWorkTable(ledgerWorkTable(), this, [this] { giveUpTable(); });
 }
 
-bool GeneralLedgerBook::PrepareTotals(const LedgerRange& range) {
+Result<Done> GeneralLedgerBook::PrepareTotals(const LedgerContext& ctx, const LedgerRange& range) {
     supersedeHeld();
     WaitForWorkTableWriters();
-    return RefuseOverflow([&] {
-        // Not on a context yet: the summation's message is shown here.
-        const LedgerContext ctx = CurrentLedgerContext();
-        const bool summed = msum_main(ctx, range.firstYM, range.toYM, false);
-        ShowOutcome(ctx.takeTold());
-        return summed;
+    return RefuseOverflow(ctx, [&] {
+        // The summation tells its own message when it fails.
+        return msum_main(ctx, range.firstYM, range.toYM, false) ? ctx.done() : ctx.failed();
     });
 }
 
-std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Read(const LedgerRange& range, bool subsidiaryTotals) {
+Result<std::unique_ptr<GeneralLedgerBook>> GeneralLedgerBook::Read(const LedgerContext& ctx, const LedgerRange& range,
+                                                                   bool subsidiaryTotals) {
+    return RefuseOverflow(ctx, [&] {
+        std::unique_ptr<GeneralLedgerBook> book = read(ctx, range, subsidiaryTotals);
+        return book ? ctx.result(std::move(book)) : ctx.failed<std::unique_ptr<GeneralLedgerBook>>();
+    });
+}
+
+std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::read(const LedgerContext& ctx, const LedgerRange& range,
+                                                           bool subsidiaryTotals) {
     // The books read before give their tables up to this one.
     supersedeHeld();
     WaitForWorkTableWriters();
-    return RefuseOverflow([&]() -> std::unique_ptr<GeneralLedgerBook> {
-        // The summation tells its own message when it fails, shown here.
-        const LedgerContext ctx = CurrentLedgerContext();
-        const bool summed = msum_main(ctx, range.firstYM, range.toYM, subsidiaryTotals);
-        ShowOutcome(ctx.takeTold());
-        if (!summed) return nullptr;
-        const QString proc = QStringLiteral("PrintSokanjo");
-        if (!gcnKaikei) {
-            ShowDbErrorNumber({1, 1, QStringLiteral("no database connection")}, proc);
-            return nullptr;
-        }
-        std::unique_ptr<GeneralLedgerBook> book(new GeneralLedgerBook);
-        book->readNumber_ = ++ledgerReads;
-        if (!book->data_->read(selectionParams(range))) {
-            ShowDbErrorNumber(gcnKaikei->lastError(), proc);
-            return nullptr;
-        }
-        // Every running balance once, so that one that cannot be held ends
-        // the build here, before any row is written or shown.
-        for (Rows rows(*book); rows.next();) ++book->rows_;
-        return book;
-    });
+    // The summation tells its own message when it fails.
+    if (!msum_main(ctx, range.firstYM, range.toYM, subsidiaryTotals)) return nullptr;
+    const QString proc = QStringLiteral("PrintSokanjo");
+    if (!ctx.cn) {
+        ctx.failDb({1, 1, QStringLiteral("no database connection")}, proc);
+        return nullptr;
+    }
+    std::unique_ptr<GeneralLedgerBook> book(new GeneralLedgerBook(ctx));
+    book->readNumber_ = ++ledgerReads;
+    if (!book->data_->read(*ctx.cn, selectionParams(ctx, range))) {
+        ctx.failDb(ctx.cn->lastError(), proc);
+        return nullptr;
+    }
+    // Every running balance once, so that one that cannot be held ends
+    // the build here, before any row is written or shown.
+    for (Rows rows(*book); rows.next();) ++book->rows_;
+    return book;
 }
 
 // The book's lines put in order and its balances carried, on a thread of
@@ -1259,15 +1259,15 @@ struct GeneralLedgerBook::Reader::Settling {
     std::optional<platform::threads::Thread> thread;
 };
 
-GeneralLedgerBook::Reader::Reader(const LedgerRange& range) : range_(range) {}
+GeneralLedgerBook::Reader::Reader(const LedgerContext& ctx, const LedgerRange& range) : ctx_(ctx), range_(range) {}
 
 GeneralLedgerBook::Reader::~Reader() = default;
 
 // The data's state: the database's version as other connections changed it,
 // and this connection's changes so far. Null when it cannot be read.
-static std::optional<std::pair<qint64, qint64>> dataState() {
-    const auto version = gcnKaikei->scalar(QStringLiteral("PRAGMA data_version"));
-    const auto changes = gcnKaikei->scalar(QStringLiteral("SELECT total_changes()"));
+static std::optional<std::pair<qint64, qint64>> dataState(platform::Connection& cn) {
+    const auto version = cn.scalar(QStringLiteral("PRAGMA data_version"));
+    const auto changes = cn.scalar(QStringLiteral("SELECT total_changes()"));
     if (!version || !changes) return std::nullopt;
     return std::make_pair(version->toLongLong(), changes->toLongLong());
 }
@@ -1276,27 +1276,28 @@ bool GeneralLedgerBook::Reader::start() {
     // As Read: the books read before give their tables up.
     supersedeHeld();
     WaitForWorkTableWriters();
-    params_ = selectionParams(range_);
-    book_.reset(new GeneralLedgerBook);
+    platform::Connection& cn = *ctx_.cn;
+    params_ = selectionParams(ctx_, range_);
+    book_.reset(new GeneralLedgerBook(ctx_));
     book_->readNumber_ = ++ledgerReads;
     Data& d = *book_->data_;
-    const auto state = dataState();
-    if (!state || !readLedgerAccounts(params_, d.accounts, d.accountIndex) || !d.counters.read(params_.value(0).toString()) ||
-        !readLedgerVouchers(params_.value(0).toString(), d.lines))
+    const auto state = dataState(cn);
+    if (!state || !readLedgerAccounts(cn, params_, d.accounts, d.accountIndex) || !d.counters.read(cn, params_.value(0).toString()) ||
+        !readLedgerVouchers(cn, params_.value(0).toString(), d.lines))
         return false;
     dataVersion_ = state->first;
     changes_ = state->second;
     // The same choice of path as the read in one go (ledgerLinesSql).
-    pass_ = ledgerLinesSql(params_).contains(QStringLiteral("NOT INDEXED"));
+    pass_ = ledgerLinesSql(cn, params_).contains(QStringLiteral("NOT INDEXED"));
     if (pass_) {
-        const auto highest = gcnKaikei->scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
+        const auto highest = cn.scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
         if (!highest) return false;
         highest_ = highest->toLongLong();
         next_ = 1;
         return true;
     }
     const QString sql = QString::fromUtf8(kLedgerNextMonth);
-    platform::Statement first(*gcnKaikei, sql.arg(QStringLiteral(">="))), later(*gcnKaikei, sql.arg(QStringLiteral(">")));
+    platform::Statement first(cn, sql.arg(QStringLiteral(">="))), later(cn, sql.arg(QStringLiteral(">")));
     QString from = params_.value(2).toString();
     for (platform::Statement* st = &first;; st = &later) {
         st->bindAll({params_.value(0), from, params_.value(3)});
@@ -1314,22 +1315,19 @@ bool GeneralLedgerBook::Reader::start() {
 // when the data changed since the first step.
 std::optional<bool> GeneralLedgerBook::Reader::finish() {
     if (finishing_) return settle();
-    const auto state = dataState();
+    const auto state = dataState(*ctx_.cn);
     if (!state) return false;
     if (state->first != dataVersion_ || state->second != changes_) {
         readAgain_ = true;
-        // The totals too, as Read brings them (the summation says why it fails).
-        const LedgerContext ctx = CurrentLedgerContext();
-        const bool summed = msum_main(ctx, range_.firstYM, range_.toYM, false);
-        ShowOutcome(ctx.takeTold());
-        if (!summed) {
-            messageShown_ = true;
+        // The totals too, as Read brings them (the summation tells why it fails).
+        if (!msum_main(ctx_, range_.firstYM, range_.toYM, false)) {
+            messageTold_ = true;
             return false;
         }
         const quint64 number = book_->readNumber_;
-        book_.reset(new GeneralLedgerBook);
+        book_.reset(new GeneralLedgerBook(ctx_));
         book_->readNumber_ = number;
-        if (!book_->data_->read(params_)) return false;
+        if (!book_->data_->read(*ctx_.cn, params_)) return false;
         for (Rows rows(*book_); rows.next();) ++book_->rows_;
         return true;
     }
@@ -1370,23 +1368,23 @@ std::optional<bool> GeneralLedgerBook::Reader::settle() {
 
 GeneralLedgerBook::Reader::Step GeneralLedgerBook::Reader::step() {
     if (stage_ == 2) return book_ ? Step::Done : Step::Failed;
-    // A database failure is said as Read says it; an amount out of range
+    // A database failure is told as Read tells it; an amount out of range
     // has its message from RefuseOverflow (and gives Failed).
     const auto failed = [this] {
-        if (!messageShown_)
-            ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{1, 1, QString()},
-                          QStringLiteral("PrintSokanjo"));
+        if (!messageTold_)
+            ctx_.failDb(ctx_.cn ? ctx_.cn->lastError() : platform::DbError{1, 1, QString()},
+                        QStringLiteral("PrintSokanjo"));
         return Step::Failed;
     };
-    const Step result = RefuseOverflow([&]() -> Step {
+    const Step result = RefuseOverflow(ctx_, [&]() -> Step {
         if (stage_ == 0) {
             stage_ = 1;
-            if (!gcnKaikei) return failed();
+            if (!ctx_.cn) return failed();
             return start() ? Step::More : failed();
         }
         Data& d = *book_->data_;
         if (pass_ && next_ <= highest_) {
-            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesBlock));
+            platform::Statement st(*ctx_.cn, QString::fromUtf8(kLedgerLinesBlock));
             st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), next_,
                         next_ + kBlock - 1});
             next_ += kBlock;
@@ -1396,7 +1394,7 @@ GeneralLedgerBook::Reader::Step GeneralLedgerBook::Reader::step() {
             // The month's rowids in a step of their own, then its lines a
             // block at a time: a month of a busy year holds tens of
             // thousands of lines.
-            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerMonthRowids));
+            platform::Statement st(*ctx_.cn, QString::fromUtf8(kLedgerMonthRowids));
             st.bindAll({params_.value(0), months_.front()});
             months_.erase(months_.begin());
             while (st.next()) monthRowids_.push_back(st.cell(0).integer);
@@ -1416,7 +1414,7 @@ GeneralLedgerBook::Reader::Step GeneralLedgerBook::Reader::step() {
                 monthRowids_.clear();
                 monthRowids_.shrink_to_fit();
             }
-            platform::Statement st(*gcnKaikei, QString::fromUtf8(kLedgerLinesMonth));
+            platform::Statement st(*ctx_.cn, QString::fromUtf8(kLedgerLinesMonth));
             st.bindAll({params_.value(0), params_.value(1), params_.value(2), params_.value(3), QString::fromLatin1(ids)});
             return readLedgerLinesOf(st, d.accountIndex, d.counters, d.lines) ? Step::More : failed();
         }
@@ -1435,18 +1433,18 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::Reader::take() {
 }
 
 bool GeneralLedgerBook::startWritingWorkTable() {
-    if (written_ || writer_ || !gcnKaikei) return false;
+    if (written_ || writer_ || !ctx_.cn) return false;
     if (superseded()) {
         giveUpTable();
         return false;
     }
     auto writer = std::make_unique<Writer>();
     Writer* w = writer.get();
-    const QString path = gcnKaikei->path();
+    const QString path = ctx_.cn->path();
     const Data* data = data_.get();
     // Counted as a work table's writer from here (see worktables.h).
     auto lease = std::make_shared<WorkTableWriter>();
-    writer->thread.emplace([w, path, data, lease] {
+    writer->thread.emplace([w, path, data, lease, ctx = ctx_] {
         // Writers take turns; one no longer wanted by then does not start.
         lease->begin();
         platform::DbError error;
@@ -1454,11 +1452,13 @@ bool GeneralLedgerBook::startWritingWorkTable() {
             w->stop.load(std::memory_order_relaxed) ? nullptr : platform::Connection::open(path, &error);
         bool ok = false;
         if (cn) {
-            platform::Transaction tx(*cn);
-            ok = tx.started() && cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
-                 writeLedgerRows(data->lines, data->accounts, cn.get(), &w->stop) && tx.commit();
+            // The same company on this thread's own connection.
+            const LedgerContext own = ctx.on(cn.get());
+            platform::Transaction tx(*own.cn);
+            ok = tx.started() && own.cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
+                 writeLedgerRows(data->lines, data->accounts, *own.cn, &w->stop) && tx.commit();
             if (!ok) {
-                error = cn->lastError();
+                error = own.cn->lastError();
                 tx.rollback();
             }
         }
@@ -1477,7 +1477,11 @@ bool GeneralLedgerBook::writingDone() const {
     return written_.has_value() || (writer_ && writer_->done.load(std::memory_order_acquire));
 }
 
-bool GeneralLedgerBook::writeWorkTable() {
+Result<Done> GeneralLedgerBook::writeWorkTable() {
+    return writeTable() ? ctx_.done() : ctx_.failed();
+}
+
+bool GeneralLedgerBook::writeTable() {
     ReleaseWorkTable(this);
     if (!written_ && !writer_ && superseded()) giveUpTable();
     if (writer_) {
@@ -1485,14 +1489,14 @@ bool GeneralLedgerBook::writeWorkTable() {
         // the refill here.
         writer_->thread->join();
         written_ = writer_->ok;
-        if (!writer_->ok) ShowDbErrorNumber(writer_->error, QStringLiteral("PrintSokanjo"));
+        if (!writer_->ok) ctx_.failDb(writer_->error, QStringLiteral("PrintSokanjo"));
         writer_.reset();
     }
     if (!written_) WaitForWorkTableWriters();
     if (!written_)
         written_ = refill(
-            QStringLiteral("T_SKANMT_OUT"), [] { return true; },
-            [this] { return writeLedgerRows(data_->lines, data_->accounts); }, QStringLiteral("PrintSokanjo"));
+            ctx_, QStringLiteral("T_SKANMT_OUT"), [] { return true; },
+            [this] { return writeLedgerRows(data_->lines, data_->accounts, *ctx_.cn); }, QStringLiteral("PrintSokanjo"));
     return *written_;
 }
 
@@ -1513,8 +1517,9 @@ GeneralLedgerBook::Rows::Rows(const GeneralLedgerBook& book) : cursor_(std::make
     cursor_->book.emplace(book.data_->lines, book.data_->accounts);
 }
 
-GeneralLedgerBook::Rows::Rows(const LedgerRange& range) : cursor_(std::make_unique<Cursor>()) {
-    cursor_->first.emplace(selectionParams(range));
+GeneralLedgerBook::Rows::Rows(const LedgerContext& ctx, const LedgerRange& range)
+    : cursor_(std::make_unique<Cursor>()) {
+    cursor_->first.emplace(ctx.cn, selectionParams(ctx, range));
     cursor_->readsBefore = ledgerReads;
 }
 
@@ -1596,39 +1601,38 @@ platform::Statement::Cell GeneralLedgerBook::Rows::cell(int col) const {
     }
 }
 
-static bool printMotokanjo(const LedgerRange& range);
-
-bool PrintMotokanjo(const LedgerRange& range) {
-    return RefuseOverflow([&] { return printMotokanjo(range); });
-}
-
-static bool printMotokanjo(const LedgerRange& range) {
-    // The summation brings the sub-accounts' totals up to date and shows its
+static bool printMotokanjo(const LedgerContext& ctx, const LedgerRange& range) {
+    // The summation brings the sub-accounts' totals up to date and tells its
     // own message when it fails; the work table keeps its rows.
-    const LedgerContext ctx = CurrentLedgerContext();
-    const bool summed = msum_main(ctx, range.firstYM, range.toYM, true);
-    ShowOutcome(ctx.takeTold());
-    if (!summed) return false;
-    SubsidiaryLedger ledger;
+    if (!msum_main(ctx, range.firstYM, range.toYM, true)) return false;
+    if (!ctx.cn) {
+        ctx.failDb({1, 1, QStringLiteral("no database connection")}, QStringLiteral("PrintMotokanjo"));
+        return false;
+    }
+    SubsidiaryLedger ledger(*ctx.cn);
     return refill(
-        QStringLiteral("T_SKANSUBMT_OUT"), [&] { return ledger.read(selectionParams(range)); },
+        ctx, QStringLiteral("T_SKANSUBMT_OUT"), [&] { return ledger.read(selectionParams(ctx, range)); },
         [&] { return ledger.write(); }, QStringLiteral("PrintMotokanjo"));
 }
 
-qint64 LedgerWorkRowCount(const QString& table) {
-    if (!gcnKaikei || (table != QLatin1String("T_SKANMT_OUT") && table != QLatin1String("T_SKANSUBMT_OUT")))
+Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range) {
+    return RefuseOverflow(ctx, [&] { return printMotokanjo(ctx, range) ? ctx.done() : ctx.failed(); });
+}
+
+qint64 LedgerWorkRowCount(const LedgerContext& ctx, const QString& table) {
+    if (!ctx.cn || (table != QLatin1String("T_SKANMT_OUT") && table != QLatin1String("T_SKANSUBMT_OUT")))
         return -1;
-    const auto v = gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    const auto v = ctx.cn->scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table);
     return v ? v->toLongLong() : -1;
 }
 
-std::optional<std::vector<LedgerMonth>> LedgerMonths() {
-    if (!gcnKaikei) return std::nullopt;
-    const PeriodRead period = CurrentPeriod();
+std::optional<std::vector<LedgerMonth>> LedgerMonths(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const PeriodRead period = CurrentPeriod(ctx);
     if (!period.ok) return std::nullopt;
     const QString kimatu = period.period ? period.period->kimatu : QString();
-    const auto rows = gcnKaikei->query(
-        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {TheSession().cid()});
+    const auto rows = ctx.cn->query(
+        QStringLiteral("SELECT INYM, OUTYM FROM T_DAY_INPUT WHERE CID = ? ORDER BY INYM"), {ctx.cid});
     if (!rows) return std::nullopt;
     std::vector<LedgerMonth> months;
     for (const platform::Row& r : *rows) {
@@ -1639,9 +1643,9 @@ std::optional<std::vector<LedgerMonth>> LedgerMonths() {
     return months;
 }
 
-std::optional<std::vector<LedgerAccount>> LedgerAccounts() {
-    if (!gcnKaikei) return std::nullopt;
-    const auto rows = gcnKaikei->query(
+std::optional<std::vector<LedgerAccount>> LedgerAccounts(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    const auto rows = ctx.cn->query(
         QStringLiteral("SELECT KMCODE, KANNAME FROM T_KANJO WHERE KOCODE <> ? AND KOCODE <> ?"
                        " AND KOCODE NOT BETWEEN ? AND ? AND KMCODE <> '' AND SYORIKBN = '0' AND SIYOU = 'Y'"
                        " ORDER BY KMCODE"),
@@ -1654,17 +1658,11 @@ std::optional<std::vector<LedgerAccount>> LedgerAccounts() {
     return accounts;
 }
 
-static std::optional<std::vector<LedgerViewRow>> ledgerViewRows(bool subsidiary);
-
-std::optional<std::vector<LedgerViewRow>> LedgerViewRows(bool subsidiary) {
-    return RefuseOverflow([&] { return ledgerViewRows(subsidiary); });
-}
-
-static std::optional<std::vector<LedgerViewRow>> ledgerViewRows(bool subsidiary) {
-    if (!gcnKaikei) return std::nullopt;
+static std::optional<std::vector<LedgerViewRow>> ledgerViewRows(platform::Connection* cn, bool subsidiary) {
+    if (!cn) return std::nullopt;
     // Rows of one day and line number stay in the order of the accounts'
     // internal codes, highest first, and of the build within an account.
-    const auto rows = gcnKaikei->query(
+    const auto rows = cn->query(
         subsidiary ? QStringLiteral("SELECT * FROM T_SKANSUBMT_OUT WHERE DENNO <> '0' AND DENMENO <> '0'"
                                     " ORDER BY SIDAY, DENMENO, rowid")
                    : QStringLiteral("SELECT * FROM T_SKANMT_OUT WHERE DENNO <> '0' AND DENMENO <> '0'"
@@ -1691,12 +1689,19 @@ static std::optional<std::vector<LedgerViewRow>> ledgerViewRows(bool subsidiary)
     return out;
 }
 
-std::optional<QString> LedgerVoucherCode(const QString& date, const QString& denno) {
-    if (!gcnKaikei) return std::nullopt;
+Result<std::vector<LedgerViewRow>> LedgerViewRows(const LedgerContext& ctx, bool subsidiary) {
+    return RefuseOverflow(ctx, [&] {
+        std::optional<std::vector<LedgerViewRow>> rows = ledgerViewRows(ctx.cn, subsidiary);
+        return rows ? ctx.result(std::move(*rows)) : ctx.failed<std::vector<LedgerViewRow>>();
+    });
+}
+
+std::optional<QString> LedgerVoucherCode(const LedgerContext& ctx, const QString& date, const QString& denno) {
+    if (!ctx.cn) return std::nullopt;
     const QString number = QStringLiteral("%1").arg(Trim(denno).toInt(), 5, 10, QLatin1Char('0'));
-    const auto row = gcnKaikei->queryOne(
+    const auto row = ctx.cn->queryOne(
         QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ? ORDER BY DENCODE"),
-        {TheSession().cid(), number, date});
+        {ctx.cid, number, date});
     if (!row) return std::nullopt;
     return row->size() > 0 ? row->text(0) : QString();
 }

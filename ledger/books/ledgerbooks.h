@@ -2,11 +2,11 @@
 // The builds of the general ledger (総勘定元帳, work table T_SKANMT_OUT) and the
 // subsidiary ledger (総勘定補助元帳, work table T_SKANSUBMT_OUT), without widgets.
 //
-// Both work on the current company TheSession().cid() for a range of months and a range
-// of account numbers (KMCODE, compared as text). Each first brings the monthly
-// totals up to the last month of the range (msum_main) and then refills its
-// work table inside one transaction: a build that fails leaves the previous
-// rows and shows why.
+// Both work on the context's company, through its connection, for a range of
+// months and a range of account numbers (KMCODE, compared as text). Each first
+// brings the monthly totals up to the last month of the range (msum_main) and
+// then refills its work table inside one transaction: a build that fails
+// leaves the previous rows and tells why; the action's result carries it.
 //
 // General ledger, per posting account of the range (never 202 or 258), by
 // account number (trimmed), accounts sharing a number in descending internal
@@ -41,7 +41,8 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/session.h"
+#include "kernel/outcome.h"
+#include "ledger/core/context.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
 
@@ -55,11 +56,11 @@ struct LedgerRange {
 };
 
 // Refills T_SKANMT_OUT. subsidiaryTotals: the subsidiary ledger runs it and
-// needs the sub-account totals brought up to date by the summation. True when
-// the table holds the ledger of the range (possibly no row); false after a
-// message (the summation's own, or the error number, a line break, the
-// description and "(PrintSokanjo)" in a plain box).
-bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals = false);
+// needs the sub-account totals brought up to date by the summation. Done when
+// the table holds the ledger of the range (possibly no row); failed with a
+// message (the summation's own, the error number, a line break, the
+// description and "(PrintSokanjo)" in a plain box, or CurrencyOverflow's).
+Result<Done> PrintSokanjo(const LedgerContext& ctx, const LedgerRange& range, bool subsidiaryTotals = false);
 
 // The general ledger of a range held in memory: read and put in order once,
 // then written into T_SKANMT_OUT (what PrintSokanjo does with it) or handed
@@ -68,14 +69,16 @@ bool PrintSokanjo(const LedgerRange& range, bool subsidiaryTotals = false);
 class GeneralLedgerBook {
 public:
     // Brings the monthly totals up to date (as PrintSokanjo) and reads the
-    // ledger of the range. Null after a message: the summation's own, the
-    // plain box with "(PrintSokanjo)", or a running balance that cannot be
-    // held (CurrencyOverflow's message).
-    static std::unique_ptr<GeneralLedgerBook> Read(const LedgerRange& range, bool subsidiaryTotals = false);
+    // ledger of the range. The book keeps a copy of ctx for its refill.
+    // Failed with a message: the summation's own, the plain box with
+    // "(PrintSokanjo)", or a running balance that cannot be held
+    // (CurrencyOverflow's message).
+    static Result<std::unique_ptr<GeneralLedgerBook>> Read(const LedgerContext& ctx, const LedgerRange& range,
+                                                           bool subsidiaryTotals = false);
     // What Read does before reading: the tables of books held before
-    // written, the monthly totals brought up to date. False after the
-    // summation's message. Rows(range) needs it done.
-    static bool PrepareTotals(const LedgerRange& range);
+    // written, the monthly totals brought up to date. Failed with the
+    // summation's message. Rows(ctx, range) needs it done.
+    static Result<Done> PrepareTotals(const LedgerContext& ctx, const LedgerRange& range);
     ~GeneralLedgerBook();
     GeneralLedgerBook(const GeneralLedgerBook&) = delete;
 
@@ -89,15 +92,17 @@ public:
     // one moment. The monthly totals must be up to date (PrepareTotals).
     class Reader {
     public:
-        explicit Reader(const LedgerRange& range);
+        // Reads through ctx (a copy is kept) and tells it its messages:
+        // the caller takes them from its own copy after a step.
+        Reader(const LedgerContext& ctx, const LedgerRange& range);
         ~Reader();
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
 
         enum class Step { Failed, More, Done };
-        // One step. Failed after Read's messages (the plain box with
-        // "(PrintSokanjo)", or CurrencyOverflow's message). Done: take()
-        // gives the book.
+        // One step. Failed after telling the context Read's messages (the
+        // plain box with "(PrintSokanjo)", the summation's own, or
+        // CurrencyOverflow's message). Done: take() gives the book.
         Step step();
         std::unique_ptr<GeneralLedgerBook> take();
         // Whether the last read was done again whole (the data changed
@@ -120,6 +125,7 @@ public:
         // put in order and every balance carried once. nullopt while it runs.
         std::optional<bool> settle();
         struct Settling;
+        LedgerContext ctx_;
         LedgerRange range_;
         platform::Params params_;
         std::unique_ptr<GeneralLedgerBook> book_;
@@ -131,17 +137,18 @@ public:
         size_t nextRowid_ = 0;             // the next block's first, in monthRowids_
         qint64 dataVersion_ = 0, changes_ = 0;
         bool readAgain_ = false;
-        bool messageShown_ = false;
+        bool messageTold_ = false;
         std::unique_ptr<Settling> finishing_;  // last: joined before the book goes
     };
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
 
     // Rows the work table gets (0: the range has nothing to show).
     qint64 rowCount() const { return rows_; }
-    // Refills T_SKANMT_OUT with the rows in one transaction, once: a later
-    // call gives the first one's result. False after the plain box with
-    // "(PrintSokanjo)"; the table then keeps its rows.
-    bool writeWorkTable();
+    // Refills T_SKANMT_OUT with the rows in one transaction, through the
+    // context the book was read with, once: a later call gives the first
+    // one's result. Failed with the plain box with "(PrintSokanjo)"; the
+    // table then keeps its rows.
+    Result<Done> writeWorkTable();
     // Marks the refill as still to come (the caller calls writeWorkTable
     // later): until then, a later read of a general ledger (PrintSokanjo
     // too) supersedes it: the refill is dropped (stopped and rolled back
@@ -174,8 +181,9 @@ public:
         // indexes, only as far as they are asked for, so that a preview can
         // cut its first page without waiting for the year. The monthly
         // totals must be up to date (msum_main), as Read brings them. They
-        // end early on a database failure (the book's Read then says why).
-        explicit Rows(const LedgerRange& range);
+        // read through ctx's connection and end early on a database
+        // failure (the book's Read then tells why).
+        Rows(const LedgerContext& ctx, const LedgerRange& range);
         ~Rows();
         bool next();
         platform::Statement::Cell cell(int col) const;
@@ -201,14 +209,20 @@ public:
 private:
     friend class Rows;
     friend class Reader;
+    friend Result<Done> PrintSokanjo(const LedgerContext&, const LedgerRange&, bool);
     struct Data;
-    GeneralLedgerBook();
+    explicit GeneralLedgerBook(const LedgerContext& ctx);
+    // Read and writeWorkTable, telling ctx their messages.
+    static std::unique_ptr<GeneralLedgerBook> read(const LedgerContext& ctx, const LedgerRange& range,
+                                                   bool subsidiaryTotals);
+    bool writeTable();
     static void supersedeHeld();
     // Gives the refill up (stopped and rolled back when it runs): the
     // table is left to a later book, and writeWorkTable gives true.
     void giveUpTable();
     // A general ledger was read after this one: its table is the later one's.
     bool superseded() const;
+    LedgerContext ctx_;  // what the book was read with: the refill's connection
     std::unique_ptr<Data> data_;
     qint64 rows_ = 0;
     quint64 readNumber_ = 0;  // of the reads of general ledgers, from 1
@@ -219,13 +233,13 @@ private:
 
 // Refills T_SKANSUBMT_OUT for the same range, after bringing the monthly
 // totals with the sub-accounts' up to date (msum_main); T_SKANMT_OUT is left
-// as it was. False after a message (the summation's own, or the plain box
-// with "(PrintMotokanjo)").
-bool PrintMotokanjo(const LedgerRange& range);
+// as it was. Failed with a message (the summation's own, the plain box with
+// "(PrintMotokanjo)", or CurrencyOverflow's).
+Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range);
 
 // Rows of the work table T_SKANMT_OUT or T_SKANSUBMT_OUT; -1 for any other
 // name or on a database failure.
-qint64 LedgerWorkRowCount(const QString& table);
+qint64 LedgerWorkRowCount(const LedgerContext& ctx, const QString& table);
 
 // The entries of a ledger screen's lists.
 struct LedgerMonth {
@@ -237,14 +251,14 @@ struct LedgerAccount {
     QString name;
 };
 
-// The current company's months of T_DAY_INPUT in order, up to the month of
+// The context's company's months of T_DAY_INPUT in order, up to the month of
 // the fiscal year's last day KIMATU (later months are left out). nullopt on a
 // database failure.
-std::optional<std::vector<LedgerMonth>> LedgerMonths();
+std::optional<std::vector<LedgerMonth>> LedgerMonths(const LedgerContext& ctx);
 
 // The accounts a ledger offers, by account number: posting accounts in use
 // with a number, never 202, 258 or 355 to 362. nullopt on a database failure.
-std::optional<std::vector<LedgerAccount>> LedgerAccounts();
+std::optional<std::vector<LedgerAccount>> LedgerAccounts(const LedgerContext& ctx);
 
 // One line of the ledger line viewer, from the work table of the last build.
 struct LedgerViewRow {
@@ -257,10 +271,11 @@ struct LedgerViewRow {
 };
 
 // The lines of T_SKANMT_OUT (subsidiary: T_SKANSUBMT_OUT) without the
-// brought-forward rows, by date and line number. nullopt on a database failure.
-std::optional<std::vector<LedgerViewRow>> LedgerViewRows(bool subsidiary);
+// brought-forward rows, by date and line number. Failed on a database failure
+// (no message: the caller names it) or with CurrencyOverflow's message.
+Result<std::vector<LedgerViewRow>> LedgerViewRows(const LedgerContext& ctx, bool subsidiary);
 
-// The voucher code DENCODE of the current company's voucher with the number
+// The voucher code DENCODE of the context's company's voucher with the number
 // denno (padded to five digits) on the day date. Empty when there is none;
 // nullopt on a database failure.
-std::optional<QString> LedgerVoucherCode(const QString& date, const QString& denno);
+std::optional<QString> LedgerVoucherCode(const LedgerContext& ctx, const QString& date, const QString& denno);

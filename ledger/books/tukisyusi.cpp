@@ -172,7 +172,8 @@ QString accountName(const LedgerContext& ctx, const QString& number) {
     return row->size() > 0 ? Trim(row->text(0)) : QString();
 }
 
-bool writeLine(const LedgerContext& ctx, const QString& number, const QString& name, const QString& suffix, const Amounts& amounts) {
+bool writeLine(const LedgerContext& ctx, const QString& number, const QString& name, const QString& suffix,
+               const Amounts& amounts) {
     WriterRow v(WriteTukisyusiTable);
     v.set("PRTIDNO", number).set("PRTNAME", name).set("PRTJUN", suffix);
     for (int i = 0; i < 13; ++i) v.set(QStringLiteral("KIN%1").arg(i + 1), amounts[size_t(i)]);
