@@ -369,12 +369,14 @@ void InpKantanSiwake::Form_Load() {
     }
     // Opened from a menu, the days up to today get their vouchers first.
     if (context_.fromMenu) {
-        const std::optional<VoucherRange> range = make_new_siwake_data(mstrCompany[0], mstrCompany[2]);
+        const Result<VoucherRange> made = make_new_siwake_data(CurrentLedgerContext(), mstrCompany[0], mstrCompany[2]);
+        ShowOutcome(made.outcomes);
+        const std::optional<VoucherRange>& range = made.value;
         if (!range) return;
         context_.range = *range;
     }
     SiwakeData voucher;
-    const int found = GetSiwakeData(QStringLiteral("DENCODE"), context_.range.maxDenCode, voucher);
+    const int found = CallShowingTold([&](const LedgerContext& ctx) { return GetSiwakeData(ctx, QStringLiteral("DENCODE"), context_.range.maxDenCode, voucher); });
     if (found != 1) {
         tx.rollback();
         busy.restore();

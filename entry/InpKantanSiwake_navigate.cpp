@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDate>
 
+#include "app/common/outcomeboxes.h"
 #include "entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/core/vouchers.h"
@@ -41,7 +42,7 @@ QString today() {
 bool InpKantanSiwake::load_day_data() {
     if (!check_syori_nen()) return false;
     SiwakeData voucher;
-    if (GetSiwakeData(QStringLiteral("DENDAY"), txtSyoriNen->text(), voucher) != 1) {
+    if (CallShowingTold([&](const LedgerContext& ctx) { return GetSiwakeData(ctx, QStringLiteral("DENDAY"), txtSyoriNen->text(), voucher); }) != 1) {
         warnNavigate(QStringLiteral("該当日付の伝票は存在しません。"));
         return false;
     }
@@ -58,7 +59,7 @@ bool InpKantanSiwake::load_day_data() {
 
     if (previousLoaded) {
         SiwakeData again;
-        if (GetSiwakeData(QStringLiteral("DENCODE"), previous.denCode, again) == 1) show_day(again);
+        if (CallShowingTold([&](const LedgerContext& ctx) { return GetSiwakeData(ctx, QStringLiteral("DENCODE"), previous.denCode, again); }) == 1) show_day(again);
     }
     return false;
 }
@@ -108,7 +109,7 @@ void InpKantanSiwake::cmdZenjitu_Click() {
     const QString previousDay = dateText(shown->addDays(-1));
     txtSyoriNen->setText(previousDay);
     SiwakeData first;
-    const int found = GetSiwakeData(QStringLiteral("DENNO"), QStringLiteral("00001"), first);
+    const int found = CallShowingTold([&](const LedgerContext& ctx) { return GetSiwakeData(ctx, QStringLiteral("DENNO"), QStringLiteral("00001"), first); });
     if (found < 0) {
         warnNavigate(QStringLiteral("仕訳伝票マスタのアクセス中にエラーが発生した(cmdZenjitu_Click)。"));
         restoreDateBox();
@@ -154,7 +155,7 @@ void InpKantanSiwake::txtSyoriNen_LostFocus() {
         return;
     }
     SiwakeData first;
-    if (GetSiwakeData(QStringLiteral("DENNO"), QStringLiteral("00001"), first) != 1) {
+    if (CallShowingTold([&](const LedgerContext& ctx) { return GetSiwakeData(ctx, QStringLiteral("DENNO"), QStringLiteral("00001"), first); }) != 1) {
         warnNavigate(QStringLiteral("仕訳伝票マスタのアクセス中にエラーが発生した(txtSyoriNen_LostFocus)。"));
         restoreDateBox();
         return;

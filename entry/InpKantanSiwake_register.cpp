@@ -141,7 +141,7 @@ void InpKantanSiwake::cmdDelete_Click() {
     ShowOutcome(deleted.outcomes);
     // The screen shows what the database holds now, deleted or not.
     SiwakeData voucher;
-    if (GetSiwakeData(QStringLiteral("DENCODE"), mstrDenpyo[0], voucher) == 1) {
+    if (CallShowingTold([&](const LedgerContext& ctx) { return GetSiwakeData(ctx, QStringLiteral("DENCODE"), mstrDenpyo[0], voucher); }) == 1) {
         txtSyoriNen->setText(voucher.denDay);
         show_day(voucher);
     } else {

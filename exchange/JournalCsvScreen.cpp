@@ -162,7 +162,7 @@ void JournalCsvScreen::runImport() {
     busy(true);
     const Result<Done> result = ImportJournalCsv(ctx, choice.folder, label);
     // The closing message comes once the session shows the replaced lines.
-    if (result) SwitchSession({.year = CurrentSessionYear()});
+    if (result) SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
     ShowOutcome(result.outcomes);
     wait.restore();
     busy(false);

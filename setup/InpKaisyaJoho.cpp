@@ -651,7 +651,7 @@ void InpKaisyaJoho::cmdDelete_Click() {
     // its period can be set; any other company closes it.
     QString kisyu;
     if (TheSession().cid() < FIRST_USER_CID) {
-        if (!ReadCurrentKisyu(kisyu)) {
+        if (!ReadCurrentKisyu(CurrentLedgerContext(), kisyu)) {
             ShowDbAccessError(QStringLiteral("cmdDelete_Click"));
             return;
         }
@@ -681,7 +681,7 @@ void InpKaisyaJoho::unload_form() {
     platform::Hourglass busy;
     const Result<Done> refreshed = RefreshCurrentCompany(CurrentLedgerContext());
     ShowOutcome(refreshed.outcomes);
-    if (refreshed) SwitchSession({.year = CurrentSessionYear()});
+    if (refreshed) SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
 }
 
 void InpKaisyaJoho::Form_Unload(bool& cancel) {

@@ -14,6 +14,7 @@
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "platform/msgbox.h"
 
@@ -117,7 +118,7 @@ void StatementScreen::Form_Load() {
 // itself is in it. Each entry shows the month's label and keeps its month.
 bool StatementScreen::fillMonthList() {
     cmbTaisyoNenTuki->clear();
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(CurrentLedgerContext());
     if (!period.period) return false;
     const QString kimatu = period.period->kimatu;
     const auto months = gcnKaikei->query(

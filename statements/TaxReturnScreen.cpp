@@ -15,6 +15,7 @@
 #include "app/common/screenparts.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
@@ -203,7 +204,7 @@ void TaxReturnScreen::Form_Load() {
     centre();
     gstrCallForm = text_.formName;
     // The limits of the year of the return: the year the fiscal period ends in.
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(CurrentLedgerContext());
     if (period.period) {
         const int year = period.period->kimatu.left(4).toInt();
         if (year > 0) setCaseCaptions(year);

@@ -381,7 +381,7 @@ private slots:
                      qPrintable(t));  // another company's days stay
         }
         QCOMPARE(scalarText(QStringLiteral("SELECT KISYU FROM WK_COMPANY")), QStringLiteral("2003/07/01"));
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("平成15年度"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("平成15年度"));
         QCOMPARE(scalarText(QStringLiteral(
                      "SELECT min(INYM) || '-' || max(INYM) FROM T_DAY_INPUT WHERE CID = '51'")),
                  QStringLiteral("2003/07-2004/06"));
@@ -409,11 +409,11 @@ private slots:
     void rateAloneChangesNothing() {
         makeCurrentWithDays();
         const QString before = storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51"));
-        const QString nendo = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
+        const QString nendo = CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)"));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_COMP_MAIN SET RATE = 9.5 WHERE CID = '51'")));
         QVERIFY(RefreshCurrentCompany(ctx()));
         QCOMPARE(storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51")), before);
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), nendo);
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), nendo);
     }
 
     // A failure while leaving the screen leaves the days, WK_COMPANY and the
@@ -437,7 +437,7 @@ private slots:
         r.corporation = false;
         QVERIFY(UpdateCompany(ctx(), r));
         const QString wk = storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51"));
-        const QString nendo = CurrentNendoLabel().value_or(QStringLiteral("(no row)"));
+        const QString nendo = CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)"));
         QVERIFY(gcnKaikei->exec(
             QStringLiteral("CREATE TEMP TRIGGER forced %1 BEGIN SELECT RAISE(ABORT, 'forced'); END")
                 .arg(trigger)));
@@ -453,7 +453,7 @@ private slots:
         for (const QString& t : PeriodJournalTables())
             QVERIFY2(rowsOfCompany(t, QStringLiteral("51")) > 0, qPrintable(t));
         QCOMPARE(storedRow(QStringLiteral("WK_COMPANY"), QStringLiteral("51")), wk);
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), nendo);
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), nendo);
         QCOMPARE(scalarText(QStringLiteral("SELECT min(INYM) FROM T_DAY_INPUT WHERE CID = '51'")),
                  QStringLiteral("2003/04"));
     }
@@ -478,7 +478,7 @@ private:
         ScriptedMsgBox box;
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         QCOMPARE(box.count(), 0);
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
     }
 
     std::unique_ptr<platform::FixedClock> clock_;

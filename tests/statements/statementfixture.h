@@ -194,9 +194,9 @@ public:
         v.set("AICODE", QStringLiteral("004"));
         v.set("RATE", QStringLiteral("0"));
         platform::Transaction tx(cn());
-        if (!WriteRow(v, QStringLiteral("T_COMP_MAIN")) || !tx.commit()) return false;
+        if (!WriteRow(CurrentLedgerContext(), v, QStringLiteral("T_COMP_MAIN")) || !tx.commit()) return false;
         if (!testenv::MakeCompanyCurrent(kCid)) return false;
-        SwitchSession({.year = CurrentSessionYear()});
+        SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
         const auto rows = cn().query(QStringLiteral("SELECT KMCODE, KOCODE FROM T_KANJO WHERE KMCODE <> ''"));
         if (!rows) return false;
         for (const auto& r : *rows) koOf_[r.text(0)] = r.text(1);
@@ -216,7 +216,7 @@ public:
                 cn().changes() != 1)
                 return false;
         }
-        return UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
+        return UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
                                 QStringLiteral("2010/00"));
     }
 
@@ -225,11 +225,11 @@ public:
     bool post(const QString& day, const QString& debitKm, const QString& creditKm, qint64 amount) {
         platform::Transaction tx(cn());
         SiwakeData voucher;
-        const int found = GetSiwakeData(QStringLiteral("DENDAY"), day, voucher);
+        const int found = GetSiwakeData(CurrentLedgerContext(), QStringLiteral("DENDAY"), day, voucher);
         if (found < 0) return false;
         QString denCode = voucher.denCode;
         if (found == 0) {
-            const auto max = GetMaxSiwakeDenpyoNo();
+            const auto max = GetMaxSiwakeDenpyoNo(CurrentLedgerContext());
             if (!max) return false;
             denCode = FormatDenCode(*max + 1);
             DayVoucher v;
@@ -239,9 +239,9 @@ public:
             v.denDay = day;
             v.inDay = day;
             v.kessan = QStringLiteral("0");
-            if (!WriteSiwakeTable(v, QStringLiteral("T_SIWAKE"))) return false;
+            if (!WriteSiwakeTable(CurrentLedgerContext(), v, QStringLiteral("T_SIWAKE"))) return false;
         }
-        const auto lastLine = GetMaxSiwakeMeisaiDenpyoNo(denCode);
+        const auto lastLine = GetMaxSiwakeMeisaiDenpyoNo(CurrentLedgerContext(), denCode);
         if (!lastLine) return false;
         const QString debit = ko(debitKm), credit = ko(creditKm);
         const QString month = day.left(7);
@@ -260,8 +260,8 @@ public:
         line.ks.bukbn = QStringLiteral("00");
         line.ks.kin = Currency::fromYen(amount);
         line.ks.aicode = debit;
-        if (!WriteSiMeisaiTable(line, QStringLiteral("T_SI_MEISAI"))) return false;
-        return UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) && tx.commit();
+        if (!WriteSiMeisaiTable(CurrentLedgerContext(), line, QStringLiteral("T_SI_MEISAI"))) return false;
+        return UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) && tx.commit();
     }
 
     bool postSampleYear() {
