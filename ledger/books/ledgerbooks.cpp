@@ -675,7 +675,7 @@ public:
     }
 
     // The next row; false after the last one or on a failure (the full
-    // read then shows it). Throws CurrencyOverflow as the book's rows do.
+    // read then tells it). Throws CurrencyOverflow as the book's rows do.
     bool next() {
         if (!ok_) return false;
         if (inAccount_) {
