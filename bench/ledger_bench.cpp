@@ -178,14 +178,16 @@ int main(int argc, char** argv) {
     bench::compareWithCpu(QStringLiteral("general-ledger"), lines, repeat,
                    {{},
                     [&] {
-                        return PrintSokanjo(range) && WritePrintHeader(header1, header2) &&
+                        return PrintSokanjo(CurrentLedgerContext(), range).ok() &&
+                               WritePrintHeader(CurrentLedgerContext(), header1, header2) &&
                                WriteReportPdf(QStringLiteral("R_KANJYOMOTOTYO"), pdf("general-ledger.pdf"));
                     }},
                    floorQuery(kGeneralLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("subsidiary-ledger"), lines, repeat,
                    {{},
                     [&] {
-                        return PrintMotokanjo(range) && WritePrintHeader(header1, header2) &&
+                        return PrintMotokanjo(CurrentLedgerContext(), range).ok() &&
+                               WritePrintHeader(CurrentLedgerContext(), header1, header2) &&
                                WriteReportPdf(QStringLiteral("R_HOJOMOTOTYO"), pdf("subsidiary-ledger.pdf"));
                     }},
                    floorQuery(kSubsidiaryLedgerFloor, yearParams));
@@ -201,9 +203,10 @@ int main(int argc, char** argv) {
 
     // The builds alone, without their PDFs, also in processor time.
     bench::compareWithCpu(QStringLiteral("general-ledger-build"), lines, repeat,
-                             {{}, [&] { return PrintSokanjo(range); }}, floorQuery(kGeneralLedgerFloor, yearParams));
+                             {{}, [&] { return PrintSokanjo(CurrentLedgerContext(), range).ok(); }},
+                             floorQuery(kGeneralLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("subsidiary-ledger-build"), lines, repeat,
-                             {{}, [&] { return PrintMotokanjo(range); }},
+                             {{}, [&] { return PrintMotokanjo(CurrentLedgerContext(), range).ok(); }},
                              floorQuery(kSubsidiaryLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("journal-book-build"), lines, repeat,
                              {{}, [&] { return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok(); }},
@@ -211,7 +214,9 @@ int main(int argc, char** argv) {
 
     // The reading of the work tables into report rows alone: the last builds
     // above left both tables filled, and the header row is written once.
-    if (!PrintSokanjo(range) || !PrintMotokanjo(range) || !WritePrintHeader(header1, header2)) {
+    if (!PrintSokanjo(CurrentLedgerContext(), range).ok() ||
+        !PrintMotokanjo(CurrentLedgerContext(), range).ok() ||
+        !WritePrintHeader(CurrentLedgerContext(), header1, header2)) {
         std::fprintf(stderr, "ledger builds failed\n");
         return 1;
     }

@@ -663,9 +663,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) &&
-              WritePrintHeader(QStringLiteral("2009年 4月"), QStringLiteral("2010年 3月"));
+              WritePrintHeader(CurrentLedgerContext(), QStringLiteral("2009年 4月"), QStringLiteral("2010年 3月"));
     const LedgerRange range{year->fromYM, year->fromYM, year->toYM, QStringLiteral("000"), QStringLiteral("999")};
-    ok = PrintSokanjo(range) && ok;
+    ok = PrintSokanjo(CurrentLedgerContext(), range).ok() && ok;
     std::optional<platform::report::Document> doc = BuildReport(QStringLiteral("R_KANJYOMOTOTYO"));
     if (!doc || doc->table.groups.empty()) {
         std::fprintf(stderr, "no ledger document\n");

@@ -187,12 +187,18 @@ StatementMonth lastMonth(const Context& c) {
 const std::vector<Screen>& screens() {
     static const std::vector<Screen> all{
         {"general-ledger", "R_KANJYOMOTOTYO", kGeneralLedgerFloor, true,
-         [](const Context& c) { return PrintSokanjo(ledgerRange(c)) && WritePrintHeader(CurrentLedgerContext(), kHeader1, kHeader2); },
+         [](const Context& c) {
+             return PrintSokanjo(CurrentLedgerContext(), ledgerRange(c)).ok() &&
+                    WritePrintHeader(CurrentLedgerContext(), kHeader1, kHeader2);
+         },
          [](const Context& c) {
              return PreviewGeneralLedger(ledgerRange(c), kHeader1, kHeader2) == LedgerPreviewResult::Shown;
          }},
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
-         [](const Context& c) { return PrintMotokanjo(ledgerRange(c)) && WritePrintHeader(CurrentLedgerContext(), kHeader1, kHeader2); }},
+         [](const Context& c) {
+             return PrintMotokanjo(CurrentLedgerContext(), ledgerRange(c)).ok() &&
+                    WritePrintHeader(CurrentLedgerContext(), kHeader1, kHeader2);
+         }},
         {"journal-book", "R_SIWAKE_NIKKI", kJournalBookFloor, true,
          [](const Context& c) { return BuildSiwakeNikki(CurrentLedgerContext(), c.journal).ok(); },
          [](const Context& c) {

@@ -131,7 +131,8 @@ void InpSoukanjoMotchoH::Form_Load() {
 
 // Fills the grid from the ledger's work table.
 bool InpSoukanjoMotchoH::fillLines() {
-    const Result<std::vector<LedgerViewRow>> rows = LedgerViewRows(CurrentLedgerContext(), context_.subsidiary);
+    const Result<std::vector<LedgerViewRow>> rows =
+        LedgerViewRows(CurrentLedgerContext(), context_.subsidiary);
     ShowOutcome(rows.outcomes);
     if (!rows) {
         ShowDbErrorNumber(gcnKaikei ? gcnKaikei->lastError() : platform::DbError{1, 1, QString()},

@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "kernel/dates.h"
-#include "kernel/dberror.h"
-#include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/period.h"
@@ -91,8 +89,9 @@ QString ledgerLinesSql(platform::Connection& cn, const platform::Params& params)
     const auto highest = cn.scalar(QStringLiteral("SELECT MAX(rowid) FROM T_SI_MEISAI"));
     const qint64 third = highest ? (highest->toLongLong() + 2) / 3 : 0;
     const auto inMonths = cn.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"
-                       " LIMIT ?)"),
+        QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DATEYM BETWEEN ? AND ?"
+            " LIMIT ?)"),
         {params.value(0), params.value(2), params.value(3), third});
     const bool pass = inMonths && highest && inMonths->toLongLong() * 3 >= highest->toLongLong();
     return QString::fromUtf8(kLedgerLines).arg(pass ? QStringLiteral("NOT INDEXED") : QString());
@@ -387,8 +386,8 @@ bool readLineHead(const platform::Statement& st, Lines& lines, Line& l) {
 bool readLedgerLinesOf(platform::Statement& st, const TextMap<int>& accountIndex, Counters& counters,
                        LedgerLines& out);
 
-bool readLedgerLines(platform::Connection& cn, const platform::Params& params, const TextMap<int>& accountIndex,
-                     Counters& counters, LedgerLines& out) {
+bool readLedgerLines(platform::Connection& cn, const platform::Params& params,
+                     const TextMap<int>& accountIndex, Counters& counters, LedgerLines& out) {
     platform::Statement st(cn, ledgerLinesSql(cn, params));
     st.bindAll(params.mid(0, 4));  // the account range is tested while reading
     return readLedgerLinesOf(st, accountIndex, counters, out);
@@ -617,7 +616,8 @@ struct GeneralLedgerBook::Data {
     bool read(platform::Connection& cn, const platform::Params& params) {
         const QString cid = params.value(0).toString();
         if (!readLedgerAccounts(cn, params, accounts, accountIndex) || !counters.read(cn, cid) ||
-            !readLedgerVouchers(cn, cid, lines) || !readLedgerLines(cn, params, accountIndex, counters, lines))
+            !readLedgerVouchers(cn, cid, lines) ||
+            !readLedgerLines(cn, params, accountIndex, counters, lines))
             return false;
         sortSidesIntoAccounts(lines, accounts);
         return true;
@@ -672,12 +672,12 @@ class FirstRowsCursor {
 public:
     FirstRowsCursor(platform::Connection* cn, const platform::Params& params) : cn_(cn), params_(params) {
         const QString cid = params.value(0).toString();
-        ok_ = cn_ && readLedgerAccounts(*cn_, params, accounts_, accountIndex_) && counters_.read(*cn_, cid) &&
-              readMonths();
+        ok_ = cn_ && readLedgerAccounts(*cn_, params, accounts_, accountIndex_) &&
+              counters_.read(*cn_, cid) && readMonths();
     }
 
     // The next row; false after the last one or on a failure (the full
-    // read then shows it). Throws CurrencyOverflow as the book's rows do.
+    // read then tells it). Throws CurrencyOverflow as the book's rows do.
     bool next() {
         if (!ok_) return false;
         if (inAccount_) {
@@ -1218,7 +1218,8 @@ Result<Done> GeneralLedgerBook::PrepareTotals(const LedgerContext& ctx, const Le
     });
 }
 
-Result<std::unique_ptr<GeneralLedgerBook>> GeneralLedgerBook::Read(const LedgerContext& ctx, const LedgerRange& range,
+Result<std::unique_ptr<GeneralLedgerBook>> GeneralLedgerBook::Read(const LedgerContext& ctx,
+                                                                   const LedgerRange& range,
                                                                    bool subsidiaryTotals) {
     return RefuseOverflow(ctx, [&] {
         std::unique_ptr<GeneralLedgerBook> book = read(ctx, range, subsidiaryTotals);
@@ -1259,7 +1260,8 @@ struct GeneralLedgerBook::Reader::Settling {
     std::optional<platform::threads::Thread> thread;
 };
 
-GeneralLedgerBook::Reader::Reader(const LedgerContext& ctx, const LedgerRange& range) : ctx_(ctx), range_(range) {}
+GeneralLedgerBook::Reader::Reader(const LedgerContext& ctx, const LedgerRange& range)
+    : ctx_(ctx), range_(range) {}
 
 GeneralLedgerBook::Reader::~Reader() = default;
 
@@ -1282,7 +1284,8 @@ bool GeneralLedgerBook::Reader::start() {
     book_->readNumber_ = ++ledgerReads;
     Data& d = *book_->data_;
     const auto state = dataState(cn);
-    if (!state || !readLedgerAccounts(cn, params_, d.accounts, d.accountIndex) || !d.counters.read(cn, params_.value(0).toString()) ||
+    if (!state || !readLedgerAccounts(cn, params_, d.accounts, d.accountIndex) ||
+        !d.counters.read(cn, params_.value(0).toString()) ||
         !readLedgerVouchers(cn, params_.value(0).toString(), d.lines))
         return false;
     dataVersion_ = state->first;
@@ -1496,7 +1499,8 @@ bool GeneralLedgerBook::writeTable() {
     if (!written_)
         written_ = refill(
             ctx_, QStringLiteral("T_SKANMT_OUT"), [] { return true; },
-            [this] { return writeLedgerRows(data_->lines, data_->accounts, *ctx_.cn); }, QStringLiteral("PrintSokanjo"));
+            [this] { return writeLedgerRows(data_->lines, data_->accounts, *ctx_.cn); },
+            QStringLiteral("PrintSokanjo"));
     return *written_;
 }
 
@@ -1696,11 +1700,13 @@ Result<std::vector<LedgerViewRow>> LedgerViewRows(const LedgerContext& ctx, bool
     });
 }
 
-std::optional<QString> LedgerVoucherCode(const LedgerContext& ctx, const QString& date, const QString& denno) {
+std::optional<QString> LedgerVoucherCode(const LedgerContext& ctx, const QString& date,
+                                         const QString& denno) {
     if (!ctx.cn) return std::nullopt;
     const QString number = QStringLiteral("%1").arg(Trim(denno).toInt(), 5, 10, QLatin1Char('0'));
     const auto row = ctx.cn->queryOne(
-        QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ? ORDER BY DENCODE"),
+        QStringLiteral(
+            "SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENNO = ? AND DENDAY = ? ORDER BY DENCODE"),
         {ctx.cid, number, date});
     if (!row) return std::nullopt;
     return row->size() > 0 ? row->text(0) : QString();

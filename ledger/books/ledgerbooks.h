@@ -152,7 +152,7 @@ public:
     // Marks the refill as still to come (the caller calls writeWorkTable
     // later): until then, a later read of a general ledger (PrintSokanjo
     // too) supersedes it: the refill is dropped (stopped and rolled back
-    // when it runs, writeWorkTable then gives true) and the later book's
+    // when it runs, writeWorkTable then is done) and the later book's
     // rows are the ones the table keeps. A book read before another one
     // gives its refill up the same way when it comes to it, and a book
     // that goes before its refill has ended leaves the table as it was.
@@ -218,7 +218,7 @@ private:
     bool writeTable();
     static void supersedeHeld();
     // Gives the refill up (stopped and rolled back when it runs): the
-    // table is left to a later book, and writeWorkTable gives true.
+    // table is left to a later book, and writeWorkTable is done.
     void giveUpTable();
     // A general ledger was read after this one: its table is the later one's.
     bool superseded() const;

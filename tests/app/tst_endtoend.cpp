@@ -280,7 +280,9 @@ class TestEndToEnd : public QObject {
     // the end of the day (the ledger of the cash account over the month).
     QStringList cashDisagrees(const QString& month) {
         const LedgerRange range{month, month, month, QStringLiteral("101"), QStringLiteral("101")};
-        if (!PrintSokanjo(range)) return {QStringLiteral("no ledger")};
+        const Result<Done> built = PrintSokanjo(CurrentLedgerContext(), range);
+        ShowOutcome(built.outcomes);
+        if (!built) return {QStringLiteral("no ledger")};
         const auto ledger = gcnKaikei->query(
             QStringLiteral("SELECT SIDAY, ZAN FROM T_SKANMT_OUT WHERE KANKOCODE = '004' ORDER BY rowid"));
         const auto days = gcnKaikei->query(

@@ -115,9 +115,13 @@ void generalLedgerTotal() {
     ScriptedMsgBox boxes;
     const LedgerRange range{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("100"),
                             QStringLiteral("999")};
-    const bool built = PrintSokanjo(range);
+    const LedgerContext ctx = co.ctx();
+    const bool built = fixture::shown(PrintSokanjo(ctx, range));
     say(QStringLiteral("built: %1").arg(flag(built)));
-    if (built && WritePrintHeader(QStringLiteral("2010年04月"), QStringLiteral("2011年03月"))) {
+    const bool header =
+        built && WritePrintHeader(ctx, QStringLiteral("2010年04月"), QStringLiteral("2011年03月"));
+    ShowOutcome(ctx.takeTold());  // the header writer's message, where its screen shows it
+    if (header) {
         say(QStringLiteral("preview: %1").arg(flag(PrintAccessReport(QStringLiteral("R_KANJYOMOTOTYO"), kReportPreview))));
         say(QStringLiteral("previews open: %1").arg(platform::report::Preview::openPreviews().size()));
     }
@@ -185,8 +189,9 @@ void bankDay() {
                             QStringLiteral("999")};
     const StatementMonth month = fixture::monthOf(QStringLiteral("2010/04"));
     const std::vector<std::pair<QString, std::function<bool()>>> builds{
-        {QStringLiteral("general ledger"), [&] { return PrintSokanjo(range); }},
-        {QStringLiteral("subsidiary ledger"), [&] { return PrintMotokanjo(range); }},
+        {QStringLiteral("general ledger"), [&] { return fixture::shown(PrintSokanjo(co.ctx(), range)); }},
+        {QStringLiteral("subsidiary ledger"),
+         [&] { return fixture::shown(PrintMotokanjo(co.ctx(), range)); }},
         {QStringLiteral("profit and loss"),
          [&] { return fixture::shown(BuildSonekiKeisan(co.ctx(), month)); }},
         {QStringLiteral("balance sheet"),
@@ -204,7 +209,13 @@ void bankDay() {
              ShowOutcome(built.outcomes);
              return built.ok();
          }},
-        {QStringLiteral("ledger preview"), [&] { return GeneralLedgerBook::Read(range, false) != nullptr; }},
+        {QStringLiteral("ledger preview"),
+         [&] {
+             const Result<std::unique_ptr<GeneralLedgerBook>> read =
+                 GeneralLedgerBook::Read(co.ctx(), range, false);
+             ShowOutcome(read.outcomes);
+             return read && *read != nullptr;
+         }},
         {QStringLiteral("year-end"),
          [&] {
              const YearCloseResult closed = testenv::ShownValue(CloseFiscalYear(CurrentLedgerContext(), 0.0));

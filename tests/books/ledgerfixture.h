@@ -35,6 +35,15 @@ inline QStringList TakeBookRows(GeneralLedgerBook::Rows& rows, int n = -1) {
     return out;
 }
 
+// GeneralLedgerBook::Read as a screen runs it: its messages shown where it
+// returns; null when it failed.
+inline std::unique_ptr<GeneralLedgerBook> ReadBook(const LedgerContext& ctx, const LedgerRange& r,
+                                                   bool subsidiaryTotals = false) {
+    Result<std::unique_ptr<GeneralLedgerBook>> read = GeneralLedgerBook::Read(ctx, r, subsidiaryTotals);
+    ShowOutcome(read.outcomes);
+    return read ? std::move(*read) : nullptr;
+}
+
 using fixture::Company;
 using fixture::yen;
 
@@ -131,8 +140,8 @@ public:
                 }
             }
         }
-        return UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
-                                QStringLiteral("2011/03"));
+        return UpdateTukiSimebi(c_.ctx(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                QStringLiteral("2010/00"), QStringLiteral("2011/03"));
     }
 
     // One journal line as the daily entry writes it: each side names the

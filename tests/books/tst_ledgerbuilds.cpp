@@ -19,6 +19,7 @@ class TestLedgerBuilds : public QObject {
     std::unique_ptr<Company> co_;
 
     platform::Connection& cn() { return co_->cn(); }
+    LedgerContext ctx() { return co_->ctx(); }
     qint64 count(const QString& sql, const platform::Params& p = {}) { return co_->count(sql, p); }
 
     // One journal line on the voucher of its day (made when missing).
@@ -37,7 +38,7 @@ class TestLedgerBuilds : public QObject {
         l.crSub = crSub;
         l.amount = amount;
         Year year(*co_);
-        return year.insert(l) && UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"),
+        return year.insert(l) && UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("0"),
                                                   QStringLiteral("2010/00"), QStringLiteral("2011/03"));
     }
 
@@ -64,13 +65,13 @@ class TestLedgerBuilds : public QObject {
 
     // The book's rows as Read puts them in order, and as the indexed reads
     // of the first rows give them.
-    static void compareFirstRowsWithBook(const LedgerRange& r) {
-        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(r);
+    void compareFirstRowsWithBook(const LedgerRange& r) {
+        const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), r);
         QVERIFY(book);
         GeneralLedgerBook::Rows whole(*book);
         const QStringList expected = TakeBookRows(whole);
         QCOMPARE(qint64(expected.size()), book->rowCount());
-        GeneralLedgerBook::Rows first(r);
+        GeneralLedgerBook::Rows first(ctx(), r);
         QCOMPARE(TakeBookRows(first), expected);
     }
 
@@ -111,7 +112,7 @@ private slots:
         Year year(*co_);
         QVERIFY(year.generate());
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(range(fromYM, toYM)));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), range(fromYM, toYM))));
         QCOMPARE(box.count(), 0);
 
         for (const char* km : {"101", "121", "166", "171", "312", "313", "511", "550", "712", "725", "747"}) {
@@ -174,7 +175,7 @@ private slots:
                           {co_->ko(QStringLiteral("712"))}));
         const LedgerRange r = range(fromYM, toYM, fromKm, toKm);
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(r) && PrintMotokanjo(r));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), r)) && fixture::shown(PrintMotokanjo(ctx(), r)));
         QCOMPARE(box.count(), 0);
         const platform::Params params{QStringLiteral("51"), r.firstYM.left(4) + QStringLiteral("/00"), fromYM, toYM,
                                       fromKm, toKm};
@@ -216,8 +217,8 @@ private slots:
         Year year(*co_);
         QVERIFY(year.generate());
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(range(fromYM, toYM), true));
-        QVERIFY(PrintMotokanjo(range(fromYM, toYM)));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), range(fromYM, toYM), true)));
+        QVERIFY(fixture::shown(PrintMotokanjo(ctx(), range(fromYM, toYM))));
         QCOMPARE(box.count(), 0);
         for (const Sub& s : kSubs) {
             const QString code = QString::fromLatin1(s.code);
@@ -243,7 +244,8 @@ private slots:
         const QString rent = co_->ko(QStringLiteral("747"));
         QVERIFY(cn().exec(QStringLiteral("UPDATE T_KANJO SET KMCODE = '121' WHERE KOCODE = ?"), {rent}));
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(range(QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
+        QVERIFY(
+            fixture::shown(PrintSokanjo(ctx(), range(QStringLiteral("2010/04"), QStringLiteral("2011/03")))));
         QCOMPARE(zans(cn(), QStringLiteral("T_SKANMT_OUT"), QStringLiteral("KANKOCODE = ?"), {rent}),
                  QStringLiteral("bf:0 300"));
         QCOMPARE(zans(cn(), QStringLiteral("T_SKANMT_OUT"), QStringLiteral("KANKOCODE = ?"),
@@ -269,7 +271,8 @@ private slots:
         Year year(*co_);
         QVERIFY(year.insert(taxed, 40, co_->ko("101")));
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(range(QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
+        QVERIFY(
+            fixture::shown(PrintSokanjo(ctx(), range(QStringLiteral("2010/04"), QStringLiteral("2011/03")))));
         QCOMPARE(box.count(), 0);
         QCOMPARE(column(QStringLiteral("SELECT KANKOCODE || ' ' || SIDAY || ' ' || DENNO || ' ' || DENMENO || ' '"
                                        " || JUN || ' ' || KMCODE || ' ' || AICODE || ' ' || AINAME || ' ' || AIHOCODE"
@@ -292,7 +295,8 @@ private slots:
         QVERIFY(post("2010/05/09", "00003", "001", "511", "", "101", "", 10));
         QVERIFY(cn().exec(QStringLiteral("UPDATE T_SIWAKE SET DENNO = '00010' WHERE DENCODE = '00001'")));
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(range(QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
+        QVERIFY(
+            fixture::shown(PrintSokanjo(ctx(), range(QStringLiteral("2010/04"), QStringLiteral("2011/03")))));
         QCOMPARE(column(QStringLiteral("SELECT SIDAY || ' ' || DENNO || ' ' || DENMENO || ' ' || JUN || ' '"
                                        " || (ZAN / 10000) FROM T_SKANMT_OUT WHERE KANKOCODE = '%1' ORDER BY rowid")
                             .arg(co_->ko(QStringLiteral("101")))),
@@ -340,12 +344,12 @@ private slots:
                                   {l.voucher, l.voucher, l.day, l.day}));
                 QVERIFY(year.insert(l));
             }
-            QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
-                                     QStringLiteral("2011/03")));
+            QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                     QStringLiteral("2010/00"), QStringLiteral("2011/03")));
         }
         const LedgerRange r = range(fromYM, fromYM == "2010/12" ? fromYM : QStringLiteral("2011/03"), fromKm, toKm);
         platform::ScriptedMsgBox box;
-        QVERIFY(GeneralLedgerBook::PrepareTotals(r));
+        QVERIFY(fixture::shown(GeneralLedgerBook::PrepareTotals(ctx(), r)));
         compareFirstRowsWithBook(r);
         QCOMPARE(box.count(), 0);
     }
@@ -358,14 +362,14 @@ private slots:
         QVERIFY(year.generate());
         const LedgerRange r = range(QStringLiteral("2010/04"), QStringLiteral("2011/03"));
         platform::ScriptedMsgBox box;
-        QVERIFY(GeneralLedgerBook::PrepareTotals(r));
-        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(r);
+        QVERIFY(fixture::shown(GeneralLedgerBook::PrepareTotals(ctx(), r)));
+        const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), r);
         QVERIFY(book);
         GeneralLedgerBook::Rows whole(*book);
         const QStringList expected = TakeBookRows(whole);
         QVERIFY(expected.size() > 40);
         for (const int handedOut : {0, 1, 2, 37, int(expected.size())}) {
-            GeneralLedgerBook::Rows rows(r);
+            GeneralLedgerBook::Rows rows(ctx(), r);
             QStringList got = TakeBookRows(rows, handedOut);
             QVERIFY(rows.continueIn(*book));
             QVERIFY(!rows.continueIn(*book));  // rows of a book already
@@ -373,11 +377,11 @@ private slots:
             QCOMPARE(got, expected);
         }
 
-        GeneralLedgerBook::Rows rows(r);
+        GeneralLedgerBook::Rows rows(ctx(), r);
         QStringList got = TakeBookRows(rows, 3);
         // A line on the first day of the first listed account moves its rows.
         QVERIFY(post("2010/04/01", "00000", "001", "101", "", "511", "", 70));
-        const std::unique_ptr<GeneralLedgerBook> changed = GeneralLedgerBook::Read(r);
+        const std::unique_ptr<GeneralLedgerBook> changed = ReadBook(ctx(), r);
         QVERIFY(changed);
         QVERIFY(!rows.continueIn(*changed));
         got += TakeBookRows(rows);
@@ -402,10 +406,10 @@ private slots:
         QVERIFY(year.generate());
         const LedgerRange r = range(fromYM, toYM);
         platform::ScriptedMsgBox box;
-        QVERIFY(GeneralLedgerBook::PrepareTotals(r));
-        const std::unique_ptr<GeneralLedgerBook> whole = GeneralLedgerBook::Read(r);
+        QVERIFY(fixture::shown(GeneralLedgerBook::PrepareTotals(ctx(), r)));
+        const std::unique_ptr<GeneralLedgerBook> whole = ReadBook(ctx(), r);
         QVERIFY(whole);
-        GeneralLedgerBook::Reader reader(r);
+        GeneralLedgerBook::Reader reader(ctx(), r);
         GeneralLedgerBook::Reader::Step step;
         int steps = 0;
         while ((step = reader.step()) == GeneralLedgerBook::Reader::Step::More) ++steps;
@@ -427,7 +431,7 @@ private slots:
         QVERIFY(sub(QStringLiteral("121"), QStringLiteral("01"), QStringLiteral("B1"), QStringLiteral("みずほ銀行"), 0));
         QVERIFY(post("2010/05/10", "00001", "001", "101", "", "121", "01", 1000));
         const LedgerRange r = range(QStringLiteral("2010/04"), QStringLiteral("2011/03"));
-        QVERIFY(PrintSokanjo(r, true) && PrintMotokanjo(r));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), r, true)) && fixture::shown(PrintMotokanjo(ctx(), r)));
         const QString before = zans(cn(), QStringLiteral("T_SKANMT_OUT"), QStringLiteral("1"), {}) + "|" +
                                zans(cn(), QStringLiteral("T_SKANSUBMT_OUT"), QStringLiteral("1"), {});
         QVERIFY(!before.startsWith('|') && !before.endsWith('|'));
@@ -436,11 +440,16 @@ private slots:
                                              " BEGIN SELECT RAISE(ABORT, 'refused'); END")
                                   .arg(QString::fromLatin1(table))));
         platform::ScriptedMsgBox box;
-        QVERIFY(!PrintSokanjo(r, true));
-        QVERIFY(!PrintMotokanjo(r));
-        QCOMPARE(box.count(), 2);
-        QVERIFY(box.shown()[0].text.endsWith(QStringLiteral("(PrintSokanjo)")));
-        QVERIFY(box.shown()[1].text.endsWith(QStringLiteral("(PrintMotokanjo)")));
+        const Result<Done> general = PrintSokanjo(ctx(), r, true);
+        const Result<Done> subsidiary = PrintMotokanjo(ctx(), r);
+        QVERIFY(!general);
+        QVERIFY(!subsidiary);
+        QCOMPARE(box.count(), 0);  // told, not shown
+        QCOMPARE(general.outcomes.size() + subsidiary.outcomes.size(), size_t(2));
+        QVERIFY(general.outcomes.size() == 1 &&
+                general.outcomes[0].message.endsWith(QStringLiteral("(PrintSokanjo)")));
+        QVERIFY(subsidiary.outcomes.size() == 1 &&
+                subsidiary.outcomes[0].message.endsWith(QStringLiteral("(PrintMotokanjo)")));
         QCOMPARE(zans(cn(), QStringLiteral("T_SKANMT_OUT"), QStringLiteral("1"), {}) + "|" +
                      zans(cn(), QStringLiteral("T_SKANSUBMT_OUT"), QStringLiteral("1"), {}),
                  before);
@@ -459,7 +468,7 @@ private slots:
         QVERIFY(post("2010/05/13", "00004", "001", "550", "", "312", "01", 70));
         const LedgerRange r = range(QStringLiteral("2010/04"), QStringLiteral("2011/03"));
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo(r, true) && PrintMotokanjo(r));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), r, true)) && fixture::shown(PrintMotokanjo(ctx(), r)));
         QCOMPARE(box.count(), 0);
         QCOMPARE(column(QStringLiteral("SELECT HOCODE || ' ' || HONAME || ' ' || DENNO || ' ' || JUN || ' '"
                                        " || AICODE || ' ' || AIHOCODE || ' ' || AIHONAME || ' ' || (ZAN / 10000)"

@@ -19,6 +19,7 @@
 #include "books/prtSoukanjoMotocho.h"
 #include "kernel/globals.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"
@@ -144,7 +145,8 @@ private slots:
         // The table written on its own thread is the one a build writes.
         const QString shown = workTable();
         QVERIFY(shown.count(QLatin1Char('\n')) > yearLines());
-        QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
+        QVERIFY(PrintSokanjo(CurrentLedgerContext(),
+                             {QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
                               QStringLiteral("000"), QStringLiteral("999")}));
         QCOMPARE(workTable(), shown);
     }
@@ -164,7 +166,8 @@ private slots:
         QCOMPARE(box.count(), 0);
         QVERIFY(run.hourglassThroughout);
         const QString shown = workTable();
-        QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
+        QVERIFY(PrintSokanjo(CurrentLedgerContext(),
+                             {QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
                               QStringLiteral("000"), QStringLiteral("999")}));
         QCOMPARE(workTable(), shown);
     }
@@ -204,7 +207,8 @@ private slots:
         QCOMPARE(first->report().pageCount(), second->report().pageCount());
         QVERIFY(!QApplication::overrideCursor());
         const QString shown = workTable();
-        QVERIFY(PrintSokanjo({QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
+        QVERIFY(PrintSokanjo(CurrentLedgerContext(),
+                             {QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2010/03"),
                               QStringLiteral("000"), QStringLiteral("999")}));
         QCOMPARE(workTable(), shown);
         delete screen;

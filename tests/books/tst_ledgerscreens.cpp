@@ -239,8 +239,8 @@ private slots:
         platform::ScriptedMsgBox box;
         const LedgerRange cash{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("101"),
                                QStringLiteral("101")};
-        QVERIFY(PrintSokanjo(cash));
-        const qint64 cashRows = LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT"));
+        QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(), cash)));
+        const qint64 cashRows = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
         QPointer<platform::report::Preview> preview = onlyPreview();
@@ -248,16 +248,16 @@ private slots:
         preview->close();
         QTRY_VERIFY(preview.isNull());
         settle();
-        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), cashRows);
+        QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), cashRows);
 
         s->cmdHyouji->click();
         preview = onlyPreview();
         QVERIFY(preview && !preview->report().complete());
-        QVERIFY(PrintSokanjo(cash));
-        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), cashRows);
+        QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(), cash)));
+        QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), cashRows);
         QTRY_VERIFY(preview->report().complete());
         settle();
-        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), cashRows);
+        QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), cashRows);
         QVERIFY(preview->report().rowCount() > cashRows);
         QCOMPARE(box.count(), 0);
     }
@@ -267,7 +267,7 @@ private slots:
     // the table keeps its rows.
     void workTableFailsAfterTheFirstPage() {
         platform::ScriptedMsgBox box;
-        const qint64 before = LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT"));
+        const qint64 before = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
         QPointer<platform::report::Preview> preview = onlyPreview();
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(box.count(), 1);
         QVERIFY(box.last().text.contains(QStringLiteral("disk full")));
         QVERIFY(box.last().text.endsWith(QStringLiteral("(PrintSokanjo)")));
-        QCOMPARE(LedgerWorkRowCount(QStringLiteral("T_SKANMT_OUT")), before);
+        QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), before);
     }
 
     // A preview keeps its pages in a file of its own (unnamed where the
@@ -486,8 +486,9 @@ private slots:
         platform::ScriptedMsgBox box;
         QVERIFY(fixture::shown(BuildTaisyakuTaisyo(co_->ctx(), fixture::monthOf(QStringLiteral("2011/03")))));
         const qint64 closing = co_->row(QStringLiteral("T_TOTAL_MEISAI"), co_->ko(km)).zan;
-        QVERIFY(PrintSokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), km, km}));
-        QVERIFY(WritePrintHeader(QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
+        QVERIFY(fixture::shown(PrintSokanjo(
+            co_->ctx(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), km, km})));
+        QVERIFY(WritePrintHeader(co_->ctx(), QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("ledger.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_KANJYOMOTOTYO"), pdf));
@@ -525,9 +526,10 @@ private slots:
     // heading is the line before its brought-forward row.
     void reportInAccountOrder() {
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("101"),
-                              QStringLiteral("999")}));
-        QVERIFY(WritePrintHeader(QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
+        QVERIFY(fixture::shown(
+            PrintSokanjo(co_->ctx(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
+                                      QStringLiteral("101"), QStringLiteral("999")})));
+        QVERIFY(WritePrintHeader(co_->ctx(), QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("ledger.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_KANJYOMOTOTYO"), pdf));
@@ -561,12 +563,14 @@ private slots:
                                                   " WHERE %1AICODE IN ('012', '004')")
                                        .arg(QLatin1String(side))));
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("101"),
-                              QStringLiteral("999")},
-                             true));
-        QVERIFY(PrintMotokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
-                                QStringLiteral("101"), QStringLiteral("999")}));
-        QVERIFY(WritePrintHeader(QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
+        QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(),
+                                            {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
+                                             QStringLiteral("101"), QStringLiteral("999")},
+                                            true)));
+        QVERIFY(fixture::shown(
+            PrintMotokanjo(co_->ctx(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
+                                        QStringLiteral("101"), QStringLiteral("999")})));
+        QVERIFY(WritePrintHeader(co_->ctx(), QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("subsidiary.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_HOJOMOTOTYO"), pdf));
@@ -618,12 +622,14 @@ private slots:
                                                   " WHERE %1AICODE IN ('012', '004')")
                                        .arg(QLatin1String(side))));
         platform::ScriptedMsgBox box;
-        QVERIFY(PrintSokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("101"),
-                              QStringLiteral("999")},
-                             true));
-        QVERIFY(PrintMotokanjo({fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
-                                QStringLiteral("101"), QStringLiteral("999")}));
-        QVERIFY(WritePrintHeader(QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
+        QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(),
+                                            {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
+                                             QStringLiteral("101"), QStringLiteral("999")},
+                                            true)));
+        QVERIFY(fixture::shown(
+            PrintMotokanjo(co_->ctx(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
+                                        QStringLiteral("101"), QStringLiteral("999")})));
+        QVERIFY(WritePrintHeader(co_->ctx(), QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("subsidiary.pdf"));
         QVERIFY(WriteReportPdf(QStringLiteral("R_HOJOMOTOTYO"), pdf));

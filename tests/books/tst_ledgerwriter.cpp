@@ -20,6 +20,7 @@ class TestLedgerWriter : public QObject {
     const LedgerRange autumn_ = range(QStringLiteral("2010/09"), QStringLiteral("2010/11"));
 
     platform::Connection& cn() { return co_->cn(); }
+    LedgerContext ctx() { return co_->ctx(); }
 
     // The work table's rows, one line each, in the order written.
     QStringList table() {
@@ -35,7 +36,7 @@ class TestLedgerWriter : public QObject {
 
     // What the plain build writes for a range (the work table left empty).
     QStringList writtenByPlainBuild(const LedgerRange& r) {
-        if (!PrintSokanjo(r)) return {QStringLiteral("build failed")};
+        if (!fixture::shown(PrintSokanjo(ctx(), r))) return {QStringLiteral("build failed")};
         const QStringList rows = table();
         if (!cn().exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"))) return {QStringLiteral("delete failed")};
         return rows;
@@ -60,10 +61,10 @@ private slots:
         platform::ScriptedMsgBox box;
         const QStringList expected = writtenByPlainBuild(year_);
         QVERIFY(expected.size() > 100);
-        QVERIFY(GeneralLedgerBook::PrepareTotals(year_));
-        GeneralLedgerBook::Rows first(year_);
+        QVERIFY(fixture::shown(GeneralLedgerBook::PrepareTotals(ctx(), year_)));
+        GeneralLedgerBook::Rows first(ctx(), year_);
         const QStringList firstRows = TakeBookRows(first, 25);
-        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(year_);
+        const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), year_);
         QVERIFY(book);
         GeneralLedgerBook::Rows before(*book);
         const QStringList bookRows = TakeBookRows(before);
@@ -75,9 +76,9 @@ private slots:
         QVERIFY(first.continueIn(*book));
         QCOMPARE(firstRows + TakeBookRows(first), bookRows);
 
-        QVERIFY(book->writeWorkTable());
+        QVERIFY(fixture::shown(book->writeWorkTable()));
         QVERIFY(book->writingDone());
-        QVERIFY(book->writeWorkTable());  // the first result, not a second refill
+        QVERIFY(fixture::shown(book->writeWorkTable()));  // the first result, not a second refill
         QCOMPARE(table(), expected);
         QCOMPARE(box.count(), 0);
     }
@@ -88,11 +89,11 @@ private slots:
     void droppedWhileWriting() {
         platform::ScriptedMsgBox box;
         const QStringList autumn = writtenByPlainBuild(autumn_);
-        QVERIFY(PrintSokanjo(year_));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
         const QStringList year = table();
         QVERIFY(autumn != year);
         for (int i = 0; i < 3; ++i) {
-            std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(autumn_);
+            std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), autumn_);
             QVERIFY(book);
             QVERIFY(book->startWritingWorkTable());
             if (i > 0) {
@@ -102,7 +103,7 @@ private slots:
             book.reset();
             const QStringList now = table();
             QVERIFY2(now == year || now == autumn, qPrintable(QString::number(now.size())));
-            QVERIFY(PrintSokanjo(year_));
+            QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
             QCOMPARE(table(), year);
         }
         QCOMPARE(box.count(), 0);
@@ -112,22 +113,27 @@ private slots:
     // on the caller's thread when the caller takes the outcome, once, and
     // the table keeps the rows it had.
     void failedRefillKeepsTheTable() {
-        QVERIFY(PrintSokanjo(year_));
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
         const QStringList year = table();
         QVERIFY(cn().exec(QStringLiteral("CREATE TRIGGER FAIL_LATE BEFORE INSERT ON T_SKANMT_OUT"
                                          " WHEN (SELECT COUNT(*) FROM T_SKANMT_OUT) >= 60"
                                          " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
-        const std::unique_ptr<GeneralLedgerBook> book = GeneralLedgerBook::Read(autumn_);
+        const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), autumn_);
         QVERIFY(book);
         QVERIFY(book->rowCount() > 60);
         QVERIFY(book->startWritingWorkTable());
         GeneralLedgerBook::Rows rows(*book);
         QCOMPARE(qint64(TakeBookRows(rows).size()), book->rowCount());
         platform::ScriptedMsgBox box;
-        QVERIFY(!book->writeWorkTable());
-        QVERIFY(!book->writeWorkTable());
-        QCOMPARE(box.count(), 1);
-        QVERIFY2(box.last().text.endsWith(QStringLiteral("(PrintSokanjo)")), qPrintable(box.last().text));
+        const Result<Done> written = book->writeWorkTable();
+        const Result<Done> again = book->writeWorkTable();
+        QVERIFY(!written);
+        QVERIFY(!again);
+        QCOMPARE(box.count(), 0);  // told, not shown
+        QCOMPARE(written.outcomes.size() + again.outcomes.size(), size_t(1));
+        QVERIFY2(written.outcomes.size() == 1 &&
+                     written.outcomes[0].message.endsWith(QStringLiteral("(PrintSokanjo)")),
+                 qPrintable(written.outcomes.empty() ? QString() : written.outcomes[0].message));
         QCOMPARE(table(), year);
     }
 };
