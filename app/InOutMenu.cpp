@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/SetUsePrinter.h"
+#include "app/common/outcomeboxes.h"
 #include "books/prtSiwakeNikki.h"
 #include "books/prtSoukanjoHojoMotocho.h"
 #include "books/prtSoukanjoMotocho.h"
@@ -87,7 +88,7 @@ void InOutMenu::Form_Load() {
 }
 
 void InOutMenu::cmdInpKantan_Click() {
-    const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+    const std::optional<VoucherRange> range = CallShowingTold([](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
     if (!range) return;
     ShowDailyEntry(this, QStringLiteral("InOutMenu"), *range);
 }

@@ -353,8 +353,9 @@ void MainMenu::showProgress(int value, const QString& status) {
 bool MainMenu::set_company_list() {
     showProgress(20, QStringLiteral("会社情報を設定しています"));
     mintListFilling = 1;
-    const CompanyListLoad load =
-        LoadCompanyList([this] { showProgress(50, QStringLiteral("日付入力用データを設定しています")); });
+    const CompanyListLoad load = CallShowingTold([this](const LedgerContext& ctx) {
+        return LoadCompanyList(ctx, [this] { showProgress(50, QStringLiteral("日付入力用データを設定しています")); });
+    });
     if (!load.ok) {
         SwitchSession({.cid = load.cid});
         warn(gstrSoftName,
@@ -375,7 +376,7 @@ bool MainMenu::set_company_list() {
     // The list shows the session's company from here on.
     SwitchSession({.cid = load.cid,
                    .name = cmbKaikeiData->currentText(),
-                   .year = load.current >= 0 ? CurrentSessionYear() : std::nullopt});
+                   .year = load.current >= 0 ? CurrentSessionYear(CurrentLedgerContext()) : std::nullopt});
     // Also without companies: a company that the company screen adds can then
     // be chosen in this run.
     mintListFilling = 0;
@@ -424,18 +425,20 @@ void MainMenu::cmbKaikeiData_Click() {
 
     platform::Hourglass busy;
     repaint();
-    if (!SwitchCompany(newCid)) {
+    const Result<Done> switched = SwitchCompany(CurrentLedgerContext().forCompany(newCid));
+    ShowOutcome(switched.outcomes);
+    if (!switched) {
         // Back to the company that is still current, found by its id: two
         // companies may share a name.
         cmbKaikeiData->showSession();
         return;
     }
-    SwitchSession({.cid = newCid, .name = cmbKaikeiData->itemText(index), .year = CurrentSessionYear()});
+    SwitchSession({.cid = newCid, .name = cmbKaikeiData->itemText(index), .year = CurrentSessionYear(CurrentLedgerContext())});
     setCompanyButtonsEnabled(true);
 
     if (newCid < FIRST_USER_CID) {
         QString kisyu;
-        if (!ReadCurrentKisyu(kisyu)) {
+        if (!ReadCurrentKisyu(CurrentLedgerContext(), kisyu)) {
             busy.restore();
             ShowDbAccessError(QStringLiteral("cmbKaikeiData_Click"));
             return;
@@ -474,7 +477,7 @@ frmOpenscr* MainMenu::openingScreen() const {
 // ---- Buttons
 
 bool MainMenu::periodIsSetUp(const QString& handler, const QString& buttonCaption) {
-    const PeriodRead period = CurrentPeriod();
+    const PeriodRead period = CurrentPeriod(CurrentLedgerContext());
     if (!period.period) {
         ShowDbAccessError(handler);
         return false;
@@ -517,7 +520,7 @@ void MainMenu::cmdInOutsyori_Click() {
 
 void MainMenu::cmdKantanInp_Click() {
     if (!periodIsSetUp(QStringLiteral("cmdKantanInp_Click"), QStringLiteral("ミルト入力"))) return;
-    const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+    const std::optional<VoucherRange> range = CallShowingTold([](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
     if (!range) return;
     ShowDailyEntry(this, QStringLiteral("MainMenu"), *range);
 }
@@ -552,7 +555,7 @@ void MainMenu::runExitSteps() {
 }
 
 bool MainMenu::returnToCurrentYear() {
-    const std::optional<QString> open = PreviousYearOpenCompany();
+    const std::optional<QString> open = CallShowingTold([](const LedgerContext& ctx) { return PreviousYearOpenCompany(ctx); });
     if (open && open->isEmpty()) {
         SwitchSession({.nowYear = true});
         return true;
@@ -581,7 +584,7 @@ bool MainMenu::returnToCurrentYear() {
     SwitchSession({.cid = back.cid,
                    .name = entry >= 0 ? std::optional(cmbKaikeiData->itemText(entry)) : std::nullopt,
                    .nowYear = back.nowYear,
-                   .year = back.ok ? CurrentSessionYear() : std::nullopt});
+                   .year = back.ok ? CurrentSessionYear(CurrentLedgerContext()) : std::nullopt});
     lblMessage->hide();
     repaint();
     return back.ok;

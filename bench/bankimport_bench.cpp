@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
         gcnKaikei = cn.get();
         year = bench::generateCompanyYear(*cn, options);
         const bool ok =
-            year && ResetCompanyData(TheSession().cid()) &&
+            year && ResetCompanyData(CurrentLedgerContext()) &&
             cn->exec(
                 QStringLiteral("INSERT INTO T_SI_PATTERN VALUES (?, '511', '101', 'n', '毎日', '2', '')"),
                 {TheSession().cid()});

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     bench::CompanyYearOptions options;
     options.lines = lines;
     const auto year = bench::generateCompanyYear(*cn, options);
-    if (!year || !SwitchCompany(options.cid)) {
+    if (!year || !SwitchCompany(CurrentLedgerContext().forCompany(options.cid))) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
     auto open = [&] {
         if (screen) delete screen;
         gstrCallForm = QStringLiteral("InOutMenu");
-        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
         if (!range) return false;
         screen = new InpKantanSiwake(DailyEntryContext{QStringLiteral("InOutMenu"), true, *range});
         screen->showFrom(nullptr);
@@ -250,7 +250,7 @@ int main(int argc, char** argv) {
          },
          [&] {
              gstrCallForm = QStringLiteral("InOutMenu");
-             const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+             const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
              if (!range) return false;
              screen = new InpKantanSiwake(
                  DailyEntryContext{QStringLiteral("InOutMenu"), false, {range->minDenCode, firstVoucher}});

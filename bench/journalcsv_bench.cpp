@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     bench::CompanyYearOptions options;
     options.lines = n;
     SwitchSession({.cid = options.cid});
-    if (!bench::generateCompanyYear(*cn, options) || !ResetCompanyData(TheSession().cid())) {
+    if (!bench::generateCompanyYear(*cn, options) || !ResetCompanyData(CurrentLedgerContext())) {
         std::fprintf(stderr, "generation failed\n");
         return 1;
     }

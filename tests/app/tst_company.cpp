@@ -225,12 +225,12 @@ private slots:
         ScriptedMsgBox box;
         // The engine loads the company; making it current is its caller's.
         const QString before = TheSession().cid();
-        QVERIFY(SwitchCompany(QStringLiteral("51")));
+        QVERIFY(SwitchCompany(CurrentLedgerContext().forCompany(QStringLiteral("51"))));
         QCOMPARE(TheSession().cid(), before);
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         QCOMPARE(box.count(), 0);
         QCOMPARE(TheSession().cid(), QStringLiteral("51"));
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
         const QString cols = QString::fromLatin1(kChartColumns);
         QCOMPARE(
             scalarText(
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(scalarText(QStringLiteral("SELECT KANNAME || '|' || KISYUZAN || '|' || JUN FROM T_KANJO "
                                            "WHERE KOCODE = '004'")),
                  QStringLiteral("手元現金|1234560000|7"));
-        QCOMPARE(CurrentNendoLabel().value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
     }
 
     // A failure anywhere in the switch leaves every table as it was and the

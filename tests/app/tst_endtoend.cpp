@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/InOutMenu.h"
 #include "app/MainMenu.h"
@@ -413,7 +414,7 @@ private slots:
                 {amount, TheSession().cid(), o.kocode}));
         }
         if (!opening.empty()) {
-            QVERIFY(UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
+            QVERIFY(UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
                                      QStringLiteral("2010/00")));
         }
 

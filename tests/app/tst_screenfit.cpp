@@ -200,7 +200,7 @@ private slots:
         add("InpIkkatuSiwake", opens<InpIkkatuSiwake>());
         add("InpTekiyouTouroku", opens<InpTekiyouTouroku>());
         add("InpKantanSiwake", [](QWidget* o) {
-            const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+            const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
             QVERIFY(range);
             ShowDailyEntry(o, QStringLiteral("InOutMenu"), *range);
         });
@@ -253,7 +253,7 @@ private slots:
     void dailyEntryKeepsTheAccountInView() {
         QWidget opener;
         opener.show();
-        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
         QVERIFY(range);
         ShowDailyEntry(&opener, QStringLiteral("InOutMenu"), *range);
         settle();

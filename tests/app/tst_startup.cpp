@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(TheSession().nendo(), QStringLiteral("第 12 期"));
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT KISYU FROM WK_COMPANY"))->toString(),
                  QStringLiteral("2003/04/01"));
-        QCOMPARE(PreviousYearOpenCompany(), std::optional<QString>(QString()));
+        QCOMPARE(PreviousYearOpenCompany(CurrentLedgerContext()), std::optional<QString>(QString()));
     }
 
     // A data folder without its database: nothing is copied, the silent

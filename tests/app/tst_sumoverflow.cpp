@@ -74,9 +74,9 @@ bool addTopLines(platform::Connection& cn, int count, const QString& debit, cons
                        " SELECT printf('%05d', ? + i / 100), printf('%03d', i % 100 + 1), ?, '2010/04/01',"
                        " '2010/04', '0', ?, '', ?, ?, '', ?, '' FROM n"),
                    {count, firstVoucher, fixture::kCid, debit, top, credit, top}) &&
-           UpdateTukiSimebi(QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/04"),
+           UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/04"),
                             QStringLiteral("2010/04")) &&
-           UpdateTukiSimebi(QStringLiteral("Hojo"), QStringLiteral("0"), QStringLiteral("2010/04"),
+           UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Hojo"), QStringLiteral("0"), QStringLiteral("2010/04"),
                             QStringLiteral("2010/04"));
 }
 

@@ -47,7 +47,7 @@ inline QPointer<InpKantanSiwake> openEntry(QWidget* opener, const QString& calle
     DailyEntryContext context{caller, false, VoucherRange{minCode, maxCode}};
     if (caller == QLatin1String("MainMenu") || caller == QLatin1String("InOutMenu")) {
         context.fromMenu = true;
-        context.range = GetMinMaxSiwakeDenCode().value_or(VoucherRange{});
+        context.range = GetMinMaxSiwakeDenCode(CurrentLedgerContext()).value_or(VoucherRange{});
     }
     QPointer<InpKantanSiwake> screen = new InpKantanSiwake(context);
     screen->showFrom(opener);

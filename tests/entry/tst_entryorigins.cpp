@@ -203,7 +203,7 @@ private slots:
         options.lines = 3000;
         QVERIFY(bench::generateCompanyYear(cn(), options));
         QVERIFY(testenv::MakeCompanyCurrent(kCid));
-        SwitchSession({.year = CurrentSessionYear()});
+        SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
         opener_ = new QWidget;
     }
 

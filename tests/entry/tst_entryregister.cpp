@@ -69,7 +69,7 @@ private:
     // Vouchers 2000/01/01 to 2000/01/10 with 50,000 in cash; the screen on
     // 2000/01/05, opened from the journal book.
     void openDay5() {
-        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         screen_ = openEntry(opener_, QStringLiteral("prtSiwakeNikki"), QStringLiteral("00001"),
                             QStringLiteral("00005"));
         QVERIFY(screen_ && screen_->isVisible());
@@ -231,7 +231,7 @@ private slots:
     // Today's voucher is carried into later vouchers too (the system date
     // may have been set back since they were created).
     void registeringTodayCarriesIntoLaterVouchers() {
-        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         clock_.reset();  // (the old clock's end would reset a new one made first)
         clock_ = std::make_unique<FixedClock>(QDate(2000, 1, 5));
         openDay5();
@@ -248,7 +248,7 @@ private slots:
     // the program's message, nothing written.
     void theCarryWalksToTheNextVoucher() {
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         QVERIFY(cn.exec("DELETE FROM T_SIWAKE WHERE CID = '01' AND DENDAY IN ('2000/01/02', '2000/01/03')"));
         Day day;
         day.denCode = QStringLiteral("00001");
@@ -770,7 +770,7 @@ private slots:
     // the day the day's balance; deleting it empties all of them.
     void aDayOfSeveralVouchersLoadsRegistersAndDeletesWhole() {
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         QVERIFY(cn.exec("INSERT INTO T_SIWAKE SELECT CID, ?1, ?1, DENDAY, INDAY, KESSAN, YDAYZAN, DAYZAN, RATE"
                         " FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '00010'",
                         {QStringLiteral("00011")}));
@@ -850,7 +850,7 @@ private slots:
     // refused naming the limit, and nothing is written.
     void aFullEarlierDayRefusesTheRegistration() {
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
         // 998 lines of accounts outside the grids, which a registration keeps.
         QVERIFY(cn.exec(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 998)"

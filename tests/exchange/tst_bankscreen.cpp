@@ -69,7 +69,7 @@ private slots:
                            "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 1, '2004/06/30')")));
         {
             platform::Transaction tx(*gcnKaikei);  // as its callers in the program run it
-            QVERIFY(ResetCompanyData(TheSession().cid()));
+            QVERIFY(ResetCompanyData(CurrentLedgerContext()));
             QVERIFY(tx.commit());
         }
     }

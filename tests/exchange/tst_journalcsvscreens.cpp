@@ -51,7 +51,7 @@ private slots:
                                                "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 1)")));
         {
             platform::Transaction tx(*gcnKaikei);  // as its callers in the program run it
-            QVERIFY(ResetCompanyData(TheSession().cid()));
+            QVERIFY(ResetCompanyData(CurrentLedgerContext()));
             QVERIFY(tx.commit());
         }
         JournalLine line;
@@ -62,7 +62,7 @@ private slots:
         line.dateYm = QStringLiteral("2003/04");
         line.kr.kin = line.ks.kin = Currency::fromYen(1500);
         platform::Transaction tx(*gcnKaikei);
-        QVERIFY(WriteSiMeisaiTable(line, QStringLiteral("T_SI_MEISAI")));
+        QVERIFY(WriteSiMeisaiTable(CurrentLedgerContext(), line, QStringLiteral("T_SI_MEISAI")));
         QVERIFY(tx.commit());
     }
 
@@ -114,7 +114,7 @@ private slots:
         typed.kr.kin = typed.ks.kin = Currency::fromYen(700);
         {
             platform::Transaction tx(*gcnKaikei);
-            QVERIFY(WriteSiMeisaiTable(typed, QStringLiteral("T_SI_MEISAI")));
+            QVERIFY(WriteSiMeisaiTable(CurrentLedgerContext(), typed, QStringLiteral("T_SI_MEISAI")));
             QVERIFY(tx.commit());
         }
         chooser(true, dir.path(), 2);

@@ -823,7 +823,7 @@ private slots:
         // Opened as the main menu's entry button opens it.
         box.clear();
         gstrCallForm = QStringLiteral("MainMenu");
-        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode();
+        const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
         QVERIFY(range);
         QPointer<InpKantanSiwake> day =
             new InpKantanSiwake(DailyEntryContext{QStringLiteral("MainMenu"), true, *range});

@@ -59,7 +59,7 @@ class TestEveryAmount : public QObject {
                co_->cn().exec("UPDATE T_SI_MEISAI SET KRHOKOCODE = ?, KSHOKOCODE = ?"
                               " WHERE rowid = (SELECT MAX(rowid) FROM T_SI_MEISAI)",
                               {debitSub, creditSub}) &&
-               UpdateTukiSimebi("Hojo", "0", day.left(7), day.left(7));
+               UpdateTukiSimebi(CurrentLedgerContext(), "Hojo", "0", day.left(7), day.left(7));
     }
     // Account number -> its opening balance and its sub-accounts' sum, in yen.
     std::pair<qint64, qint64> openingAndSubs(const QString& km) {
@@ -299,8 +299,8 @@ private slots:
                 QVERIFY(c.cn().exec("INSERT INTO T_HOJOKAMOKU VALUES ('51', ?, ?, ?, '口座', ?)",
                                     {c.ko(km), slot, km + slot, fixture::yen(yen)}));
         }
-        QVERIFY(UpdateTukiSimebi("Kanjo", "0", "2010/00", "2010/00") &&
-                UpdateTukiSimebi("Hojo", "0", "2010/00", "2010/00"));
+        QVERIFY(UpdateTukiSimebi(CurrentLedgerContext(), "Kanjo", "0", "2010/00", "2010/00") &&
+                UpdateTukiSimebi(CurrentLedgerContext(), "Hojo", "0", "2010/00", "2010/00"));
         const struct {
             const char* day;
             const char* debit;
