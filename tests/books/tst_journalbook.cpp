@@ -179,8 +179,9 @@ private slots:
         QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_PRINTKOMOKU")));
         ScriptedMsgBox box;
-        QVERIFY(!BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15")));
-        QVERIFY(box.count() >= 1);
+        const Result<Done> failed = BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15"));
+        QVERIFY(!failed);
+        QVERIFY(failed.outcomes.size() >= 1);
         QCOMPARE(workRows().size(), 6);
         QCOMPARE(secureDelete(), zeroing);
     }

@@ -19,6 +19,7 @@
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "entryfixture.h"
+#include "support/shownoutcome.h"
 
 using entrytest::Book;
 using entrytest::chooseItem;
@@ -270,8 +271,10 @@ private slots:
         const QStringList vouchersBefore = vouchers();
         day.freeLines[0].amount = Currency::fromYen(2000);
         day.closingBalance = Currency::fromYen(52000);
-        QVERIFY(!RegisterDay(ctx, day));
-        QCOMPARE(box.last().text, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
+        const Result<RegisteredDay> refused = RegisterDay(ctx, day);
+        QVERIFY(!refused);
+        QVERIFY(!refused.outcomes.empty());
+        QCOMPARE(refused.outcomes.back().message, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
         QCOMPARE(book_->dayTables(), before);
         QCOMPARE(vouchers(), vouchersBefore);
     }
@@ -870,7 +873,7 @@ private slots:
         const QStringList before = book_->dayTables();
         const LedgerContext ctx(&cn, TheSession().cid());
         ScriptedMsgBox box;
-        QVERIFY(!RegisterDay(ctx, day));
+        QVERIFY(!testenv::ShownAsScreen(RegisterDay(ctx, day)).ok());
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text, QStringLiteral("仕訳明細は1伝票999行までです。2000/01/05の伝票に空きがないため、"
                                                  "これ以上の仕訳を登録できません。"));

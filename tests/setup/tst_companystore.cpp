@@ -18,6 +18,7 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/currentcompany.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -217,7 +218,7 @@ private slots:
         ScriptedMsgBox box;
         CompanyRecord again = corporation(QStringLiteral("51"));
         again.company = QStringLiteral("別の会社");
-        QVERIFY(!InsertCompany(ctx(), again));
+        QVERIFY(!testenv::ShownAsScreen(InsertCompany(ctx(), again)).ok());
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().text,
                  QStringLiteral("会社情報マスタ( T_COMP_MAIN )のアクセス中にエラーが発生しました"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "app/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"
@@ -146,14 +147,16 @@ private slots:
         platform::Connection& cn = other->connection();
         QVERIFY(setUp(cn));
         QVERIFY(cn.begin());
+        // Line by line on the second book's own connection.
+        const LedgerContext step(&cn, TheSession().cid());
         for (ImportLine& l : stepLines) {
-            QVERIFY(make_new_siwake_data(ctx(), l, "2011/04/01"));
-            QVERIFY(write_Siwake_Meisai(ctx(), l));
+            QVERIFY(make_new_siwake_data(step, l, "2011/04/01"));
+            QVERIFY(write_Siwake_Meisai(step, l));
             if (l.cashChange.isZero()) continue;
             // Every voucher of the day carries the day's balances.
             QVERIFY(cn.exec("UPDATE T_SIWAKE SET KESSAN = '1', DAYZAN = DAYZAN + ? WHERE CID = '51' AND DENDAY = ?",
                             {QVariant::fromValue(l.cashChange), l.date}));
-            QVERIFY(update_yokujitu_zandaka(ctx(), l));
+            QVERIFY(update_yokujitu_zandaka(step, l));
         }
         QVERIFY(cn.commit());
         cn_ = &cn;
@@ -239,7 +242,11 @@ private slots:
                                    rows("SELECT * FROM T_SI_MEISAI ORDER BY DENCODE, DENMENO");
         std::vector<ImportLine> lines{line(day, "7", "1", 7), line(day, "20", "0", -20), line(day, "1", "1", 1)};
         int failed = -1;
-        const bool posted = PostImportLines(ctx(), lines, "2011/04/01", &failed);
+        // The posting tells its refusal to the import's context, which the
+        // import's screen shows.
+        const LedgerContext import = ctx();
+        const bool posted = PostImportLines(import, lines, "2011/04/01", &failed);
+        ShowOutcome(import.takeTold());
         if (landed.isEmpty()) {
             QVERIFY(!posted);
             QCOMPARE(failed, 1);
