@@ -306,7 +306,8 @@ int MainMenu::startUp() {
 
     // A previous year that the last run left open (it was killed or crashed)
     // is returned before anything reads the company.
-    const Result<CurrentYearReturn> returned = ReturnLeftOpenPreviousYear(CurrentLedgerContext());
+    const Result<CurrentYearReturn> returned =
+        ReturnLeftOpenPreviousYear(CurrentLedgerContext(), [](const Outcome& notice) { ShowOutcome(notice); });
     ShowOutcome(returned.outcomes);
     const CurrentYearReturn& leftOpen = *returned;
     SwitchSession({.cid = leftOpen.cid, .nowYear = leftOpen.nowYear});

@@ -401,7 +401,8 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     return result;
 }
 
-Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx) {
+Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx,
+                                                     const std::function<void(const Outcome&)>& notice) {
     const auto cid = PreviousYearOpenCompany(ctx);
     if (!cid) {
         stepFailed(ctx, ctx.cn ? ctx.cn->lastError() : platform::DbError{},
@@ -409,7 +410,12 @@ Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx) {
         return ctx.result(CurrentYearReturn{false, ctx.cid, std::nullopt});
     }
     if (cid->isEmpty()) return ctx.result(CurrentYearReturn{true, ctx.cid, true});
-    ctx.tell({OutcomeKind::Done, QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。")});
+    const Outcome returning{OutcomeKind::Done,
+                            QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。")};
+    if (notice)
+        notice(returning);
+    else
+        ctx.tell(returning);
     Result<CurrentYearReturn> back = ReturnToCurrentYear(ctx);
     // A failed return leaves the previous year open.
     if (!back->ok) back->nowYear = false;

@@ -88,7 +88,11 @@ Result<CurrentYearReturn> ReturnToCurrentYear(const LedgerContext& ctx, const st
 // information saying so). nowYear follows the stored state afterwards (false
 // when the return failed). Not ok when the state cannot be read (nowYear
 // nullopt) or the return failed (message told). The value is always there.
-Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx);
+// The information comes before the return's own messages; given notice, it
+// goes there before the return starts (the start-up shows it at once, while
+// the return has still to run), else it is told.
+Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx,
+                                                     const std::function<void(const Outcome&)>& notice = {});
 
 // Clears the journal data of the context's company in one transaction: its
 // vouchers, journal lines, day amounts and month totals are deleted, every
