@@ -4,7 +4,7 @@
 // patterns (names or wildcards separated by ";", compared without regard to
 // letter case), so that the user sees whether the expected files are there.
 //
-// Callers reach it through ChooseFolder() (app/common/folderchooser.h), which
+// Callers reach it through ChooseFolder() (gui/common/folderchooser.h), which
 // InstallFolderChooser() connects to FileDialog::choose(). The dialog is
 // modal over its owner. After Ok it is kept, so the next show opens on the
 // folder chosen last; after Cancel (or the close box) it is discarded, and the
@@ -16,7 +16,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "app/common/folderchooser.h"
+#include "gui/common/folderchooser.h"
 
 class QComboBox;
 class QFileSystemModel;

@@ -3,21 +3,21 @@
 #include <QPushButton>
 
 #include "app/SetUsePrinter.h"
-#include "app/common/outcomeboxes.h"
-#include "books/prtSiwakeNikki.h"
-#include "books/prtSoukanjoHojoMotocho.h"
-#include "books/prtSoukanjoMotocho.h"
-#include "books/prtTukibetu.h"
-#include "entry/DailyEntryOpener.h"
+#include "gui/common/outcomeboxes.h"
+#include "gui/books/prtSiwakeNikki.h"
+#include "gui/books/prtSoukanjoHojoMotocho.h"
+#include "gui/books/prtSoukanjoMotocho.h"
+#include "gui/books/prtTukibetu.h"
+#include "gui/entry/DailyEntryOpener.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "ledger/core/vouchers.h"
 #include "platform/msgbox.h"
-#include "statements/prtKesanPS.h"
-#include "statements/prtKesanTS.h"
-#include "statements/prtSezogenka.h"
-#include "statements/prtSonekiKeisan.h"
-#include "statements/prtTaisyakuTaisyo.h"
+#include "gui/statements/prtKesanPS.h"
+#include "gui/statements/prtKesanTS.h"
+#include "gui/statements/prtSezogenka.h"
+#include "gui/statements/prtSonekiKeisan.h"
+#include "gui/statements/prtTaisyakuTaisyo.h"
 
 InOutMenu::InOutMenu(QWidget* parent)
     : SubMenu(QStringLiteral("InOutMenu"), QStringLiteral("入出力処理"), QStringLiteral("入出力処理"),

@@ -15,12 +15,12 @@
 #include "app/Manyual.h"
 #include "app/SaveUpdateMenu.h"
 #include "app/SyokiSetMenu.h"
-#include "app/common/outcomeboxes.h"
-#include "app/common/settingsmenu.h"
+#include "gui/common/outcomeboxes.h"
+#include "gui/common/settingsmenu.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
-#include "entry/DailyEntryOpener.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/entry/DailyEntryOpener.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "kernel/dberror.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
@@ -41,7 +41,7 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
-#include "setup/InpKaisyaJoho.h"
+#include "gui/setup/InpKaisyaJoho.h"
 
 namespace {
 

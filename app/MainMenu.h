@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "app/common/companylist.h"
+#include "gui/common/companylist.h"
 #include "app/startup.h"
 #include "platform/form.h"
 #include "platform/reportengine.h"

@@ -3,15 +3,15 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 
-#include "exchange/runBankDatain.h"
-#include "exchange/runDatain.h"
-#include "exchange/runDataout.h"
-#include "exchange/runInRuviz.h"
+#include "gui/exchange/runBankDatain.h"
+#include "gui/exchange/runDatain.h"
+#include "gui/exchange/runDataout.h"
+#include "gui/exchange/runInRuviz.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
-#include "yearend/runBackUp.h"
-#include "yearend/runConverter.h"
-#include "yearend/runNenjiUpdate.h"
+#include "gui/yearend/runBackUp.h"
+#include "gui/yearend/runConverter.h"
+#include "gui/yearend/runNenjiUpdate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
 #include "platform/msgbox.h"

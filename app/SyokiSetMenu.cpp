@@ -3,11 +3,11 @@
 #include <QPushButton>
 
 #include "kernel/globals.h"
-#include "setup/InpIkkatuSiwake.h"
-#include "setup/InpKaisyaJoho.h"
-#include "setup/InpKisyuZandaka.h"
-#include "setup/InpTekiyouTouroku.h"
-#include "setup/prtKanjoKamokuSet.h"
+#include "gui/setup/InpIkkatuSiwake.h"
+#include "gui/setup/InpKaisyaJoho.h"
+#include "gui/setup/InpKisyuZandaka.h"
+#include "gui/setup/InpTekiyouTouroku.h"
+#include "gui/setup/prtKanjoKamokuSet.h"
 
 SyokiSetMenu::SyokiSetMenu(QWidget* parent)
     : SubMenu(QStringLiteral("SyokiSetMenu"), QStringLiteral("初期設定"), QStringLiteral("初期設定"),

@@ -28,7 +28,7 @@
 #include "app/DataSourceDialog.h"
 #include "app/application.h"
 #include "platform/form.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
 #include "platform/accessiblecombo.h"

@@ -43,7 +43,7 @@
 #include "kernel/session.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/vouchers.h"

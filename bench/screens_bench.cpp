@@ -78,7 +78,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "bench/gen_company_year.h"
 #include "bench/printqueue.h"
 #include "bench/ratio.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The texts of the program's standard reports of a database failure (the
-// screens show them: app/common/outcomeboxes.h).
+// screens show them: gui/common/outcomeboxes.h).
 //
 // Most procedures that reach the database report a failure in a warning box
 // titled gstrSoftName: "データベースのアクセス中にエラーが発生しました(<proc>)。".

@@ -6,7 +6,7 @@
 // Document (platform/reportlayout.h): the rows are copied at that moment, so a
 // preview that stays open shows the same report however the tables are
 // refilled afterwards. Printing and the preview by name are
-// app/common/reportprinter.h.
+// gui/common/reportprinter.h.
 //
 // Messages (OK button, title gstrSoftName):
 //   blank report name        "レポート名を指定して下さい。"

@@ -9,7 +9,7 @@
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/records.h"
 #include "ledger/core/vouchers.h"
-#include "ledger/entry/choicelists.h"
+#include "ledger/entry/entrychoices.h"
 #include "platform/connection.h"
 
 namespace {

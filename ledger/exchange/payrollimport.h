@@ -19,7 +19,7 @@
 // balance (a negative net pay raises it) and every later day follows.
 //
 // Reading the payroll product's database is not done here (see
-// exchange/payrollsource.h); this part only turns the figures into lines and
+// ledger/exchange/payrollsource.h); this part only turns the figures into lines and
 // posts them.
 
 #include <QString>

@@ -11,14 +11,14 @@
 
 #include "kernel/session.h"
 #include "app/MainMenu.h"
-#include "app/common/companylist.h"
+#include "gui/common/companylist.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
-#include "setup/InpKaisyaJoho.h"
+#include "gui/setup/InpKaisyaJoho.h"
 #include "support/currentcompany.h"
 #include "support/testenv.h"
 

@@ -24,13 +24,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "app/InOutMenu.h"
 #include "app/MainMenu.h"
 #include "app/SyokiSetMenu.h"
 #include "app/startup.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/monthstatus.h"
@@ -42,8 +42,8 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "platform/spreadgrid.h"
-#include "setup/InpKaisyaJoho.h"
-#include "statements/StatementScreen.h"
+#include "gui/setup/InpKaisyaJoho.h"
+#include "gui/statements/StatementScreen.h"
 #include "support/testenv.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "app/FileDialog.h"
-#include "app/common/folderchooser.h"
+#include "gui/common/folderchooser.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
 

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "platform/msgbox.h"

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "app/SetUsePrinter.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"

@@ -4,7 +4,7 @@
 #include <QPrinterInfo>
 #include <QtTest>
 
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "platform/connection.h"

@@ -13,14 +13,14 @@
 
 #include "kernel/session.h"
 #include "app/startup.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
-#include "setup/InpKanjokamokuCh.h"
-#include "setup/InpKisyuZandaka.h"
+#include "gui/setup/InpKanjokamokuCh.h"
+#include "gui/setup/InpKisyuZandaka.h"
 #include "support/openingfixture.h"
 
 using platform::ScriptedMsgBox;

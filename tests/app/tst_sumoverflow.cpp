@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "app/application.h"
-#include "app/common/outcomeboxes.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/outcomeboxes.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "support/shownoutcome.h"
 #include "ledger/books/journalbook.h"

@@ -14,8 +14,8 @@
 
 #include "kernel/session.h"
 #include "journalfixture.h"
-#include "books/prtSiwakeNikki.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/books/prtSiwakeNikki.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "app/startup.h"

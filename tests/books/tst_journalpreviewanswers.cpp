@@ -13,7 +13,7 @@
 
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
-#include "books/prtSiwakeNikki.h"
+#include "gui/books/prtSiwakeNikki.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "platform/msgbox.h"

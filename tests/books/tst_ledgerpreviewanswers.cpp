@@ -13,10 +13,10 @@
 #include <QtTest>
 
 #include "kernel/session.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
-#include "books/prtSoukanjoMotocho.h"
+#include "gui/books/prtSoukanjoMotocho.h"
 #include "kernel/globals.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/context.h"

@@ -22,7 +22,7 @@
 #include "kernel/session.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
-#include "books/prtSoukanjoMotocho.h"
+#include "gui/books/prtSoukanjoMotocho.h"
 #include "kernel/globals.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"

@@ -12,12 +12,12 @@
 #include <QtTest>
 
 #include "kernel/session.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
-#include "books/InpSoukanjoMotchoH.h"
-#include "books/prtSoukanjoHojoMotocho.h"
-#include "books/prtSoukanjoMotocho.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/books/InpSoukanjoMotchoH.h"
+#include "gui/books/prtSoukanjoHojoMotocho.h"
+#include "gui/books/prtSoukanjoMotocho.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/printwork.h"

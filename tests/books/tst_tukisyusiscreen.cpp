@@ -10,7 +10,7 @@
 
 #include "kernel/session.h"
 #include "app/startup.h"
-#include "books/prtTukibetu.h"
+#include "gui/books/prtTukibetu.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/busyseen.h"

@@ -13,7 +13,7 @@
 
 #include "entrybook.h"
 #include "kernel/session.h"
-#include "entry/InpKantanSiwake.h"
+#include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/vouchers.h"

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "kernel/session.h"
-#include "app/common/folderchooser.h"
+#include "gui/common/folderchooser.h"
 #include "app/startup.h"
-#include "exchange/runBankDatain.h"
+#include "gui/exchange/runBankDatain.h"
 #include "kernel/globals.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "kernel/session.h"
-#include "app/common/folderchooser.h"
+#include "gui/common/folderchooser.h"
 #include "app/startup.h"
-#include "exchange/JournalCsvScreen.h"
+#include "gui/exchange/JournalCsvScreen.h"
 #include "kernel/globals.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/core/period.h"

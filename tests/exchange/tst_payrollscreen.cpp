@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/startup.h"
-#include "exchange/runInRuviz.h"
+#include "gui/exchange/runInRuviz.h"
 #include "kernel/globals.h"
 #include "ledger/core/dayvouchers.h"
 #include "platform/clock.h"
@@ -49,7 +49,7 @@ class TestPayrollScreen : public QObject {
     // without a declared type, so a value is stored exactly as given (text
     // stays text, "1e3" is not turned into 1000).
     void createPayrollDatabase(const QString& name, bool typeless) {
-        QFile script(QStringLiteral(RALVEK_SOURCE_DIR "/exchange/payroll-sample/ruviz_sample.sql"));
+        QFile script(QStringLiteral(RALVEK_SOURCE_DIR "/ledger/exchange/payroll-sample/ruviz_sample.sql"));
         QVERIFY(script.open(QIODevice::ReadOnly));
         QString sql = QString::fromUtf8(script.readAll());
         if (typeless) sql.replace(QStringLiteral(" INTEGER DEFAULT 0"), QStringLiteral(" DEFAULT 0"));

@@ -16,7 +16,7 @@
 
 #include "app/SyokiSetMenu.h"
 #include "kernel/session.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"
@@ -26,8 +26,8 @@
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
-#include "setup/InpKanjokamokuCh.h"
-#include "setup/prtKanjoKamokuSet.h"
+#include "gui/setup/InpKanjokamokuCh.h"
+#include "gui/setup/prtKanjoKamokuSet.h"
 #include "support/openingfixture.h"
 
 using openingfixture::kCid;

@@ -18,7 +18,7 @@
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
-#include "setup/InpKisyuZandaka.h"
+#include "gui/setup/InpKisyuZandaka.h"
 #include "support/openingfixture.h"
 
 using openingfixture::kCid;

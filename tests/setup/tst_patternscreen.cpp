@@ -17,10 +17,10 @@
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"
-#include "ledger/entry/choicelists.h"
+#include "ledger/entry/entrychoices.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
-#include "setup/InpIkkatuSiwake.h"
+#include "gui/setup/InpIkkatuSiwake.h"
 #include "support/inputmethod.h"
 #include "support/testenv.h"
 

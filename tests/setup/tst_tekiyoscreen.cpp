@@ -15,10 +15,10 @@
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"
-#include "ledger/entry/choicelists.h"
+#include "ledger/entry/entrychoices.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
-#include "setup/InpTekiyouTouroku.h"
+#include "gui/setup/InpTekiyouTouroku.h"
 #include "support/inputmethod.h"
 #include "support/testenv.h"
 

@@ -18,7 +18,7 @@
 #include <map>
 #include <memory>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/globals.h"
 #include "ledger/core/company.h"
 #include "ledger/core/monthstatus.h"

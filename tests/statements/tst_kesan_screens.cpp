@@ -15,9 +15,9 @@
 #include "platform/reportengine.h"
 #include "app/startup.h"
 #include "statementfixture.h"
-#include "statements/prtKesanPS.h"
-#include "statements/prtKesanTS.h"
-#include "statements/prtSezogenka.h"
+#include "gui/statements/prtKesanPS.h"
+#include "gui/statements/prtKesanTS.h"
+#include "gui/statements/prtSezogenka.h"
 #include "support/busyseen.h"
 
 namespace {

@@ -23,10 +23,10 @@
 
 #include "app/SetUsePrinter.h"
 #include "kernel/session.h"
-#include "app/common/reportprinter.h"
+#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "platform/msgbox.h"
-#include "statements/prtTaisyakuTaisyo.h"
+#include "gui/statements/prtTaisyakuTaisyo.h"
 #include "statementfixture.h"
 
 namespace {

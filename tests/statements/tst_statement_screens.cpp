@@ -14,8 +14,8 @@
 #include "platform/reportengine.h"
 #include "app/startup.h"
 #include "statementfixture.h"
-#include "statements/prtSonekiKeisan.h"
-#include "statements/prtTaisyakuTaisyo.h"
+#include "gui/statements/prtSonekiKeisan.h"
+#include "gui/statements/prtTaisyakuTaisyo.h"
 #include "support/busyseen.h"
 
 namespace {

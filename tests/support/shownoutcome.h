@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/outcome.h"
 
 namespace testenv {

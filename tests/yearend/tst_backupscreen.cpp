@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "kernel/session.h"
-#include "app/common/folderchooser.h"
+#include "gui/common/folderchooser.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
@@ -20,7 +20,7 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
-#include "yearend/runBackUp.h"
+#include "gui/yearend/runBackUp.h"
 
 using platform::MsgButtons;
 using platform::MsgIcon;

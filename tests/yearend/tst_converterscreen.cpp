@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "kernel/session.h"
-#include "app/common/folderchooser.h"
+#include "gui/common/folderchooser.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
@@ -21,7 +21,7 @@
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
-#include "yearend/runConverter.h"
+#include "gui/yearend/runConverter.h"
 
 using platform::MsgIcon;
 using platform::ScriptedMsgBox;

@@ -16,7 +16,7 @@
 #include "platform/msgbox.h"
 #include "support/failingconnection.h"
 #include "support/openingfixture.h"
-#include "yearend/runNenjiUpdate.h"
+#include "gui/yearend/runNenjiUpdate.h"
 
 using openingfixture::kCid;
 using platform::MsgButtons;

@@ -20,7 +20,7 @@
 #include "support/failingconnection.h"
 #include "support/shownoutcome.h"
 #include "support/openingfixture.h"
-#include "yearend/runNenjiUpdate.h"
+#include "gui/yearend/runNenjiUpdate.h"
 
 using openingfixture::kCid;
 using platform::ScriptedMsgBox;

@@ -7,7 +7,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"
 #include "ledger/core/rowwriters.h"

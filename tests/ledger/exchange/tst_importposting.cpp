@@ -6,7 +6,7 @@
 #include <memory>
 #include <random>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"

@@ -21,7 +21,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"

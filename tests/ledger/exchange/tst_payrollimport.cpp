@@ -20,7 +20,7 @@ Currency yen(qint64 y) {
     return Currency::fromYen(y);
 }
 
-// The figures of the sample's April salary (see exchange/payroll-sample).
+// The figures of the sample's April salary (see ledger/exchange/payroll-sample).
 PayrollSums aprilSalary() {
     PayrollSums s;
     s.kyuyo = yen(452500);

@@ -8,7 +8,7 @@
 
 #include <QtTest>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/globals.h"
 #include "ledger/core/context.h"
 #include "ledger/setup/openingbalances.h"

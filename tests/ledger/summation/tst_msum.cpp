@@ -23,7 +23,7 @@
 
 #include <QtTest>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/summation/msum.h"

@@ -16,7 +16,7 @@
 #include <map>
 #include <random>
 
-#include "app/common/outcomeboxes.h"
+#include "gui/common/outcomeboxes.h"
 #include "kernel/session.h"
 #include "kernel/globals.h"
 #include "ledger/summation/msum.h"

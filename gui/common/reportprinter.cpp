@@ -1,0 +1,562 @@
+#include "gui/common/reportprinter.h"
+
+#include <QTemporaryDir>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "gui/common/outcomeboxes.h"
+#include "gui/common/previewjob.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/context.h"
+#include "ledger/books/worktables.h"
+#include "ledger/core/printwork.h"
+#include "platform/currency.h"
+#include "platform/hourglass.h"
+#include "platform/msgbox.h"
+#include "platform/reportengine.h"
+#include "reports/r_ledgers.h"
+#include "reports/r_siwake_nikki.h"
+
+namespace {
+
+QString& currentPrinter() {
+    static QString name;
+    return name;
+}
+
+void say(const QString& text, platform::MsgIcon icon = platform::MsgIcon::None) {
+    platform::MsgBox::show(gstrSoftName, text, icon);
+}
+
+void sayNoPrinter() {
+    say(platform::report::noPrinterMessage());
+}
+
+}  // namespace
+
+QString CurrentPrinterName() {
+    return currentPrinter();
+}
+
+void SetCurrentPrinterName(const QString& printerName) {
+    currentPrinter() = printerName;
+}
+
+bool PrintReport(const QString& reportName, const QString& printerName) {
+    const QString printer = printerName.isEmpty() ? CurrentPrinterName() : printerName;
+    platform::Hourglass busy;
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    if (!dir->isValid()) {
+        busy.restore();
+        say(platform::report::printFailedMessage(dir->errorString()), platform::MsgIcon::Warning);
+        return false;
+    }
+    QString title;
+    if (!WriteReportPdf(reportName, pdf, &title)) return false;
+    // The print system takes the file from here without the screens waiting
+    // for it; its refusal comes as a message of its own later.
+    QString error;
+    switch (platform::report::printPdfFile(std::move(dir), pdf, title.isEmpty() ? Trim(reportName) : title,
+                                           printer, gstrSoftName, &error)) {
+    case platform::report::PrintResult::Printed:
+        return true;
+    case platform::report::PrintResult::NoPrinter:
+        busy.restore();
+        sayNoPrinter();
+        return false;
+    case platform::report::PrintResult::Failed:
+        break;
+    }
+    busy.restore();
+    say(platform::report::printFailedMessage(error), platform::MsgIcon::Warning);
+    return false;
+}
+
+bool PrintAccessReport(const QString& reportName, int mode) {
+    if (Trim(reportName).isEmpty()) {
+        say(QStringLiteral("レポート名を指定して下さい。"));
+        return false;
+    }
+    if (mode != kReportPreview && mode != kReportPrint) {
+        say(QStringLiteral("モードが誤っています。"));
+        return false;
+    }
+    if (mode == kReportPrint && platform::report::printerNames().isEmpty()) {
+        if (!IsReportRegistered(Trim(reportName))) {
+            SayReportNotFound();
+        } else {
+            sayNoPrinter();
+        }
+        return false;
+    }
+    if (mode == kReportPrint) return PrintReport(reportName);
+
+    platform::Hourglass busy;
+    std::shared_ptr<const platform::report::PagedReport> report = PageReport(reportName);
+    if (!report) return false;
+    platform::report::PreviewOptions options;
+    options.printerName = CurrentPrinterName();
+    options.messageTitle = gstrSoftName;
+    platform::report::showPreview(std::move(report), options);
+    return true;
+}
+
+namespace {
+
+using Pace = PreviewSource::Pace;
+
+// The general ledger's side of its preview (PreviewJob): the first page cut
+// from the book's first rows, read through the indexes; then the book read
+// whole a block of lines per step (GeneralLedgerBook::Reader) and put in
+// order on a thread, the work table written on a thread of its own, and
+// the pages cut a slice at a time.
+class LedgerPreviewSource : public PreviewSource {
+public:
+    // Rows laid out per step (a few milliseconds).
+    static constexpr qint64 kSlice = 4000;
+
+    // The book is read and written through ctx (its messages shown here).
+    LedgerPreviewSource(const LedgerContext& ctx, const LedgerRange& range, const QString& fromLabel,
+                        const QString& toLabel)
+        : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel) {}
+
+    Pace start() override { return open(nullptr); }
+
+    Pace step() override {
+        // The book is read through the context's connection, which waits
+        // (and fails) while a work table is written on another thread: the
+        // read waits for it a turn at a time.
+        if (!book_ && WorkTablesBeingWritten()) return Pace::Poll;
+        return run([&] {
+            if (!book_) {
+                if (!readPart().value_or(true)) return Pace::Stop;
+                // The book put in order on a thread: its end is looked for
+                // now and then.
+                return reader_ && reader_->working() ? Pace::Poll : Pace::Going;
+            }
+            if (!tableWritten_) {
+                // The work table is written on a thread of its own while the
+                // pages are cut here; where none starts, in this step.
+                if (!writing_ && !book_->startWritingWorkTable()) return writeTable() ? settled() : Pace::Stop;
+                writing_ = true;
+                if (book_->writingDone()) return writeTable() ? settled() : Pace::Stop;
+            }
+            more(kSlice);
+            return settled();
+        });
+    }
+
+    Pace finish() override {
+        return run([&] {
+            if (!book_) WaitForWorkTableWriters();
+            if (!book_ && !readBook()) return Pace::Stop;
+            if (!tableWritten_ && !writeTable()) return Pace::Stop;
+            while (more(std::numeric_limits<qint64>::max())) {
+            }
+            return settled();
+        });
+    }
+
+    std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
+    bool whole() const override { return report_ && report_->complete() && tableWritten_; }
+
+    QString status() const override {
+        if (whole()) return QString();
+        if (!book_) return QStringLiteral("元帳を読み込み中...");
+        if (!report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        return QStringLiteral("元帳を書き込み中...");
+    }
+
+private:
+    // The book's first rows differ from the ones laid out (the data changed
+    // between the two reads): the pages are laid out anew from the book.
+    struct Changed {};
+    struct PageFailure {
+        QString error;
+    };
+    struct Failed {};  // the message is shown
+
+    // Lays out the first page, from book, or from the range's first rows
+    // when book is null.
+    Pace open(std::shared_ptr<GeneralLedgerBook> book) {
+        // The header row and the first rows go through the context's connection.
+        WaitForWorkTableWriters();
+        if (book && book->rowCount() == 0) {
+            // Nothing to show; the work table still holds what this build gives.
+            const Result<Done> written = book->writeWorkTable();
+            ShowOutcome(written.outcomes);
+            return written ? Pace::Nothing : Pace::Stop;
+        }
+        if (!WritePrintHeader(ctx_, fromLabel_, toLabel_)) {
+            ShowOutcome(ctx_.takeTold());
+            return Pace::Stop;
+        }
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_KANJYOMOTOTYO");
+        ctx_.cn->setLastError({});
+        if (!reports::KanjyoMotoTyoFromBook::start(*ctx_.cn, doc)) {
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
+        }
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report) {
+            say(error, platform::MsgIcon::Warning);
+            return Pace::Stop;
+        }
+        report_ = report;
+        layout_ = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
+                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_);
+        reader_.reset();
+        book_ = book;
+        tableWritten_ = false;
+        writing_ = false;
+        const Pace first = run([&] {
+            while (report_->pagesCut() < 1 && more(16)) {
+            }
+            return Pace::FirstPage;
+        });
+        // Failed, or laid out anew from the book read meanwhile.
+        if (first != Pace::FirstPage || report_ != report) return first;
+        if (book) book->holdWorkTable();
+        // The first rows ended before a page was cut: the book was read
+        // whole to go on, and may have nothing to show after all.
+        if (!book && book_ && book_->rowCount() == 0) return open(book_);
+        return Pace::FirstPage;
+    }
+
+    // What a step gives once its part is done.
+    Pace settled() {
+        if (whole()) {
+            book_.reset();  // the rows are in the pages and the table
+            return Pace::Complete;
+        }
+        // Only the table left: its end is looked for now and then.
+        if (report_->complete() && !tableWritten_) return Pace::Poll;
+        return Pace::Going;
+    }
+
+    // Reads the book whole and lays the rest out from it; false after the
+    // read's message. Throws Changed when it does not begin with the rows
+    // laid out.
+    bool readBook() {
+        for (;;) {
+            if (const std::optional<bool> read = readPart()) return *read;
+        }
+    }
+
+    // Reads a part of the book (GeneralLedgerBook::Reader): nullopt while
+    // more is to be read, else what readBook gives.
+    std::optional<bool> readPart() {
+        if (!reader_) reader_ = std::make_unique<GeneralLedgerBook::Reader>(ctx_, range_);
+        const GeneralLedgerBook::Reader::Step step = reader_->step();
+        ShowOutcome(ctx_.takeTold());
+        if (step == GeneralLedgerBook::Reader::Step::More) return std::nullopt;
+        std::shared_ptr<GeneralLedgerBook> book = reader_->take();
+        reader_.reset();
+        if (step == GeneralLedgerBook::Reader::Step::Failed || !book) return false;
+        if (!layout_->continueIn(*book)) {
+            book_ = std::move(book);
+            throw Changed{};
+        }
+        book_ = std::move(book);
+        // A general ledger built after 表示 and before this read has written
+        // the work table: that later build's rows stay, as they would had
+        // this book been read and written first.
+        if (layout_->otherReadBefore(*book_))
+            tableWritten_ = true;
+        else
+            book_->holdWorkTable();
+        return true;
+    }
+
+    // Writes the work table, or waits for its writing thread (its message
+    // shown here when it failed).
+    bool writeTable() {
+        tableWritten_ = true;
+        writing_ = false;
+        const Result<Done> written = book_->writeWorkTable();
+        ShowOutcome(written.outcomes);
+        return written.ok();
+    }
+
+    // Adds up to n rows; when they end, the book whole is read if it was not
+    // yet, else the last page is cut. False once the pages are complete.
+    bool more(qint64 n) {
+        if (report_->complete()) return false;
+        if (layout_->add(report_->document(), n)) return true;
+        if (!book_) {
+            if (!readBook()) throw Failed{};
+            return true;
+        }
+        QString error;
+        if (!report_->finish(&error)) throw PageFailure{error};
+        return false;
+    }
+
+    // Runs work; a failure has its message shown here (or by the work) and
+    // stops the job. When the book read turns out not to begin with the
+    // rows laid out, the pages are laid out anew from it (a preview in place
+    // of the one shown).
+    template <class Work>
+    Pace run(Work work) {
+        try {
+            return work();
+        } catch (const CurrencyOverflow&) {
+            platform::MsgBox::show(gstrSoftName, CurrencyOverflow::message(), platform::MsgIcon::Warning);
+        } catch (const PageFailure& f) {
+            platform::MsgBox::show(gstrSoftName, f.error, platform::MsgIcon::Warning);
+        } catch (const Failed&) {
+        } catch (const Changed&) {
+            return open(book_);
+        }
+        return Pace::Stop;
+    }
+
+    LedgerContext ctx_;
+    LedgerRange range_;
+    QString fromLabel_, toLabel_;
+    std::unique_ptr<GeneralLedgerBook::Reader> reader_;
+    std::shared_ptr<GeneralLedgerBook> book_;
+    std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout_;
+    std::shared_ptr<platform::report::PagedReport> report_;
+    bool tableWritten_ = false;
+    bool writing_ = false;  // on the book's writing thread
+};
+
+// The journal book's side of its preview (PreviewJob): the first page cut
+// from the book's first rows (WriteJournalFirstRows) while the work table
+// and its header row are written on a thread of their own
+// (JournalBookBuild); then the pages go on from the table, a slice of rows
+// per step, each slice read in a statement of its own.
+class JournalPreviewSource : public PreviewSource {
+public:
+    // Rows laid out per step (a few milliseconds).
+    static constexpr qint64 kSlice = 4000;
+    // The first rows read for the first page before the work table is whole.
+    static constexpr qint64 kFirstRows = 2000;
+
+    JournalPreviewSource(const LedgerContext& ctx, const JournalRange& range) : ctx_(ctx), range_(range) {}
+
+    ~JournalPreviewSource() override {
+        // The program's connection as it is now: the preview may outlive
+        // the one it was opened on.
+        if (early_) DropJournalFirstRows(CurrentLedgerContext());
+    }
+
+    Pace start() override {
+        const bool early = openEarly();
+        build_.emplace(ctx_, range_);
+        return early ? Pace::FirstPage : Pace::Poll;
+    }
+
+    Pace step() override {
+        if (build_) {
+            if (!build_->done()) return Pace::Poll;
+            const Result<Done> built = build_->finish();
+            build_.reset();
+            ShowOutcome(built.outcomes);
+            if (!built) return Pace::Stop;
+            return early_ ? continueInTable() : open();
+        }
+        // The slices are read through the program's connection: they wait
+        // while a work table is written on another thread.
+        if (WorkTablesBeingWritten()) return Pace::Poll;
+        return more(kSlice);
+    }
+
+    Pace finish() override {
+        // Before the preview opens there is nothing to finish.
+        if (build_ && !early_) return Pace::Going;
+        if (build_) {
+            const Result<Done> built = build_->finish();
+            build_.reset();
+            ShowOutcome(built.outcomes);
+            if (!built) return Pace::Stop;
+            const Pace going = continueInTable();
+            if (going != Pace::Going) return going;
+        }
+        WaitForWorkTableWriters();
+        Pace pace = Pace::Going;
+        while ((pace = more(std::numeric_limits<qint64>::max())) == Pace::Going) {
+        }
+        return pace;
+    }
+
+    std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
+    bool whole() const override { return !build_ && report_ && report_->complete(); }
+    bool underWay() const override { return build_.has_value(); }
+    QString failure() const override { return failure_; }
+
+    // The table is held while the rest of the book is to be read from it,
+    // and while the first page stands for a table still being written.
+    QString readsTable() const override {
+        const bool reading = early_ ? build_.has_value() : reader_ && report_ && !report_->complete();
+        return reading ? QStringLiteral("T_SIALL_OUT") : QString();
+    }
+
+    QString status() const override {
+        if (early_) return QStringLiteral("仕訳日記帳を書き込み中...");
+        if (report_ && !report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        return QString();
+    }
+
+private:
+    // The first page cut before the work table is written: the header row
+    // written and the book's first rows read through the lines' key
+    // (WriteJournalFirstRows). False when they give no page (a short book,
+    // or a failure): the first page then comes from the table once whole.
+    bool openEarly() {
+        if (!ctx_.cn) return false;
+        WaitForWorkTableWriters();
+        // A preview still reading the table (or its first rows) reads its
+        // rest first: the first rows' table is one for all.
+        FinishJournalWorkTableReaders();
+        if (!WritePrintHeader(ctx_, range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
+                              PrintVoucherNo(range_.toVoucher)) ||
+            !WriteJournalFirstRows(ctx_, range_, kFirstRows)) {
+            ShowOutcome(ctx_.takeTold());  // the header writer's message
+            DropJournalFirstRows(ctx_);
+            return false;
+        }
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_SIWAKE_NIKKI");
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report || !reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+            DropJournalFirstRows(ctx_);
+            return false;
+        }
+        auto reader = std::make_unique<reports::SiwakeNikkiReader>(report->document());
+        reader->readFrom(QStringLiteral("temp.JOURNAL_FIRST"));
+        bool going = true;
+        while (going && report->pagesCut() < 1) going = reader->add(*ctx_.cn, 64);
+        if (!reader->ok() || report->pagesCut() < 1) {
+            DropJournalFirstRows(ctx_);
+            return false;
+        }
+        report_ = report;
+        reader_ = std::move(reader);
+        early_ = true;
+        return true;
+    }
+
+    // Once the work table is whole after an early first page: the rest from
+    // the table when it begins with the rows laid out; otherwise (the lines
+    // changed in between) the pages are laid out anew from the table, for a
+    // preview in place of the one shown.
+    Pace continueInTable() {
+        early_ = false;
+        WaitForWorkTableWriters();
+        const bool same = JournalFirstRowsMatch(ctx_, reader_->lastRowid());
+        DropJournalFirstRows(ctx_);
+        if (same) {
+            unchanged_ = DataUnchangedSince();
+            reader_->readFrom(QStringLiteral("T_SIALL_OUT"));
+            return Pace::Going;
+        }
+        report_.reset();
+        reader_.reset();
+        return open();
+    }
+
+    // The first page cut from the work table; Stop after a message.
+    Pace open() {
+        if (!ctx_.cn) return Pace::Stop;
+        WaitForWorkTableWriters();
+        unchanged_ = DataUnchangedSince();
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_SIWAKE_NIKKI");
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report) {
+            say(error, platform::MsgIcon::Warning);
+            return Pace::Stop;
+        }
+        ctx_.cn->setLastError({});
+        if (!reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
+        }
+        report_ = report;
+        reader_ = std::make_unique<reports::SiwakeNikkiReader>(report_->document());
+        Pace pace = Pace::Going;
+        while (pace == Pace::Going && report_->pagesCut() < 1) pace = more(64);
+        return pace == Pace::Stop ? pace : Pace::FirstPage;
+    }
+
+    // Lays out up to n more rows, and once they end cuts the last page:
+    // Going while rows are left, Complete once the pages are whole, Stop
+    // when the work failed (its message shown, or in failure()).
+    Pace more(qint64 n) {
+        if (report_ && report_->complete()) return Pace::Complete;
+        if (!report_ || !reader_) return Pace::Stop;
+        try {
+            if (reader_->add(*ctx_.cn, n)) return Pace::Going;
+        } catch (const CurrencyOverflow&) {
+            failure_ = CurrencyOverflow::message();
+            return Pace::Stop;
+        }
+        if (!reader_->ok()) {
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
+        }
+        QString error;
+        if (!report_->finish(&error)) {
+            failure_ = error;
+            return Pace::Stop;
+        }
+        // The pages are whole: a PDF of them is laid out from the table
+        // again while the database is as it was read.
+        reader_.reset();
+        report_->setSource([](platform::report::Document& d) {
+            const LedgerContext now = CurrentLedgerContext();
+            return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
+        }, unchanged_);
+        return Pace::Complete;
+    }
+
+    LedgerContext ctx_;
+    JournalRange range_;
+    bool early_ = false;  // the first page cut from the first rows, the table still to come
+    std::optional<JournalBookBuild> build_;
+    std::shared_ptr<platform::report::PagedReport> report_;
+    std::unique_ptr<reports::SiwakeNikkiReader> reader_;
+    std::function<bool()> unchanged_;
+    QString failure_;
+};
+
+}  // namespace
+
+LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
+                                         const QString& toLabel) {
+    // The monthly totals first: the first rows' brought-forward balances
+    // come from them.
+    const LedgerContext ctx = CurrentLedgerContext();
+    const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
+    ShowOutcome(totals.outcomes);
+    if (!totals) return LedgerPreviewResult::Failed;
+    // The first page is cut at once, so the opening is told before Open returns.
+    auto result = std::make_shared<LedgerPreviewResult>(LedgerPreviewResult::Failed);
+    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), nullptr,
+                     [result](PreviewJob::Opened opened) {
+                         *result = opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
+                                   : opened == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows
+                                                                           : LedgerPreviewResult::Failed;
+                     });
+    return *result;
+}
+
+void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool)> opened) {
+    PreviewJob::Open(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range), owner,
+                     [opened = std::move(opened)](PreviewJob::Opened how) {
+                         if (opened) opened(how == PreviewJob::Opened::Shown);
+                     });
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Report printing by report name: PrintAccessReport previews or prints a report
+// that a screen has just prepared in its work tables. The layouts come from the
+// registry (reports/reportregistry.h); this part holds the printer and the
+// preview, and so links the widgets.
+//
+// Messages (OK button, title gstrSoftName), besides those of the registry:
+//   blank report name        "レポート名を指定して下さい。"
+//   mode other than 0 and 1  "モードが誤っています。"
+//   unknown report name      "ファイルが見つかりません。" CR
+//                            "パス、ファイル名の確認、使用可能なファイルかを確認して下さい。"
+//   no printer (mode 1)      "プリンタドライバがインストールされていません。" CR
+//                            "プリンタドライバをインストールして下さい。"
+//   print command failed     "印刷できませんでした。" LF the print system's reason
+//                            (exclamation icon; shown when the command ends,
+//                            after the call has returned true)
+// Each of the others ends the call with false.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "ledger/books/journalbook.h"
+#include "ledger/books/ledgerbooks.h"
+#include "reports/reportregistry.h"
+
+// The application's current printer: the name chosen on the printer choice
+// screen for the rest of the session. Empty: the system's default printer.
+QString CurrentPrinterName();
+void SetCurrentPrinterName(const QString& printerName);
+
+// Modes of PrintAccessReport.
+constexpr int kReportPreview = 0;
+constexpr int kReportPrint = 1;
+
+// Mode 0: opens a non-modal, maximised print preview of the report (with a
+// print button and "PDFで保存") and returns true. Mode 1: prints the report to
+// the current printer without a dialog; true when it was handed to the print
+// system, whose command then runs on while the screens go on.
+// Neither holds the whole report: the preview cuts it into pages kept page by
+// page (PageReport) and draws those in view, printing writes the PDF while
+// the rows are read (WriteReportPdf) and hands the file to the printer.
+bool PrintAccessReport(const QString& reportName, int mode);
+
+// What mode 1 does, without the checks of the name and mode: the report's PDF
+// written while its rows are read and handed to the printer's queue (the
+// current printer when printerName is empty). False after a message.
+bool PrintReport(const QString& reportName, const QString& printerName = QString());
+
+// The two books' previews below open before the book is whole, through one
+// preview job (PreviewJob, gui/common/previewjob.h), each book giving its
+// side of it (a PreviewSource).
+//
+// 表示 of the general ledger (R_KANJYOMOTOTYO) for a range, whole: the
+// monthly totals brought up to date, the header's months written
+// (T_PRINTKOMOKU items 6 and 7: fromLabel, toLabel), and the preview opened
+// as soon as its first page is cut from the book's first rows, read through
+// the month-and-account indexes (GeneralLedgerBook::Rows(range)). The rest
+// follows through the event loop, the hourglass and the preview's status
+// standing until it ends: the ledger is read a block of lines per turn
+// (GeneralLedgerBook::Reader) and put in order, and goes on after the rows
+// already laid out once it is seen to begin with them (when the lines
+// changed in between, the preview closes and one laid out from the ledger
+// as read opens in its place); T_SKANMT_OUT is refilled with the rows (in
+// one transaction, on a thread of its own) while the remaining pages are
+// cut a slice at a time and the preview can be used; until then its page
+// footers and page counter leave the total out. Printing, "PDFで保存" and
+// the last page in that preview finish the book first; closing the preview
+// stops the work; a new build of the general ledger writes the pending work
+// table first, so tables are never written out of order (and one built
+// after 表示 but before the preview's ledger was read keeps its rows). When
+// the rest fails (the ledger cannot be read, the table cannot be written, a
+// total cannot be held, a page cannot be kept), the message is shown and
+// the preview closes.
+enum class LedgerPreviewResult { Shown, NoRows, Failed };
+LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
+                                         const QString& toLabel);
+
+// 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
+// the screens: the work table and its header row are written on a thread of
+// their own (JournalBookBuild) while the event loop runs; then the preview
+// opens at its first page, cut from the table's first rows, and the rest is
+// cut a slice of rows at a time through the event loop, each slice read in
+// a statement of its own (the table is held: a new build of the journal
+// book first reads the rest at once). The hourglass stands from the call
+// until the book is whole, and the preview's status says how far the pages
+// are; printing, "PDFで保存" and the last page finish the book first. The
+// work belongs to owner until the preview opens, then to the preview
+// (closing it stops the work). opened is called once: true when the
+// preview opened, false after the message of a failure. Null owner: the
+// application.
+void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool opened)> opened);
