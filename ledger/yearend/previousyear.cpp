@@ -253,9 +253,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
             return fail();
     }
     if (!buildIndexes(cn, *indexes)) return fail();
-    if (!run(QStringLiteral("DELETE FROM WK_COMPANY")) ||
-        !run(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {cid}))
-        return fail();
+    if (!LoadCompanyRow(ctx.forCompany(cid))) return fail();
     const PeriodRead company = CurrentPeriodOf(ctx.forCompany(cid));
     if (!company.period) return fail();
     const QString kisyu = company.period->kisyu, kimatu = company.period->kimatu;
