@@ -3,21 +3,21 @@
 #include <QPushButton>
 
 #include "app/SetUsePrinter.h"
-#include "gui/common/outcomeboxes.h"
 #include "gui/books/prtSiwakeNikki.h"
 #include "gui/books/prtSoukanjoHojoMotocho.h"
 #include "gui/books/prtSoukanjoMotocho.h"
 #include "gui/books/prtTukibetu.h"
+#include "gui/common/outcomeboxes.h"
 #include "gui/entry/DailyEntryOpener.h"
-#include "kernel/globals.h"
-#include "kernel/values.h"
-#include "ledger/core/vouchers.h"
-#include "platform/msgbox.h"
 #include "gui/statements/prtKesanPS.h"
 #include "gui/statements/prtKesanTS.h"
 #include "gui/statements/prtSezogenka.h"
 #include "gui/statements/prtSonekiKeisan.h"
 #include "gui/statements/prtTaisyakuTaisyo.h"
+#include "kernel/globals.h"
+#include "kernel/values.h"
+#include "ledger/core/vouchers.h"
+#include "platform/msgbox.h"
 
 InOutMenu::InOutMenu(QWidget* parent)
     : SubMenu(QStringLiteral("InOutMenu"), QStringLiteral("入出力処理"), QStringLiteral("入出力処理"),
@@ -88,7 +88,8 @@ void InOutMenu::Form_Load() {
 }
 
 void InOutMenu::cmdInpKantan_Click() {
-    const std::optional<VoucherRange> range = CallShowingTold([](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
+    const std::optional<VoucherRange> range =
+        CallShowingTold([](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
     if (!range) return;
     ShowDailyEntry(this, QStringLiteral("InOutMenu"), *range);
 }

@@ -15,19 +15,19 @@
 #include "app/Manyual.h"
 #include "app/SaveUpdateMenu.h"
 #include "app/SyokiSetMenu.h"
-#include "gui/common/outcomeboxes.h"
-#include "gui/common/settingsmenu.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
+#include "gui/common/outcomeboxes.h"
+#include "gui/common/settingsmenu.h"
 #include "gui/entry/DailyEntryOpener.h"
 #include "gui/entry/InpKantanSiwake.h"
+#include "gui/setup/InpKaisyaJoho.h"
 #include "kernel/dberror.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
-#include "kernel/session.h"
 #include "kernel/kaikeidb.h"
+#include "kernel/session.h"
 #include "kernel/values.h"
-#include "ledger/core/context.h"
 #include "ledger/core/company.h"
 #include "ledger/core/context.h"
 #include "ledger/core/period.h"
@@ -41,7 +41,6 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
-#include "gui/setup/InpKaisyaJoho.h"
 
 namespace {
 
@@ -306,8 +305,8 @@ int MainMenu::startUp() {
 
     // A previous year that the last run left open (it was killed or crashed)
     // is returned before anything reads the company.
-    const Result<CurrentYearReturn> returned =
-        ReturnLeftOpenPreviousYear(CurrentLedgerContext(), [](const Outcome& notice) { ShowOutcome(notice); });
+    const Result<CurrentYearReturn> returned = ReturnLeftOpenPreviousYear(
+        CurrentLedgerContext(), [](const Outcome& notice) { ShowOutcome(notice); });
     ShowOutcome(returned.outcomes);
     const CurrentYearReturn& leftOpen = *returned;
     SwitchSession({.cid = leftOpen.cid, .nowYear = leftOpen.nowYear});
@@ -355,7 +354,8 @@ bool MainMenu::set_company_list() {
     showProgress(20, QStringLiteral("会社情報を設定しています"));
     mintListFilling = 1;
     const CompanyListLoad load = CallShowingTold([this](const LedgerContext& ctx) {
-        return LoadCompanyList(ctx, [this] { showProgress(50, QStringLiteral("日付入力用データを設定しています")); });
+        return LoadCompanyList(
+            ctx, [this] { showProgress(50, QStringLiteral("日付入力用データを設定しています")); });
     });
     if (!load.ok) {
         SwitchSession({.cid = load.cid});
@@ -434,7 +434,9 @@ void MainMenu::cmbKaikeiData_Click() {
         cmbKaikeiData->showSession();
         return;
     }
-    SwitchSession({.cid = newCid, .name = cmbKaikeiData->itemText(index), .year = CurrentSessionYear(CurrentLedgerContext())});
+    SwitchSession({.cid = newCid,
+                   .name = cmbKaikeiData->itemText(index),
+                   .year = CurrentSessionYear(CurrentLedgerContext())});
     setCompanyButtonsEnabled(true);
 
     if (newCid < FIRST_USER_CID) {
@@ -521,7 +523,8 @@ void MainMenu::cmdInOutsyori_Click() {
 
 void MainMenu::cmdKantanInp_Click() {
     if (!periodIsSetUp(QStringLiteral("cmdKantanInp_Click"), QStringLiteral("ミルト入力"))) return;
-    const std::optional<VoucherRange> range = CallShowingTold([](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
+    const std::optional<VoucherRange> range =
+        CallShowingTold([](const LedgerContext& ctx) { return GetMinMaxSiwakeDenCode(ctx); });
     if (!range) return;
     ShowDailyEntry(this, QStringLiteral("MainMenu"), *range);
 }
@@ -556,7 +559,8 @@ void MainMenu::runExitSteps() {
 }
 
 bool MainMenu::returnToCurrentYear() {
-    const std::optional<QString> open = CallShowingTold([](const LedgerContext& ctx) { return PreviousYearOpenCompany(ctx); });
+    const std::optional<QString> open =
+        CallShowingTold([](const LedgerContext& ctx) { return PreviousYearOpenCompany(ctx); });
     if (open && open->isEmpty()) {
         SwitchSession({.nowYear = true});
         return true;

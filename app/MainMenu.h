@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "gui/common/companylist.h"
 #include "app/startup.h"
+#include "gui/common/companylist.h"
 #include "platform/form.h"
 #include "platform/reportengine.h"
 

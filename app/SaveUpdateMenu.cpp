@@ -7,11 +7,11 @@
 #include "gui/exchange/runDatain.h"
 #include "gui/exchange/runDataout.h"
 #include "gui/exchange/runInRuviz.h"
-#include "kernel/edition.h"
-#include "kernel/globals.h"
 #include "gui/yearend/runBackUp.h"
 #include "gui/yearend/runConverter.h"
 #include "gui/yearend/runNenjiUpdate.h"
+#include "kernel/edition.h"
+#include "kernel/globals.h"
 
 namespace {
 

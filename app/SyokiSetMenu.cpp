@@ -2,12 +2,12 @@
 
 #include <QPushButton>
 
-#include "kernel/globals.h"
 #include "gui/setup/InpIkkatuSiwake.h"
 #include "gui/setup/InpKaisyaJoho.h"
 #include "gui/setup/InpKisyuZandaka.h"
 #include "gui/setup/InpTekiyouTouroku.h"
 #include "gui/setup/prtKanjoKamokuSet.h"
+#include "kernel/globals.h"
 
 SyokiSetMenu::SyokiSetMenu(QWidget* parent)
     : SubMenu(QStringLiteral("SyokiSetMenu"), QStringLiteral("初期設定"), QStringLiteral("初期設定"),

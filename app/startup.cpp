@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,30 +10,29 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QSysInfo>
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
-#include <vector>
-#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTranslator>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 #include "app/DataSourceDialog.h"
 #include "app/application.h"
-#include "platform/form.h"
 #include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
 #include "platform/accessiblecombo.h"
 #include "platform/choicelists.h"
+#include "platform/form.h"
 #include "platform/msgbox.h"
 #include "platform/msgboxdialog.h"
 #include "platform/typeahead.h"

@@ -130,7 +130,8 @@ int measureMemory(int megabytes, const QString& dir, const QString& base, const 
                                    {TheSession().cid()})
                             .value_or(QVariant())
                             .toString();
-    const bool ok = ImportBankStatement(CurrentLedgerContext(), file, QStringLiteral("012"), sub, first, last).ok();
+    const bool ok =
+        ImportBankStatement(CurrentLedgerContext(), file, QStringLiteral("012"), sub, first, last).ok();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = bench::cpuSeconds() - cpu0;
     const auto posted = cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = ? AND SISYU = '1'"
@@ -341,7 +342,8 @@ int main(int argc, char** argv) {
         return cn && (!withoutDays || removeDays(*cn));
     };
     const auto import = [&] {
-        return ImportBankStatement(CurrentLedgerContext(), file, QStringLiteral("012"), bankSub, first, last).ok();
+        return ImportBankStatement(CurrentLedgerContext(), file, QStringLiteral("012"), bankSub, first, last)
+            .ok();
     };
     const QStringList values{TheSession().cid(), first, last, QStringLiteral("012"), bankSub};
     for (const bool withoutDays : {false, true}) {

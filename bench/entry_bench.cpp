@@ -40,11 +40,11 @@
 #include <functional>
 #include <vector>
 
-#include "kernel/session.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"

@@ -53,6 +53,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/floors.h"
 #include "bench/gen_company_year.h"
 #include "bench/ratio.h"
 #include "kernel/globals.h"
@@ -69,8 +70,6 @@
 #include "reports/allreports.h"
 #include "reports/r_ledgers.h"
 #include "reports/reportregistry.h"
-
-#include "bench/floors.h"
 
 namespace {
 
@@ -140,7 +139,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto vouchers = ListJournalVouchers(CurrentLedgerContext());
-    if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) || !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) || !vouchers ||
+    if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) ||
+        !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) || !vouchers ||
         vouchers->empty() || !bench::copyFile(path, floorDb)) {
         std::fprintf(stderr, "preparation failed\n");
         return 1;
@@ -176,41 +176,44 @@ int main(int argc, char** argv) {
 
     const LedgerRange range{year->fromYM, year->fromYM, year->toYM, QStringLiteral("000"), QStringLiteral("999")};
     bench::compareWithCpu(QStringLiteral("general-ledger"), lines, repeat,
-                   {{},
-                    [&] {
-                        return PrintSokanjo(CurrentLedgerContext(), range).ok() &&
-                               WritePrintHeader(CurrentLedgerContext(), header1, header2) &&
-                               WriteReportPdf(QStringLiteral("R_KANJYOMOTOTYO"), pdf("general-ledger.pdf"));
-                    }},
-                   floorQuery(kGeneralLedgerFloor, yearParams));
+                          {{},
+                           [&] {
+                               return PrintSokanjo(CurrentLedgerContext(), range).ok() &&
+                                      WritePrintHeader(CurrentLedgerContext(), header1, header2) &&
+                                      WriteReportPdf(QStringLiteral("R_KANJYOMOTOTYO"),
+                                                     pdf("general-ledger.pdf"));
+                           }},
+                          floorQuery(kGeneralLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("subsidiary-ledger"), lines, repeat,
-                   {{},
-                    [&] {
-                        return PrintMotokanjo(CurrentLedgerContext(), range).ok() &&
-                               WritePrintHeader(CurrentLedgerContext(), header1, header2) &&
-                               WriteReportPdf(QStringLiteral("R_HOJOMOTOTYO"), pdf("subsidiary-ledger.pdf"));
-                    }},
-                   floorQuery(kSubsidiaryLedgerFloor, yearParams));
+                          {{},
+                           [&] {
+                               return PrintMotokanjo(CurrentLedgerContext(), range).ok() &&
+                                      WritePrintHeader(CurrentLedgerContext(), header1, header2) &&
+                                      WriteReportPdf(QStringLiteral("R_HOJOMOTOTYO"),
+                                                     pdf("subsidiary-ledger.pdf"));
+                           }},
+                          floorQuery(kSubsidiaryLedgerFloor, yearParams));
     const JournalRange journal = JournalRangeOf(vouchers->front(), vouchers->back());
     const QStringList journalParams{TheSession().cid(), journal.fromVoucher, journal.toVoucher, journal.fromDate, journal.toDate};
     bench::compareWithCpu(QStringLiteral("journal-book"), lines, repeat,
-                   {{},
-                    [&] {
-                        return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok() &&
-                               WriteReportPdf(QStringLiteral("R_SIWAKE_NIKKI"), pdf("journal-book.pdf"));
-                    }},
-                   floorQuery(kJournalBookFloor, journalParams));
+                          {{},
+                           [&] {
+                               return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok() &&
+                                      WriteReportPdf(QStringLiteral("R_SIWAKE_NIKKI"),
+                                                     pdf("journal-book.pdf"));
+                           }},
+                          floorQuery(kJournalBookFloor, journalParams));
 
     // The builds alone, without their PDFs, also in processor time.
     bench::compareWithCpu(QStringLiteral("general-ledger-build"), lines, repeat,
-                             {{}, [&] { return PrintSokanjo(CurrentLedgerContext(), range).ok(); }},
-                             floorQuery(kGeneralLedgerFloor, yearParams));
+                          {{}, [&] { return PrintSokanjo(CurrentLedgerContext(), range).ok(); }},
+                          floorQuery(kGeneralLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("subsidiary-ledger-build"), lines, repeat,
-                             {{}, [&] { return PrintMotokanjo(CurrentLedgerContext(), range).ok(); }},
-                             floorQuery(kSubsidiaryLedgerFloor, yearParams));
+                          {{}, [&] { return PrintMotokanjo(CurrentLedgerContext(), range).ok(); }},
+                          floorQuery(kSubsidiaryLedgerFloor, yearParams));
     bench::compareWithCpu(QStringLiteral("journal-book-build"), lines, repeat,
-                             {{}, [&] { return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok(); }},
-                             floorQuery(kJournalBookFloor, journalParams));
+                          {{}, [&] { return BuildSiwakeNikki(CurrentLedgerContext(), journal).ok(); }},
+                          floorQuery(kJournalBookFloor, journalParams));
 
     // The reading of the work tables into report rows alone: the last builds
     // above left both tables filled, and the header row is written once.

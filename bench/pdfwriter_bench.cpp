@@ -662,8 +662,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
         return 1;
     }
-    bool ok = msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) &&
-              WritePrintHeader(CurrentLedgerContext(), QStringLiteral("2009年 4月"), QStringLiteral("2010年 3月"));
+    bool ok =
+        msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) &&
+        WritePrintHeader(CurrentLedgerContext(), QStringLiteral("2009年 4月"), QStringLiteral("2010年 3月"));
     const LedgerRange range{year->fromYM, year->fromYM, year->toYM, QStringLiteral("000"), QStringLiteral("999")};
     ok = PrintSokanjo(CurrentLedgerContext(), range).ok() && ok;
     std::optional<platform::report::Document> doc = BuildReport(QStringLiteral("R_KANJYOMOTOTYO"));

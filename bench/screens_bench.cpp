@@ -78,10 +78,11 @@
 #include <memory>
 #include <vector>
 
-#include "gui/common/reportprinter.h"
+#include "bench/floors.h"
 #include "bench/gen_company_year.h"
 #include "bench/printqueue.h"
 #include "bench/ratio.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/books/journalbook.h"
@@ -96,8 +97,6 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "reports/allreports.h"
-
-#include "bench/floors.h"
 
 namespace {
 
@@ -213,25 +212,49 @@ const std::vector<Screen>& screens() {
              return shown;
          },
          nullptr, kJournalBookWorkTableFloor},
-        {"monthly-table", "R_TUKISYUSI", kMonthlyTableFloor, false,
-         [](const Context& c) { return BuildTukibetu(CurrentLedgerContext(), {c.fromYM, c.fromYM, c.toYM}).ok(); }, {},
+        {"monthly-table",
+         "R_TUKISYUSI",
+         kMonthlyTableFloor,
+         false,
+         [](const Context& c) {
+             return BuildTukibetu(CurrentLedgerContext(), {c.fromYM, c.fromYM, c.toYM}).ok();
+         },
+         {},
          kMonthlyTableTotalsFloor},
-        {"balance-sheet", "R_TS", kStatementFloor, false,
-         [](const Context& c) { return BuildTaisyakuTaisyo(CurrentLedgerContext(), lastMonth(c)).ok(); }, {}, kStatementTotalsFloor},
-        {"profit-and-loss", "R_PS", kStatementFloor, false,
-         [](const Context& c) { return BuildSonekiKeisan(CurrentLedgerContext(), lastMonth(c)).ok(); }, {}, kStatementTotalsFloor},
-        {"return-profit-and-loss", "R_PSKESAN1", kStatementFloor, false,
+        {"balance-sheet",
+         "R_TS",
+         kStatementFloor,
+         false,
+         [](const Context& c) { return BuildTaisyakuTaisyo(CurrentLedgerContext(), lastMonth(c)).ok(); },
+         {},
+         kStatementTotalsFloor},
+        {"profit-and-loss",
+         "R_PS",
+         kStatementFloor,
+         false,
+         [](const Context& c) { return BuildSonekiKeisan(CurrentLedgerContext(), lastMonth(c)).ok(); },
+         {},
+         kStatementTotalsFloor},
+        {"return-profit-and-loss",
+         "R_PSKESAN1",
+         kStatementFloor,
+         false,
          [](const Context&) {
              DeductionBoxes boxes;
              return BuildKesanPS(CurrentLedgerContext(), boxes, DeductionCase::Electronic).ok();
          },
-         {}, kStatementTotalsFloor},
-        {"return-balance-sheet", "R_TSKESAN", kStatementFloor, false,
+         {},
+         kStatementTotalsFloor},
+        {"return-balance-sheet",
+         "R_TSKESAN",
+         kStatementFloor,
+         false,
          [](const Context&) {
              DeductionBoxes boxes;
              return BuildKesanTS(CurrentLedgerContext(), boxes, DeductionCase::Electronic).ok();
          },
-         {}, kStatementTotalsFloor},
+         {},
+         kStatementTotalsFloor},
     };
     return all;
 }
@@ -754,8 +777,9 @@ int main(int argc, char** argv) {
             return false;
         }
         const auto vouchers = ListJournalVouchers(CurrentLedgerContext());
-        if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) || !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) ||
-            !vouchers || vouchers->empty()) {
+        if (!msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) ||
+            !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true) || !vouchers ||
+            vouchers->empty()) {
             std::fprintf(stderr, "preparation failed\n");
             return false;
         }

@@ -8,4 +8,3 @@ QString DbErrorNumberText(const platform::DbError& error, const QString& proc, c
     const int number = error.extendedCode ? error.extendedCode : error.code;
     return QString::number(number) + separator + error.message + QLatin1Char('(') + proc + QLatin1Char(')');
 }
-

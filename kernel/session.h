@@ -32,11 +32,12 @@ struct SessionYear {
 // Callers name only the fields they change (SwitchSession({.cid = x})): each
 // field starts empty.
 struct SessionSwitch {
-    std::optional<QString> cid = std::nullopt;      // the company id "01".."99"
-    std::optional<QString> name = std::nullopt;     // the company name, as the company list shows it
-    std::optional<bool> nowYear = std::nullopt;     // true: the current fiscal year is loaded; false: the previous one
-    std::optional<QString> nendo = std::nullopt;    // the fiscal label alone
-    std::optional<SessionYear> year = std::nullopt; // the fiscal label and the period together
+    std::optional<QString> cid = std::nullopt;   // the company id "01".."99"
+    std::optional<QString> name = std::nullopt;  // the company name, as the company list shows it
+    std::optional<bool> nowYear =
+        std::nullopt;  // true: the current fiscal year is loaded; false: the previous one
+    std::optional<QString> nendo = std::nullopt;     // the fiscal label alone
+    std::optional<SessionYear> year = std::nullopt;  // the fiscal label and the period together
 };
 
 // One company of the list: its id "01".."99" and its name as the list shows it.

@@ -1,10 +1,10 @@
 #include "ledger/books/journalbook.h"
-#include "ledger/books/worktables.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "kernel/globals.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/context.h"
 #include "ledger/core/period.h"
@@ -125,7 +125,8 @@ QString workRowsSelect();
 bool fillWorkTable(const LedgerContext& ctx, const JournalRange& range) {
     platform::Connection& cn = *ctx.cn;
     return cn.exec(QStringLiteral("DELETE FROM T_SIALL_OUT")) && fillLookups(ctx, range) &&
-           cn.exec(QStringLiteral("INSERT INTO T_SIALL_OUT ") + workRowsSelect(), {ctx.cid}) && dropLookups(cn);
+           cn.exec(QStringLiteral("INSERT INTO T_SIALL_OUT ") + workRowsSelect(), {ctx.cid}) &&
+           dropLookups(cn);
 }
 
 // The work rows of the lookups' range (parameter: CID), in order.
@@ -157,7 +158,8 @@ bool buildOnOwnConnection(const LedgerContext& ctx, const QString& path, const J
     const bool ok =
         tx.started() && fillWorkTable(own, range) && cn->exec(QStringLiteral("DELETE FROM T_PRINTKOMOKU")) &&
         cn->exec(QStringLiteral("INSERT INTO T_PRINTKOMOKU VALUES ('', '', '', '', '', ?, ?, ?, ?)"),
-                 {range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher), PrintVoucherNo(range.toVoucher)}) &&
+                 {range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher),
+                  PrintVoucherNo(range.toVoucher)}) &&
         tx.commit();
     if (!ok) tx.rollback();
     return ok;
@@ -299,7 +301,8 @@ bool WriteJournalFirstRows(const LedgerContext& ctx, const JournalRange& range, 
     return cn.exec(QStringLiteral("DROP TABLE IF EXISTS temp.JOURNAL_FIRST")) &&
            cn.exec(QStringLiteral("CREATE TEMP TABLE JOURNAL_FIRST AS SELECT * FROM T_SIALL_OUT WHERE 0")) &&
            fillLookups(ctx, range) &&
-           cn.exec(QStringLiteral("INSERT INTO temp.JOURNAL_FIRST ") + workRowsSelect() + QStringLiteral(" LIMIT ?"),
+           cn.exec(QStringLiteral("INSERT INTO temp.JOURNAL_FIRST ") + workRowsSelect() +
+                       QStringLiteral(" LIMIT ?"),
                    {ctx.cid, limit}) &&
            dropLookups(cn);
 }
@@ -313,8 +316,10 @@ bool JournalFirstRowsMatch(const LedgerContext& ctx, qint64 n) {
     QStringList alike;
     for (const platform::Row& c : *columns) alike << QStringLiteral("F.\"%1\" IS T.\"%1\"").arg(c.text(0));
     const auto same = ctx.cn->scalar(
-        QStringLiteral("SELECT COUNT(*) FROM temp.JOURNAL_FIRST F JOIN main.T_SIALL_OUT T ON T.rowid = F.rowid"
-                       " WHERE F.rowid <= ? AND ") + alike.join(QStringLiteral(" AND ")),
+        QStringLiteral(
+            "SELECT COUNT(*) FROM temp.JOURNAL_FIRST F JOIN main.T_SIALL_OUT T ON T.rowid = F.rowid"
+            " WHERE F.rowid <= ? AND ") +
+            alike.join(QStringLiteral(" AND ")),
         {n});
     return same && same->toLongLong() == n;
 }

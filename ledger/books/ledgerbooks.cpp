@@ -1,7 +1,4 @@
 #include "ledger/books/ledgerbooks.h"
-#include "ledger/books/worktables.h"
-
-#include "ledger/summation/sumguard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,8 +6,8 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,9 +15,11 @@
 
 #include "kernel/dates.h"
 #include "kernel/values.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/period.h"
 #include "ledger/summation/msum.h"
+#include "ledger/summation/sumguard.h"
 #include "platform/connection.h"
 #include "platform/threads.h"
 

@@ -117,8 +117,9 @@ const char* const kLineNumber = "COALESCE(NULLIF(M.KMCODE, ''), K.KMCODE)";
 // row, not of the account, as the tax return adds them: on the income row
 // (creditSide) credit less debit, elsewhere debit less credit, so that a
 // sales return reduces the income and a purchase return the purchases.
-std::optional<Amounts> monthAmounts(const LedgerContext& ctx, const Selection& selection, const QString& kisyuYM,
-                                    const TukisyusiRange& range, bool creditSide = false) {
+std::optional<Amounts> monthAmounts(const LedgerContext& ctx, const Selection& selection,
+                                    const QString& kisyuYM, const TukisyusiRange& range,
+                                    bool creditSide = false) {
     QStringList terms;
     platform::Params params{ctx.cid, range.fromYM, range.toYM};
     if (!selection.numbers.isEmpty()) {
@@ -139,8 +140,8 @@ std::optional<Amounts> monthAmounts(const LedgerContext& ctx, const Selection& s
                        " LEFT JOIN MT_KANJO M ON M.KOCODE = K.KOCODE"
                        " WHERE T.CID = ? AND T.DATEYM BETWEEN ? AND ? AND K.SYORIKBN = '0' AND (%1)"
                        " GROUP BY T.DATEYM")
-            .arg(terms.join(QStringLiteral(" OR ")),
-                 creditSide ? QStringLiteral("T.KSTOTAL - T.KRTOTAL") : QStringLiteral("T.KRTOTAL - T.KSTOTAL")),
+            .arg(terms.join(QStringLiteral(" OR ")), creditSide ? QStringLiteral("T.KSTOTAL - T.KRTOTAL")
+                                                                : QStringLiteral("T.KRTOTAL - T.KSTOTAL")),
         params);
     if (!rows) return std::nullopt;
     Amounts amounts{};

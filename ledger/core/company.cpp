@@ -61,7 +61,8 @@ bool inTransaction(platform::Connection& cn, const std::function<bool()>& work) 
 
 bool LoadCompanyRow(const LedgerContext& ctx) {
     return ctx.cn && ctx.cn->exec(QStringLiteral("DELETE FROM WK_COMPANY")) &&
-           ctx.cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
+           ctx.cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
+                        {ctx.cid});
 }
 
 bool change_kanjo_data(const LedgerContext& ctx) {

@@ -34,7 +34,7 @@ struct CompanyListLoad {
     bool ok = false;                      // false: rolled back; the caller ends the start-up
     std::vector<CompanyEntry> companies;  // every company, in CID order
     int current = -1;                     // index of cid in companies, -1 without companies
-    QString cid;  // the company to make current: "無し" until a company id is read
+    QString cid;                          // the company to make current: "無し" until a company id is read
 };
 
 // The start-up's half of the company list, in one transaction: reads every
@@ -46,7 +46,8 @@ struct CompanyListLoad {
 // step). With no company at all the list is empty, WK_COMPANY is left as it was, cid is the company it names
 // (or "無し") and ok is true. The caller makes cid current. Tells no message of its own (callees tell
 // theirs); on failure everything is rolled back. The context's company is not read (the list chooses it).
-CompanyListLoad LoadCompanyList(const LedgerContext& ctx, const std::function<void()>& beforePeriodTables = {});
+CompanyListLoad LoadCompanyList(const LedgerContext& ctx,
+                                const std::function<void()>& beforePeriodTables = {});
 
 // WK_COMPANY becomes the T_COMP_MAIN row of the context's company (empty when
 // it has none): the one row of the company the books are working on. Runs

@@ -6,9 +6,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
-#include <optional>
 #include <vector>
 
 #include "kernel/dates.h"
@@ -49,8 +49,8 @@ public:
         if (loaded_) return true;
         const std::optional<platform::Rows> rows =
             ctx.cn->query(QStringLiteral("SELECT KRCODE, KSCODE, TENAME, SETID, SETPT FROM T_SI_PATTERN"
-                                            " WHERE CID = ? AND SETID > '1' ORDER BY KRCODE, KSCODE"),
-                             {ctx.cid});
+                                         " WHERE CID = ? AND SETID > '1' ORDER BY KRCODE, KSCODE"),
+                          {ctx.cid});
         if (!rows) return false;
         rows_ = *rows;
         accounts_.assign(rows_.size(), std::nullopt);
@@ -100,7 +100,8 @@ private:
     std::vector<std::optional<PatternAccounts>> accounts_;
 };
 
-bool writeVoucher(const LedgerContext& ctx, const QString& code, const QDate& day, const QString& today, Currency balance, double rate) {
+bool writeVoucher(const LedgerContext& ctx, const QString& code, const QDate& day, const QString& today,
+                  Currency balance, double rate) {
     DayVoucher v;
     v.cid = ctx.cid;
     v.denCode = code;
@@ -130,8 +131,8 @@ bool createFirstVoucher(const LedgerContext& ctx, const QDate& kisyu, const QStr
 }
 
 std::optional<bool> hasVouchers(const LedgerContext& ctx) {
-    const auto v = ctx.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SIWAKE WHERE CID = ?)"),
-                                     {ctx.cid});
+    const auto v =
+        ctx.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SIWAKE WHERE CID = ?)"), {ctx.cid});
     if (!v) return std::nullopt;
     return v->toLongLong() > 0;
 }
@@ -299,7 +300,8 @@ bool inSavepoint(const LedgerContext& ctx, const std::function<bool()>& body) {
 
 }  // namespace
 
-Result<VoucherRange> make_new_siwake_data(const LedgerContext& ctx, const QString& kisyu, const QString& siinlday) {
+Result<VoucherRange> make_new_siwake_data(const LedgerContext& ctx, const QString& kisyu,
+                                          const QString& siinlday) {
     std::optional<VoucherRange> range;
     if (!inSavepoint(ctx, [&] { return createMissingVouchers(ctx, kisyu, siinlday, range); }))
         return ctx.failed<VoucherRange>();
@@ -352,7 +354,8 @@ public:
         if (number(code) <= 0 || codes_.count(code)) return false;
         if (!lineCodes_.count(code)) return true;
         const auto other = ctx.cn->scalar(
-            QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND SIDAY <> ?)"),
+            QStringLiteral(
+                "SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ? AND DENCODE = ? AND SIDAY <> ?)"),
             {ctx.cid, code, day});
         if (!other) return std::nullopt;
         return other->toLongLong() == 0;
@@ -415,10 +418,10 @@ private:
 // The cash after the latest voucher dated before day, and its rate; the
 // opening cash (and rate) when there is none. nullopt after a failed read.
 std::optional<std::pair<Currency, double>> balanceBefore(const LedgerContext& ctx, const QString& day) {
-    const auto row = ctx.cn->queryOne(
-        QStringLiteral("SELECT DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY < ?"
-                       " ORDER BY DENDAY DESC, DENCODE DESC LIMIT 1"),
-        {ctx.cid, day});
+    const auto row =
+        ctx.cn->queryOne(QStringLiteral("SELECT DAYZAN, RATE FROM T_SIWAKE WHERE CID = ? AND DENDAY < ?"
+                                        " ORDER BY DENDAY DESC, DENCODE DESC LIMIT 1"),
+                         {ctx.cid, day});
     if (!row) return std::nullopt;
     if (row->size()) return std::pair{row->currency(0), row->real(1)};
     double rate = 0;
@@ -427,10 +430,12 @@ std::optional<std::pair<Currency, double>> balanceBefore(const LedgerContext& ct
     return std::pair{*opening, rate};
 }
 
-bool writeImportedDayVoucher(const LedgerContext& ctx, VoucherBook& book, const QString& code, const QString& day) {
+bool writeImportedDayVoucher(const LedgerContext& ctx, VoucherBook& book, const QString& code,
+                             const QString& day) {
     const auto before = balanceBefore(ctx, day);
     if (!before) return false;
-    if (!writeVoucher(ctx, code, dayOf(day), dayText(platform::Clock::today()), before->first, before->second))
+    if (!writeVoucher(ctx, code, dayOf(day), dayText(platform::Clock::today()), before->first,
+                      before->second))
         return false;
     book.add(code, day);
     return true;
@@ -440,11 +445,11 @@ bool writeImportedDayVoucher(const LedgerContext& ctx, VoucherBook& book, const 
 // day, counted in one pass over the journal.
 std::optional<std::map<QString, qint64>> straysByDay(const LedgerContext& ctx, const QString& first,
                                                      const QString& last) {
-    platform::Statement st(*ctx.cn,
-                           QStringLiteral("SELECT m.SIDAY, COUNT(*) FROM T_SI_MEISAI m WHERE m.CID = ?1"
-                                          " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
-                                          " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
-                                          " GROUP BY m.SIDAY"));
+    platform::Statement st(
+        *ctx.cn, QStringLiteral("SELECT m.SIDAY, COUNT(*) FROM T_SI_MEISAI m WHERE m.CID = ?1"
+                                " AND m.SIDAY BETWEEN ?2 AND ?3 AND NOT EXISTS (SELECT 1 FROM T_SIWAKE s"
+                                " WHERE s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY)"
+                                " GROUP BY m.SIDAY"));
     st.bindAll({ctx.cid, first, last});
     std::map<QString, qint64> out;
     while (st.next()) out[st.value(0).toString()] = st.value(1).toLongLong();
@@ -472,7 +477,8 @@ std::optional<qint64> roomOf(const LedgerContext& ctx, const std::vector<QString
 // its vouchers have (a day of more than 999 lines spans several vouchers):
 // each further voucher takes a code the day's imported lines carry where it
 // is free, else a new one.
-bool addVouchersForHeavyDays(const LedgerContext& ctx, VoucherBook& book, const QStringList& days, const std::function<bool(const QString&, const QString&)>& create) {
+bool addVouchersForHeavyDays(const LedgerContext& ctx, VoucherBook& book, const QStringList& days,
+                             const std::function<bool(const QString&, const QString&)>& create) {
     if (days.isEmpty()) return true;
     const auto strays = straysByDay(ctx, days.front(), days.back());
     if (!strays) return false;
@@ -483,7 +489,8 @@ bool addVouchersForHeavyDays(const LedgerContext& ctx, VoucherBook& book, const 
         qint64 missing = count - *room;
         if (missing <= 0) continue;
         const auto fileCodes = ctx.cn->query(
-            QStringLiteral("SELECT DISTINCT DENCODE FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ? ORDER BY DENCODE"),
+            QStringLiteral(
+                "SELECT DISTINCT DENCODE FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY = ? ORDER BY DENCODE"),
             {ctx.cid, day});
         if (!fileCodes) return false;
         std::vector<QString> candidates;
@@ -526,17 +533,20 @@ bool putCodesInDayOrder(const LedgerContext& ctx) {
         if (byDay[i].first != byCode[i].first) renamed.emplace_back(byDay[i].first, byCode[i].first);
     const QString mark = QStringLiteral("~");
     for (const auto& [oldCode, newCode] : renamed) {
-        if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?1, DENNO = CASE WHEN DENNO = ?3 THEN ?4"
-                                            " ELSE DENNO END WHERE CID = ?2 AND DENCODE = ?3"),
-                             {mark + newCode, ctx.cid, oldCode, newCode}) ||
-            !ctx.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?1 WHERE CID = ?2 AND DENCODE = ?3"),
-                             {mark + newCode, ctx.cid, oldCode}))
+        if (!ctx.cn->exec(
+                QStringLiteral("UPDATE T_SIWAKE SET DENCODE = ?1, DENNO = CASE WHEN DENNO = ?3 THEN ?4"
+                               " ELSE DENNO END WHERE CID = ?2 AND DENCODE = ?3"),
+                {mark + newCode, ctx.cid, oldCode, newCode}) ||
+            !ctx.cn->exec(
+                QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?1 WHERE CID = ?2 AND DENCODE = ?3"),
+                {mark + newCode, ctx.cid, oldCode}))
             return false;
     }
     for (const char* table : {"T_SIWAKE", "T_SI_MEISAI"}) {
-        if (!ctx.cn->exec(QStringLiteral("UPDATE %1 SET DENCODE = substr(DENCODE, 2) WHERE CID = ? AND DENCODE > ?")
-                                 .arg(QLatin1String(table)),
-                             {ctx.cid, mark}))
+        if (!ctx.cn->exec(
+                QStringLiteral("UPDATE %1 SET DENCODE = substr(DENCODE, 2) WHERE CID = ? AND DENCODE > ?")
+                    .arg(QLatin1String(table)),
+                {ctx.cid, mark}))
             return false;
     }
     return true;
@@ -578,8 +588,9 @@ bool moveIntoTheirDays(const LedgerContext& ctx, const QStringList& days, DayLin
             if (!wanted.contains(line.day)) continue;  // a day the import did not write
             const std::optional<DayLineNumbers::Slot> slot = numbers.next(line.day);
             if (!slot) return false;
-            if (!ctx.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ? WHERE rowid = ?"),
-                                 {slot->denCode, slot->denMeNo, line.row}))
+            if (!ctx.cn->exec(
+                    QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?, DENMENO = ? WHERE rowid = ?"),
+                    {slot->denCode, slot->denMeNo, line.row}))
                 return false;
         }
     }
@@ -592,9 +603,10 @@ std::optional<std::map<QString, Currency>> cashMovements(const LedgerContext& ct
     const QString cash = QString::fromLatin1(chart::kCash);
     platform::Statement st(
         *ctx.cn,
-        QStringLiteral("SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM T_SI_MEISAI m JOIN T_SIWAKE s"
-                       " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
-                       " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3"));
+        QStringLiteral(
+            "SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM T_SI_MEISAI m JOIN T_SIWAKE s"
+            " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
+            " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3"));
     st.bindAll({cash, ctx.cid, from});
     std::map<QString, Currency> out;
     QString day;
@@ -619,7 +631,8 @@ bool settleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QS
     // The file's voucher code of each day: the lowest its lines carry, read
     // in one pass over the imported lines.
     const auto fileCodes = ctx.cn->query(
-        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"), {ctx.cid});
+        QStringLiteral("SELECT SIDAY, MIN(DENCODE) FROM T_SIMEISAI_FUKYU WHERE CID = ? GROUP BY SIDAY"),
+        {ctx.cid});
     if (!fileCodes) return false;
     std::map<QString, QString> fileCodeOf;
     for (const platform::Row& r : *fileCodes) fileCodeOf[r.text(0)] = Trim(r.text(1));
@@ -674,8 +687,9 @@ bool settleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QS
     const auto movement = cashMovements(ctx, from);
     if (!movement) return false;
     const auto start = ctx.cn->queryOne(
-        QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
-                       " LIMIT 1"),
+        QStringLiteral(
+            "SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
+            " LIMIT 1"),
         {ctx.cid, from});
     const auto vouchers = ctx.cn->query(
         QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
@@ -697,9 +711,10 @@ bool settleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QS
         changed.emplace_back(day, before, cash);
     }
     for (const auto& [d, before, after] : changed) {
-        if (!ctx.cn->exec(QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
-                                            " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)"),
-                             {QVariant::fromValue(before), QVariant::fromValue(after), ctx.cid, d}))
+        if (!ctx.cn->exec(
+                QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
+                               " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)"),
+                {QVariant::fromValue(before), QVariant::fromValue(after), ctx.cid, d}))
             return false;
     }
     return true;

@@ -35,7 +35,8 @@
 // "仕訳伝票の新規登録中にエラーが発生しました(make_new_siwake_data)。", except where
 // a service it called has told its own (a failed first voucher, opening
 // balance, numbering, pattern line or voucher range).
-Result<VoucherRange> make_new_siwake_data(const LedgerContext& ctx, const QString& kisyu, const QString& siinlday);
+Result<VoucherRange> make_new_siwake_data(const LedgerContext& ctx, const QString& kisyu,
+                                          const QString& siinlday);
 
 // The same creation for an import: the missing day vouchers up to day
 // ("yyyy/mm/dd", whatever today is), each later voucher carrying the last
@@ -78,7 +79,6 @@ public:
     QString lastDay() const;
 
 private:
-
     struct State;
     std::unique_ptr<State> state_;
 };

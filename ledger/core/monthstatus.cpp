@@ -85,8 +85,8 @@ bool SetTukisimeData(const LedgerContext& ctx, const QString& startYM, const QSt
     return true;
 }
 
-bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM) {
+bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QString& flag,
+                      const QString& fromYM, const QString& toYM) {
     if (!ctx.cn) return failUpdate(ctx);
     const QString sql = kind == QStringLiteral("Kanjo")
                             ? QStringLiteral(

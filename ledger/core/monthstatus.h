@@ -36,8 +36,8 @@ bool SetTukisimeData(const LedgerContext& ctx, const QString& startYM, const QSt
 // SYORIDAY with today. kind "Kanjo" (exactly) sets SYORIFLG; any other kind
 // sets SYORIFLGH. Months without a row are not added. False after the
 // warning "T_TUKISIMEテーブルのアクセス中にエラーが発生しました(UpdateTukiSimebi)。".
-bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QString& flag, const QString& fromYM,
-                      const QString& toYM);
+bool UpdateTukiSimebi(const LedgerContext& ctx, const QString& kind, const QString& flag,
+                      const QString& fromYM, const QString& toYM);
 
 // Which months the summation for target month targetYM must rebuild.
 // Returns 1 when months are to be summed and writes them, ascending, into

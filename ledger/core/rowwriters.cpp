@@ -817,7 +817,8 @@ bool gatheringFailure(const LedgerContext& ctx, std::vector<Outcome>& failure, W
 
 bool WriteValues(const LedgerContext& ctx, RowWriter writer, const QStringList& values, const QString& table,
                  std::vector<Outcome>& failure) {
-    return gatheringFailure(ctx, failure, [&](const LedgerContext& own) { return writer(own, values, table); });
+    return gatheringFailure(ctx, failure,
+                            [&](const LedgerContext& own) { return writer(own, values, table); });
 }
 
 bool WriteRows(const LedgerContext& ctx, RowWriter writer, const std::vector<QStringList>& rows,

@@ -73,18 +73,19 @@ std::optional<PatternAccounts> patternAccounts(const LedgerContext& ctx, const Q
 
 }  // namespace
 
-int GetSiwakeData(const LedgerContext& ctx, const QString& keyColumn, const QString& keyValue, SiwakeData& data) {
+int GetSiwakeData(const LedgerContext& ctx, const QString& keyColumn, const QString& keyValue,
+                  SiwakeData& data) {
     data = SiwakeData();
     // A column name cannot be bound: only the three key columns are accepted.
     static const QStringList keys = {QStringLiteral("DENDAY"), QStringLiteral("DENNO"),
                                      QStringLiteral("DENCODE")};
     const QString column = keyColumn.toUpper();
     if (!keys.contains(column) || !ctx.cn) return -1;
-    const std::optional<platform::Row> row = ctx.cn->queryOne(
-        QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE"
-                       " WHERE %1 = ? AND CID = ? ORDER BY DENCODE LIMIT 1")
-            .arg(column),
-        {keyValue, ctx.cid});
+    const std::optional<platform::Row> row =
+        ctx.cn->queryOne(QStringLiteral("SELECT DENCODE, DENDAY, DENNO, YDAYZAN, DAYZAN, RATE FROM T_SIWAKE"
+                                        " WHERE %1 = ? AND CID = ? ORDER BY DENCODE LIMIT 1")
+                             .arg(column),
+                         {keyValue, ctx.cid});
     if (!row) return -1;
     if (row->size() == 0) return 0;
     data.denCode = row->text("DENCODE");
@@ -105,7 +106,8 @@ std::optional<int> GetMaxSiwakeDenpyoNo(const LedgerContext& ctx) {
 
 std::optional<int> GetMaxUsedDenCode(const LedgerContext& ctx) {
     const std::optional<int> n = maxCode(
-        ctx, QStringLiteral("SELECT MAX(BANGOU) FROM (SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"
+        ctx,
+        QStringLiteral("SELECT MAX(BANGOU) FROM (SELECT MAX(DENCODE) AS BANGOU FROM T_SIWAKE WHERE CID = ?"
                        " UNION ALL SELECT MAX(DENCODE) FROM T_SI_MEISAI WHERE CID = ?"
                        " AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]')"),
         {ctx.cid, ctx.cid});
@@ -135,10 +137,10 @@ QString FormatDenMeNo(int number) {
 std::optional<VoucherRange> GetMinMaxSiwakeDenCode(const LedgerContext& ctx) {
     std::optional<platform::Row> row;
     if (ctx.cn) {
-        row = ctx.cn->queryOne(
-            QStringLiteral("SELECT MIN(DENCODE) AS MIN_DENCODE, MAX(DENCODE) AS MAX_DENCODE"
-                           " FROM T_SIWAKE WHERE CID = ?"),
-            {ctx.cid});
+        row =
+            ctx.cn->queryOne(QStringLiteral("SELECT MIN(DENCODE) AS MIN_DENCODE, MAX(DENCODE) AS MAX_DENCODE"
+                                            " FROM T_SIWAKE WHERE CID = ?"),
+                             {ctx.cid});
     }
     if (!row) {
         ctx.fail(QStringLiteral("仕訳伝票のアクセス中にエラーが発生しました(GetMinMaxSiwakeDenCode)。"));
@@ -168,11 +170,11 @@ bool UpdateSiwakeZandaka(const LedgerContext& ctx, const QString& day, Currency 
     // voucher.
     const std::optional<platform::Row> first =
         ctx.cn->queryOne(mode == ZandakaMode::OpeningBalance
-                                ? QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
-                                                 " ORDER BY DENDAY, DENCODE LIMIT 1")
-                                : QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?"
-                                                 " ORDER BY DENCODE LIMIT 1"),
-                            {cid, day});
+                             ? QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
+                                              " ORDER BY DENDAY, DENCODE LIMIT 1")
+                             : QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?"
+                                              " ORDER BY DENCODE LIMIT 1"),
+                         {cid, day});
     if (!first) return fail();
     if (first->size() == 0) return true;  // no voucher to carry into
 
@@ -277,8 +279,9 @@ bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern,
     return writePatternLine(ctx, pattern, *acc, place->voucher, place->lastLine, day, month);
 }
 
-bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern, const PatternAccounts& accounts,
-                         const QString& denCode, const QString& day, const QString& month) {
+bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern,
+                         const PatternAccounts& accounts, const QString& denCode, const QString& day,
+                         const QString& month) {
     const std::optional<PatternLinePlace> place = patternLinePlace(ctx, denCode);
     if (!place) return false;
     return writePatternLine(ctx, pattern, accounts, place->voucher, place->lastLine, day, month);
@@ -303,7 +306,8 @@ std::optional<DayLineNumbers::Slot> DayLineNumbers::next(const QString& day) {
             QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ? ORDER BY DENCODE"),
             {ctx_.cid, day});
         if (!rows) {
-            ctx_.fail(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
+            ctx_.fail(
+                QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
             return told();
         }
         if (rows->empty()) {
@@ -343,14 +347,15 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     const std::optional<int> highest = GetMaxSiwakeDenpyoNo(ctx_);
     const std::optional<int> used = highest ? GetMaxUsedDenCode(ctx_) : std::nullopt;
     if (!used) return false;
-    const std::optional<platform::Row> latest = ctx_.cn->queryOne(
-        QStringLiteral("SELECT DENDAY FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
-        {ctx_.cid, FormatDenCode(*highest)});
+    const std::optional<platform::Row> latest =
+        ctx_.cn->queryOne(QStringLiteral("SELECT DENDAY FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
+                          {ctx_.cid, FormatDenCode(*highest)});
     const std::optional<platform::Row> first = ctx_.cn->queryOne(
         QStringLiteral("SELECT YDAYZAN, DAYZAN, RATE, KESSAN FROM T_SIWAKE WHERE CID = ? AND DENCODE = ?"),
         {ctx_.cid, d.codes.front()});
     if (!latest || !first || first->size() == 0) {
-        ctx_.fail(QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
+        ctx_.fail(
+            QStringLiteral("仕訳明細データの検索中にエラーが発生しました(GetMaxSiwakeMeisaiDenpyoNo)。"));
         return false;
     }
     const bool latestDay = latest->size() != 0 && latest->text(0) == day;
@@ -402,7 +407,8 @@ bool DayLineNumbers::makeRoomAfter(int code) {
     const bool ok =
         cn.exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = '~' || %1, DENNO = CASE WHEN DENNO = DENCODE"
                                " THEN %1 ELSE DENNO END")
-                    .arg(moved) + above,
+                        .arg(moved) +
+                    above,
                 params) &&
         cn.exec(QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = '~' || %1").arg(moved) + above, params) &&
         cn.exec(QStringLiteral("UPDATE T_SIWAKE") + marked, {ctx_.cid}) &&

@@ -40,7 +40,8 @@ struct SiwakeData {
 // "DENNO" or "DENCODE" (each names at most one voucher). Returns 1 and fills
 // data when found, 0 with data cleared when none matched, -1 when the read
 // failed (or the key column is none of the three); tells nothing.
-int GetSiwakeData(const LedgerContext& ctx, const QString& keyColumn, const QString& keyValue, SiwakeData& data);
+int GetSiwakeData(const LedgerContext& ctx, const QString& keyColumn, const QString& keyValue,
+                  SiwakeData& data);
 
 // The highest voucher code of the company as a number, 0 when it has
 // none. On a failed read tells "仕訳データの検索中にエラーが発生しました(GetMaxSiwakeDenpyoNo)。"
@@ -132,8 +133,9 @@ struct PatternAccounts {
 };
 std::optional<PatternAccounts> GetPatternAccounts(const LedgerContext& ctx, const platform::Row& pattern);
 // SetSiwakeMeisaiData with the pattern's accounts already looked up.
-bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern, const PatternAccounts& accounts,
-                         const QString& denCode, const QString& day, const QString& month);
+bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern,
+                         const PatternAccounts& accounts, const QString& denCode, const QString& day,
+                         const QString& month);
 
 // The most lines one voucher holds: DENMENO has three digits.
 constexpr int kMaxVoucherLines = 999;

@@ -24,7 +24,9 @@ std::optional<QString> PreviousYearOpenCompany(const LedgerContext& ctx) {
     return state->cid;
 }
 
-bool NoPreviousYearOpen(const LedgerContext& ctx) { return PreviousYearOpenCompany(ctx).value_or(QString()).isEmpty(); }
+bool NoPreviousYearOpen(const LedgerContext& ctx) {
+    return PreviousYearOpenCompany(ctx).value_or(QString()).isEmpty();
+}
 
 bool ClearPreviousYearOpen(const LedgerContext& ctx) {
     if (!ctx.cn) return false;
@@ -36,11 +38,13 @@ bool ClearPreviousYearOpen(const LedgerContext& ctx) {
     const QString aside = kPreviousYearAsideTable;
     // The current year's year-end figures come back with the current year.
     if (PreviousYearAsideTableExists(cn)) {
-        const auto kept = cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(aside), {cid});
+        const auto kept =
+            cn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE CID = ?").arg(aside), {cid});
         if (!kept) return false;
         if (kept->toInt() > 0 &&
             (!cn.exec(QStringLiteral("DELETE FROM T_KESANSYO WHERE CID = ?"), {cid}) ||
-             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
+             !cn.exec(QStringLiteral("INSERT INTO T_KESANSYO SELECT * FROM %1 WHERE CID = ?").arg(aside),
+                      {cid}) ||
              !cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid})))
             return false;
     }

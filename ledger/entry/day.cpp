@@ -1,12 +1,12 @@
 #include "ledger/entry/day.h"
 
+#include <set>
+#include <tuple>
+
 #include "kernel/values.h"
 #include "ledger/core/period.h"
 #include "ledger/entry/dayregistration.h"
 #include "platform/connection.h"
-
-#include <set>
-#include <tuple>
 
 namespace {
 
@@ -114,12 +114,13 @@ Result<Day> LoadDay(const LedgerContext& ctx, const SiwakeData& voucher, int inc
     // (a day of more than 999 lines has several), and the lines the day's
     // scheduled patterns added where no grid row shows them.
     const auto lines = ctx.cn->query(
-        QStringLiteral("SELECT L.DENCODE, L.DENMENO, L.ptcode, L.KRKOCODE, L.KSKOCODE, L.KRHOKOCODE, L.KSHOKOCODE,"
-                       " L.KRKIN, L.TECODE, L.TEKIYO, KR.KMCODE, KS.KMCODE, L.SISYU FROM T_SI_MEISAI L"
-                       " LEFT JOIN T_KANJO KR ON KR.KOCODE = L.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = L.KSKOCODE"
-                       " WHERE L.CID = ? AND L.DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?)"
-                       " AND L.SIDAY = ? AND (L.SISYU = '1' OR (L.SISYU = '0' AND TRIM(IFNULL(L.ptcode, '')) <> ''))"
-                       " ORDER BY L.DENCODE, L.DENMENO"),
+        QStringLiteral(
+            "SELECT L.DENCODE, L.DENMENO, L.ptcode, L.KRKOCODE, L.KSKOCODE, L.KRHOKOCODE, L.KSHOKOCODE,"
+            " L.KRKIN, L.TECODE, L.TEKIYO, KR.KMCODE, KS.KMCODE, L.SISYU FROM T_SI_MEISAI L"
+            " LEFT JOIN T_KANJO KR ON KR.KOCODE = L.KRKOCODE LEFT JOIN T_KANJO KS ON KS.KOCODE = L.KSKOCODE"
+            " WHERE L.CID = ? AND L.DENCODE IN (SELECT DENCODE FROM T_SIWAKE WHERE CID = ? AND DENDAY = ?)"
+            " AND L.SIDAY = ? AND (L.SISYU = '1' OR (L.SISYU = '0' AND TRIM(IFNULL(L.ptcode, '')) <> ''))"
+            " ORDER BY L.DENCODE, L.DENMENO"),
         {ctx.cid, ctx.cid, day.day, day.day});
     if (!lines) {
         ctx.fail(QStringLiteral("スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"));

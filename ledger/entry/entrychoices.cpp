@@ -77,7 +77,8 @@ QString EntryChoices::accountList() const {
 
 QString EntryChoices::patternList() const {
     QString list = kTab;
-    for (const PatternChoice& p : patterns) list += item(p.krcode + p.kscode + QLatin1Char(' ') + p.siname) + kTab;
+    for (const PatternChoice& p : patterns)
+        list += item(p.krcode + p.kscode + QLatin1Char(' ') + p.siname) + kTab;
     return list;
 }
 
@@ -160,14 +161,16 @@ Result<EntryChoices> LoadEntryChoices(const LedgerContext& ctx) {
     }
     std::vector<std::pair<QString, size_t>> listed;  // (KMCODE as stored, chart place) of the listed accounts
     for (const platform::Row& r : *chart) {
-        choices.chart.push_back(EntryChartAccount{r.text(0), Trim(r.text(1)), Trim(r.text(2)),
-                                             r.text(3) == QLatin1String("Y") && r.text(4) == QLatin1String("N")});
+        choices.chart.push_back(
+            EntryChartAccount{r.text(0), Trim(r.text(1)), Trim(r.text(2)),
+                              r.text(3) == QLatin1String("Y") && r.text(4) == QLatin1String("N")});
         if (r.text(5) == QLatin1String("0") && r.text(6) == QLatin1String("Y") && !r.text(1).isEmpty() &&
             !r.text(2).isEmpty())
             listed.emplace_back(r.text(1), choices.chart.size() - 1);
     }
     // The list is in KMCODE order, ties in KOCODE order.
-    std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [kmcode, place] : listed) {
         const EntryChartAccount& a = choices.chart[place];
         choices.accounts.push_back(choices.resolveAccount(a.kmcode, a.kanname));

@@ -76,8 +76,8 @@ Result<BankImport> nothingImported(const LedgerContext& ctx, const QString& why)
 }
 
 Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& reader,
-                                 const QString& bankAccount, const QString& bankSub, const QSet<QString>& withSubs,
-                                 const QString& first, const QString& last);
+                                 const QString& bankAccount, const QString& bankSub,
+                                 const QSet<QString>& withSubs, const QString& first, const QString& last);
 
 }  // namespace
 
@@ -96,9 +96,10 @@ std::optional<std::vector<BankAccount>> BankAccounts(const LedgerContext& ctx) {
 
 std::optional<std::vector<BankSubAccount>> BankSubAccounts(const LedgerContext& ctx, const QString& kocode) {
     if (!ctx.cn) return std::nullopt;
-    const auto rows = ctx.cn->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU"
-                                                   " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE, HOKOCODE"),
-                                    {ctx.cid, kocode});
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME FROM T_HOJOKAMOKU"
+                                     " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOCODE, HOKOCODE"),
+                      {ctx.cid, kocode});
     if (!rows) return std::nullopt;
     std::vector<BankSubAccount> subs;
     for (const platform::Row& r : *rows) subs.push_back({r.text(0), r.text(1), r.text(2)});
@@ -160,8 +161,9 @@ void get_kamoku_code(QString& description, const QString& withdrawal, const QStr
     if (listed) description = description.mid(start + 2);
 }
 
-Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& path, const QString& bankAccount,
-                                       const QString& bankSub, const QString& first, const QString& last) {
+Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& path,
+                                       const QString& bankAccount, const QString& bankSub,
+                                       const QString& first, const QString& last) {
     const auto failed = [&](const QString& text) {
         ctx.fail(text);
         return ctx.failed<BankImport>();
@@ -198,9 +200,10 @@ Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& 
         for (const BankSubAccount& s : *subs)
             if (s.hokocode == Trim(bankSub)) sub = s.hokocode;
         if (sub.isEmpty())
-            return failed(QStringLiteral("普通預金「%1」には補助科目がありますので、取込先の補助科目を選択して下さい。"
-                                         "取込処理を中止します。")
-                              .arg(accountName(ctx, bankAccount)));
+            return failed(
+                QStringLiteral("普通預金「%1」には補助科目がありますので、取込先の補助科目を選択して下さい。"
+                               "取込処理を中止します。")
+                    .arg(accountName(ctx, bankAccount)));
     }
     try {
         return postStatement(ctx, reader, bankAccount, sub, *withSubs, first, last);
@@ -213,8 +216,8 @@ Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& 
 namespace {
 
 Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& reader,
-                                 const QString& bankAccount, const QString& bankSub, const QSet<QString>& withSubs,
-                                 const QString& first, const QString& last) {
+                                 const QString& bankAccount, const QString& bankSub,
+                                 const QSet<QString>& withSubs, const QString& first, const QString& last) {
     const auto failed = [&](const QString& text) {
         ctx.fail(text);
         return ctx.failed<BankImport>();
@@ -239,11 +242,12 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
         get_kamoku_code(s.description, s.withdrawal, s.deposit, bankAccount, line);
         line.description = s.description;
         if (!line.account.isEmpty() && line.account != bankAccount && withSubs.contains(line.account))
-            return failed(kImportError + QStringLiteral("\r\n%1 %2行目: 勘定科目「%3」には補助科目がありますので、"
-                                                        "補助科目を指定できない銀行データからは取り込めません。")
-                                             .arg(reader.fileName())
-                                             .arg(s.fileLine)
-                                             .arg(accountName(ctx, line.account)));
+            return failed(kImportError +
+                          QStringLiteral("\r\n%1 %2行目: 勘定科目「%3」には補助科目がありますので、"
+                                         "補助科目を指定できない銀行データからは取り込めません。")
+                              .arg(reader.fileName())
+                              .arg(s.fileLine)
+                              .arg(accountName(ctx, line.account)));
         if (!line.counter.isEmpty()) line.counterSub = bankSub;
         if (line.account == bankAccount) line.accountSub = bankSub;
         if (line.account == kCash || line.counter == kCash) {
@@ -285,7 +289,8 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
     }
     const qint64 posted = qint64(poster.count());
     ctx.tell({OutcomeKind::Done,
-              QStringLiteral("銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
+              QStringLiteral(
+                  "銀行データの取込処理が正しく終了しました。\r\n%1件の明細を仕訳として取り込みました。")
                   .arg(posted)});
     return ctx.result(BankImport{posted});
 }

@@ -78,5 +78,6 @@ struct BankImport {
 // with that number (Done). No usable data in the file, or no line in the
 // range: no value and the reason as Cancelled (in a warning box); nothing
 // written. A refusal or failure: no value and its messages; nothing written.
-Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& path, const QString& bankAccount,
-                                       const QString& bankSub, const QString& first, const QString& last);
+Result<BankImport> ImportBankStatement(const LedgerContext& ctx, const QString& path,
+                                       const QString& bankAccount, const QString& bankSub,
+                                       const QString& first, const QString& last);

@@ -165,11 +165,12 @@ bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int*
     const bool ok = ctx.cn->exec(
         // Materialised, so that each changed voucher is found by its key
         // rather than the list read again for every voucher.
-        QStringLiteral("WITH c(code, y, d, registered) AS MATERIALIZED (SELECT value ->> 0,"
-                       " CAST(value ->> 1 AS INTEGER), CAST(value ->> 2 AS INTEGER), value ->> 3 FROM json_each(?))"
-                       " UPDATE T_SIWAKE SET YDAYZAN = c.y, DAYZAN = c.d,"
-                       " KESSAN = CASE WHEN c.registered = 1 THEN '1' ELSE KESSAN END"
-                       " FROM c WHERE T_SIWAKE.CID = ? AND T_SIWAKE.DENCODE = c.code"),
+        QStringLiteral(
+            "WITH c(code, y, d, registered) AS MATERIALIZED (SELECT value ->> 0,"
+            " CAST(value ->> 1 AS INTEGER), CAST(value ->> 2 AS INTEGER), value ->> 3 FROM json_each(?))"
+            " UPDATE T_SIWAKE SET YDAYZAN = c.y, DAYZAN = c.d,"
+            " KESSAN = CASE WHEN c.registered = 1 THEN '1' ELSE KESSAN END"
+            " FROM c WHERE T_SIWAKE.CID = ? AND T_SIWAKE.DENCODE = c.code"),
         {QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)), ctx.cid});
     if (!ok) {
         failWrite(ctx);

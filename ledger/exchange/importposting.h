@@ -53,11 +53,10 @@ bool update_yokujitu_zandaka(const LedgerContext& ctx, ImportLine& line);
 // created, which copy the last day's balance, and at the end), with the
 // balances the line-by-line steps give; the missing day vouchers are created
 // as make_new_siwake_data creates them (one DayVoucherRun for the import),
-// skipped for a line whose day already has every voucher up to it. On the first failure everything of the import is rolled back and
-// false is returned; failedIndex (when given) receives the failed line's
-// index. The cash change also marks that day's vouchers registered (KESSAN
-// '1'). noVoucher (when given) becomes true when the line failed because no
-// voucher has its date: the one failure that shows no message, so that the
+// skipped for a line whose day already has every voucher up to it. On the first failure everything of the
+// import is rolled back and false is returned; failedIndex (when given) receives the failed line's index. The
+// cash change also marks that day's vouchers registered (KESSAN '1'). noVoucher (when given) becomes true
+// when the line failed because no voucher has its date: the one failure that shows no message, so that the
 // caller can name the line.
 //
 // ImportPoster does the same a line at a time, for an import that reads its

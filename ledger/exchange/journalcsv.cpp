@@ -232,13 +232,15 @@ bool renameEntry(const FileStep& observer, const QString& from, const QString& t
 // Puts a pair whose line file waits at its ready name into place: the
 // company file (when it still waits) first, the line file last, then the
 // folder's entries to disk.
-bool finishPair(const FileStep& step, const QString& folder, const QString& lineName, const QString& companyName) {
+bool finishPair(const FileStep& step, const QString& folder, const QString& lineName,
+                const QString& companyName) {
     const QString companyTemporary = temporaryOf(folder, companyName);
     struct stat st {};
     if (::lstat(QFile::encodeName(companyTemporary).constData(), &st) == 0 &&
         !renameEntry(step, companyTemporary, folder + companyName, QStringLiteral("rename ") + companyName))
         return false;
-    return renameEntry(step, readyOf(folder, lineName), folder + lineName, QStringLiteral("rename ") + lineName) &&
+    return renameEntry(step, readyOf(folder, lineName), folder + lineName,
+                       QStringLiteral("rename ") + lineName) &&
            syncFolder(folder);
 }
 
@@ -248,15 +250,16 @@ bool finishPair(const FileStep& step, const QString& folder, const QString& line
 // then the company file is renamed, and the line file last, so that a line
 // file always comes with its company file. A name that holds a link is
 // replaced by the file, never written through.
-bool savePair(const FileStep& step, const QString& folder, const QString& lineName, const QString& lineTemporary,
-              const QString& companyName, const QByteArray& companyBytes) {
+bool savePair(const FileStep& step, const QString& folder, const QString& lineName,
+              const QString& lineTemporary, const QString& companyName, const QByteArray& companyBytes) {
     const QString companyTemporary = temporaryOf(folder, companyName);
     const auto discard = [&] {
         removeEntry(step, lineTemporary);
         removeEntry(step, companyTemporary);
         return false;
     };
-    if (!writeNewFile(step, companyTemporary, companyBytes) || !removeEntry(step, readyOf(folder, lineName)) ||
+    if (!writeNewFile(step, companyTemporary, companyBytes) ||
+        !removeEntry(step, readyOf(folder, lineName)) ||
         !renameEntry(step, lineTemporary, readyOf(folder, lineName), QStringLiteral("ready ") + lineName))
         return discard();
     if (!syncFolder(folder)) {
@@ -455,7 +458,9 @@ bool recoverFolder(const FileStep& step, const QString& folder) {
 
 }  // namespace
 
-bool RecoverJournalCsvFolder(const QString& folder) { return recoverFolder(FileStep(), folder); }
+bool RecoverJournalCsvFolder(const QString& folder) {
+    return recoverFolder(FileStep(), folder);
+}
 
 bool CleanJournalCsvPublish(const QString& kind, const QString& path) {
     if (kind != kJournalCsvPublishRecord) return false;
@@ -476,9 +481,8 @@ Result<Done> CheckJournalCsvExport(const LedgerContext& ctx, const QString& mont
     if (!ym) return failedWith(ctx, kExportFailure);
     platform::Params params;
     const QString where = selection(ctx.cid, *ym, params);
-    const auto any = ctx.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI") + where +
-                                        QStringLiteral(")"),
-                                    params);
+    const auto any = ctx.cn->scalar(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SI_MEISAI") + where + QStringLiteral(")"), params);
     if (!any) {
         return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + ctx.cn->lastError().text());
     }
@@ -757,7 +761,6 @@ std::optional<std::vector<TableIndex>> indexesToRebuild(const LedgerContext& ctx
     return indexes;
 }
 
-
 QString quotedName(QString name) {
     return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
@@ -983,9 +986,10 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     for (const auto& [path, table] : {std::pair{companyPath, QStringLiteral("WK_COMPANY")},
                                       std::pair{linePath, QStringLiteral("T_SIMEISAI_FUKYU")}}) {
         if (platform::RegularFileAt(path) == platform::RegularOpen::NotRegular) {
-            return failedWith(ctx, valuecheck::RefusalText(
-                table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path, 0,
-                QString(), platform::NotRegularFileReason()));
+            return failedWith(
+                ctx, valuecheck::RefusalText(
+                         table + QStringLiteral("マスタのアクセス中にエラーが発生しました(RWdata)。"), path,
+                         0, QString(), platform::NotRegularFileReason()));
         }
     }
 
@@ -998,8 +1002,9 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
         return ctx.failed();
     }
     if (company->records() != 1) {
-        return failedWith(ctx, QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)。\r\n会社データのレコードが%1件です（1件のはずです）。")
-                 .arg(company->records()));
+        return failedWith(ctx, QStringLiteral("WK_COMPANYマスタのアクセス中にエラーが発生しました(RWdata)"
+                                              "。\r\n会社データのレコードが%1件です（1件のはずです）。")
+                                   .arg(company->records()));
     }
     const QString otherCompany = QStringLiteral("他の会社（会社コード %1）のデータです。取込処理を中止します。");
     if (company->record(0)[0].trimmed() != ctx.cid) {
@@ -1032,7 +1037,8 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     // otherwise the step that failed has shown its own message.
     auto failed = [&](bool showGeneral) {
         if (showGeneral) {
-            const QString why = ctx.cn->lastError().ok() ? QString() : QStringLiteral("\r\n") + ctx.cn->lastError().text();
+            const QString why =
+                ctx.cn->lastError().ok() ? QString() : QStringLiteral("\r\n") + ctx.cn->lastError().text();
             ctx.fail(kImportFailure + why);
         }
         tx.rollback();
@@ -1050,7 +1056,8 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
         CsvLineStream stream(linePath, kLineValues, QStringLiteral("T_SIMEISAI_FUKYU"));
         // One compiled insert for all staging rows, inside the transaction.
         platform::Statement insert(*ctx.cn, QStringLiteral("INSERT INTO T_SIMEISAI_FUKYU (") + kColumns +
-                                                   QStringLiteral(") VALUES (") + kPlaceholders + QLatin1Char(')'));
+                                                QStringLiteral(") VALUES (") + kPlaceholders +
+                                                QLatin1Char(')'));
         StagingBinder binder;
         std::vector<QStringView> values;
         values.reserve(kLineValues);
@@ -1146,9 +1153,9 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     // written under its code marked (kUnplacedLineMark in front, which no
     // voucher carries) and the settling below places it by its day, as it
     // places every line that sits in no voucher of its day.
-    const auto clash = ctx.cn->scalar(QStringLiteral(
-        "SELECT EXISTS (SELECT 1 FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
-        " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO)"));
+    const auto clash = ctx.cn->scalar(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM T_SIMEISAI_FUKYU s JOIN T_SI_MEISAI m"
+                       " ON m.CID = s.CID AND m.DENCODE = s.DENCODE AND m.DENMENO = s.DENMENO)"));
     if (!clash) return failed(true);
     QString selected = kColumns;
     if (clash->toLongLong() != 0) {
@@ -1168,7 +1175,8 @@ Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     // free) holding its lines, and the cash is carried from the first day
     // whose lines changed, as the bank and payroll imports leave their days.
     const std::optional<platform::Rows> days = ctx.cn->query(
-        QStringLiteral("SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
+        QStringLiteral(
+            "SELECT DISTINCT SIDAY FROM T_SIMEISAI_FUKYU WHERE CID = ? AND SIDAY <> '' ORDER BY SIDAY"),
         {ctx.cid});
     const PeriodRead period = CurrentPeriod(ctx);
     if (!days || !period.ok || !period.period) return failed(true);

@@ -30,13 +30,11 @@
 // record is refused as soon as it is seen. It then replaces the company's dated
 // lines of the month (or of all months) by the file's lines in one
 // transaction, in which every imported day also gets its own voucher holding
-// its lines and the cash is carried (SettleImportedDays, ledger/core/dayvouchers.h). The company file's row is checked but never stored: WK_COMPANY
-// stays the company master's row. Every line is held to what the daily entry
-// could have posted (DatedLineRefusal): its month that of its day, its day
-// within the company's input range and, for a one-month import, in that
-// month; a refusal names the file, the line and the column. A carry whose
-// sum passes what an amount holds ends with CurrencyOverflow::message() and
-// nothing stored.
+// its lines and the cash is carried (SettleImportedDays, ledger/core/dayvouchers.h). The company file's row
+// is checked but never stored: WK_COMPANY stays the company master's row. Every line is held to what the
+// daily entry could have posted (DatedLineRefusal): its month that of its day, its day within the company's
+// input range and, for a one-month import, in that month; a refusal names the file, the line and the column.
+// A carry whose sum passes what an amount holds ends with CurrencyOverflow::message() and nothing stored.
 
 #include <QString>
 #include <QStringList>

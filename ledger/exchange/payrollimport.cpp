@@ -138,11 +138,12 @@ Result<bool> PayrollAlreadyImported(const LedgerContext& ctx, const PayrollChoic
 }
 
 QString PayrollImportFailureText(const QString& step) {
-    return QStringLiteral("【Ralvek給与】のデータ取り込み中にエラーが発生した。\r\n（") + step + QStringLiteral("）");
+    return QStringLiteral("【Ralvek給与】のデータ取り込み中にエラーが発生した。\r\n（") + step +
+           QStringLiteral("）");
 }
 
-Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>& lines, const PayrollChoice& choice,
-                               const QString& kisyu) {
+Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>& lines,
+                               const PayrollChoice& choice, const QString& kisyu) {
     // A failure names its step, after whatever messages the step told itself.
     const auto failedAt = [&](const QString& step) {
         ctx.fail(PayrollImportFailureText(step));

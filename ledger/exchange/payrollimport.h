@@ -105,5 +105,5 @@ QString PayrollImportFailureText(const QString& step);
 // Done: "給与データの取込処理が正しく終了しました。". A failure: the messages of
 // the step that failed, then PayrollImportFailureText naming the step
 // ("仕訳の書き込み", "現金残高の更新", "月次集計の印付け" or "確定").
-Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>& lines, const PayrollChoice& choice,
-                               const QString& kisyu);
+Result<Done> PostPayrollImport(const LedgerContext& ctx, std::vector<ImportLine>& lines,
+                               const PayrollChoice& choice, const QString& kisyu);

@@ -1,12 +1,12 @@
 #include "ledger/exchange/payrollsource.h"
 
-#include "ledger/core/valuecheck.h"
-
 #include <QAtomicInt>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include "ledger/core/valuecheck.h"
 
 namespace {
 
@@ -22,18 +22,19 @@ struct AmountColumn {
     int sign;
 };
 const AmountColumn kAmountColumns[] = {
-    {"KIHONKYU", 0, 1},   {"FOODTEATE", 0, 1},   {"SIKAKUTEATE", 0, 1},  {"HOMETEATE", 0, 1},
-    {"FAMITEATE", 0, 1},  {"FUKAKYU", 0, 1},     {"KINKYUTEATE", 0, 1},  {"KYUJITUTEATE", 0, 1},
-    {"TIMETEATE1", 0, 1}, {"TIMETEATE2", 0, 1},  {"SINYATEATE", 0, 1},   {"SINYATEATE2", 0, 1},
-    {"STEATE1", 0, 1},    {"STEATE2", 0, 1},     {"STEATE3", 0, 1},      {"STEATE4", 0, 1},
-    {"STEATE5", 0, 1},    {"STEATE6", 0, 1},     {"STEATE7", 0, 1},      {"STEATE8", 0, 1},
-    {"STEATE9", 0, 1},    {"KEKINMONEY", 0, -1}, {"YHOSYU", 1, 1},       {"HEALTH", 2, 1},
-    {"NENKIN", 3, 1},     {"KOYOHOKEN", 4, 1},   {"TAX", 5, 1},          {"SIMIZEI", 6, 1},
-    {"TUKINTEATE", 7, 1}, {"NENTYOMONEY", 8, 1}, {"SKOJYO1", 9, 1},      {"SKOJYO2", 9, 1},
+    {"KIHONKYU", 0, 1},   {"FOODTEATE", 0, 1},   {"SIKAKUTEATE", 0, 1}, {"HOMETEATE", 0, 1},
+    {"FAMITEATE", 0, 1},  {"FUKAKYU", 0, 1},     {"KINKYUTEATE", 0, 1}, {"KYUJITUTEATE", 0, 1},
+    {"TIMETEATE1", 0, 1}, {"TIMETEATE2", 0, 1},  {"SINYATEATE", 0, 1},  {"SINYATEATE2", 0, 1},
+    {"STEATE1", 0, 1},    {"STEATE2", 0, 1},     {"STEATE3", 0, 1},     {"STEATE4", 0, 1},
+    {"STEATE5", 0, 1},    {"STEATE6", 0, 1},     {"STEATE7", 0, 1},     {"STEATE8", 0, 1},
+    {"STEATE9", 0, 1},    {"KEKINMONEY", 0, -1}, {"YHOSYU", 1, 1},      {"HEALTH", 2, 1},
+    {"NENKIN", 3, 1},     {"KOYOHOKEN", 4, 1},   {"TAX", 5, 1},         {"SIMIZEI", 6, 1},
+    {"TUKINTEATE", 7, 1}, {"NENTYOMONEY", 8, 1}, {"SKOJYO1", 9, 1},     {"SKOJYO2", 9, 1},
     {"SKOJYO3", 9, 1},    {"SKOJYO4", 9, 1},     {"SKOJYO5", 9, 1},
 };
-const char* const kFigureNames[] = {"ALLKYUYO", "ALLYHOSYU",     "ALLHEALTH",      "ALLNENKIN", "ALLKOYOHOKEN",
-                                    "ALLTAX",   "ALLSIMIZEI",    "ALLTUKINTEATE", "ALLNENTYOMONEY", "ALLSKOJYO"};
+const char* const kFigureNames[] = {"ALLKYUYO",       "ALLYHOSYU", "ALLHEALTH",  "ALLNENKIN",
+                                    "ALLKOYOHOKEN",   "ALLTAX",    "ALLSIMIZEI", "ALLTUKINTEATE",
+                                    "ALLNENTYOMONEY", "ALLSKOJYO"};
 
 // One stored amount of a pay line, as SQL's quote() gives it: NULL, a number
 // as written, 'text' or X'blob'. The value is read exactly as stored and held
@@ -123,13 +124,14 @@ std::optional<QString> PayrollSource::currentCompany() {
 }
 
 std::optional<std::vector<PayrollSource::Company>> PayrollSource::companies(const QString& firstYm,
-                                                                             const QString& lastYm) {
+                                                                            const QString& lastYm) {
     QSqlQuery q(QSqlDatabase::database(connectionName_, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT COMPANY.CID, COMPANY.COMPANY, MAX(MEISAI.SIKYUBI) FROM COMPANY"
-                             " INNER JOIN MEISAI ON COMPANY.CID = MEISAI.CID"
-                             " WHERE MEISAI.SIKYUBI BETWEEN ? AND ?"
-                             " GROUP BY COMPANY.CID, COMPANY.COMPANY ORDER BY COMPANY.CID"));
+    q.prepare(
+        QStringLiteral("SELECT COMPANY.CID, COMPANY.COMPANY, MAX(MEISAI.SIKYUBI) FROM COMPANY"
+                       " INNER JOIN MEISAI ON COMPANY.CID = MEISAI.CID"
+                       " WHERE MEISAI.SIKYUBI BETWEEN ? AND ?"
+                       " GROUP BY COMPANY.CID, COMPANY.COMPANY ORDER BY COMPANY.CID"));
     q.addBindValue(firstYm);
     q.addBindValue(lastYm);
     if (!q.exec()) {
@@ -149,7 +151,8 @@ std::optional<PayrollSums> PayrollSource::sums(const QString& cid, const QString
     // Each amount as stored, summed here: a sum in SQL would convert text
     // leniently and could overflow inside the driver.
     QStringList columns;
-    for (const AmountColumn& c : kAmountColumns) columns << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
+    for (const AmountColumn& c : kAmountColumns)
+        columns << QStringLiteral("quote(%1)").arg(QLatin1String(c.name));
     // quote() ends a text at its first NUL character ("1\0" would read as 1):
     // where each amount's stored bytes hold one is asked for alongside.
     for (const AmountColumn& c : kAmountColumns)
@@ -164,13 +167,14 @@ std::optional<PayrollSums> PayrollSource::sums(const QString& cid, const QString
         return std::nullopt;
     }
     const QString where = QStringLiteral("MEISAI (CID %1, %2, SIKYUKBN %3)").arg(cid, ym, kind);
-    const auto refuse = [&](qint64 line, const QString& column, const QString& reason) -> std::optional<PayrollSums> {
+    const auto refuse = [&](qint64 line, const QString& column,
+                            const QString& reason) -> std::optional<PayrollSums> {
         error_ = valuecheck::RefusalText(dataSourceName(), where, line, column, reason);
         return std::nullopt;
     };
     PayrollSums s;
-    Currency* figures[] = {&s.kyuyo,     &s.yhosyu,  &s.health,     &s.nenkin,      &s.koyohoken,
-                           &s.tax,       &s.simizei, &s.tukinteate, &s.nentyomoney, &s.skojyo};
+    Currency* figures[] = {&s.kyuyo, &s.yhosyu,  &s.health,     &s.nenkin,      &s.koyohoken,
+                           &s.tax,   &s.simizei, &s.tukinteate, &s.nentyomoney, &s.skojyo};
     const int count = int(std::size(kAmountColumns));
     qint64 line = 0;
     while (q.next()) {

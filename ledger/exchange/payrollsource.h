@@ -33,7 +33,7 @@ public:
     std::optional<QString> currentCompany();
 
     struct Company {
-        QString cid;        // as stored, e.g. "01"
+        QString cid;  // as stored, e.g. "01"
         QString name;
         QString lastMonth;  // the greatest pay month "yyyymm" in the range
     };

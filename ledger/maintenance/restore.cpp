@@ -432,7 +432,8 @@ public:
     // nothing has failed. False when the file is refused (refusal()).
     bool run() {
         const Writer writer = writerFor(e_.seq);
-        if (writer && writing_ && e_.seq != 2) inserter_ = std::make_shared<CheckedRowInserter>(ctx_, writer, e_.table);
+        if (writer && writing_ && e_.seq != 2)
+            inserter_ = std::make_shared<CheckedRowInserter>(ctx_, writer, e_.table);
         // A fault of the file's form, found anywhere in it, is reported
         // before the refusals below.
         BackupFileReader reader(path_, e_.count);

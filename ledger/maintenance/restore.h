@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/session.h"
 #include "kernel/outcome.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 
 // Parses a file of a set in the backup's format (ledger/maintenance/textbackup.h): each

@@ -768,7 +768,8 @@ bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder,
 }
 
 // Chooses and prepares the target folder; the empty text after a failure.
-QString prepareFolder(const LedgerContext& ctx, BackupKind kind, const QString& chosen, const QString& companyName) {
+QString prepareFolder(const LedgerContext& ctx, BackupKind kind, const QString& chosen,
+                      const QString& companyName) {
     QString folder;
     switch (kind) {
         case BackupKind::Chosen:

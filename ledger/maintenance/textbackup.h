@@ -38,8 +38,8 @@
 #include <optional>
 #include <vector>
 
-#include "kernel/session.h"
 #include "kernel/outcome.h"
+#include "kernel/session.h"
 #include "ledger/core/companyfolder.h"
 #include "ledger/core/context.h"
 

@@ -200,15 +200,16 @@ Result<AccountEdit> LoadAccountEdit(const LedgerContext& ctx, const QString& koc
         hojoset = row->text("HOJOSET");
     }
     for (auto [code, name] : {std::pair{e.bunCode, &e.bunName}, std::pair{e.toCode, &e.toName}}) {
-        const auto r = ctx.cn->queryOne(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {code});
+        const auto r =
+            ctx.cn->queryOne(QStringLiteral("SELECT KANNAME FROM T_KANJO WHERE KOCODE = ?"), {code});
         if (!r) return fail();
         if (r->size() > 0) *name = r->text("KANNAME");
     }
     if (!SubAccountsAllowed(e.kmcode)) return ctx.result(std::move(e));
-    const auto subs = ctx.cn->query(
-        QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU"
-                       " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOKOCODE"),
-        {ctx.cid, kocode});
+    const auto subs =
+        ctx.cn->query(QStringLiteral("SELECT HOKOCODE, HOCODE, HONAME, KISYUZAN FROM T_HOJOKAMOKU"
+                                     " WHERE CID = ? AND KANKOCODE = ? ORDER BY HOKOCODE"),
+                      {ctx.cid, kocode});
     if (!subs) return fail();
     for (const platform::Row& r : *subs) {
         const int slot = r.text("HOKOCODE").trimmed().toInt();

@@ -63,8 +63,8 @@ struct ChartCascade {
 // No value after a failed read, with the message of the step that failed
 // ("...(Form_Load)。", "(cmbDaiBunrui_Click)", "(cmbChuBunrui_Click)" or
 // "(set_sheet_data)").
-Result<ChartCascade> ReadChartCascade(const LedgerContext& ctx, const QString& dai = {}, const QString& chu = {},
-                                      const QString& syo = {});
+Result<ChartCascade> ReadChartCascade(const LedgerContext& ctx, const QString& dai = {},
+                                      const QString& chu = {}, const QString& syo = {});
 
 // The grid's least number of rows; a longer class gets one row per account.
 constexpr int kChartMinRows = 13;

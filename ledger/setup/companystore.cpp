@@ -94,7 +94,8 @@ ReadResult ReadCompany(const LedgerContext& ctx, CompanyRecord& r) {
 }
 
 Result<Done> kaisha_num_check(const LedgerContext& ctx) {
-    const auto count = ctx.cn ? ctx.cn->scalar(QStringLiteral("SELECT count(*) FROM T_COMP_MAIN")) : std::nullopt;
+    const auto count =
+        ctx.cn ? ctx.cn->scalar(QStringLiteral("SELECT count(*) FROM T_COMP_MAIN")) : std::nullopt;
     if (!count) {
         ctx.fail(QStringLiteral("会社情報マスタのアクセス中にエラーが発生しました(kaisha_num_check)。"));
         return ctx.failed();
@@ -155,9 +156,11 @@ WriterRow CompanyRow(const CompanyRecord& r) {
 }
 
 Result<Done> InsertCompany(const LedgerContext& ctx, const CompanyRecord& record) {
-    if (!ctx.cn) return WriteRow(ctx, CompanyRow(record), QStringLiteral("T_COMP_MAIN")) ? ctx.done() : ctx.failed();
+    if (!ctx.cn)
+        return WriteRow(ctx, CompanyRow(record), QStringLiteral("T_COMP_MAIN")) ? ctx.done() : ctx.failed();
     platform::Transaction tx(*ctx.cn);
-    return WriteRow(ctx, CompanyRow(record), QStringLiteral("T_COMP_MAIN")) && tx.commit() ? ctx.done() : ctx.failed();
+    return WriteRow(ctx, CompanyRow(record), QStringLiteral("T_COMP_MAIN")) && tx.commit() ? ctx.done()
+                                                                                           : ctx.failed();
 }
 
 Result<Done> UpdateCompany(const LedgerContext& ctx, const CompanyRecord& r) {
@@ -226,7 +229,8 @@ Result<Done> DeleteCompany(const LedgerContext& ctx) {
 int PeriodLocked(const LedgerContext& ctx) {
     if (!ctx.cn) return -1;
     const auto row = ctx.cn->queryOne(
-        QStringLiteral("SELECT DENNO FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"), {ctx.cid});
+        QStringLiteral("SELECT DENNO FROM T_SIWAKE WHERE CID = ? AND (YDAYZAN <> 0 OR DAYZAN <> 0)"),
+        {ctx.cid});
     if (!row) return -1;
     return row->size() > 0 ? 1 : 0;
 }

@@ -33,10 +33,10 @@ static bool carryCash(const LedgerContext& ctx) {
 
 std::optional<std::vector<KisyuzanAccount>> KisyuzanAccounts(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
-    const auto rows = ctx.cn->query(
-        QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO"
-                       " WHERE KOCODE < ? AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KOCODE"),
-        {QString::fromLatin1(chart::kBalanceSheetBound)});
+    const auto rows =
+        ctx.cn->query(QStringLiteral("SELECT KOCODE, KMCODE, KANNAME, TAIKBN, KISYUZAN FROM T_KANJO"
+                                     " WHERE KOCODE < ? AND SYORIKBN = '0' AND SIYOU = 'Y' ORDER BY KOCODE"),
+                      {QString::fromLatin1(chart::kBalanceSheetBound)});
     if (!rows) return std::nullopt;
     std::vector<KisyuzanAccount> accounts;
     accounts.reserve(rows->size());
@@ -51,7 +51,8 @@ std::optional<KisyuzanSetting> ReadKisyuzanSetting(const LedgerContext& ctx) {
     if (!ctx.cn) return std::nullopt;
     const PeriodRead period = CurrentPeriod(ctx);
     if (!period.period) return std::nullopt;
-    const auto kancng = ctx.cn->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
+    const auto kancng =
+        ctx.cn->queryOne(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
     if (!kancng || kancng->size() == 0) return std::nullopt;
     const auto rate = ctx.cn->queryOne(
         QStringLiteral("SELECT RATE FROM T_KISYUZAN WHERE CID = ? ORDER BY KOCODE LIMIT 1"), {ctx.cid});
@@ -101,7 +102,8 @@ Result<Done> SaveKisyuzan(const LedgerContext& ctx, const QString& kocode, Curre
                  {amount(value), ctx.cid, kocode}) ||
         cn.changes() != 1)
         return fail();
-    if (!cn.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {amount(value), kocode}) ||
+    if (!cn.exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"),
+                 {amount(value), kocode}) ||
         cn.changes() != 1)
         return fail();
     // The day vouchers' cash chain follows the opening cash in the same
@@ -157,11 +159,12 @@ Result<std::optional<SubAccountMismatch>> FindSubAccountMismatch(const LedgerCon
     std::optional<platform::Row> row;
     if (ctx.cn) {
         row = ctx.cn->queryOne(
-            QStringLiteral("SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) AS TOTAL_HOJOKISYU"
-                           " FROM T_KANJO K, T_HOJOKAMOKU H WHERE H.CID = ? AND K.SIYOU = 'Y'"
-                           " AND K.HOJOSET = 'Y' AND K.KOCODE = H.KANKOCODE GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN"
-                           " HAVING SUM(H.KISYUZAN) <> 0 AND SUM(H.KISYUZAN) <> K.KISYUZAN"
-                           " ORDER BY K.KOCODE LIMIT 1"),
+            QStringLiteral(
+                "SELECT K.KANNAME, K.KISYUZAN, SUM(H.KISYUZAN) AS TOTAL_HOJOKISYU"
+                " FROM T_KANJO K, T_HOJOKAMOKU H WHERE H.CID = ? AND K.SIYOU = 'Y'"
+                " AND K.HOJOSET = 'Y' AND K.KOCODE = H.KANKOCODE GROUP BY K.KOCODE, K.KANNAME, K.KISYUZAN"
+                " HAVING SUM(H.KISYUZAN) <> 0 AND SUM(H.KISYUZAN) <> K.KISYUZAN"
+                " ORDER BY K.KOCODE LIMIT 1"),
             {ctx.cid});
     }
     if (!row) {
@@ -169,8 +172,8 @@ Result<std::optional<SubAccountMismatch>> FindSubAccountMismatch(const LedgerCon
         return ctx.failed<std::optional<SubAccountMismatch>>();
     }
     if (row->size() == 0) return ctx.result(std::optional<SubAccountMismatch>());
-    return ctx.result(std::optional<SubAccountMismatch>(
-        SubAccountMismatch{row->text("KANNAME"), row->currency("KISYUZAN"), row->currency("TOTAL_HOJOKISYU")}));
+    return ctx.result(std::optional<SubAccountMismatch>(SubAccountMismatch{
+        row->text("KANNAME"), row->currency("KISYUZAN"), row->currency("TOTAL_HOJOKISYU")}));
 }
 
 QString SubAccountMismatchText(const SubAccountMismatch& m) {
@@ -203,8 +206,10 @@ Result<Done> SaveKisyuzanOnLeaving(const LedgerContext& ctx, const QString& fisc
     if (changed) {
         const QString month = fiscalStart.left(4) + QStringLiteral("/00");
         if (!update_siwake(ctx, fiscalStart)) return ctx.failed();
-        if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), month, month)) return ctx.failed();
-        if (!UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), month, month)) return ctx.failed();
+        if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), month, month))
+            return ctx.failed();
+        if (!UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), month, month))
+            return ctx.failed();
     }
     if (!ctx.cn->exec(QStringLiteral("UPDATE T_KISYUZAN SET RATE = ? WHERE CID = ?"), {rate, ctx.cid}) ||
         !tx.commit())

@@ -24,7 +24,8 @@ QString patternFailure(const char* where) {
 }
 
 // Runs the statements in one transaction; false (rolled back) at the first failure.
-bool runTogether(const LedgerContext& ctx, const std::vector<std::pair<QString, platform::Params>>& statements) {
+bool runTogether(const LedgerContext& ctx,
+                 const std::vector<std::pair<QString, platform::Params>>& statements) {
     if (!ctx.cn) return false;
     platform::Transaction tx(*ctx.cn);
     if (!tx.started()) return false;
@@ -58,7 +59,8 @@ Result<Done> TekiyoList::load(const LedgerContext& ctx) {
                                                 " SELECT CID, TEKINO, TENAME FROM T_TEKIYO WHERE CID = ?"),
                                  {ctx.cid}}});
     if (ok) {
-        const auto rows = ctx.cn->query(QStringLiteral("SELECT TEKINO, TENAME FROM WK_TEKIYO ORDER BY TEKINO"));
+        const auto rows =
+            ctx.cn->query(QStringLiteral("SELECT TEKINO, TENAME FROM WK_TEKIYO ORDER BY TEKINO"));
         ok = rows.has_value();
         if (ok)
             for (const auto& row : *rows) entries_.push_back({row.text("TENAME"), int(row.text("TEKINO").toInt())});
@@ -104,7 +106,8 @@ std::optional<QString> TekiyoList::inputError(EditMode mode, const QString& type
     return std::nullopt;
 }
 
-Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QString& typed, const QString& chosen) {
+Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QString& typed,
+                               const QString& chosen) {
     const auto fail = [&ctx] {
         ctx.fail(tekiyoFailure("cmdTouroku_Click"));
         return ctx.failed();
@@ -114,7 +117,8 @@ Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QS
     if (mode == EditMode::Register) {
         const QString number = nextNumber();
         platform::Transaction tx(*ctx.cn);
-        if (!WriteTekiyoTable(ctx, {QString(), ctx.cid, number, text}, QStringLiteral("WK_TEKIYO")) || !tx.commit())
+        if (!WriteTekiyoTable(ctx, {QString(), ctx.cid, number, text}, QStringLiteral("WK_TEKIYO")) ||
+            !tx.commit())
             return fail();
         entries_.push_back({text, number.toInt()});
         return ctx.done();
@@ -124,7 +128,8 @@ Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QS
     const QString number = FormatTekiNo(entries_[size_t(i)].number);
     const bool ok =
         mode == EditMode::Delete
-            ? ctx.cn->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"), {ctx.cid, number})
+            ? ctx.cn->exec(QStringLiteral("DELETE FROM WK_TEKIYO WHERE CID = ? AND TEKINO = ?"),
+                           {ctx.cid, number})
             : ctx.cn->exec(QStringLiteral("UPDATE WK_TEKIYO SET TENAME = ? WHERE CID = ? AND TEKINO = ?"),
                            {StoredText(text), ctx.cid, number});
     if (!ok) return fail();
@@ -136,17 +141,19 @@ Result<Done> TekiyoList::apply(const LedgerContext& ctx, EditMode mode, const QS
 }
 
 Result<Done> TekiyoList::writeBack(const LedgerContext& ctx) {
-    if (runTogether(ctx, {{QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = ?"), {ctx.cid}},
-                          {QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME)"
-                                          " SELECT CID, TEKINO, TENAME FROM WK_TEKIYO WHERE CID = ? ORDER BY TEKINO"),
-                           {ctx.cid}}}))
+    if (runTogether(
+            ctx, {{QStringLiteral("DELETE FROM T_TEKIYO WHERE CID = ?"), {ctx.cid}},
+                  {QStringLiteral("INSERT INTO T_TEKIYO (CID, TEKINO, TENAME)"
+                                  " SELECT CID, TEKINO, TENAME FROM WK_TEKIYO WHERE CID = ? ORDER BY TEKINO"),
+                   {ctx.cid}}}))
         return ctx.done();
     ctx.fail(tekiyoFailure("msLeaveForm"));
     return ctx.failed();
 }
 
 Result<bool> TekiyoCopyHasRows(const LedgerContext& ctx) {
-    return hasRows(ctx, QStringLiteral("SELECT CID FROM WK_TEKIYO LIMIT 1"), tekiyoFailure("cmdHyouji_Click"));
+    return hasRows(ctx, QStringLiteral("SELECT CID FROM WK_TEKIYO LIMIT 1"),
+                   tekiyoFailure("cmdHyouji_Click"));
 }
 
 // ---- Batch-journal patterns
@@ -156,10 +163,11 @@ const QString kPatternColumns = QStringLiteral("CID, KRCODE, KSCODE, SINAME, TEN
 }
 
 Result<Done> LoadPatternCopy(const LedgerContext& ctx) {
-    if (runTogether(ctx, {{QStringLiteral("DELETE FROM WK_SI_PATTERN"), {}},
-                          {QStringLiteral("INSERT INTO WK_SI_PATTERN (%1) SELECT %1 FROM T_SI_PATTERN WHERE CID = ?")
-                               .arg(kPatternColumns),
-                           {ctx.cid}}}))
+    if (runTogether(
+            ctx, {{QStringLiteral("DELETE FROM WK_SI_PATTERN"), {}},
+                  {QStringLiteral("INSERT INTO WK_SI_PATTERN (%1) SELECT %1 FROM T_SI_PATTERN WHERE CID = ?")
+                       .arg(kPatternColumns),
+                   {ctx.cid}}}))
         return ctx.done();
     ctx.fail(patternFailure("msFormInit"));
     return ctx.failed();
@@ -198,7 +206,8 @@ Result<std::optional<PatternText>> FindPattern(const LedgerContext& ctx, const Q
                                                const QString& credit) {
     if (ctx.cn) {
         const auto row = ctx.cn->queryOne(
-            QStringLiteral("SELECT SINAME, TENAME FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
+            QStringLiteral(
+                "SELECT SINAME, TENAME FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
             {ctx.cid, debit, credit});
         if (row && row->size() > 0)
             return ctx.result(std::optional<PatternText>(PatternText{row->text(0), row->text(1)}));
@@ -231,39 +240,45 @@ Result<Done> PatternPairCheck(const LedgerContext& ctx, EditMode mode, const QSt
     return ctx.done();
 }
 
-Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString& debit, const QString& credit,
-                          const QString& name, const QString& description) {
+Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString& debit,
+                          const QString& credit, const QString& name, const QString& description) {
     if (mode == EditMode::Register) {
-        const QStringList pattern{QString(), ctx.cid, debit, credit, name, description, QStringLiteral("1"), QString()};
+        const QStringList pattern{QString(),           ctx.cid,  debit, credit, name, description,
+                                  QStringLiteral("1"), QString()};
         if (!ctx.cn)
-            return WriteSiPatternTable(ctx, pattern, QStringLiteral("WK_SI_PATTERN")) ? ctx.done() : ctx.failed();
+            return WriteSiPatternTable(ctx, pattern, QStringLiteral("WK_SI_PATTERN")) ? ctx.done()
+                                                                                      : ctx.failed();
         platform::Transaction tx(*ctx.cn);
-        return WriteSiPatternTable(ctx, pattern, QStringLiteral("WK_SI_PATTERN")) && tx.commit() ? ctx.done()
-                                                                                           : ctx.failed();
+        return WriteSiPatternTable(ctx, pattern, QStringLiteral("WK_SI_PATTERN")) && tx.commit()
+                   ? ctx.done()
+                   : ctx.failed();
     }
     const bool ok =
         ctx.cn &&
         (mode == EditMode::Delete
-             ? ctx.cn->exec(QStringLiteral("DELETE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                            {ctx.cid, debit, credit})
-             : ctx.cn->exec(QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
-                                           " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
-                            {StoredText(name.trimmed()), StoredText(description.trimmed()), ctx.cid, debit,
-                             credit}));
+             ? ctx.cn->exec(
+                   QStringLiteral("DELETE FROM WK_SI_PATTERN WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
+                   {ctx.cid, debit, credit})
+             : ctx.cn->exec(
+                   QStringLiteral("UPDATE WK_SI_PATTERN SET SINAME = ?, TENAME = ?"
+                                  " WHERE CID = ? AND KRCODE = ? AND KSCODE = ?"),
+                   {StoredText(name.trimmed()), StoredText(description.trimmed()), ctx.cid, debit, credit}));
     if (ok) return ctx.done();
     ctx.fail(patternFailure("cmdTouroku_Click"));
     return ctx.failed();
 }
 
 Result<bool> PatternCopyHasRows(const LedgerContext& ctx) {
-    return hasRows(ctx, QStringLiteral("SELECT CID FROM WK_SI_PATTERN LIMIT 1"), patternFailure("cmdHyouji_Click"));
+    return hasRows(ctx, QStringLiteral("SELECT CID FROM WK_SI_PATTERN LIMIT 1"),
+                   patternFailure("cmdHyouji_Click"));
 }
 
 Result<Done> WriteBackPatterns(const LedgerContext& ctx) {
-    if (runTogether(ctx, {{QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = ?"), {ctx.cid}},
-                          {QStringLiteral("INSERT INTO T_SI_PATTERN (%1) SELECT %1 FROM WK_SI_PATTERN WHERE CID = ?")
-                               .arg(kPatternColumns),
-                           {ctx.cid}}}))
+    if (runTogether(
+            ctx, {{QStringLiteral("DELETE FROM T_SI_PATTERN WHERE CID = ?"), {ctx.cid}},
+                  {QStringLiteral("INSERT INTO T_SI_PATTERN (%1) SELECT %1 FROM WK_SI_PATTERN WHERE CID = ?")
+                       .arg(kPatternColumns),
+                   {ctx.cid}}}))
         return ctx.done();
     ctx.fail(QStringLiteral("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
     return ctx.failed();

@@ -119,8 +119,8 @@ Result<Done> PatternPairCheck(const LedgerContext& ctx, EditMode mode, const QSt
 // delete removes the row. Correct and delete tell
 // "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(cmdTouroku_Click)。" on a
 // failure.
-Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString& debit, const QString& credit,
-                          const QString& name, const QString& description);
+Result<Done> ApplyPattern(const LedgerContext& ctx, EditMode mode, const QString& debit,
+                          const QString& credit, const QString& name, const QString& description);
 
 // True when WK_SI_PATTERN holds a row; no value when it cannot be read (tells
 // "WK_SI_PATTERNマスタのアクセス中にエラーが発生しました(cmdHyouji_Click)。").

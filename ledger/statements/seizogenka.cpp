@@ -222,8 +222,7 @@ static bool buildSeizoGenka(const LedgerContext& ctx, const StatementMonth& mont
         ctx.fail(QStringLiteral("該当データがありません。"));
         return false;
     }
-    if (!WritePrintHeader(ctx, PrintEraDate(fiscalStart),
-                          PrintEraDate(lastDayOf(month.chosenYM))))
+    if (!WritePrintHeader(ctx, PrintEraDate(fiscalStart), PrintEraDate(lastDayOf(month.chosenYM))))
         return false;
     if (!tx.commit()) {
         showSeizoAccessError(ctx, QStringLiteral("print_data"));

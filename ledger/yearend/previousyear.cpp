@@ -107,7 +107,8 @@ std::optional<std::vector<WorkFile>> checkWorkFiles(const LedgerContext& ctx, co
         QString error;
         if (!CheckBackupFile(f.path, f.count, error, QStringLiteral("本年度のデータが正しくありません。"))) {
             if (problem) *problem = error;
-            else ctx.fail(error);
+            else
+                ctx.fail(error);
             return std::nullopt;
         }
         files.push_back(f);
@@ -208,7 +209,8 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
     // The copy is read back as the return will read it: a copy the return
     // could not load would strand the previous year.
     QString problem;
-    if (!checkWorkFiles(ctx, withSlash(gstrDataPath) + QStringLiteral("Temp/") + *folderName + QLatin1Char('/'),
+    if (!checkWorkFiles(ctx,
+                        withSlash(gstrDataPath) + QStringLiteral("Temp/") + *folderName + QLatin1Char('/'),
                         &problem)) {
         if (!problem.isEmpty()) ctx.fail(notPutAside + QStringLiteral("\r\n\r\n") + problem);
         return PreviousYearOpening::NotPutAside;
@@ -225,7 +227,8 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
     if (!tx.started()) return fail();
 
     const QString aside = kPreviousYearAsideTable;
-    if (!run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(aside)) ||
+    if (!run(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS %1 AS SELECT * FROM T_KESANSYO WHERE 0").arg(aside)) ||
         !run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
         !run(QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(aside), {cid}))
         return fail();
@@ -233,8 +236,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
     if (!indexes || !dropIndexes(cn, *indexes)) return fail();
     if (!run(QStringLiteral("DELETE FROM T_KANJO"))) return fail();
     for (const char* t : kSwapped)
-        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
-            return fail();
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid})) return fail();
     const QString kanjo = columnsOf(cn, QStringLiteral("T_KANJO"));
     if (kanjo.isEmpty() ||
         !run(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(kanjo),
@@ -248,7 +250,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
         if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(ctx, kept);
         if (columns.isEmpty() || !read ||
             !run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
-                             .arg(table, columns, read->from, read->orderBy),
+                     .arg(table, columns, read->from, read->orderBy),
                  {cid}))
             return fail();
     }
@@ -359,7 +361,8 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     for (const WorkFile& f : *files) {
         const bool deleted = f.seq > 1 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
                                        : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
-        const bool written = deleted && write_data_to_table(ctx.forCompany(cid), f.path, f.table, f.seq, f.count);
+        const bool written =
+            deleted && write_data_to_table(ctx.forCompany(cid), f.path, f.table, f.seq, f.count);
         if (!written) return fail();
     }
     if (!buildIndexes(cn, *indexes)) return fail();
@@ -408,8 +411,9 @@ Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx,
         return ctx.result(CurrentYearReturn{false, ctx.cid, std::nullopt});
     }
     if (cid->isEmpty()) return ctx.result(CurrentYearReturn{true, ctx.cid, true});
-    const Outcome returning{OutcomeKind::Done,
-                            QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。")};
+    const Outcome returning{
+        OutcomeKind::Done,
+        QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。")};
     if (notice)
         notice(returning);
     else
@@ -443,8 +447,7 @@ static bool initialiseCompanyData(const LedgerContext& ctx, const QString& sym, 
     };
     if (!tx.started()) return fail();
     for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"})
-        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid}))
-            return fail();
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid})) return fail();
     if (!run(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 0")) ||
         !run(QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 0, RATE = 0 WHERE CID = ?"), {cid}) ||
         !run(QStringLiteral("UPDATE T_HOJOKAMOKU SET KISYUZAN = 0 WHERE CID = ?"), {cid}))

@@ -81,7 +81,8 @@ struct CurrentYearReturn {
 // after the commit of a return. Not ok after the message of what failed: everything after
 // the switch rolled back, the previous year stays open. The value is always
 // there.
-Result<CurrentYearReturn> ReturnToCurrentYear(const LedgerContext& ctx, const std::function<void()>& done = {});
+Result<CurrentYearReturn> ReturnToCurrentYear(const LedgerContext& ctx,
+                                              const std::function<void()>& done = {});
 
 // At start, once the database is open and before the company list is read:
 // a previous year left open by the last run is returned (after an

@@ -322,15 +322,18 @@ bool update_kisyuzan_hojo(const LedgerContext& ctx, const QString& eym, QString&
     // corporation's profit brought forward: the result; lines posted without
     // a sub-account) goes to its first sub-account, the lowest slot.
     const bool ok = ctx.cn->exec(
-        QStringLiteral("UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = H.KISYUZAN"
-                       " + (SELECT K.KISYUZAN FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE)"
-                       " - (SELECT SUM(S.KISYUZAN) FROM T_HOJOKAMOKU S WHERE S.CID = H.CID"
-                       " AND S.KANKOCODE = H.KANKOCODE)"
-                       " WHERE H.CID = ?1 AND H.HOKOCODE = (SELECT MIN(F.HOKOCODE) FROM T_HOJOKAMOKU F"
-                       " WHERE F.CID = H.CID AND F.KANKOCODE = H.KANKOCODE)"
-                       " AND EXISTS (SELECT 1 FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE AND K.HOJOSET = 'Y')"),
+        QStringLiteral(
+            "UPDATE T_HOJOKAMOKU AS H SET KISYUZAN = H.KISYUZAN"
+            " + (SELECT K.KISYUZAN FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE)"
+            " - (SELECT SUM(S.KISYUZAN) FROM T_HOJOKAMOKU S WHERE S.CID = H.CID"
+            " AND S.KANKOCODE = H.KANKOCODE)"
+            " WHERE H.CID = ?1 AND H.HOKOCODE = (SELECT MIN(F.HOKOCODE) FROM T_HOJOKAMOKU F"
+            " WHERE F.CID = H.CID AND F.KANKOCODE = H.KANKOCODE)"
+            " AND EXISTS (SELECT 1 FROM T_KANJO K WHERE K.KOCODE = H.KANKOCODE AND K.HOJOSET = 'Y')"),
         {cid});
-    if (ok) refuseCarriedBeyondRange(*ctx.cn, cid, QStringLiteral("SELECT KISYUZAN AS V FROM T_HOJOKAMOKU WHERE CID = ?1"));
+    if (ok)
+        refuseCarriedBeyondRange(*ctx.cn, cid,
+                                 QStringLiteral("SELECT KISYUZAN AS V FROM T_HOJOKAMOKU WHERE CID = ?1"));
     return ok;
 }
 
@@ -524,4 +527,3 @@ QString YearCloseStepText(const QString& step) {
     };
     return texts.value(step, step);
 }
-

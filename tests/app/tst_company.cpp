@@ -9,16 +9,16 @@
 #include <QtTest>
 #include <memory>
 
-#include "kernel/session.h"
 #include "app/MainMenu.h"
 #include "gui/common/companylist.h"
+#include "gui/setup/InpKaisyaJoho.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
-#include "gui/setup/InpKaisyaJoho.h"
 #include "support/currentcompany.h"
 #include "support/testenv.h"
 
@@ -230,7 +230,8 @@ private slots:
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         QCOMPARE(box.count(), 0);
         QCOMPARE(TheSession().cid(), QStringLiteral("51"));
-        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")),
+                 QStringLiteral("第 12 期"));
         const QString cols = QString::fromLatin1(kChartColumns);
         QCOMPARE(
             scalarText(
@@ -272,7 +273,8 @@ private slots:
         QCOMPARE(scalarText(QStringLiteral("SELECT KANNAME || '|' || KISYUZAN || '|' || JUN FROM T_KANJO "
                                            "WHERE KOCODE = '004'")),
                  QStringLiteral("手元現金|1234560000|7"));
-        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")),
+                 QStringLiteral("第 12 期"));
     }
 
     // A failure anywhere in the switch leaves every table as it was and the

@@ -24,26 +24,26 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "app/InOutMenu.h"
 #include "app/MainMenu.h"
 #include "app/SyokiSetMenu.h"
 #include "app/startup.h"
+#include "gui/common/outcomeboxes.h"
 #include "gui/entry/InpKantanSiwake.h"
+#include "gui/setup/InpKaisyaJoho.h"
+#include "gui/statements/StatementScreen.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/exchange/journalcsv.h"
-#include "platform/cp932.h"
 #include "platform/clock.h"
+#include "platform/cp932.h"
 #include "platform/currency.h"
 #include "platform/imdate.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "platform/spreadgrid.h"
-#include "gui/setup/InpKaisyaJoho.h"
-#include "gui/statements/StatementScreen.h"
 #include "support/testenv.h"
 
 namespace {
@@ -414,8 +414,8 @@ private slots:
                 {amount, TheSession().cid(), o.kocode}));
         }
         if (!opening.empty()) {
-            QVERIFY(UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
-                                     QStringLiteral("2010/00")));
+            QVERIFY(UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                     QStringLiteral("2010/00"), QStringLiteral("2010/00")));
         }
 
         registerDays(days, box);

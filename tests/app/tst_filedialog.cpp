@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLabel>
-#include <QTreeView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <algorithm>
 #include <functional>
@@ -97,10 +97,9 @@ private slots:
         QFETCH(QStringList, expected);
         QTemporaryDir folder;
         QDir dir(folder.path());
-        for (const char* name :
-             {"Data01_2003年 4月.CSV", "kaisha01_2003年 4月.csv", "Data01_2003年 5月.CSV",
-              "Data02_2003年 4月.CSV", "Data01_00.CSV", "Kaisha01_00.CSV", "Data01_2003年 4月.CSV.bak",
-              "Kaisha01_2003年 4月.txt"})
+        for (const char* name : {"Data01_2003年 4月.CSV", "kaisha01_2003年 4月.csv", "Data01_2003年 5月.CSV",
+                                 "Data02_2003年 4月.CSV", "Data01_00.CSV", "Kaisha01_00.CSV",
+                                 "Data01_2003年 4月.CSV.bak", "Kaisha01_2003年 4月.txt"})
             touch(dir, name);
 
         FileDialog dialog;

@@ -22,13 +22,13 @@
 #include "app/Manyual.h"
 #include "app/SaveUpdateMenu.h"
 #include "app/SyokiSetMenu.h"
-#include "gui/common/settingsmenu.h"
 #include "app/startup.h"
+#include "gui/common/settingsmenu.h"
 #include "gui/entry/InpKantanSiwake.h"
 #include "kernel/edition.h"
 #include "kernel/globals.h"
-#include "kernel/session.h"
 #include "kernel/kaikeidb.h"
+#include "kernel/session.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/clock.h"
 #include "platform/connection.h"
@@ -654,7 +654,9 @@ private slots:
             QVERIFY(exec(QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31'")));
             QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
             ScriptedMsgBox opening;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName())), PreviousYearOpening::Opened);
+            QCOMPARE(
+                testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName())),
+                PreviousYearOpening::Opened);
             SwitchSession({.nowYear = false});  // as the year-end screen sets it
             if (previousYear == QLatin1String("working copy lost"))
                 QVERIFY(QDir(gstrDataPath + QStringLiteral("Temp")).removeRecursively());

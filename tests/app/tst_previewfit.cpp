@@ -8,8 +8,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "gui/common/reportprinter.h"
 #include "app/startup.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"

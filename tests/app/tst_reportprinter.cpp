@@ -4,8 +4,8 @@
 #include <QPrinterInfo>
 #include <QtTest>
 
-#include "gui/common/reportprinter.h"
 #include "app/startup.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

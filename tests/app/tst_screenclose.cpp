@@ -11,16 +11,16 @@
 #include <QtTest>
 #include <functional>
 
-#include "kernel/session.h"
 #include "app/startup.h"
 #include "gui/entry/InpKantanSiwake.h"
+#include "gui/setup/InpKanjokamokuCh.h"
+#include "gui/setup/InpKisyuZandaka.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "platform/imnumber.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
-#include "gui/setup/InpKanjokamokuCh.h"
-#include "gui/setup/InpKisyuZandaka.h"
 #include "support/openingfixture.h"
 
 using platform::ScriptedMsgBox;

@@ -9,11 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -25,7 +25,6 @@
 #include "app/SaveUpdateMenu.h"
 #include "app/SetUsePrinter.h"
 #include "app/SyokiSetMenu.h"
-#include "kernel/session.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "gui/books/InpSoukanjoMotchoH.h"
@@ -37,12 +36,6 @@
 #include "gui/exchange/JournalCsvScreen.h"
 #include "gui/exchange/runBankDatain.h"
 #include "gui/exchange/runInRuviz.h"
-#include "kernel/globals.h"
-#include "ledger/core/vouchers.h"
-#include "platform/imnumber.h"
-#include "platform/imtext.h"
-#include "platform/msgbox.h"
-#include "platform/spreadgrid.h"
 #include "gui/setup/InpIkkatuSiwake.h"
 #include "gui/setup/InpKaisyaJoho.h"
 #include "gui/setup/InpKanjokamokuCh.h"
@@ -54,11 +47,18 @@
 #include "gui/statements/prtSezogenka.h"
 #include "gui/statements/prtSonekiKeisan.h"
 #include "gui/statements/prtTaisyakuTaisyo.h"
-#include "support/captions.h"
-#include "support/openingfixture.h"
 #include "gui/yearend/runBackUp.h"
 #include "gui/yearend/runConverter.h"
 #include "gui/yearend/runNenjiUpdate.h"
+#include "kernel/globals.h"
+#include "kernel/session.h"
+#include "ledger/core/vouchers.h"
+#include "platform/imnumber.h"
+#include "platform/imtext.h"
+#include "platform/msgbox.h"
+#include "platform/spreadgrid.h"
+#include "support/captions.h"
+#include "support/openingfixture.h"
 
 namespace {
 

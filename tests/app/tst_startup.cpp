@@ -28,10 +28,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <functional>
@@ -39,13 +39,13 @@
 #include <memory>
 
 #include "app/DataSourceDialog.h"
-#include "app/application.h"
 #include "app/MainMenu.h"
+#include "app/application.h"
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "kernel/globals.h"
-#include "kernel/session.h"
 #include "kernel/kaikeidb.h"
+#include "kernel/session.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
@@ -222,7 +222,9 @@ private slots:
         QVERIFY(gcnKaikei->exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
         {
             ScriptedMsgBox box;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName())), PreviousYearOpening::Opened);
+            QCOMPARE(
+                testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), TheSession().companyName())),
+                PreviousYearOpening::Opened);
             SwitchSession({.nowYear = false});  // as the year-end screen sets it
             {
                 // The return's last statement before its commit fails.

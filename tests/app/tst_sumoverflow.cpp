@@ -15,10 +15,9 @@
 #include <stdexcept>
 
 #include "app/application.h"
+#include "app/startup.h"
 #include "gui/common/outcomeboxes.h"
 #include "gui/common/reportprinter.h"
-#include "app/startup.h"
-#include "support/shownoutcome.h"
 #include "ledger/books/journalbook.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/tukisyusi.h"
@@ -33,6 +32,7 @@
 #include "platform/reportengine.h"
 #include "reports/reportregistry.h"
 #include "statements/statementfixture.h"
+#include "support/shownoutcome.h"
 
 using platform::ScriptedMsgBox;
 
@@ -61,12 +61,13 @@ void sayBoxes(const ScriptedMsgBox& boxes) {
 bool addTopLines(platform::Connection& cn, int count, const QString& debit, const QString& credit,
                  int firstVoucher = 1) {
     const QVariant top = fixture::yen(kTopYen);
-    return cn.exec(QStringLiteral(
-                       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
-                       " INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, INDAY, KESSAN)"
-                       " SELECT ?, printf('%05d', ? + i), printf('%05d', ? + i), '2010/04/01', '2010/04/01', '0'"
-                       " FROM n"),
-                   {(count + 99) / 100, fixture::kCid, firstVoucher, firstVoucher}) &&
+    return cn.exec(
+               QStringLiteral(
+                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
+                   " INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, INDAY, KESSAN)"
+                   " SELECT ?, printf('%05d', ? + i), printf('%05d', ? + i), '2010/04/01', '2010/04/01', '0'"
+                   " FROM n"),
+               {(count + 99) / 100, fixture::kCid, firstVoucher, firstVoucher}) &&
            cn.exec(QStringLiteral(
                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
                        " INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE,"
@@ -74,10 +75,10 @@ bool addTopLines(platform::Connection& cn, int count, const QString& debit, cons
                        " SELECT printf('%05d', ? + i / 100), printf('%03d', i % 100 + 1), ?, '2010/04/01',"
                        " '2010/04', '0', ?, '', ?, ?, '', ?, '' FROM n"),
                    {count, firstVoucher, fixture::kCid, debit, top, credit, top}) &&
-           UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/04"),
-                            QStringLiteral("2010/04")) &&
-           UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Hojo"), QStringLiteral("0"), QStringLiteral("2010/04"),
-                            QStringLiteral("2010/04"));
+           UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                            QStringLiteral("2010/04"), QStringLiteral("2010/04")) &&
+           UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Hojo"), QStringLiteral("0"),
+                            QStringLiteral("2010/04"), QStringLiteral("2010/04"));
 }
 
 // ---- the cases, each run in a child
@@ -89,8 +90,9 @@ void journalBookTotal() {
     fixture::Company co;
     if (!co.open() || !addTopLines(co.cn(), 1000, QStringLiteral("004"), QStringLiteral("180"))) return;
     ScriptedMsgBox boxes;
-    const Result<Done> built = BuildSiwakeNikki(CurrentLedgerContext(), {QStringLiteral("00001"), QStringLiteral("00010"),
-                                                                         QStringLiteral("2010/04/01"), QStringLiteral("2010/04/01")});
+    const Result<Done> built = BuildSiwakeNikki(CurrentLedgerContext(),
+                                                {QStringLiteral("00001"), QStringLiteral("00010"),
+                                                 QStringLiteral("2010/04/01"), QStringLiteral("2010/04/01")});
     ShowOutcome(built.outcomes);
     say(QStringLiteral("built: %1").arg(flag(built.ok())));
     say(QStringLiteral("preview: %1").arg(flag(PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), kReportPreview))));
@@ -204,8 +206,8 @@ void bankDay() {
         {QStringLiteral("monthly table"),
          [&] {
              // The build's message shown as its screen shows it.
-             const Result<Done> built =
-                 BuildTukibetu(CurrentLedgerContext(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03")});
+             const Result<Done> built = BuildTukibetu(
+                 CurrentLedgerContext(), {fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03")});
              ShowOutcome(built.outcomes);
              return built.ok();
          }},

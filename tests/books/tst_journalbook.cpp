@@ -179,7 +179,8 @@ private slots:
         QVERIFY(BuildSiwakeNikki(ctx(), range("00001", "00012", "2010/04/01", "2010/11/15")));
         QVERIFY(co_->cn().exec(QStringLiteral("DROP TABLE T_PRINTKOMOKU")));
         ScriptedMsgBox box;
-        const Result<Done> failed = BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15"));
+        const Result<Done> failed =
+            BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15"));
         QVERIFY(!failed);
         QVERIFY(failed.outcomes.size() >= 1);
         QCOMPARE(workRows().size(), 6);

@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "kernel/session.h"
-#include "journalfixture.h"
+#include "app/startup.h"
 #include "gui/books/prtSiwakeNikki.h"
 #include "gui/entry/InpKantanSiwake.h"
+#include "journalfixture.h"
+#include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "app/startup.h"
 #include "statements/statementfixture.h"
 
 using namespace journalfixture;

@@ -18,8 +18,8 @@
 #include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "support/currentcompany.h"
 #include "support/busyseen.h"
+#include "support/currentcompany.h"
 #include "support/testenv.h"
 
 namespace {

@@ -12,18 +12,18 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "kernel/session.h"
-#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
 #include "gui/books/prtSoukanjoMotocho.h"
+#include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "support/currentcompany.h"
 #include "support/busyseen.h"
+#include "support/currentcompany.h"
 #include "support/testenv.h"
 
 namespace {

@@ -19,11 +19,11 @@
 #include <QtTest>
 #include <cstdio>
 
-#include "kernel/session.h"
 #include "app/startup.h"
 #include "bench/gen_company_year.h"
 #include "gui/books/prtSoukanjoMotocho.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/currentcompany.h"

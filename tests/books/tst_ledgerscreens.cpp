@@ -11,14 +11,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "kernel/session.h"
-#include "gui/common/reportprinter.h"
 #include "app/startup.h"
 #include "gui/books/InpSoukanjoMotchoH.h"
 #include "gui/books/prtSoukanjoHojoMotocho.h"
 #include "gui/books/prtSoukanjoMotocho.h"
+#include "gui/common/reportprinter.h"
 #include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/core/printwork.h"
 #include "platform/msgbox.h"

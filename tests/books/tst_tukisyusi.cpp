@@ -95,7 +95,8 @@ private slots:
         QCOMPARE(box.count(), 0);
         QCOMPARE(failed.outcomes.size(), size_t(1));
         QCOMPARE(failed.outcomes[0].kind, OutcomeKind::Failed);
-        QCOMPARE(failed.outcomes[0].message, QStringLiteral("データアクセス中にエラーが発生しました(set_hyouji_table)。"));
+        QCOMPARE(failed.outcomes[0].message,
+                 QStringLiteral("データアクセス中にエラーが発生しました(set_hyouji_table)。"));
         QCOMPARE(line(QStringLiteral("01")), expected(1));
     }
     void theReportReadBack() {

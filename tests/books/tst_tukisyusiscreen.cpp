@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "kernel/session.h"
 #include "app/startup.h"
 #include "gui/books/prtTukibetu.h"
+#include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/busyseen.h"

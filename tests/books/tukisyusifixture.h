@@ -115,7 +115,8 @@ protected:
         v.set("AICODE", QStringLiteral("004"));
         v.set("RATE", QStringLiteral("0"));
         platform::Transaction tx(*gcnKaikei);
-        return WriteRow(CurrentLedgerContext(), v, QStringLiteral("T_COMP_MAIN")) && tx.commit() && testenv::MakeCompanyCurrent(kCid);
+        return WriteRow(CurrentLedgerContext(), v, QStringLiteral("T_COMP_MAIN")) && tx.commit() &&
+               testenv::MakeCompanyCurrent(kCid);
     }
 
     // A year of journal lines between random accounts of the table's
@@ -162,8 +163,9 @@ protected:
         // Petrol in February, for the chart that lacks account 734.
         const auto petrol = std::find_if(pool.begin(), pool.end(), [](const Account& a) { return a.km == "738"; });
         if (petrol == pool.end() || !post(4, 15, *petrol, pool.front(), 12345 * 10000)) return false;
-        return tx.commit() && UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
-                                QStringLiteral("2011/09"));
+        return tx.commit() &&
+               UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                QStringLiteral("2010/00"), QStringLiteral("2011/09"));
     }
 
     Row13 line(const QString& number) {

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "entrybook.h"
-#include "kernel/session.h"
 #include "gui/entry/InpKantanSiwake.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"

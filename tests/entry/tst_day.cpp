@@ -271,11 +271,16 @@ private slots:
         QTest::addColumn<QString>("cue");      // the failing statement
         QTest::addColumn<QString>("message");  // what the outcome's text holds
         QTest::addColumn<bool>("dbError");     // a database error's number (a plain box)
-        QTest::newRow("load") << "load" << "FROM T_SI_MEISAI L"
-                              << "スプレッドシートの設定中にエラーが発生しました(set_start_spread)。" << false;
-        QTest::newRow("registration") << "register" << "SET KESSAN = '1'" << "cmdTouroku_Click" << true;
-        QTest::newRow("deletion") << "delete" << "DELETE FROM T_SI_MEISAI WHERE DENCODE" << "cmdDelete_Click"
-                                  << true;
+        QTest::newRow("load") << "load"
+                              << "FROM T_SI_MEISAI L"
+                              << "スプレッドシートの設定中にエラーが発生しました(set_start_spread)。"
+                              << false;
+        QTest::newRow("registration") << "register"
+                                      << "SET KESSAN = '1'"
+                                      << "cmdTouroku_Click" << true;
+        QTest::newRow("deletion") << "delete"
+                                  << "DELETE FROM T_SI_MEISAI WHERE DENCODE"
+                                  << "cmdDelete_Click" << true;
     }
     void aFailedStatementComesBackInTheResult() {
         QFETCH(QString, action);

@@ -3,9 +3,9 @@
 
 #include <QtTest>
 
+#include "entrybook.h"
 #include "ledger/core/context.h"
 #include "ledger/entry/daytotals.h"
-#include "entrybook.h"
 
 using Book = entrytest::EngineBook;
 

@@ -79,7 +79,8 @@ private slots:
         clock_ = std::make_unique<FixedClock>(QDate(2000, 1, 10));
         // Accounts a user switched on in the chart: 164 and 411 join the lists.
         QVERIFY(book_->cn().exec("UPDATE T_KANJO SET SIYOU = 'Y' WHERE KMCODE IN ('164', '411')"));
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
         opener_ = new QWidget;
         opener_->show();
     }

@@ -172,7 +172,8 @@ private slots:
     void theVoucherRangeIsKept() {
         {
             FixedClock clock(QDate(2000, 1, 10));
-            QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+            QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                         QStringLiteral("2001/03/31")));
         }
         FixedClock clock(QDate(2000, 1, 20));
         screen_ = openEntry(opener_, QStringLiteral("prtSiwakeNikki"), QStringLiteral("00003"),
@@ -240,7 +241,8 @@ private slots:
     void theFreeLineGridFollowsTheDay() {
         {
             FixedClock clock(QDate(2000, 1, 10));
-            QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+            QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                         QStringLiteral("2001/03/31")));
         }
         addFreeLine("00009", "002", "012", 300);
         addFreeLine("00009", "001", "012", 100);
@@ -264,7 +266,8 @@ private slots:
     void aDayThatCannotBeLoaded() {
         {
             FixedClock clock(QDate(2000, 1, 10));
-            QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+            QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                         QStringLiteral("2001/03/31")));
         }
         addFreeLine("00009", "001", "012", 100);
         QVERIFY(book_->cn().exec("UPDATE T_KANJO SET SIYOU = 'N' WHERE KOCODE = '012'"));

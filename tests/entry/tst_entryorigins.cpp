@@ -14,8 +14,9 @@
 #include <QtTest>
 
 #include "bench/gen_company_year.h"
+#include "entrybook.h"
+#include "entryfixture.h"
 #include "ledger/core/context.h"
-#include "support/shownoutcome.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/exchange/payrollimport.h"
@@ -25,8 +26,7 @@
 #include "platform/cp932.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
-#include "entrybook.h"
-#include "entryfixture.h"
+#include "support/shownoutcome.h"
 
 using entrytest::openEntry;
 using entrytest::typeInto;
@@ -159,7 +159,8 @@ class TestEntryOrigins : public QObject {
         choice.method = PayrollMethod::Cash;
         std::vector<ImportLine> lines = PayrollImportLines(sums, choice);
         QVERIFY(!lines.empty());
-        QVERIFY(PostPayrollImport(LedgerContext(&cn(), kCid), lines, choice, QStringLiteral("2009/04/01")).ok());
+        QVERIFY(
+            PostPayrollImport(LedgerContext(&cn(), kCid), lines, choice, QStringLiteral("2009/04/01")).ok());
     }
 
     // The company's vouchers, day amounts and month flags, row by row.
@@ -184,7 +185,8 @@ class TestEntryOrigins : public QObject {
         }
         const QStringList before = journal();
         QVERIFY(ExportJournalCsv(LedgerContext(&cn(), kCid), dir_.path(), QString()).ok());
-        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2009/04"), QStringLiteral("2010/03"))));
+        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2009/04"),
+                                                     QStringLiteral("2010/03"))));
         QCOMPARE(cn().scalar(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = ?"), {kCid})->toInt(), 0);
         QVERIFY(ImportJournalCsv(LedgerContext(&cn(), kCid), dir_.path(), QString()).ok());
         // The program's own pair comes back with its voucher codes.

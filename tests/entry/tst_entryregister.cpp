@@ -4,11 +4,12 @@
 // lines deleted by their row header.
 
 #include <QHeaderView>
-#include <QTableView>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 #include <limits>
 
+#include "entryfixture.h"
 #include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/core/dayvouchers.h"
@@ -18,7 +19,6 @@
 #include "platform/imdate.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
-#include "entryfixture.h"
 #include "support/shownoutcome.h"
 
 using entrytest::Book;
@@ -70,7 +70,8 @@ private:
     // Vouchers 2000/01/01 to 2000/01/10 with 50,000 in cash; the screen on
     // 2000/01/05, opened from the journal book.
     void openDay5() {
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
         screen_ = openEntry(opener_, QStringLiteral("prtSiwakeNikki"), QStringLiteral("00001"),
                             QStringLiteral("00005"));
         QVERIFY(screen_ && screen_->isVisible());
@@ -232,7 +233,8 @@ private slots:
     // Today's voucher is carried into later vouchers too (the system date
     // may have been set back since they were created).
     void registeringTodayCarriesIntoLaterVouchers() {
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
         clock_.reset();  // (the old clock's end would reset a new one made first)
         clock_ = std::make_unique<FixedClock>(QDate(2000, 1, 5));
         openDay5();
@@ -249,7 +251,8 @@ private slots:
     // the program's message, nothing written.
     void theCarryWalksToTheNextVoucher() {
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
         QVERIFY(cn.exec("DELETE FROM T_SIWAKE WHERE CID = '01' AND DENDAY IN ('2000/01/02', '2000/01/03')"));
         Day day;
         day.denCode = QStringLiteral("00001");
@@ -274,7 +277,8 @@ private slots:
         const Result<RegisteredDay> refused = RegisterDay(ctx, day);
         QVERIFY(!refused);
         QVERIFY(!refused.outcomes.empty());
-        QCOMPARE(refused.outcomes.back().message, QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
+        QCOMPARE(refused.outcomes.back().message,
+                 QStringLiteral("金額の合計が扱える範囲を超えたため、処理を中止しました。"));
         QCOMPARE(book_->dayTables(), before);
         QCOMPARE(vouchers(), vouchersBefore);
     }
@@ -773,7 +777,8 @@ private slots:
     // the day the day's balance; deleting it empties all of them.
     void aDayOfSeveralVouchersLoadsRegistersAndDeletesWhole() {
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
         QVERIFY(cn.exec("INSERT INTO T_SIWAKE SELECT CID, ?1, ?1, DENDAY, INDAY, KESSAN, YDAYZAN, DAYZAN, RATE"
                         " FROM T_SIWAKE WHERE CID = '01' AND DENCODE = '00010'",
                         {QStringLiteral("00011")}));
@@ -853,7 +858,8 @@ private slots:
     // refused naming the limit, and nothing is written.
     void aFullEarlierDayRefusesTheRegistration() {
         auto& cn = book_->cn();
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
         // 998 lines of accounts outside the grids, which a registration keeps.
         QVERIFY(cn.exec(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 998)"

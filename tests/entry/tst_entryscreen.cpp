@@ -46,7 +46,8 @@ private:
     // The vouchers up to `day`, made as the menus' opening makes them.
     void makeVouchersUpTo(const QDate& day) {
         FixedClock clock(day);
-        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"), QStringLiteral("2001/03/31")));
+        QVERIFY(make_new_siwake_data(CurrentLedgerContext(), QStringLiteral("2000/01/01"),
+                                     QStringLiteral("2001/03/31")));
     }
 
     void addLine(const QString& denCode, const QString& lineNo, const QString& sisyu, const QString& debit,

@@ -8,11 +8,11 @@
 #include <QtTest>
 #include <memory>
 
-#include "kernel/session.h"
-#include "gui/common/folderchooser.h"
 #include "app/startup.h"
+#include "gui/common/folderchooser.h"
 #include "gui/exchange/runBankDatain.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/period.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"

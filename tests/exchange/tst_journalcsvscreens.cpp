@@ -9,14 +9,14 @@
 #include <QtTest>
 #include <memory>
 
-#include "kernel/session.h"
-#include "gui/common/folderchooser.h"
 #include "app/startup.h"
+#include "gui/common/folderchooser.h"
 #include "gui/exchange/JournalCsvScreen.h"
 #include "kernel/globals.h"
-#include "ledger/exchange/journalcsv.h"
+#include "kernel/session.h"
 #include "ledger/core/period.h"
 #include "ledger/core/records.h"
+#include "ledger/exchange/journalcsv.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
 

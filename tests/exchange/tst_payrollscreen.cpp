@@ -107,7 +107,8 @@ private slots:
         // Day vouchers run without a gap from 2012/03/31 to 2012/04/30, so a
         // cash payment in April has later days to carry into.
         ScriptedMsgBox boxes;
-        QVERIFY(CreateDayVouchersThrough(CurrentLedgerContext(), openingfixture::kStart, QStringLiteral("2012/04/30")));
+        QVERIFY(CreateDayVouchersThrough(CurrentLedgerContext(), openingfixture::kStart,
+                                         QStringLiteral("2012/04/30")));
     }
     void cleanup() {
         co_.reset();

@@ -53,7 +53,8 @@ private slots:
     // the current company renames its entry. An id the list lacks changes nothing.
     void companyListAndSessionName() {
         CompanyList& companies = TheSession().companies();
-        companies.replace({{QStringLiteral("01"), QStringLiteral("甲商店")}, {QStringLiteral("52"), QStringLiteral("乙商店")}});
+        companies.replace({{QStringLiteral("01"), QStringLiteral("甲商店")},
+                           {QStringLiteral("52"), QStringLiteral("乙商店")}});
         QSignalSpy added(&companies, &CompanyList::added);
         QSignalSpy renamed(&companies, &CompanyList::renamed);
         QSignalSpy removed(&companies, &CompanyList::removed);

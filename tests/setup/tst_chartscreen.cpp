@@ -3,8 +3,8 @@
 // class lists, the grid, retiring, the editor's typing, refusals and save,
 // and the chart-of-accounts list printed to PDF and read back.
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -15,10 +15,12 @@
 #include <QtTest>
 
 #include "app/SyokiSetMenu.h"
-#include "kernel/session.h"
-#include "gui/common/reportprinter.h"
 #include "app/startup.h"
+#include "gui/common/reportprinter.h"
+#include "gui/setup/InpKanjokamokuCh.h"
+#include "gui/setup/prtKanjoKamokuSet.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/setup/chartofaccounts.h"
 #include "ledger/setup/openingbalances.h"
@@ -26,8 +28,6 @@
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
-#include "gui/setup/InpKanjokamokuCh.h"
-#include "gui/setup/prtKanjoKamokuSet.h"
 #include "support/openingfixture.h"
 
 using openingfixture::kCid;

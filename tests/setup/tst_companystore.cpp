@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 #include "ledger/core/context.h"
 #include "ledger/core/period.h"
@@ -382,7 +382,8 @@ private slots:
                      qPrintable(t));  // another company's days stay
         }
         QCOMPARE(scalarText(QStringLiteral("SELECT KISYU FROM WK_COMPANY")), QStringLiteral("2003/07/01"));
-        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("平成15年度"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")),
+                 QStringLiteral("平成15年度"));
         QCOMPARE(scalarText(QStringLiteral(
                      "SELECT min(INYM) || '-' || max(INYM) FROM T_DAY_INPUT WHERE CID = '51'")),
                  QStringLiteral("2003/07-2004/06"));
@@ -479,7 +480,8 @@ private:
         ScriptedMsgBox box;
         QVERIFY(testenv::MakeCompanyCurrent(QStringLiteral("51")));
         QCOMPARE(box.count(), 0);
-        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(CurrentLedgerContext()).value_or(QStringLiteral("(no row)")),
+                 QStringLiteral("第 12 期"));
     }
 
     std::unique_ptr<platform::FixedClock> clock_;

@@ -12,13 +12,13 @@
 #include <QtTest>
 
 #include "app/SyokiSetMenu.h"
-#include "kernel/session.h"
 #include "app/startup.h"
+#include "gui/setup/InpKisyuZandaka.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "platform/spreadgrid.h"
-#include "gui/setup/InpKisyuZandaka.h"
 #include "support/openingfixture.h"
 
 using openingfixture::kCid;

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/setup/patternbook.h"
 #include "reports/prepareengine.h"

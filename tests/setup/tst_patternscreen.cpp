@@ -13,14 +13,14 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "kernel/session.h"
 #include "app/startup.h"
+#include "gui/setup/InpIkkatuSiwake.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/entry/entrychoices.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
-#include "gui/setup/InpIkkatuSiwake.h"
 #include "support/inputmethod.h"
 #include "support/testenv.h"
 
@@ -183,7 +183,8 @@ private slots:
         QCOMPARE(row->text(3), QString("O'Brien"));
         QCOMPARE(row->text(4), QString("1"));
 
-        const Result<QString> list = set_cmbIkkatuSiwake(LedgerContext(&db_->connection(), TheSession().cid()));
+        const Result<QString> list =
+            set_cmbIkkatuSiwake(LedgerContext(&db_->connection(), TheSession().cid()));
         QVERIFY(list);
         QVERIFY(list->contains(QStringLiteral("振替")));
     }

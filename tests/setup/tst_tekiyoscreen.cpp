@@ -11,14 +11,14 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "kernel/session.h"
 #include "app/startup.h"
+#include "gui/setup/InpTekiyouTouroku.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/entry/entrychoices.h"
 #include "platform/imtext.h"
 #include "platform/msgbox.h"
-#include "gui/setup/InpTekiyouTouroku.h"
 #include "support/inputmethod.h"
 #include "support/testenv.h"
 

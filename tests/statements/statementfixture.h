@@ -216,8 +216,8 @@ public:
                 cn().changes() != 1)
                 return false;
         }
-        return UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), QStringLiteral("2010/00"),
-                                QStringLiteral("2010/00"));
+        return UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                QStringLiteral("2010/00"), QStringLiteral("2010/00"));
     }
 
     // One journal line on the day's voucher (created when the day has none),
@@ -261,7 +261,9 @@ public:
         line.ks.kin = Currency::fromYen(amount);
         line.ks.aicode = debit;
         if (!WriteSiMeisaiTable(CurrentLedgerContext(), line, QStringLiteral("T_SI_MEISAI"))) return false;
-        return UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), month, month) && tx.commit();
+        return UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"), month,
+                                month) &&
+               tx.commit();
     }
 
     bool postSampleYear() {

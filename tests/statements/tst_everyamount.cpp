@@ -4,12 +4,11 @@
 // account with sub-accounts equal to their sum, and returns reduce their line
 // in the monthly table as on the tax return.
 
-#include <QtTest>
 #include <QSet>
+#include <QtTest>
 #include <functional>
 #include <map>
 
-#include "support/shownoutcome.h"
 #include "ledger/books/tukisyusi.h"
 #include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
@@ -19,6 +18,7 @@
 #include "ledger/yearend/yearclose.h"
 #include "platform/msgbox.h"
 #include "statementfixture.h"
+#include "support/shownoutcome.h"
 
 using fixture::Company;
 
@@ -56,9 +56,10 @@ class TestEveryAmount : public QObject {
     bool post(const QString& day, const QString& debit, const QString& debitSub, const QString& credit,
               const QString& creditSub, qint64 yen) {
         return co_->post(day, debit, credit, yen) &&
-               co_->cn().exec("UPDATE T_SI_MEISAI SET KRHOKOCODE = ?, KSHOKOCODE = ?"
-                              " WHERE rowid = (SELECT MAX(rowid) FROM T_SI_MEISAI)",
-                              {debitSub, creditSub}) &&
+               co_->cn().exec(
+                   "UPDATE T_SI_MEISAI SET KRHOKOCODE = ?, KSHOKOCODE = ?"
+                   " WHERE rowid = (SELECT MAX(rowid) FROM T_SI_MEISAI)",
+                   {debitSub, creditSub}) &&
                UpdateTukiSimebi(CurrentLedgerContext(), "Hojo", "0", day.left(7), day.left(7));
     }
     // Account number -> its opening balance and its sub-accounts' sum, in yen.

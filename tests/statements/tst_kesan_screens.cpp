@@ -9,15 +9,15 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include "app/startup.h"
+#include "gui/statements/prtKesanPS.h"
+#include "gui/statements/prtKesanTS.h"
+#include "gui/statements/prtSezogenka.h"
 #include "kernel/session.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "app/startup.h"
 #include "statementfixture.h"
-#include "gui/statements/prtKesanPS.h"
-#include "gui/statements/prtKesanTS.h"
-#include "gui/statements/prtSezogenka.h"
 #include "support/busyseen.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "support/shownoutcome.h"
 #include "ledger/yearend/yearclose.h"
-#include "reports/reportregistry.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
+#include "reports/reportregistry.h"
 #include "statementfixture.h"
+#include "support/shownoutcome.h"
 
 using fixture::amounts;
 using fixture::Company;

@@ -6,6 +6,10 @@
 // The PDF queue's backend runs only under a server started as root; elsewhere
 // (or without the CUPS packages) the test is skipped and says why.
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
@@ -17,16 +21,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/SetUsePrinter.h"
-#include "kernel/session.h"
-#include "gui/common/reportprinter.h"
 #include "app/startup.h"
-#include "platform/msgbox.h"
+#include "gui/common/reportprinter.h"
 #include "gui/statements/prtTaisyakuTaisyo.h"
+#include "kernel/session.h"
+#include "platform/msgbox.h"
 #include "statementfixture.h"
 
 namespace {

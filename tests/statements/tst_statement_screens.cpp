@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/startup.h"
+#include "gui/statements/prtSonekiKeisan.h"
+#include "gui/statements/prtTaisyakuTaisyo.h"
 #include "kernel/session.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
-#include "app/startup.h"
 #include "statementfixture.h"
-#include "gui/statements/prtSonekiKeisan.h"
-#include "gui/statements/prtTaisyakuTaisyo.h"
 #include "support/busyseen.h"
 
 namespace {

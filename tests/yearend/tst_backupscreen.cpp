@@ -11,16 +11,16 @@
 #include <QtTest>
 #include <memory>
 
-#include "kernel/session.h"
-#include "gui/common/folderchooser.h"
 #include "app/startup.h"
+#include "gui/common/folderchooser.h"
+#include "gui/yearend/runBackUp.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
+#include "kernel/session.h"
 #include "ledger/core/yearstate.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
 #include "support/testenv.h"
-#include "gui/yearend/runBackUp.h"
 
 using platform::MsgButtons;
 using platform::MsgIcon;

@@ -7,16 +7,16 @@
 #include <QtTest>
 #include <memory>
 
-#include "kernel/session.h"
 #include "app/startup.h"
+#include "gui/yearend/runNenjiUpdate.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
 #include "platform/imnumber.h"
 #include "platform/msgbox.h"
 #include "support/failingconnection.h"
 #include "support/openingfixture.h"
-#include "gui/yearend/runNenjiUpdate.h"
 
 using openingfixture::kCid;
 using platform::MsgButtons;

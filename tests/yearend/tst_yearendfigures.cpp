@@ -5,12 +5,12 @@
 
 #include <QtTest>
 
-#include "support/shownoutcome.h"
 #include "ledger/statements/kesansyo.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/msgbox.h"
 #include "reports/prepareengine.h"
 #include "statements/statementfixture.h"
+#include "support/shownoutcome.h"
 
 class TestYearEndFigures : public QObject {
     Q_OBJECT

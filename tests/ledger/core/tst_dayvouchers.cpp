@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/dayvouchers.h"
 #include "platform/clock.h"
 #include "platform/connection.h"

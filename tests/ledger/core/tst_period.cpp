@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/company.h"
 #include "ledger/core/context.h"
 #include "ledger/core/monthstatus.h"
@@ -177,8 +177,8 @@ private slots:
                  QStringList{"2009/00"});
 
         // A second call for the same period marks every month again.
-        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
-                                 QStringLiteral("2009/06")));
+        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"),
+                                 QStringLiteral("2009/00"), QStringLiteral("2009/06")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = '2009/06' WHERE CID = ?"),
                                 {kCid}));
         QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
@@ -298,8 +298,8 @@ private slots:
         QFETCH(int, result);
         QFETCH(QStringList, list);
         QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
-        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
-                                 QStringLiteral("2009/06")));
+        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"),
+                                 QStringLiteral("2009/00"), QStringLiteral("2009/06")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_TUKISIMECHECK SET DATEYM = '2009/06' WHERE CID = ?"),
                                 {kCid}));
 
@@ -312,8 +312,8 @@ private slots:
     // Without a record of the last target, every month up to T at every call.
     void monthsToSumWithoutLastTarget() {
         QVERIFY(SetTukisimeData(ctx(), QStringLiteral("2009/04"), QStringLiteral("2010/03")));
-        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"), QStringLiteral("2009/00"),
-                                 QStringLiteral("2010/03")));
+        QVERIFY(UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("1"),
+                                 QStringLiteral("2009/00"), QStringLiteral("2010/03")));
         QVERIFY(gcnKaikei->exec(QStringLiteral("DELETE FROM T_TUKISIMECHECK WHERE CID = ?"), {kCid}));
         QStringList got;
         QCOMPARE(msum_check_tukisime(ctx(), QStringLiteral("2009/05"), got, false), 1);

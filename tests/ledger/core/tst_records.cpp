@@ -76,20 +76,19 @@ QMap<QString, Case> cases() {
     line.tecode = "0003";
     line.tekiyo = "家賃 '4月分'";
     line.ptcode = "0102";
-    c["journal line"] = {{"T_SI_MEISAI", "T_SIMEISAI_FUKYU", "BT_SI_MEISAI"},
-                         [line](const LedgerContext& ctx, const QString& t) {
-                             return WriteSiMeisaiTable(ctx, line, t);
-                         },
-                         Expected{{"DENCODE", "00007"},
-                                  {"DENMENO", "012"},
-                                  {"CID", "77"},
-                                  {"SIDAY", "2011/04/05"},
-                                  {"DATEYM", "2011/04"},
-                                  {"SISYU", "1"},
-                                  {"TECODE", "0003"},
-                                  {"TEKIYO", "家賃 '4月分'"},
-                                  {"ptcode", "0102"}} +
-                             sideColumns("KR", "r", 10) + sideColumns("KS", "s", 20)};
+    c["journal line"] = {
+        {"T_SI_MEISAI", "T_SIMEISAI_FUKYU", "BT_SI_MEISAI"},
+        [line](const LedgerContext& ctx, const QString& t) { return WriteSiMeisaiTable(ctx, line, t); },
+        Expected{{"DENCODE", "00007"},
+                 {"DENMENO", "012"},
+                 {"CID", "77"},
+                 {"SIDAY", "2011/04/05"},
+                 {"DATEYM", "2011/04"},
+                 {"SISYU", "1"},
+                 {"TECODE", "0003"},
+                 {"TEKIYO", "家賃 '4月分'"},
+                 {"ptcode", "0102"}} +
+            sideColumns("KR", "r", 10) + sideColumns("KS", "s", 20)};
 
     DayVoucher v;
     v.cid = "77";
@@ -101,19 +100,18 @@ QMap<QString, Case> cases() {
     v.yDayZan = raw(-15000);
     v.dayZan = raw(25001);
     v.rate = 0.00001f;  // a rate whose shortest text has an exponent
-    c["day voucher"] = {{"T_SIWAKE", "BT_SIWAKE"},
-                        [v](const LedgerContext& ctx, const QString& t) {
-                            return WriteSiwakeTable(ctx, v, t);
-                        },
-                        {{"CID", "77"},
-                         {"DENCODE", "00007"},
-                         {"DENNO", "007"},
-                         {"DENDAY", "2011/04/05"},
-                         {"INDAY", "2011/04/06"},
-                         {"KESSAN", "1"},
-                         {"YDAYZAN", "-15000"},
-                         {"DAYZAN", "25001"},
-                         {"RATE", "1e-05"}}};
+    c["day voucher"] = {
+        {"T_SIWAKE", "BT_SIWAKE"},
+        [v](const LedgerContext& ctx, const QString& t) { return WriteSiwakeTable(ctx, v, t); },
+        {{"CID", "77"},
+         {"DENCODE", "00007"},
+         {"DENNO", "007"},
+         {"DENDAY", "2011/04/05"},
+         {"INDAY", "2011/04/06"},
+         {"KESSAN", "1"},
+         {"YDAYZAN", "-15000"},
+         {"DAYZAN", "25001"},
+         {"RATE", "1e-05"}}};
 
     DayAmounts a;
     a.cid = "77";
@@ -125,10 +123,10 @@ QMap<QString, Case> cases() {
         a.kin[day - 1] = raw(day * 100 + 1);
         amounts << qMakePair(QStringLiteral("KIN%1").arg(day), QString::number(day * 100 + 1));
     }
-    c["day amounts"] = {{"T_DAY_TORAN", "BT_DAY_TORAN"},
-                        [a](const LedgerContext& ctx, const QString& t) {
-                            return WriteDayToranTable(ctx, a, t);
-                        }, amounts};
+    c["day amounts"] = {
+        {"T_DAY_TORAN", "BT_DAY_TORAN"},
+        [a](const LedgerContext& ctx, const QString& t) { return WriteDayToranTable(ctx, a, t); },
+        amounts};
 
     OpeningBalance b;
     b.cid = "77";
@@ -142,21 +140,20 @@ QMap<QString, Case> cases() {
     b.hojoset = "N";
     b.kisyumkbn = "2";
     b.rate = 12345.6789;  // nine digits, stored as typed (no single-precision number holds them)
-    c["opening balance"] = {{"T_KISYUZAN", "BT_KISYUZAN"},
-                            [b](const LedgerContext& ctx, const QString& t) {
-                                return WriteKisyuzanTable(ctx, b, t);
-                            },
-                            {{"CID", "77"},
-                             {"KOCODE", "004"},
-                             {"KMCODE", "100"},
-                             {"KANNAME", "現金"},
-                             {"KISYUZAN", "-123456789"},
-                             {"JUN", "17"},
-                             {"SIYOU", "Y"},
-                             {"AICODE", "012"},
-                             {"HOJOSET", "N"},
-                             {"KISYUMKBN", "2"},
-                             {"RATE", "12345.6789"}}};
+    c["opening balance"] = {
+        {"T_KISYUZAN", "BT_KISYUZAN"},
+        [b](const LedgerContext& ctx, const QString& t) { return WriteKisyuzanTable(ctx, b, t); },
+        {{"CID", "77"},
+         {"KOCODE", "004"},
+         {"KMCODE", "100"},
+         {"KANNAME", "現金"},
+         {"KISYUZAN", "-123456789"},
+         {"JUN", "17"},
+         {"SIYOU", "Y"},
+         {"AICODE", "012"},
+         {"HOJOSET", "N"},
+         {"KISYUMKBN", "2"},
+         {"RATE", "12345.6789"}}};
 
     SubAccount s;
     s.cid = "77";
@@ -165,16 +162,15 @@ QMap<QString, Case> cases() {
     s.hocode = "0201";
     s.honame = "本店口座";
     s.kisyuzan = raw(990001);
-    c["sub-account"] = {{"T_HOJOKAMOKU", "BT_HOJOKAMOKU"},
-                        [s](const LedgerContext& ctx, const QString& t) {
-                            return WriteHojoKamokuTable(ctx, s, t);
-                        },
-                        {{"CID", "77"},
-                         {"KANKOCODE", "012"},
-                         {"HOKOCODE", "02"},
-                         {"HOCODE", "0201"},
-                         {"HONAME", "本店口座"},
-                         {"KISYUZAN", "990001"}}};
+    c["sub-account"] = {
+        {"T_HOJOKAMOKU", "BT_HOJOKAMOKU"},
+        [s](const LedgerContext& ctx, const QString& t) { return WriteHojoKamokuTable(ctx, s, t); },
+        {{"CID", "77"},
+         {"KANKOCODE", "012"},
+         {"HOKOCODE", "02"},
+         {"HOCODE", "0201"},
+         {"HONAME", "本店口座"},
+         {"KISYUZAN", "990001"}}};
 
     MonthTotals m;
     m.cid = "77";
@@ -187,14 +183,14 @@ QMap<QString, Case> cases() {
     m.ksRui = raw(-40000);
     const Expected totals{{"CID", "77"},      {"KANKOCODE", "012"}, {"DATEYM", "2011/04"}, {"KRTOTAL", "1"},
                           {"KSTOTAL", "-2"},  {"KRRUI", "30000"},   {"KSRUI", "-40000"}};
-    c["month totals"] = {{"T_TUKIKAN"},
-                         [m](const LedgerContext& ctx, const QString& t) { return WriteTukikanTable(ctx, m, t); },
-                         totals};
-    c["sub-account month totals"] = {{"T_TUKIHOJO"},
-                                     [m](const LedgerContext& ctx, const QString& t) {
-                                         return WriteTukihojoTable(ctx, m, t);
-                                     },
-                                     totals + Expected{{"HOCODE", "02"}}};
+    c["month totals"] = {
+        {"T_TUKIKAN"},
+        [m](const LedgerContext& ctx, const QString& t) { return WriteTukikanTable(ctx, m, t); },
+        totals};
+    c["sub-account month totals"] = {
+        {"T_TUKIHOJO"},
+        [m](const LedgerContext& ctx, const QString& t) { return WriteTukihojoTable(ctx, m, t); },
+        totals + Expected{{"HOCODE", "02"}}};
     return c;
 }
 

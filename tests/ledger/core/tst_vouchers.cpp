@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
@@ -33,7 +33,7 @@ private:
     std::unique_ptr<testenv::ShippedDb> db_;
     std::optional<platform::Transaction> tx_;
     platform::Connection* cn_ = nullptr;  // db_'s connection
-    std::optional<LedgerContext> ctx_;     // on db_'s connection
+    std::optional<LedgerContext> ctx_;    // on db_'s connection
 
     // The context of the session's company; what it is told is kept in ctx_.
     LedgerContext ctx() { return ctx_->forCompany(TheSession().cid()); }

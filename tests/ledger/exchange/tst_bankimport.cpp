@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/bankstatement.h"
@@ -144,7 +144,8 @@ private slots:
         QByteArray bytes("\xFF\xFE", 2);
         bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
         const QString path = write("s.txt", bytes);
-        const Result<BankImport> r = ImportBankStatement(ctx(), path, "014", QString(), "2011/04/01", "2012/06/30");
+        const Result<BankImport> r =
+            ImportBankStatement(ctx(), path, "014", QString(), "2011/04/01", "2012/06/30");
         QVERIFY(r.ok());
         QCOMPARE(r->posted, qint64(1));
         QCOMPARE(rows("SELECT TEKIYO FROM T_SI_MEISAI WHERE SISYU = '1'"), QStringList{stored});
@@ -273,8 +274,8 @@ private slots:
         platform::FixedClock clock(QDate(2011, 4, 2));
         const QStringList before = everything();
         const Result<BankImport> r = importShown(
-            write("s.csv", sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n") + line + "\r\n")), "014",
-            QString());
+            write("s.csv", sjis(QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n") + line + "\r\n")),
+            "014", QString());
         QCOMPARE(boxes.count(), 1);
         if (result.startsWith(u"s.csv")) {
             QVERIFY(!r.ok());
@@ -364,8 +365,8 @@ private slots:
                           " '014', 1)"));
         QString text = QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n%1,1000,,30引出,0\r\n").arg(day);
         for (int i = 1; i < 1000; ++i) text += QStringLiteral("%1,%2,,01ガソリン,0\r\n").arg(day).arg(i);
-        const Result<BankImport> r =
-            ImportBankStatement(ctx(), write("s.csv", sjis(text)), "014", QString(), "2011/04/01", "2012/06/30");
+        const Result<BankImport> r = ImportBankStatement(ctx(), write("s.csv", sjis(text)), "014", QString(),
+                                                         "2011/04/01", "2012/06/30");
         QVERIFY(r.ok());
         QCOMPARE(boxes.count(), 0);
         QCOMPARE(r->posted, 1000);

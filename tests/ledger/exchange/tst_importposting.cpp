@@ -7,8 +7,8 @@
 #include <random>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/exchange/importposting.h"
 #include "platform/clock.h"

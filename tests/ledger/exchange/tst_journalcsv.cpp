@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/core/dayvouchers.h"
 #include "ledger/core/period.h"
@@ -43,7 +43,9 @@ const QString kApril = QStringLiteral("2003年 4月");
 const QString kMay = QStringLiteral("2003年 5月");
 
 // The test's connection (the program's) and the session's company.
-LedgerContext ctx() { return LedgerContext(gcnKaikei, TheSession().cid()); }
+LedgerContext ctx() {
+    return LedgerContext(gcnKaikei, TheSession().cid());
+}
 
 // The result with its messages shown as the calling screen shows them.
 Result<Done> shown(Result<Done> result) {
@@ -160,7 +162,8 @@ class TestJournalCsv : public QObject {
 
     void addLines(const std::vector<JournalLine>& lines) {
         platform::Transaction tx(*gcnKaikei);
-        for (const JournalLine& l : lines) QVERIFY(WriteSiMeisaiTable(ctx(), l, QStringLiteral("T_SI_MEISAI")));
+        for (const JournalLine& l : lines)
+            QVERIFY(WriteSiMeisaiTable(ctx(), l, QStringLiteral("T_SI_MEISAI")));
         QVERIFY(tx.commit());
     }
 
@@ -871,7 +874,8 @@ private slots:
         addLines(lines);
         const QStringList months = JournalCsvMonthLabels(ctx()).value_or(QStringList());
         QVERIFY(months.size() >= 12);
-        for (const QString& month : months.mid(0, 12)) QVERIFY(ExportJournalCsv(ctx(), dir.path(), month).ok());
+        for (const QString& month : months.mid(0, 12))
+            QVERIFY(ExportJournalCsv(ctx(), dir.path(), month).ok());
         // The lines by their content, codes left out.
         const QString content = QStringLiteral(
             "SELECT SIDAY || '|' || KRKOCODE || '|' || KRKIN || '|' || KSKOCODE || '|' || KSKIN || '|' || TEKIYO"

@@ -168,7 +168,8 @@ private slots:
 
         // The same month and kind is recognised; the other kind is not.
         QCOMPARE(PayrollAlreadyImported(ctx(), c).value, std::optional<bool>(true));
-        QCOMPARE(PayrollAlreadyImported(ctx(), choice("2012/04/10", PayrollMethod::Cash, PayrollKind::Bonus)).value,
+        QCOMPARE(PayrollAlreadyImported(ctx(), choice("2012/04/10", PayrollMethod::Cash, PayrollKind::Bonus))
+                     .value,
                  std::optional<bool>(false));
         QCOMPARE(boxes.count(), 0);
     }
@@ -198,10 +199,14 @@ private slots:
     void aFailedStepLeavesEverythingAsItWas_data() {
         QTest::addColumn<QString>("statement");  // the first statement of this text fails
         QTest::addColumn<QString>("step");
-        QTest::newRow("posting") << "INSERT INTO T_SI_MEISAI" << "仕訳の書き込み";
-        QTest::newRow("cash voucher") << "UPDATE T_SIWAKE SET KESSAN" << "現金残高の更新";
-        QTest::newRow("month marks") << "UPDATE T_TUKISIME" << "月次集計の印付け";
-        QTest::newRow("commit") << "COMMIT" << "確定";
+        QTest::newRow("posting") << "INSERT INTO T_SI_MEISAI"
+                                 << "仕訳の書き込み";
+        QTest::newRow("cash voucher") << "UPDATE T_SIWAKE SET KESSAN"
+                                      << "現金残高の更新";
+        QTest::newRow("month marks") << "UPDATE T_TUKISIME"
+                                     << "月次集計の印付け";
+        QTest::newRow("commit") << "COMMIT"
+                                << "確定";
     }
     void aFailedStepLeavesEverythingAsItWas() {
         QFETCH(QString, statement);

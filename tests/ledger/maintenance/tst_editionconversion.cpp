@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/period.h"
 #include "ledger/maintenance/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
@@ -349,7 +349,8 @@ private slots:
             scalar(QStringLiteral("SELECT SYORIFLG FROM T_TUKISIME WHERE CID = '51' AND DATEYM = '2003/04'"))
                 .toString(),
             QStringLiteral("0"));
-        QCOMPARE(CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)")),
+                 QStringLiteral("第 12 期"));
         QCOMPARE(scalar(QStringLiteral("SELECT COMPANY FROM WK_COMPANY")).toString(),
                  QStringLiteral("東京銀行会計"));
     }

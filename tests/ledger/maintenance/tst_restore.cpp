@@ -108,7 +108,8 @@ private slots:
         QVERIFY(testenv::ShownAsScreen(RestoreBackupSet(sessionContext(), folder_, kCompanyName)).ok());
         QCOMPARE(box.last().text, QStringLiteral("復旧処理が正しく終了しました。"));
         QCOMPARE(dump(), before);
-        QCOMPARE(CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)")), QStringLiteral("第 12 期"));
+        QCOMPARE(CurrentNendoLabel(sessionContext()).value_or(QStringLiteral("(no row)")),
+                 QStringLiteral("第 12 期"));
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT count(*) FROM T_TUKIKAN WHERE CID = '51'"))->toInt(), 0);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT CID FROM WK_COMPANY"))->toString(), QStringLiteral("51"));
     }

@@ -46,7 +46,8 @@ LedgerContext ctx51() {
 // in a transaction.
 bool writeDescription(const QString& number, const QString& text) {
     platform::Transaction tx(*gcnKaikei);
-    return WriteTekiyoTable(ctx51(), {QString(), QStringLiteral("51"), number, text}, QStringLiteral("T_TEKIYO")) &&
+    return WriteTekiyoTable(ctx51(), {QString(), QStringLiteral("51"), number, text},
+                            QStringLiteral("T_TEKIYO")) &&
            tx.commit();
 }
 
@@ -140,13 +141,16 @@ private slots:
         if (stored.isEmpty()) return;
         ScriptedMsgBox box;
         platform::Transaction tx(*gcnKaikei);
-        QVERIFY(WriteTekiyoTable(ctx51(), {QString(), QStringLiteral("51"), QStringLiteral("001"), padded}, table));
-        QVERIFY(WriteRow(ctx51(), WriterRow(WriteTekiyoTable)
+        QVERIFY(WriteTekiyoTable(ctx51(), {QString(), QStringLiteral("51"), QStringLiteral("001"), padded},
+                                 table));
+        QVERIFY(WriteRow(ctx51(),
+                         WriterRow(WriteTekiyoTable)
                              .set("CID", QStringLiteral("51"))
                              .set("TEKINO", QStringLiteral("002"))
                              .set("TENAME", padded),
                          table));
-        QVERIFY(WriteRows(ctx51(), WriteTekiyoTable, {{QString(), QStringLiteral("51"), QStringLiteral("003"), padded}}, table));
+        QVERIFY(WriteRows(ctx51(), WriteTekiyoTable,
+                          {{QString(), QStringLiteral("51"), QStringLiteral("003"), padded}}, table));
         {
             CheckedRowInserter inserter(ctx51(), WriteTekiyoTable, table);
             const QString number = QStringLiteral("004");

@@ -140,7 +140,8 @@ private slots:
         int started = 0;
         int finished = 0;
         QList<int> progress;
-        const BackupStatus status{[&] { ++started; }, [&] { ++finished; },
+        const BackupStatus status{[&] { ++started; },
+                                  [&] { ++finished; },
                                   [&](int done, int total) {
                                       QCOMPARE(total, 23);
                                       progress << done;
@@ -209,8 +210,8 @@ private slots:
         QVERIFY(exec(QStringLiteral("UPDATE T_TEKIYO SET TENAME = ? WHERE CID = '51' AND TEKINO = '002'"),
                      {awkward}));
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
-        const QList<QStringList> lines =
-            parseLines(iconvText(AutomaticBackupFolder(sessionContext(), companyName_) + QStringLiteral("T_010.txt")));
+        const QList<QStringList> lines = parseLines(
+            iconvText(AutomaticBackupFolder(sessionContext(), companyName_) + QStringLiteral("T_010.txt")));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringList({"51", "001", QStringLiteral("売上 \"特価\"")}));
         QCOMPARE(lines[1], QStringList({"51", "002", awkward}));
@@ -285,9 +286,10 @@ private slots:
         QTemporaryDir data(base), chosen(base);
         QVERIFY(data.isValid() && chosen.isValid());
         gstrDataPath = data.path() + QLatin1Char('/');
-        const QString folder = backupKind == BackupKind::Chosen     ? chosen.path() + QLatin1Char('/')
-                               : backupKind == BackupKind::Automatic ? AutomaticBackupFolder(sessionContext(), companyName_)
-                                                                     : YearEndWorkFolder(sessionContext(), companyName_);
+        const QString folder = backupKind == BackupKind::Chosen ? chosen.path() + QLatin1Char('/')
+                               : backupKind == BackupKind::Automatic
+                                   ? AutomaticBackupFolder(sessionContext(), companyName_)
+                                   : YearEndWorkFolder(sessionContext(), companyName_);
         auto backUp = [&](std::function<void(const QString&)> watch = {}) {
             BackupStatus status;
             status.beforeStep = std::move(watch);
@@ -567,8 +569,10 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU) "
                                     "SELECT '52', COMPANY, KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = '51'")));
-        QCOMPARE(AutomaticBackupFolder(sessionContext(), companyName_), gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
-        QCOMPARE(YearEndWorkFolder(sessionContext(), companyName_), gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
+        QCOMPARE(AutomaticBackupFolder(sessionContext(), companyName_),
+                 gstrDataPath + QStringLiteral("Data/テスト商店_51/"));
+        QCOMPARE(YearEndWorkFolder(sessionContext(), companyName_),
+                 gstrDataPath + QStringLiteral("Temp/テスト商店_51/"));
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());
         SwitchSession({.cid = QStringLiteral("52")});
         QVERIFY(DataBackUp(sessionContext(), BackupKind::Automatic, companyName_).ok());

@@ -147,7 +147,8 @@ private slots:
         const auto c = ReadChartCascade(ctx());
         QVERIFY(!c);
         QCOMPARE(c.outcomes.size(), size_t(1));
-        QCOMPARE(lastMessage(c.outcomes), QString("勘定科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
+        QCOMPARE(lastMessage(c.outcomes),
+                 QString("勘定科目マスタのアクセス中にエラーが発生しました(Form_Load)。"));
     }
 
     // Retiring an unused account empties number and name and marks the row
@@ -172,7 +173,8 @@ private slots:
         const QString before = snapshot();
         const Result<Done> refused = RetireAccount(ctx(), {"A01", "11", "十一", 7, "N"});
         QVERIFY(!refused);
-        QCOMPARE(lastMessage(refused.outcomes), QString("勘定科目マスタのアクセス中にエラーが発生しました(save_data)。"));
+        QCOMPARE(lastMessage(refused.outcomes),
+                 QString("勘定科目マスタのアクセス中にエラーが発生しました(save_data)。"));
         QCOMPARE(snapshot(), before);
     }
 
@@ -254,7 +256,8 @@ private slots:
         QVERIFY(exec("ALTER TABLE T_KANJO RENAME TO T_KANJO_GONE"));
         r = CheckAccountEdit(ctx(), *e);
         QVERIFY(!r && !r.outcomes.empty());
-        QCOMPARE(lastMessage(r.outcomes), QString("勘定科目マスタのアクセス中にエラーが発生しました(check_input)。"));
+        QCOMPARE(lastMessage(r.outcomes),
+                 QString("勘定科目マスタのアクセス中にエラーが発生しました(check_input)。"));
     }
 
     // The save writes the row into both tables with SIYOU "Y", rewrites the
@@ -315,7 +318,8 @@ private slots:
                      " BEGIN SELECT RAISE(ABORT, 'x'); END"));
         const Result<Done> failed = FillKanjoPrint(ctx());
         QVERIFY(!failed);
-        QCOMPARE(lastMessage(failed.outcomes), QString("データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。"));
+        QCOMPARE(lastMessage(failed.outcomes),
+                 QString("データベースのアクセス中にエラーが発生しました(cmdInsatu_Click)。"));
         QCOMPARE(listed(), expected);
     }
 
@@ -340,7 +344,8 @@ private slots:
         ScriptedMsgBox boxes;
         const Result<Done> saved = SaveAccountEdit(ctx(), *e);
         QVERIFY(!saved);
-        QCOMPARE(lastMessage(saved.outcomes), QString("補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。"));
+        QCOMPARE(lastMessage(saved.outcomes),
+                 QString("補助科目マスタのアクセス中にエラーが発生しました(update_kanjo_data)。"));
         QCOMPARE(snapshot(), before);
         QVERIFY(!co_->cn->inTransaction());
     }

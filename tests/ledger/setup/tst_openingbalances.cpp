@@ -140,7 +140,8 @@ private slots:
         const Result<Done> saved = SaveKisyuzan(ctx(), kocode, Currency::fromYen(amount));
         QCOMPARE(saved.ok(), !fails);
         if (fails) {
-            verifyWarning(saved.outcomes, "勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。");
+            verifyWarning(saved.outcomes,
+                          "勘定科目テーブルのアクセス中にエラーが発生しました(spdSS_Change)。");
             QCOMPARE(co_->snapshot(), before);
         } else {
             QCOMPARE(saved.outcomes.size(), size_t(0));

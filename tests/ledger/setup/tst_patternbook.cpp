@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/setup/patternbook.h"
 #include "platform/msgbox.h"
@@ -164,7 +164,8 @@ private slots:
         QCOMPARE(descriptions.outcomes.at(0).message,
                  QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msLeaveForm)。"));
         const Outcome& patternFailure = patternRows.outcomes.at(0);
-        QCOMPARE(patternFailure.message, QString("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
+        QCOMPARE(patternFailure.message,
+                 QString("T_SI_PATTERNマスタのアクセス中にエラーが発生しました(msUnForm)。"));
         // A warning (the failure's icon) titled with the program's name (no title of its own).
         QCOMPARE(patternFailure.kind, OutcomeKind::Failed);
         QVERIFY(!patternFailure.icon);
@@ -181,7 +182,8 @@ private slots:
         const Result<Done> loaded = list.load(ctx());
         QVERIFY(!loaded);
         QCOMPARE(loaded.outcomes.size(), size_t(1));
-        QCOMPARE(loaded.outcomes.back().message, QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msFormInit)。"));
+        QCOMPARE(loaded.outcomes.back().message,
+                 QString("WK_TEKIYOマスタのアクセス中にエラーが発生しました(msFormInit)。"));
         QCOMPARE(tekiyo("WK_TEKIYO"), QString("52 001 他社"));
     }
 

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/summation/ksum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

@@ -24,8 +24,8 @@
 #include <QtTest>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/summation/msum.h"
 #include "platform/clock.h"
 #include "platform/connection.h"

@@ -17,8 +17,8 @@
 #include <random>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/summation/msum.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

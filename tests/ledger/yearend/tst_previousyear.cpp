@@ -14,8 +14,8 @@
 #include <csignal>
 #include <memory>
 
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/maintenance/textbackup.h"
 #include "ledger/yearend/previousyear.h"
@@ -23,10 +23,10 @@
 #include "platform/clock.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
-#include "support/failingconnection.h"
-#include "support/shownoutcome.h"
 #include "support/currentcompany.h"
+#include "support/failingconnection.h"
 #include "support/peakmemory.h"
+#include "support/shownoutcome.h"
 #include "support/testenv.h"
 
 using platform::ScriptedMsgBox;
@@ -100,7 +100,8 @@ QStringList dump() {
             out << line;
         }
     }
-    out << QStringLiteral("open:") + PreviousYearOpenCompany(CurrentLedgerContext()).value_or(QStringLiteral("<failed>"));
+    out << QStringLiteral("open:") +
+               PreviousYearOpenCompany(CurrentLedgerContext()).value_or(QStringLiteral("<failed>"));
     // The schema too: the journal's indexes, dropped around the bulk copies,
     // are there again after a failure as after a success.
     const auto schema = gcnKaikei->query(
@@ -250,7 +251,8 @@ private slots:
                                 " FROM (SELECT * FROM T_SI_MEISAI WHERE CID = ? ORDER BY DENCODE)"));
         {
             ScriptedMsgBox box;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
             QCOMPARE(box.last().text, QStringLiteral("前年度に戻りました。"));
         }
         // The program-wide flag is its caller's to set, as the screen does.
@@ -271,7 +273,8 @@ private slots:
                      {yen(1000), yen(1000), kCid}));
         {
             ScriptedMsgBox box;
-            QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
+            QVERIFY(
+                testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
             QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         }
         QVERIFY(TheSession().nowYear());
@@ -325,7 +328,8 @@ private slots:
         QVERIFY(exec(change, {kCid}));
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::NoPreviousYear);
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                 PreviousYearOpening::NoPreviousYear);
         QCOMPARE(box.last().text, QStringLiteral("前年度のデータはありません。"));
         QCOMPARE(dump(), before);
         QVERIFY(TheSession().nowYear());
@@ -340,7 +344,8 @@ private slots:
         blocker.close();
         const QStringList before = dump();
         ScriptedMsgBox box;
-        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::NotPutAside);
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                 PreviousYearOpening::NotPutAside);
         QCOMPARE(box.count(), 2);
         QCOMPARE(box.shown().front().text,
                  QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
@@ -427,7 +432,8 @@ private slots:
         QFETCH(int, nth);
         if (direction == QLatin1String("return")) {
             ScriptedMsgBox box;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
             QVERIFY(exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ?"),
                          {yen(3), yen(3), kCid}));
         }
@@ -440,7 +446,9 @@ private slots:
                 QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
                          PreviousYearOpening::Failed);
             else
-                QVERIFY(!testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
+                QVERIFY(
+                    !testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext())))
+                         .ok);
             QVERIFY(cue.fired());
         }
         QVERIFY(box.count() > 0);
@@ -452,9 +460,11 @@ private slots:
 
         // Without the failure the same call goes through.
         if (direction == QLatin1String("open"))
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
         else
-            QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
+            QVERIFY(
+                testenv::MadeCurrent(testenv::ShownValue(ReturnToCurrentYear(CurrentLedgerContext()))).ok);
     }
 
     // The previous year edited to sales past what an amount holds (two
@@ -463,7 +473,8 @@ private slots:
     void returnWithFiguresBeyondWhatAnAmountHolds() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
         }
         SwitchSession({.nowYear = false});
         const qint64 largest = Currency::kMaxEnteredYen;
@@ -485,7 +496,8 @@ private slots:
     void damagedWorkingFile() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
             SwitchSession({.nowYear = false});
         }
         QFile file(gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt"));
@@ -506,7 +518,8 @@ private slots:
     void largeWorkingFileInLittleMemory() {
         {
             ScriptedMsgBox box;
-            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+            QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                     PreviousYearOpening::Opened);
         }
         const QString journal = gstrDataPath + QStringLiteral("Temp/試験商店_51/T_004.txt");
         // RALVEK_LARGE_SET_MB measures a larger file by hand (the limit below
@@ -557,7 +570,9 @@ private slots:
             // The killed run: opens the previous year, edits it, dies.
             connect();
             ScriptedMsgBox box;
-            if (testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)) != PreviousYearOpening::Opened) _exit(1);
+            if (testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)) !=
+                PreviousYearOpening::Opened)
+                _exit(1);
             exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = ?, KSKIN = ? WHERE CID = ? AND SIDAY = '2009/04/10'"),
                  {yen(1000), yen(1000), kCid});
             raise(SIGKILL);
@@ -572,7 +587,8 @@ private slots:
         SwitchSession({.nowYear = true});
         SwitchSession({.cid = QStringLiteral("無し")});
         ScriptedMsgBox box;
-        QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnLeftOpenPreviousYear(CurrentLedgerContext()))).ok);
+        QVERIFY(
+            testenv::MadeCurrent(testenv::ShownValue(ReturnLeftOpenPreviousYear(CurrentLedgerContext()))).ok);
         QVERIFY(TheSession().nowYear());
         QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
         QCOMPARE(TheSession().cid(), kCid);
@@ -587,7 +603,8 @@ private slots:
 
         // A start with nothing left open changes nothing.
         const QStringList before = dump();
-        QVERIFY(testenv::MadeCurrent(testenv::ShownValue(ReturnLeftOpenPreviousYear(CurrentLedgerContext()))).ok);
+        QVERIFY(
+            testenv::MadeCurrent(testenv::ShownValue(ReturnLeftOpenPreviousYear(CurrentLedgerContext()))).ok);
         QCOMPARE(dump(), before);
     }
 
@@ -629,7 +646,8 @@ private slots:
         const QStringList kept = before.filter(QRegularExpression(
             QStringLiteral("^(T_COMP_MAIN|WK_COMPANY|T_SI_PATTERN|T_TEKIYO|T_DAY_INPUT|T_KESANSYO|BT_)")));
         ScriptedMsgBox box;
-        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
+        QVERIFY(testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2010/04"),
+                                                     QStringLiteral("2011/03"))));
         QCOMPARE(box.last().text, QStringLiteral("初期化を終了しました。"));
         const QStringList after = dump();
         QCOMPARE(after.filter(QRegularExpression(QStringLiteral("\\|52\\|"))), other);
@@ -647,7 +665,8 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT MIN(DATEYM) || '-' || MAX(DATEYM) FROM T_TUKISIME WHERE CID = ?")),
                  QStringLiteral("2010/00-2011/03"));
         // The previous year can still be opened.
-        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)), PreviousYearOpening::Opened);
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(CurrentLedgerContext(), kCompanyName)),
+                 PreviousYearOpening::Opened);
     }
 
     // Each step's first statement fails ("commit": the last before the commit).
@@ -663,7 +682,8 @@ private slots:
         const QStringList before = dump();
         testenv::FailOnCue cue(*gcnKaikei, statement);
         ScriptedMsgBox box;
-        QVERIFY(!testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2010/04"), QStringLiteral("2011/03"))));
+        QVERIFY(!testenv::Shown(InitialiseCompanyData(CurrentLedgerContext(), QStringLiteral("2010/04"),
+                                                      QStringLiteral("2011/03"))));
         QVERIFY(cue.fired());
         QCOMPARE(box.last().text, QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdSyokika_ClickErr)。"));
         QCOMPARE(dump(), before);

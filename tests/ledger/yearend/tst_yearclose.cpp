@@ -4,8 +4,8 @@
 
 #include <QtTest>
 
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/summation/msum.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/clock.h"
