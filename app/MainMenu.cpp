@@ -377,7 +377,7 @@ bool MainMenu::set_company_list() {
     // The list shows the session's company from here on.
     SwitchSession({.cid = load.cid,
                    .name = cmbKaikeiData->currentText(),
-                   .year = load.current >= 0 ? CurrentSessionYear(CurrentLedgerContext()) : std::nullopt});
+                   .year = load.year});
     // Also without companies: a company that the company screen adds can then
     // be chosen in this run.
     mintListFilling = 0;
@@ -426,7 +426,7 @@ void MainMenu::cmbKaikeiData_Click() {
 
     platform::Hourglass busy;
     repaint();
-    const Result<Done> switched = SwitchCompany(CurrentLedgerContext().forCompany(newCid));
+    const Result<LoadedYear> switched = SwitchCompany(CurrentLedgerContext().forCompany(newCid));
     ShowOutcome(switched.outcomes);
     if (!switched) {
         // Back to the company that is still current, found by its id: two
@@ -436,7 +436,7 @@ void MainMenu::cmbKaikeiData_Click() {
     }
     SwitchSession({.cid = newCid,
                    .name = cmbKaikeiData->itemText(index),
-                   .year = CurrentSessionYear(CurrentLedgerContext())});
+                   .year = switched->year});
     setCompanyButtonsEnabled(true);
 
     if (newCid < FIRST_USER_CID) {
@@ -589,7 +589,7 @@ bool MainMenu::returnToCurrentYear() {
     SwitchSession({.cid = back.cid,
                    .name = entry >= 0 ? std::optional(cmbKaikeiData->itemText(entry)) : std::nullopt,
                    .nowYear = back.nowYear,
-                   .year = back.ok ? CurrentSessionYear(CurrentLedgerContext()) : std::nullopt});
+                   .year = back.year});
     lblMessage->hide();
     repaint();
     return back.ok;

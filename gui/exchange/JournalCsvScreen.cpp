@@ -160,9 +160,9 @@ void JournalCsvScreen::runImport() {
     }
     platform::Hourglass wait;
     busy(true);
-    const Result<Done> result = ImportJournalCsv(ctx, choice.folder, label);
+    const Result<LoadedYear> result = ImportJournalCsv(ctx, choice.folder, label);
     // The closing message comes once the session shows the replaced lines.
-    if (result) SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
+    if (result) SwitchSession({.year = result->year});
     ShowOutcome(result.outcomes);
     wait.restore();
     busy(false);

@@ -679,9 +679,9 @@ void InpKaisyaJoho::cmdQuestion1_Click() {
 
 void InpKaisyaJoho::unload_form() {
     platform::Hourglass busy;
-    const Result<Done> refreshed = RefreshCurrentCompany(CurrentLedgerContext());
+    const Result<LoadedYear> refreshed = RefreshCurrentCompany(CurrentLedgerContext());
     ShowOutcome(refreshed.outcomes);
-    if (refreshed) SwitchSession({.year = CurrentSessionYear(CurrentLedgerContext())});
+    if (refreshed) SwitchSession({.year = refreshed->year});
 }
 
 void InpKaisyaJoho::Form_Unload(bool& cancel) {

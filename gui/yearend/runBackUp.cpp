@@ -168,7 +168,7 @@ void runBackUp::cmdLoalBack_Click() {
             // The restored rows are the company's current year, whatever was
             // loaded before; only another company's open previous year keeps
             // the flag.
-            SwitchSession({.nowYear = NoPreviousYearOpen(CurrentLedgerContext()), .year = CurrentSessionYear(CurrentLedgerContext())});
+            SwitchSession({.nowYear = result->nowYear, .year = result->year});
         }
         ShowOutcome(result.outcomes);
     }

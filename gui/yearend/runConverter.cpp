@@ -168,7 +168,7 @@ void runConverter::cmdConverter_Click() {
         if (result) {
             // The imported rows are the company's current year; only another
             // company's open previous year keeps the flag.
-            SwitchSession({.nowYear = NoPreviousYearOpen(CurrentLedgerContext()), .year = CurrentSessionYear(CurrentLedgerContext())});
+            SwitchSession({.nowYear = result->nowYear, .year = result->year});
         }
         ShowOutcome(result.outcomes);
     }

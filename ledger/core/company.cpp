@@ -74,7 +74,7 @@ bool change_kanjo_data(const LedgerContext& ctx) {
     return ok ? true : failKanjo(ctx);
 }
 
-Result<Done> SwitchCompany(const LedgerContext& ctx) {
+static Result<Done> switchCompany(const LedgerContext& ctx) {
     const QString proc = QStringLiteral("cmbKaikeiData_Click");
     if (!ctx.cn) {
         ctx.failDbAccess(proc);
@@ -100,6 +100,15 @@ bool ReadCurrentKisyu(const LedgerContext& ctx, QString& kisyu) {
     if (!period.ok) return false;
     kisyu = period.period ? period.period->kisyu : QString();
     return true;
+}
+
+Result<LoadedYear> WithLoadedYear(const LedgerContext& ctx, Result<Done> action) {
+    if (!action) return {std::nullopt, std::move(action.outcomes)};
+    return {LoadedYear{CurrentSessionYear(ctx)}, std::move(action.outcomes)};
+}
+
+Result<LoadedYear> SwitchCompany(const LedgerContext& ctx) {
+    return WithLoadedYear(ctx, switchCompany(ctx));
 }
 
 CompanyListLoad LoadCompanyList(const LedgerContext& ctx, const std::function<void()>& beforePeriodTables) {
@@ -144,5 +153,6 @@ CompanyListLoad LoadCompanyList(const LedgerContext& ctx, const std::function<vo
         load.companies.clear();
         load.current = -1;
     }
+    if (load.current >= 0) load.year = CurrentSessionYear(ctx);
     return load;
 }

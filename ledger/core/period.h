@@ -5,8 +5,8 @@
 //
 // The engine switches no session: a procedure that changes the row in
 // WK_COMPANY leaves it there, and its caller, once it succeeded, takes the new
-// label and period into the session with SwitchSession({.year =
-// CurrentSessionYear()}) (kernel/session.h).
+// label and period into the session from what the procedure returns, which
+// read them through CurrentSessionYear (kernel/session.h).
 //
 // None of these services opens a transaction: the callers (start-up, company
 // switch, company screen, year-end, journal import) begin one, commit on true

@@ -963,7 +963,7 @@ std::optional<qint64> CountJournalCsvReplaced(const LedgerContext& ctx, const QS
     return n->toLongLong();
 }
 
-Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel) {
+static Result<Done> importJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel) {
     QString ym;
     if (!monthLabel.isEmpty()) {
         ym = JournalCsvMonthOfLabel(monthLabel);
@@ -1209,4 +1209,8 @@ std::optional<QStringList> JournalCsvMonthLabels(const LedgerContext& ctx) {
     QStringList labels;
     for (const platform::Row& r : *rows) labels << r.text(0);
     return labels;
+}
+
+Result<LoadedYear> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel) {
+    return WithLoadedYear(ctx, importJournalCsv(ctx, folder, monthLabel));
 }

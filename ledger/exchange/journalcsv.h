@@ -42,6 +42,7 @@
 #include <optional>
 
 #include "kernel/outcome.h"
+#include "ledger/core/company.h"
 #include "ledger/core/context.h"
 
 // The month part of the names: the label, or "00" for all months.
@@ -105,8 +106,10 @@ bool CleanJournalCsvPublish(const QString& kind, const QString& path);
 // (empty = all months) replaces; nullopt when they cannot be counted.
 std::optional<qint64> CountJournalCsvReplaced(const LedgerContext& ctx, const QString& monthLabel);
 
-// Reads the pair of the context's company from folder and replaces the lines.
-Result<Done> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel);
+// Reads the pair of the context's company from folder and replaces the lines;
+// done with the year then loaded (the import rebuilds WK_COMPANY), which the
+// caller takes into the session.
+Result<LoadedYear> ImportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel);
 
 // The month labels of the context's company's month list (OUTYM of
 // T_DAY_INPUT in INYM order); nullopt when the list cannot be read.

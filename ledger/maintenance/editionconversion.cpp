@@ -982,5 +982,5 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
     // previous-year switch would later put its saved current year back over
     // them: the stored flag went with the transaction above.
     ctx.tell({OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")});
-    return ctx.result(ConversionImportReport{set.kisyu, set.kimatu});
+    return ctx.result(ConversionImportReport{set.kisyu, set.kimatu, CurrentSessionYear(ctx), NoPreviousYearOpen(ctx)});
 }

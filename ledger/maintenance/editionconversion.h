@@ -79,6 +79,10 @@ Result<Done> ExportConversionSet(const LedgerContext& ctx, const QString& folder
 struct ConversionImportReport {
     QString kisyu;
     QString kimatu;
+    // The year then loaded and the session's year flag (true: no company's
+    // previous year is left open), which the caller takes into the session.
+    std::optional<SessionYear> year;
+    bool nowYear = true;
 };
 
 // Replaces the context's company's data with the conversion set in folder.
@@ -104,10 +108,9 @@ struct ConversionImportReport {
 // voucher-rate table (before the fiscal start) keep their amounts. The
 // imported year's months are then flagged for summation and the company's
 // month totals deleted. WK_COMPANY follows the imported company row (the
-// caller takes its label into the session once the import succeeded,
-// CurrentSessionYear). A previous year of the company left open ends with the
-// import (its stored flag is removed in the transaction; the caller then sets
-// the session's year state to NoPreviousYearOpen(ctx), ledger/core/yearstate.h),
+// report's year is what the caller takes into the session). A previous year of the company left open ends with the
+// import (its stored flag is removed in the transaction; the report's nowYear
+// and year are what the caller takes into the session),
 // since the imported rows are the company's current year. A set of another
 // company is refused with a message that names the current company by
 // companyName, its name in the main menu's list.

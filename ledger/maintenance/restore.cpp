@@ -711,5 +711,5 @@ Result<RestoreReport> RestoreBackupSet(const LedgerContext& ctx, const QString& 
         !ClearPreviousYearOpen(ctx) || !tx.commit())
         return fail({warning(kCatalogueFailure)});
     ctx.tell({OutcomeKind::Done, QStringLiteral("復旧処理が正しく終了しました。")});
-    return ctx.result(RestoreReport{period.kisyu, period.kimatu});
+    return ctx.result(RestoreReport{period.kisyu, period.kimatu, CurrentSessionYear(ctx), NoPreviousYearOpen(ctx)});
 }

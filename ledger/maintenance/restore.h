@@ -81,6 +81,10 @@ bool write_data_to_table(const LedgerContext& ctx, const QString& rfile, const Q
 struct RestoreReport {
     QString kisyu;
     QString kimatu;
+    // The year then loaded and the session's year flag (true: no company's
+    // previous year is left open), which the caller takes into the session.
+    std::optional<SessionYear> year;
+    bool nowYear = true;
 };
 
 // Restores every table of the catalogue T_BACKUP for the context's company
@@ -92,12 +96,12 @@ struct RestoreReport {
 // company rows (the working chart T_KANJO whole) are replaced, the restored
 // year's months are flagged for summation and the company's month totals are
 // deleted; a previous year that was open is closed with it (the stored state
-// is removed; the caller then sets the session's year state to
-// NoPreviousYearOpen(ctx), ledger/core/yearstate.h), since the set holds the
+// is removed; the report's nowYear and year are what the caller takes into
+// the session), since the set holds the
 // current year. A set of another company is refused with a message that names
 // the current company by companyName, its name in the main menu's list.
-// WK_COMPANY follows the restored company row (the caller then takes its label
-// into the session, CurrentSessionYear).
+// WK_COMPANY follows the restored company row (the report's year is what the
+// caller takes into the session).
 // Restored: the report and "復旧処理が正しく終了しました。". Refused (nothing
 // changed) or failed (everything rolled back): no value, and the boxes that
 // say why, in the order the user is to see them (mostly one warning; a row

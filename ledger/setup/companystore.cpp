@@ -239,7 +239,7 @@ QStringList PeriodJournalTables() {
     return {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKIKAN", "T_TUKIHOJO"};
 }
 
-Result<Done> RefreshCurrentCompany(const LedgerContext& ctx) {
+static Result<Done> refreshCurrentCompany(const LedgerContext& ctx) {
     auto failed = [&ctx] {
         ctx.fail(QStringLiteral("データアクセス中にエラーが発生しました(unload_form)。"));
         return ctx.failed();
@@ -275,4 +275,8 @@ Result<Done> RefreshCurrentCompany(const LedgerContext& ctx) {
     if (ok && tx.commit()) return ctx.done();
     tx.rollback();
     return reported ? ctx.failed() : failed();
+}
+
+Result<LoadedYear> RefreshCurrentCompany(const LedgerContext& ctx) {
+    return WithLoadedYear(ctx, refreshCurrentCompany(ctx));
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "kernel/outcome.h"
+#include "ledger/core/company.h"
 #include "ledger/core/context.h"
 #include "ledger/core/rowwriters.h"
 #include "platform/currency.h"
@@ -100,9 +101,9 @@ QStringList PeriodJournalTables();
 // its stored row differs from WK_COMPANY (RATE aside), in one transaction
 // (the start of the period having changed) its vouchers and their journal
 // data (PeriodJournalTables) are deleted and ResetCompanyData rebuilds
-// WK_COMPANY, the month list and the month status (the caller then shows the
-// label, CurrentNendoLabel). Nothing is done
+// WK_COMPANY, the month list and the month status. Done with the year then
+// loaded, which the caller takes into the session. Nothing is done
 // without a WK_COMPANY row or a change. Fails after a failure, rolled back,
 // with "データアクセス中にエラーが発生しました(unload_form)。" told (or
-// ResetCompanyData's own message shown).
-Result<Done> RefreshCurrentCompany(const LedgerContext& ctx);
+// ResetCompanyData's own message told).
+Result<LoadedYear> RefreshCurrentCompany(const LedgerContext& ctx);

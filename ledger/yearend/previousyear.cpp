@@ -299,6 +299,7 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     if (state->cid.isEmpty()) {
         result.ok = true;
         result.nowYear = true;
+        result.year = CurrentSessionYear(caller);
         return result;
     }
     // The working chart and WK_COMPANY belong to the current company: the
@@ -310,7 +311,7 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
         return result;
     }
     if (loaded->size() == 0 || loaded->text(0) != state->cid || caller.cid != state->cid) {
-        const Result<Done> switched = SwitchCompany(caller.forCompany(state->cid));
+        const Result<LoadedYear> switched = SwitchCompany(caller.forCompany(state->cid));
         caller.keep(switched);
         if (!switched) return result;
         result.cid = state->cid;
@@ -399,6 +400,7 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     info(ctx, QStringLiteral("データが正しく復元されました。"));
     result.ok = true;
     result.nowYear = true;
+    result.year = CurrentSessionYear(ctx);
     return result;
 }
 
@@ -408,9 +410,9 @@ Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx,
     if (!cid) {
         stepFailed(ctx, ctx.cn ? ctx.cn->lastError() : platform::DbError{},
                    QStringLiteral("ReturnLeftOpenPreviousYear"));
-        return ctx.result(CurrentYearReturn{false, ctx.cid, std::nullopt});
+        return ctx.result(CurrentYearReturn{false, ctx.cid, std::nullopt, std::nullopt});
     }
-    if (cid->isEmpty()) return ctx.result(CurrentYearReturn{true, ctx.cid, true});
+    if (cid->isEmpty()) return ctx.result(CurrentYearReturn{true, ctx.cid, true, std::nullopt});
     const Outcome returning{
         OutcomeKind::Done,
         QStringLiteral("前回は前年度のデータを開いたまま終了しました。本年度に戻します。")};

@@ -72,6 +72,8 @@ struct CurrentYearReturn {
     // loaded, false while a previous year stays open; nullopt leaves it as it
     // is (the state could not be read, or the return failed).
     std::optional<bool> nowYear = std::nullopt;
+    // The year then loaded (ok), which the caller takes into the session.
+    std::optional<SessionYear> year = std::nullopt;
 };
 
 // Returns to the current year of the company whose previous year is open

@@ -358,7 +358,7 @@ private slots:
         QVERIFY(UpdateCompany(ctx(), r));
         QCOMPARE(scalarText(QStringLiteral("SELECT TEL FROM WK_COMPANY")), QStringLiteral("03-1234-5678"));
         ScriptedMsgBox box;
-        const Result<Done> refreshed = RefreshCurrentCompany(ctx());
+        const Result<LoadedYear> refreshed = RefreshCurrentCompany(ctx());
         QVERIFY(refreshed);
         QCOMPARE(box.count(), 0);
         QCOMPARE(refreshed.outcomes.size(), size_t(0));
@@ -444,7 +444,7 @@ private slots:
             QStringLiteral("CREATE TEMP TRIGGER forced %1 BEGIN SELECT RAISE(ABORT, 'forced'); END")
                 .arg(trigger)));
         ScriptedMsgBox box;
-        const Result<Done> refreshed = RefreshCurrentCompany(ctx());
+        const Result<LoadedYear> refreshed = RefreshCurrentCompany(ctx());
         QVERIFY(!refreshed);
         // The month list's writer shows its own box; the refresh's own failure
         // is returned and shown as the screen shows it.

@@ -48,7 +48,8 @@ LedgerContext ctx() {
 }
 
 // The result with its messages shown as the calling screen shows them.
-Result<Done> shown(Result<Done> result) {
+template <class T>
+Result<T> shown(Result<T> result) {
     ShowOutcome(result.outcomes);
     return result;
 }
@@ -895,7 +896,7 @@ private slots:
             QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KISYUZAN, RATE) VALUES ('51', '004', ?, 0)"), {opening}));
         for (int m : order) {
             boxes.clear();
-            const Result<Done> run = shown(ImportJournalCsv(ctx(), dir.path(), months[m]));
+            const Result<LoadedYear> run = shown(ImportJournalCsv(ctx(), dir.path(), months[m]));
             QCOMPARE(boxes.last().text, QStringLiteral("取込処理が正しく終了しました"));
             QVERIFY(run.ok());
             QCOMPARE(wrongBalances(opening), 0);
