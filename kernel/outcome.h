@@ -45,9 +45,12 @@ struct Done {};
 
 // What every engine action returns: the value it produced (none when it was
 // refused, failed or did nothing) and the messages the calling screen shows,
-// in order. The engine shows nothing itself.
+// in order. The engine shows nothing itself. A caller that drops a result
+// drops the messages of a refusal or failure with it, so dropping one fails
+// the build; where a result is really of no use, the call discards it
+// explicitly with a comment that says why.
 template <class T = Done>
-struct Result {
+struct [[nodiscard]] Result {
     std::optional<T> value;
     Outcomes outcomes;
 

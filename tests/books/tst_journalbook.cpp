@@ -362,7 +362,7 @@ private slots:
         const JournalRange one = range("00012", "00012", "2010/11/15", "2010/11/15");
         HoldJournalWorkTable(this, [&] { ++finished; });
         ReleaseJournalWorkTable(this);
-        JournalBookBuild(ctx(), one).finish();
+        QVERIFY(JournalBookBuild(ctx(), one).finish());
         QVERIFY(BuildSiwakeNikki(ctx(), one));
         QCOMPARE(finished, 1);
     }

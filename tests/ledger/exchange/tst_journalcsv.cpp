@@ -308,7 +308,9 @@ private slots:
                 const JournalCsvExportOptions killed{[&](const QString&) {
                     if (step++ == kill) ::_exit(0);
                 }};
-                ExportJournalCsv(ctx(), target.path(), QString(), killed);
+                // The child ends at the kill step or after the export; the
+                // parent checks the folder it leaves.
+                (void)ExportJournalCsv(ctx(), target.path(), QString(), killed);
                 ::_exit(0);
             }
             int wstatus = 0;

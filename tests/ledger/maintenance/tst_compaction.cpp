@@ -186,7 +186,9 @@ private slots:
             if (child == 0) {
                 ScriptedMsgBox childBox;
                 int step = 0;
-                compact({[&](const QString&) {
+                // The child ends at the kill step or after the compaction; its
+                // result is read from the files the parent checks.
+                (void)compact({[&](const QString&) {
                     if (step++ == kill) ::_exit(0);
                     return true;
                 }});

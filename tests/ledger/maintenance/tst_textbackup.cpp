@@ -345,7 +345,9 @@ private slots:
             const pid_t child = ::fork();
             if (child == 0) {
                 int step = 0;
-                backUp([&](const QString&) {
+                // Killed at the step (exit 0); a backup that runs past it exits 3,
+                // whatever it returned.
+                (void)backUp([&](const QString&) {
                     if (step++ == kill) ::_exit(0);
                 });
                 ::_exit(3);
@@ -419,7 +421,9 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             int step = 0;
-            backUp([&](const QString&) {
+            // Killed at the step (exit 0); a backup that runs past it exits 3,
+            // whatever it returned.
+            (void)backUp([&](const QString&) {
                 if (step++ == kill) ::_exit(0);
             });
             ::_exit(3);
@@ -539,7 +543,9 @@ private slots:
         const pid_t child = ::fork();
         if (child == 0) {
             int step = 0;
-            backUp([&](const QString&) {
+            // Killed at the step (exit 0); a backup that runs past it exits 3,
+            // whatever it returned.
+            (void)backUp([&](const QString&) {
                 if (step++ == kill) ::_exit(0);
             });
             ::_exit(3);
