@@ -176,8 +176,8 @@ FileIdentity FileIdentity::of(int fd) {
 
 bool FileIdentity::isAt(const QString& path) const {
     struct stat st {};
-    return known_ && ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ &&
-           st.st_ino == inode_;
+    return known_ && ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == device_ && st.st_ino == inode_;
 }
 
 QString OwnWriterTag() {
@@ -186,7 +186,8 @@ QString OwnWriterTag() {
         .arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
 }
 
-QString OwnHiddenName(const QString& folder, const QString& fileName, const QString& tag, const QString& ending) {
+QString OwnHiddenName(const QString& folder, const QString& fileName, const QString& tag,
+                      const QString& ending) {
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
     return base + u'.' + fileName + u'.' + tag + ending;
 }

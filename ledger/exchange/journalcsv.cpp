@@ -60,8 +60,9 @@ Outcome emptyFile() {
 QString overtaken(const QString& path) {
     struct stat st {};
     const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    return QStringLiteral("別の抽出処理が同じフォルダに書き込んだため、抽出処理を中止しました"
-                          "（仕訳は抽出済みにしていません）。\r\n") +
+    return QStringLiteral(
+               "別の抽出処理が同じフォルダに書き込んだため、抽出処理を中止しました"
+               "（仕訳は抽出済みにしていません）。\r\n") +
            path +
            (present ? QStringLiteral(": 別の抽出処理が書き込んだファイルです。")
                     : QStringLiteral(": 別の抽出処理によって取り除かれました。"));
@@ -242,7 +243,8 @@ public:
     // Gives the file another name in the same folder; false when the system
     // refuses (error()).
     bool renameTo(const QString& to) {
-        if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(to).constData()) != 0) return failed();
+        if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(to).constData()) != 0)
+            return failed();
         path_ = to;
         return true;
     }
@@ -557,28 +559,30 @@ private:
 };
 
 QStringList hiddenEntries(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral(".Data*.CSV*.ralvek-*"), QStringLiteral(".Kaisha*.CSV*.ralvek-part")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+    return QDir(folder).entryList(
+        {QStringLiteral(".Data*.CSV*.ralvek-*"), QStringLiteral(".Kaisha*.CSV*.ralvek-part")},
+        QDir::Files | QDir::Hidden | QDir::System);
 }
 
 // Puts the pair of an export that no longer runs into place, from its line
 // file at its ready name: the company file (when it still waits) first, the
 // line file last, then the folder's entries to disk.
-bool finishPair(const FileStep& step, const QString& folder, const QString& readyPath, const HiddenEntry& line) {
+bool finishPair(const FileStep& step, const QString& folder, const QString& readyPath,
+                const HiddenEntry& line) {
     const QString companyName = QStringLiteral("Kaisha") + line.name.mid(4);
-    const QString companyPart = line.tag.isEmpty()
-                                    ? folder + QLatin1Char('.') + companyName + kPartEnding
-                                    : platform::OwnHiddenName(folder, companyName, line.tag);
+    const QString companyPart = line.tag.isEmpty() ? folder + QLatin1Char('.') + companyName + kPartEnding
+                                                   : platform::OwnHiddenName(folder, companyName, line.tag);
     const Abandoned company(companyPart);
     if (company.abandoned() && company.regular()) {
         fileStep(step, QStringLiteral("rename ") + companyName);
-        if (!company.stillAt(companyPart) || ::rename(QFile::encodeName(companyPart).constData(),
-                                                      QFile::encodeName(folder + companyName).constData()) != 0)
+        if (!company.stillAt(companyPart) ||
+            ::rename(QFile::encodeName(companyPart).constData(),
+                     QFile::encodeName(folder + companyName).constData()) != 0)
             return false;
     }
     fileStep(step, QStringLiteral("rename ") + line.name);
-    return ::rename(QFile::encodeName(readyPath).constData(), QFile::encodeName(folder + line.name).constData()) ==
-               0 &&
+    return ::rename(QFile::encodeName(readyPath).constData(),
+                    QFile::encodeName(folder + line.name).constData()) == 0 &&
            syncFolder(folder);
 }
 
@@ -674,8 +678,11 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     // at the same time (another program) never touches them.
     const QString tag = platform::OwnWriterTag();
     const QString linePart = platform::OwnHiddenName(base, lineName, tag);
+    // A file the system refused, with its reason; a folder that is gone or
+    // no folder is named itself.
     const auto fileRefused = [&](const QString& path, int error) {
-        return failedWith(ctx, platform::FileFailureMessage(kExportFailure, path, error));
+        const bool noFolder = error == ENOENT || error == ENOTDIR;
+        return failedWith(ctx, platform::FileFailureMessage(kExportFailure, noFolder ? base : path, error));
     };
     // What an earlier export into the folder left is finished or removed
     // first (never what an export that still runs has there).
