@@ -209,6 +209,8 @@ public:
     }
     bool isOpen() const { return fd_ >= 0; }
     const QString& path() const { return path_; }
+    // The system's reason for the last failure; 0 when the file was taken
+    // away by another writer.
     int error() const { return error_; }
     bool open(const QString& path) {
         path_ = path;
@@ -218,9 +220,10 @@ public:
         written_ = platform::FileIdentity::of(fd_);
         // Locked at once; a clean-up that came between the creation and the
         // lock has taken the name away, which the check below finds.
-        if (written_.isEmpty() || ::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !written_.isAt(path)) {
-            if (errno == EWOULDBLOCK) errno = EEXIST;
-            return failed();
+        if (written_.isEmpty()) return failed();
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !written_.isAt(path)) {
+            error_ = 0;  // another export's clean-up took it: no refusal of the system
+            return false;
         }
         return true;
     }
@@ -296,7 +299,7 @@ bool savePair(const FileStep& step, const QString& folder, const QString& tag, N
         return giveUp();
     };
     const auto refused = [&](const NewFile& file, const QString& path) {
-        faultAt(fault, path, file.error());
+        faultAt(fault, file.error() ? path : file.path(), file.error());
         return giveUp();
     };
     if (!company.open(platform::OwnHiddenName(folder, companyName, tag)) || !company.write(companyBytes) ||
@@ -767,7 +770,7 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     if (fileFailed || !lineFile.finish()) {
         const int error = lineFile.error();
         lineFile.discard();
-        return fileRefused(base + lineName, error);
+        return error ? fileRefused(base + lineName, error) : failedWith(ctx, overtaken(linePart));
     }
     PairFault fault;
     if (!savePair(step, base, tag, lineFile, lineName, companyName, companyBytes, &fault)) {

@@ -5,6 +5,7 @@
 // an import or a failed one, and the line file read by Python's csv module
 // with the cp932 codec.
 
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -410,6 +411,78 @@ private slots:
         const qsizetype readySynced = synced(folder, ready);
         QVERIFY2(readySynced > ready && readySynced < company, qPrintable(trace));
         QVERIFY2(synced(folder, line) > line, qPrintable(trace));
+    }
+
+    // The clean-up of a folder (before an export or an import, and at the
+    // start for a folder a killed export was writing into): a pair that an
+    // export which no longer runs had brought to its ready name is put in
+    // place, under this version's names and an earlier version's fixed ones;
+    // the other files it left go; what an export that still runs holds (its
+    // writer's lock) and the user's own files stay as they are.
+    void cleanUpLeavesRunningExportsAlone_data() {
+        QTest::addColumn<QStringList>("before");  // "name=content", "*" in front: held by a running export
+        QTest::addColumn<QStringList>("after");
+        const QString tag = QStringLiteral(".4242-00000000ab");
+        QTest::newRow("an earlier version's pair at its ready name")
+            << QStringList{".Data51_00.CSV.ralvek-ready=line", ".Kaisha51_00.CSV.ralvek-part=company",
+                           "Data51_00.CSV=old line", "Kaisha51_00.CSV=old company"}
+            << QStringList{"Data51_00.CSV=line", "Kaisha51_00.CSV=company"};
+        QTest::newRow("an earlier version's parts")
+            << QStringList{".Data51_00.CSV.ralvek-part=line", ".Kaisha51_00.CSV.ralvek-part=company"}
+            << QStringList{};
+        QTest::newRow("a killed export's pair at its ready name")
+            << QStringList{".Data51_2003年 4月.CSV" + tag + ".ralvek-ready=line",
+                           ".Kaisha51_2003年 4月.CSV" + tag + ".ralvek-part=company"}
+            << QStringList{"Data51_2003年 4月.CSV=line", "Kaisha51_2003年 4月.CSV=company"};
+        QTest::newRow("a killed export with its company file in place")
+            << QStringList{".Data51_00.CSV" + tag + ".ralvek-ready=line", "Kaisha51_00.CSV=company"}
+            << QStringList{"Data51_00.CSV=line", "Kaisha51_00.CSV=company"};
+        QTest::newRow("a killed export's parts")
+            << QStringList{".Data51_00.CSV" + tag + ".ralvek-part=line", ".Kaisha51_00.CSV" + tag + ".ralvek-part=c"}
+            << QStringList{};
+        const QStringList running{"*.Data51_00.CSV" + tag + ".ralvek-part=line",
+                                  "*.Kaisha51_00.CSV" + tag + ".ralvek-part=company", "Data51_00.CSV=old"};
+        QTest::newRow("a running export's parts") << running << running;
+        const QStringList ready{"*.Data51_00.CSV" + tag + ".ralvek-ready=line",
+                                "*.Kaisha51_00.CSV" + tag + ".ralvek-part=company"};
+        QTest::newRow("a running export at its ready name") << ready << ready;
+        const QStringList users{".Data51_00.CSV.bak=mine", "notes.ralvek-part=mine", ".Kaisha51_00.CSV.x.ralvek-part=mine"};
+        QTest::newRow("the user's own files") << users << users;
+    }
+    void cleanUpLeavesRunningExportsAlone() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<QFile>> held;
+        for (QString entry : before) {
+            const bool running = entry.startsWith(u'*');
+            if (running) entry.remove(0, 1);
+            const qsizetype eq = entry.indexOf(u'=');
+            const QString path = dir.filePath(entry.left(eq));
+            writeAll(path, entry.mid(eq + 1).toUtf8());
+            if (running) {
+                held.push_back(std::make_unique<QFile>(path));
+                QVERIFY(held.back()->open(QIODevice::ReadOnly));
+                QCOMPARE(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        const auto folder = [&] {
+            QStringList found;
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                found << name + u'=' + QString::fromUtf8(readAll(dir.filePath(name)));
+            return found;
+        };
+        QVERIFY(RecoverJournalCsvFolder(dir.path()));
+        QStringList expected;
+        for (const QString& entry : after) expected << (entry.startsWith(u'*') ? entry.mid(1) : entry);
+        expected.sort();
+        QCOMPARE(folder(), expected);
+        // Once the export has ended (its lock free), its files are cleaned too.
+        if (!held.empty()) {
+            held.clear();
+            QVERIFY(RecoverJournalCsvFolder(dir.path()));
+            QVERIFY2(folder().filter(QStringLiteral(".ralvek-")).isEmpty(), qPrintable(folder().join(u'\n')));
+        }
     }
 
     // A link or a FIFO standing at a file's name in the chosen folder is
