@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/filefailure.h"
 #include "platform/regularfile.h"
 
 namespace platform {
@@ -163,15 +164,40 @@ void SetPublishStepHook(std::function<void(const QString&)> hook) {
     stepHook() = std::move(hook);
 }
 
+FileIdentity FileIdentity::of(int fd) {
+    FileIdentity id;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return id;
+    id.device_ = st.st_dev;
+    id.inode_ = st.st_ino;
+    id.known_ = true;
+    return id;
+}
+
+bool FileIdentity::isAt(const QString& path) const {
+    struct stat st {};
+    return known_ && ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == device_ && st.st_ino == inode_;
+}
+
+QString OwnWriterTag() {
+    return QStringLiteral("%1-%2")
+        .arg(::getpid())
+        .arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
+}
+
+QString OwnHiddenName(const QString& folder, const QString& fileName, const QString& tag,
+                      const QString& ending) {
+    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
+    return base + u'.' + fileName + u'.' + tag + ending;
+}
+
 PublishedFile::PublishedFile(const QString& path) : path_(path) {
     const QFileInfo target(path);
     folder_ = target.absolutePath();
     // This save's own hidden name: another save of the same name at the same
     // time (another program, another folder's records) has another.
-    partial_ = folder_ + QStringLiteral("/.") + target.fileName() +
-               QStringLiteral(".%1-%2.ralvek-part")
-                   .arg(::getpid())
-                   .arg(QRandomGenerator::system()->generate64() & 0xffffffffffULL, 10, 16, QLatin1Char('0'));
+    partial_ = OwnHiddenName(folder_, target.fileName(), OwnWriterTag());
 }
 
 PublishedFile::~PublishedFile() {
@@ -179,19 +205,13 @@ PublishedFile::~PublishedFile() {
 }
 
 bool PublishedFile::fail(const QString& what) {
-    error_ = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    error_ = FileFailureText(what, errno);
     return false;
 }
 
 bool PublishedFile::failWith(const QString& what, const QString& reason) {
     error_ = what + QStringLiteral(": ") + reason;
     return false;
-}
-
-bool PublishedFile::isOwnFileAt(const QString& path) const {
-    struct stat st {};
-    return ::lstat(native(path).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device_ &&
-           st.st_ino == inode_;
 }
 
 void PublishedFile::removeOwnPartial() {
@@ -220,16 +240,14 @@ bool PublishedFile::open() {
         fd = ::open(native(partial_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return fail(partial_);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    written_ = FileIdentity::of(fd);
+    if (written_.isEmpty()) {
         const int error = errno;
         ::close(fd);
         if (!nameless) ::unlink(native(partial_).constData());
         errno = error;
         return fail(path_);
     }
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
     named_ = !nameless;
     if (!file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

@@ -21,6 +21,32 @@
 
 namespace platform {
 
+// The identity of a file a writer has open (its device and inode), to tell
+// the file it wrote from whatever another writer has put at a name since.
+class FileIdentity {
+public:
+    FileIdentity() = default;
+    // The identity of the open file fd; an empty one when it cannot be read.
+    static FileIdentity of(int fd);
+    bool isEmpty() const { return !known_; }
+    // Whether the entry at path (not followed) is this regular file.
+    bool isAt(const QString& path) const;
+
+private:
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool known_ = false;
+};
+
+// A tag of this writer's own, "<process>-<random>", for hidden names that
+// no other writer (another program, another save in this one) takes.
+QString OwnWriterTag();
+
+// The hidden name "<folder>/.<fileName>.<tag><ending>" a writer tagged tag
+// keeps fileName's file under until it is complete.
+QString OwnHiddenName(const QString& folder, const QString& fileName, const QString& tag,
+                      const QString& ending = QStringLiteral(".ralvek-part"));
+
 class PublishedFile {
 public:
     explicit PublishedFile(const QString& path);
@@ -42,7 +68,7 @@ private:
     bool fail(const QString& what);
     bool failWith(const QString& what, const QString& reason);
     // Whether the entry at path (not followed) is the file written.
-    bool isOwnFileAt(const QString& path) const;
+    bool isOwnFileAt(const QString& path) const { return written_.isAt(path); }
     // Removes the hidden name when it still holds the file written.
     void removeOwnPartial();
 
@@ -50,8 +76,7 @@ private:
     QString folder_;   // its folder
     QString partial_;  // the hidden name, this save's own
     QFile file_;
-    dev_t device_ = 0;  // the identity of the file written
-    ino_t inode_ = 0;
+    FileIdentity written_;  // the identity of the file written
     bool named_ = false;  // the file written is at partial_
     QString error_;
     std::unique_ptr<class PublishRecord> record_;

@@ -1,6 +1,7 @@
 #include "ledger/exchange/journalcsv.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/csv.h"
+#include "platform/filefailure.h"
 #include "platform/publishedfile.h"
 #include "platform/regularfile.h"
 
@@ -50,6 +52,20 @@ Result<Done> noLines(const LedgerContext& ctx) {
 // A file of the pair that holds nothing.
 Outcome emptyFile() {
     return {OutcomeKind::Failed, QStringLiteral("File is NULL"), QStringLiteral("Warning")};
+}
+
+// The end of an export that another export overtook (another program
+// writing the same pair into the same folder): path is the file found where
+// this export's own was to be.
+QString overtaken(const QString& path) {
+    struct stat st {};
+    const bool present = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return QStringLiteral(
+               "別の抽出処理が同じフォルダに書き込んだため、抽出処理を中止しました"
+               "（仕訳は抽出済みにしていません）。\r\n") +
+           path +
+           (present ? QStringLiteral(": 別の抽出処理が書き込んだファイルです。")
+                    : QStringLiteral(": 別の抽出処理によって取り除かれました。"));
 }
 
 QString withSlash(const QString& folder) {
@@ -139,9 +155,20 @@ void fileStep(const FileStep& step, const QString& what) {
     if (step) step(what);
 }
 
-// The hidden name a file of the pair is written under until both are complete.
-QString temporaryOf(const QString& folder, const QString& name) {
-    return folder + QLatin1Char('.') + name + QStringLiteral(".ralvek-part");
+const QString kPartEnding = QStringLiteral(".ralvek-part");
+const QString kReadyEnding = QStringLiteral(".ralvek-ready");
+
+// Why the files of an export are not in place: a file the system refused
+// (path and errno), or a file of another writer found where this export's
+// own was to be (path; error 0).
+struct PairFault {
+    QString path;
+    int error = 0;
+};
+
+bool faultAt(PairFault* fault, const QString& path, int error) {
+    if (fault) *fault = {path, error};
+    return false;
 }
 
 // Removes a file or a link (never what it points to); a folder stays.
@@ -154,9 +181,24 @@ bool removeEntry(const FileStep& step, const QString& path) {
     return ::unlink(native.constData()) == 0;
 }
 
-// A new file at a path, written in pieces (a file or link left there before
-// is removed first; never written through) and flushed to disk by finish().
-// A file that is not finished is removed by discard().
+bool syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+// A new file of this export's own under a hidden name of its own, written in
+// pieces and flushed to disk by finish(). It stays open, under the writer's
+// lock (flock), until the export ends: the lock tells any other export's
+// clean-up that the file belongs to an export that still runs, and the open
+// file keeps its identity from passing to another file, so that the export
+// can check that what stands at a name is the file it wrote (isAt). A file
+// not put in place is removed by discard() (only while it is still the one
+// written).
 class NewFile {
 public:
     explicit NewFile(const FileStep& step) : step_(step) {}
@@ -166,108 +208,129 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool isOpen() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
+    // The system's reason for the last failure; 0 when the file was taken
+    // away by another writer.
+    int error() const { return error_; }
     bool open(const QString& path) {
         path_ = path;
-        if (!removeEntry(step_, path)) return false;
         fileStep(step_, QStringLiteral("write ") + path);
         fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        return fd_ >= 0;
+        if (fd_ < 0) return failed();
+        written_ = platform::FileIdentity::of(fd_);
+        // Locked at once; a clean-up that came between the creation and the
+        // lock has taken the name away, which the check below finds.
+        if (written_.isEmpty()) return failed();
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !written_.isAt(path)) {
+            error_ = 0;  // another export's clean-up took it: no refusal of the system
+            return false;
+        }
+        return true;
     }
     bool write(const QByteArray& bytes) {
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
+                return failed();
+            }
             done += n;
         }
         return true;
     }
-    bool finish() {
-        if (fd_ < 0) return false;
-        const bool ok = ::fsync(fd_) == 0;
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 && ok;
+    bool finish() { return fd_ >= 0 && (::fsync(fd_) == 0 || failed()); }
+    // Whether the entry at path (not followed) is this file.
+    bool isAt(const QString& path) const { return fd_ >= 0 && written_.isAt(path); }
+    // Gives the file another name in the same folder; false when the system
+    // refuses (error()).
+    bool renameTo(const QString& to) {
+        if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(to).constData()) != 0)
+            return failed();
+        path_ = to;
+        return true;
     }
+    // Removes the file when it still stands at its name, and lets it go.
     void discard() {
+        if (isAt(path_)) removeEntry(step_, path_);
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (!path_.isEmpty()) removeEntry(step_, path_);
-        path_.clear();
     }
 
 private:
+    bool failed() {
+        error_ = errno;
+        return false;
+    }
+
     const FileStep& step_;
     int fd_ = -1;
+    int error_ = 0;
     QString path_;
+    platform::FileIdentity written_;
 };
 
-// Writes bytes into a new file at path and flushes it to disk.
-bool writeNewFile(const FileStep& step, const QString& path, const QByteArray& bytes) {
-    NewFile file(step);
-    return file.open(path) && file.write(bytes) && file.finish();
-}
-
-bool syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The hidden name of a complete line file whose company file is complete
-// too: from its rename to this name on, the pair is carried through to its
-// end, by the export or by the next export into or import from the folder.
-QString readyOf(const QString& folder, const QString& name) {
-    return folder + QLatin1Char('.') + name + QStringLiteral(".ralvek-ready");
-}
-
-bool renameEntry(const FileStep& observer, const QString& from, const QString& to, const QString& step) {
-    fileStep(observer, step);
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Puts a pair whose line file waits at its ready name into place: the
-// company file (when it still waits) first, the line file last, then the
-// folder's entries to disk.
-bool finishPair(const FileStep& step, const QString& folder, const QString& lineName,
-                const QString& companyName) {
-    const QString companyTemporary = temporaryOf(folder, companyName);
-    struct stat st {};
-    if (::lstat(QFile::encodeName(companyTemporary).constData(), &st) == 0 &&
-        !renameEntry(step, companyTemporary, folder + companyName, QStringLiteral("rename ") + companyName))
-        return false;
-    return renameEntry(step, readyOf(folder, lineName), folder + lineName,
-                       QStringLiteral("rename ") + lineName) &&
-           syncFolder(folder);
-}
-
-// Puts the pair into folder whole: both files are written under hidden
-// temporary names and flushed to disk; the line file's rename to its ready
-// name (flushed too) is the point from which the pair is carried through;
-// then the company file is renamed, and the line file last, so that a line
-// file always comes with its company file. A name that holds a link is
-// replaced by the file, never written through.
-bool savePair(const FileStep& step, const QString& folder, const QString& lineName,
-              const QString& lineTemporary, const QString& companyName, const QByteArray& companyBytes) {
-    const QString companyTemporary = temporaryOf(folder, companyName);
-    const auto discard = [&] {
-        removeEntry(step, lineTemporary);
-        removeEntry(step, companyTemporary);
+// Puts the pair into folder whole, from the line file written at its own
+// hidden name and the company file's bytes: the company file is written at
+// its own hidden name and flushed; the line file's rename to its own ready
+// name (flushed too) is the point from which a killed export's pair is
+// carried through by the next clean-up; then the company file is renamed into
+// place, and the line file last, so that a line file always comes with its
+// company file. Before each rename the file renamed is checked to be this
+// export's own, and before the line file's that its company file still
+// stands at its name; after the last, that both names hold its own files.
+// Another export of the same names at the same time (another program into
+// the same folder) fails one of these checks: fault names the file found,
+// this export's files are taken out of the folder, and false.
+bool savePair(const FileStep& step, const QString& folder, const QString& tag, NewFile& line,
+              const QString& lineName, const QString& companyName, const QByteArray& companyBytes,
+              PairFault* fault) {
+    const QString companyTarget = folder + companyName;
+    const QString lineTarget = folder + lineName;
+    NewFile company(step);
+    const auto giveUp = [&] {
+        company.discard();
+        line.discard();
         return false;
     };
-    if (!writeNewFile(step, companyTemporary, companyBytes) ||
-        !removeEntry(step, readyOf(folder, lineName)) ||
-        !renameEntry(step, lineTemporary, readyOf(folder, lineName), QStringLiteral("ready ") + lineName))
-        return discard();
+    const auto clash = [&](const QString& path) {
+        faultAt(fault, path, 0);
+        return giveUp();
+    };
+    const auto refused = [&](const NewFile& file, const QString& path) {
+        faultAt(fault, file.error() ? path : file.path(), file.error());
+        return giveUp();
+    };
+    if (!company.open(platform::OwnHiddenName(folder, companyName, tag)) || !company.write(companyBytes) ||
+        !company.finish())
+        return refused(company, companyTarget);
+    fileStep(step, QStringLiteral("ready ") + lineName);
+    if (!line.isAt(line.path())) return clash(line.path());
+    if (!line.renameTo(platform::OwnHiddenName(folder, lineName, tag, kReadyEnding)))
+        return refused(line, lineTarget);
     if (!syncFolder(folder)) {
-        removeEntry(step, readyOf(folder, lineName));
-        return discard();
+        faultAt(fault, folder, errno);
+        return giveUp();
     }
-    // From here on a failure leaves the pair to the next export or import.
-    return finishPair(step, folder, lineName, companyName);
+    // From here on a kill leaves the pair to the next clean-up.
+    fileStep(step, QStringLiteral("rename ") + companyName);
+    if (!company.isAt(company.path())) return clash(company.path());
+    if (!company.renameTo(companyTarget)) return refused(company, companyTarget);
+    fileStep(step, QStringLiteral("rename ") + lineName);
+    if (!line.isAt(line.path())) return clash(line.path());
+    if (!company.isAt(companyTarget)) return clash(companyTarget);
+    if (!line.renameTo(lineTarget)) return refused(line, lineTarget);
+    const bool synced = syncFolder(folder);
+    const int syncError = errno;
+    // Done only when both names hold this export's files once they are on disk.
+    if (!company.isAt(companyTarget)) return clash(companyTarget);
+    if (!line.isAt(lineTarget)) return clash(lineTarget);
+    if (!synced) {
+        faultAt(fault, folder, syncError);
+        return giveUp();
+    }
+    return true;
 }
 
 // An optional minus, digits, and optionally a point followed by digits.
@@ -437,22 +500,123 @@ std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int co
 
 namespace {
 
+// A hidden file of an export in a folder: a line file waiting at its ready
+// name for its company file's rename (".Data….CSV.<tag>.ralvek-ready") or a
+// file being written (".Data….CSV.<tag>.ralvek-part", ".Kaisha….CSV.<tag>
+// .ralvek-part"); without a tag, the fixed names of an earlier version.
+struct HiddenEntry {
+    QString name;  // the file's name in place ("Data51_00.CSV")
+    QString tag;   // the export's tag; empty for an earlier version's name
+    bool ready = false;
+};
+
+std::optional<HiddenEntry> hiddenEntry(const QString& entry) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.((?:Data|Kaisha).*\\.CSV)(?:\\.([0-9]+-[0-9a-f]+))?\\.ralvek-(part|ready)$"));
+    const QRegularExpressionMatch m = pattern.match(entry);
+    if (!m.hasMatch()) return std::nullopt;
+    HiddenEntry e{m.captured(1), m.captured(2), m.captured(3) == QLatin1String("ready")};
+    if (e.ready && !e.name.startsWith(QLatin1String("Data"))) return std::nullopt;
+    return e;
+}
+
+// A hidden file of an export that no longer runs, held for the clean-up:
+// a regular file is opened (never through a link) and its writer's lock
+// taken, which succeeds only when the export that wrote it is gone (a
+// running export holds the lock on every file of its own until it ends; an
+// earlier version's files carry no lock). Anything else at such a name (a
+// link, a FIFO) is no export's file and is abandoned as it stands.
+class Abandoned {
+public:
+    explicit Abandoned(const QString& path) : path_(path) {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0) return;
+        if (S_ISDIR(st.st_mode)) return;
+        if (!S_ISREG(st.st_mode)) {
+            abandoned_ = true;
+            return;
+        }
+        regular_ = true;
+        fd_ = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) return;
+        held_ = platform::FileIdentity::of(fd_);
+        abandoned_ = !held_.isEmpty() && ::flock(fd_, LOCK_EX | LOCK_NB) == 0 && held_.isAt(path);
+    }
+    ~Abandoned() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Abandoned(const Abandoned&) = delete;
+    Abandoned& operator=(const Abandoned&) = delete;
+    bool abandoned() const { return abandoned_; }
+    bool regular() const { return regular_; }
+    // Whether path still holds the file held (always for what is no regular file).
+    bool stillAt(const QString& path) const { return !regular_ || held_.isAt(path); }
+
+private:
+    QString path_;
+    int fd_ = -1;
+    bool regular_ = false;
+    bool abandoned_ = false;
+    platform::FileIdentity held_;
+};
+
+QStringList hiddenEntries(const QString& folder) {
+    return QDir(folder).entryList(
+        {QStringLiteral(".Data*.CSV*.ralvek-*"), QStringLiteral(".Kaisha*.CSV*.ralvek-part")},
+        QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Puts the pair of an export that no longer runs into place, from its line
+// file at its ready name: the company file (when it still waits) first, the
+// line file last, then the folder's entries to disk.
+bool finishPair(const FileStep& step, const QString& folder, const QString& readyPath,
+                const HiddenEntry& line) {
+    const QString companyName = QStringLiteral("Kaisha") + line.name.mid(4);
+    const QString companyPart = line.tag.isEmpty() ? folder + QLatin1Char('.') + companyName + kPartEnding
+                                                   : platform::OwnHiddenName(folder, companyName, line.tag);
+    const Abandoned company(companyPart);
+    if (company.abandoned() && company.regular()) {
+        fileStep(step, QStringLiteral("rename ") + companyName);
+        if (!company.stillAt(companyPart) ||
+            ::rename(QFile::encodeName(companyPart).constData(),
+                     QFile::encodeName(folder + companyName).constData()) != 0)
+            return false;
+    }
+    fileStep(step, QStringLiteral("rename ") + line.name);
+    return ::rename(QFile::encodeName(readyPath).constData(),
+                    QFile::encodeName(folder + line.name).constData()) == 0 &&
+           syncFolder(folder);
+}
+
+// The clean-up of a folder before an export or an import and at the start
+// after a kill: the pairs of exports that no longer run and had reached their
+// ready name are carried through; the other files they left are removed.
+// What a running export (this program's or another's) has there is left alone.
 bool recoverFolder(const FileStep& step, const QString& folder) {
     const QString base = withSlash(folder);
-    const QDir dir(base);
     bool ok = true;
-    const QString ready = QStringLiteral(".ralvek-ready");
-    for (const QString& entry :
-         dir.entryList({QStringLiteral(".Data*.CSV") + ready}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString lineName = entry.mid(1, entry.size() - 1 - ready.size());
-        ok = finishPair(step, base, lineName, QStringLiteral("Kaisha") + lineName.mid(4)) && ok;
+    for (const QString& entry : hiddenEntries(base)) {
+        const std::optional<HiddenEntry> e = hiddenEntry(entry);
+        if (!e || !e->ready) continue;
+        const Abandoned held(base + entry);
+        if (!held.abandoned()) continue;
+        if (held.regular() && held.stillAt(base + entry))
+            ok = finishPair(step, base, base + entry, *e) && ok;
+        else if (!held.regular())
+            ok = removeEntry(step, base + entry) && ok;
     }
     // What an export left unfinished: never a complete pair.
-    const QStringList parts =
-        dir.entryList({QStringLiteral(".Data*.CSV.ralvek-part"), QStringLiteral(".Kaisha*.CSV.ralvek-part")},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : parts) ok = removeEntry(step, base + entry) && ok;
-    if (!parts.isEmpty()) ok = syncFolder(base) && ok;
+    bool removed = false;
+    for (const QString& entry : hiddenEntries(base)) {
+        const std::optional<HiddenEntry> e = hiddenEntry(entry);
+        if (!e || e->ready) continue;
+        const Abandoned held(base + entry);
+        if (!held.abandoned() || !held.stillAt(base + entry)) continue;
+        ok = removeEntry(step, base + entry) && ok;
+        removed = true;
+    }
+    if (removed) ok = syncFolder(base) && ok;
     return ok;
 }
 
@@ -512,8 +676,19 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     const QString base = withSlash(folder);
     const QString lineName = JournalCsvLineFileName(ctx.cid, monthLabel);
     const QString companyName = JournalCsvCompanyFileName(ctx.cid, monthLabel);
-    const QString lineTemporary = temporaryOf(base, lineName);
-    // What an earlier export into the folder left is finished or removed first.
+    // The names this export keeps its files under until both are complete:
+    // its own, so that another export of the same names into the same folder
+    // at the same time (another program) never touches them.
+    const QString tag = platform::OwnWriterTag();
+    const QString linePart = platform::OwnHiddenName(base, lineName, tag);
+    // A file the system refused, with its reason; a folder that is gone or
+    // no folder is named itself.
+    const auto fileRefused = [&](const QString& path, int error) {
+        const bool noFolder = error == ENOENT || error == ENOTDIR;
+        return failedWith(ctx, platform::FileFailureMessage(kExportFailure, noFolder ? base : path, error));
+    };
+    // What an earlier export into the folder left is finished or removed
+    // first (never what an export that still runs has there).
     if (QFileInfo(base).isDir() && !recoverFolder(step, base)) {
         return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + base);
     }
@@ -540,7 +715,7 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
                         back.toUtf8() == utf8;
             utf8.clear();
             if (!converted || fileFailed) return;
-            if (!lineFile.isOpen() && (!QFileInfo(base).isDir() || !lineFile.open(lineTemporary))) fileFailed = true;
+            if (!lineFile.isOpen() && !lineFile.open(linePart)) fileFailed = true;
             if (!fileFailed && !lineFile.write(cp932)) fileFailed = true;
         };
         bool valid = st.isValid();
@@ -590,12 +765,16 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     // Every record came back the same from CP932 record by record although
     // not block by block (never seen): the lines are written from lineBytes.
     if (!converted && !fileFailed) {
-        fileFailed = !QFileInfo(base).isDir() || !lineFile.open(lineTemporary) || !lineFile.write(lineBytes);
+        fileFailed = !lineFile.open(linePart) || !lineFile.write(lineBytes);
     }
-    if (fileFailed || !lineFile.finish() ||
-        !savePair(step, base, lineName, lineTemporary, companyName, companyBytes)) {
+    if (fileFailed || !lineFile.finish()) {
+        const int error = lineFile.error();
         lineFile.discard();
-        return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + base);
+        return error ? fileRefused(base + lineName, error) : failedWith(ctx, overtaken(linePart));
+    }
+    PairFault fault;
+    if (!savePair(step, base, tag, lineFile, lineName, companyName, companyBytes, &fault)) {
+        return fault.error ? fileRefused(fault.path, fault.error) : failedWith(ctx, overtaken(fault.path));
     }
     // Both files are complete: mark what they hold as exported.
     if (!ctx.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '01'") + where, params)) {

@@ -16,11 +16,18 @@
 // The export writes every dated line of the selection (not only those not yet
 // exported, so that the receiving side, which replaces the month, loses
 // nothing) and marks them exported (KRBUKBN "01"). Both files are written
-// under hidden temporary names in the folder (as new files, never through a
-// link) and renamed when both are complete, the line file last: a line file
-// is never without its company file. An export killed between the renames is
-// finished by the next export into or import from the folder, which also
-// remove what an unfinished one left.
+// under hidden names of the export's own in the folder (".<name>.<process>-
+// <random>.ralvek-part", as new files, never through a link, held under the
+// writer's lock until the export ends) and renamed when both are complete,
+// the line file last: a line file is never without its company file. The
+// export succeeds only when both names hold the files it wrote; another
+// export of the same names into the same folder at the same time (another
+// program) makes one of them fail, saying so and naming the file found, with
+// its files taken out and its lines not marked. An export killed between the
+// renames is finished by the next export into or import from the folder,
+// which also remove what an unfinished one left; what an export that still
+// runs has there is left alone. A file the system refuses is named with the
+// system's reason on the message's second line.
 //
 // The import reads and checks the pair whole before anything changes: every
 // record's value count, an incomplete last record, text that is not CP932
@@ -91,8 +98,9 @@ inline const QString kJournalCsvPublishRecord = QStringLiteral("journal-csv");
 // Carries a pair that an export into folder left between its renames through
 // to its end and removes the unfinished files an interrupted export left
 // there (the export and the import call it first, the start-up for a folder
-// an export was killed in). False when something could not be renamed or
-// removed.
+// an export was killed in); an earlier version's fixed hidden names too.
+// Files of an export that still runs (their writer's lock held) are left
+// alone. False when something could not be renamed or removed.
 bool RecoverJournalCsvFolder(const QString& folder);
 
 // The start-up's cleaning of a publish record (platform::

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/startup.h"
@@ -171,8 +173,9 @@ private slots:
         chooser(true, gone, 0);
         boxes.answer(platform::vbYes);
         out.cmdStart->click();
-        QCOMPARE(boxes.last().text, QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStart_Click)。\r\n") +
-                                        gone + QLatin1Char('/'));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStart_Click)。\r\n") +
+                     gone + QStringLiteral("/: ") + QString::fromLocal8Bit(std::strerror(ENOENT)));
         QCOMPARE(boxes.last().icon, platform::MsgIcon::Warning);
         QCOMPARE(gcnKaikei->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"))->toInt(), 0);
 

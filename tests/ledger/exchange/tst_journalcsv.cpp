@@ -5,6 +5,8 @@
 // an import or a failed one, and the line file read by Python's csv module
 // with the cp932 codec.
 
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +21,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "gui/common/outcomeboxes.h"
 #include "kernel/globals.h"
@@ -384,23 +390,101 @@ private slots:
                 },
                 from);
         };
+        // The export's own hidden names carry its tag "<process>-<random>".
+        const QString tag = QStringLiteral("\\.[0-9]+-[0-9a-f]{10}");
         auto renamedTo = [&](const QString& name) {
-            return firstIndex([&](const QString& c) {
-                return c.contains(QStringLiteral("rename")) &&
-                       c.contains(u'"' + folder + u'/' + name + u'"') && c.endsWith(u"= 0");
-            });
+            const QRegularExpression to(QStringLiteral("rename.*\"") +
+                                        QRegularExpression::escape(folder + u'/') + name +
+                                        QStringLiteral("\".* = 0$"));
+            return firstIndex([&](const QString& c) { return to.match(c).hasMatch(); });
         };
-        const qsizetype ready = renamedTo(QStringLiteral(".Data51_00.CSV.ralvek-ready"));
-        const qsizetype company = renamedTo(QStringLiteral("Kaisha51_00.CSV"));
-        const qsizetype line = renamedTo(QStringLiteral("Data51_00.CSV"));
+        const qsizetype ready =
+            renamedTo(QStringLiteral("\\.Data51_00\\.CSV") + tag + QStringLiteral("\\.ralvek-ready"));
+        const qsizetype company = renamedTo(QStringLiteral("Kaisha51_00\\.CSV"));
+        const qsizetype line = renamedTo(QStringLiteral("Data51_00\\.CSV"));
         QVERIFY2(ready >= 0 && ready < company && company < line, qPrintable(trace));
-        for (const char* part : {".Data51_00.CSV.ralvek-part", ".Kaisha51_00.CSV.ralvek-part"}) {
-            const qsizetype at = synced(folder + u'/' + QLatin1String(part));
+        for (const char* part : {"\\.Data51_00\\.CSV", "\\.Kaisha51_00\\.CSV"}) {
+            const QRegularExpression partSynced(
+                QStringLiteral("f(?:data)?sync\\(\\d+<") + QRegularExpression::escape(folder + u'/') +
+                QLatin1String(part) + tag + QStringLiteral("\\.ralvek-part>.* = 0$"));
+            const qsizetype at = firstIndex([&](const QString& c) { return partSynced.match(c).hasMatch(); });
             QVERIFY2(at >= 0 && at < ready, qPrintable(QLatin1String(part) + u'\n' + trace));
         }
         const qsizetype readySynced = synced(folder, ready);
         QVERIFY2(readySynced > ready && readySynced < company, qPrintable(trace));
         QVERIFY2(synced(folder, line) > line, qPrintable(trace));
+    }
+
+    // The clean-up of a folder (before an export or an import, and at the
+    // start for a folder a killed export was writing into): a pair that an
+    // export which no longer runs had brought to its ready name is put in
+    // place, under this version's names and an earlier version's fixed ones;
+    // the other files it left go; what an export that still runs holds (its
+    // writer's lock) and the user's own files stay as they are.
+    void cleanUpLeavesRunningExportsAlone_data() {
+        QTest::addColumn<QStringList>("before");  // "name=content", "*" in front: held by a running export
+        QTest::addColumn<QStringList>("after");
+        const QString tag = QStringLiteral(".4242-00000000ab");
+        QTest::newRow("an earlier version's pair at its ready name")
+            << QStringList{".Data51_00.CSV.ralvek-ready=line", ".Kaisha51_00.CSV.ralvek-part=company",
+                           "Data51_00.CSV=old line", "Kaisha51_00.CSV=old company"}
+            << QStringList{"Data51_00.CSV=line", "Kaisha51_00.CSV=company"};
+        QTest::newRow("an earlier version's parts")
+            << QStringList{".Data51_00.CSV.ralvek-part=line", ".Kaisha51_00.CSV.ralvek-part=company"}
+            << QStringList{};
+        QTest::newRow("a killed export's pair at its ready name")
+            << QStringList{".Data51_2003年 4月.CSV" + tag + ".ralvek-ready=line",
+                           ".Kaisha51_2003年 4月.CSV" + tag + ".ralvek-part=company"}
+            << QStringList{"Data51_2003年 4月.CSV=line", "Kaisha51_2003年 4月.CSV=company"};
+        QTest::newRow("a killed export with its company file in place")
+            << QStringList{".Data51_00.CSV" + tag + ".ralvek-ready=line", "Kaisha51_00.CSV=company"}
+            << QStringList{"Data51_00.CSV=line", "Kaisha51_00.CSV=company"};
+        QTest::newRow("a killed export's parts")
+            << QStringList{".Data51_00.CSV" + tag + ".ralvek-part=line", ".Kaisha51_00.CSV" + tag + ".ralvek-part=c"}
+            << QStringList{};
+        const QStringList running{"*.Data51_00.CSV" + tag + ".ralvek-part=line",
+                                  "*.Kaisha51_00.CSV" + tag + ".ralvek-part=company", "Data51_00.CSV=old"};
+        QTest::newRow("a running export's parts") << running << running;
+        const QStringList ready{"*.Data51_00.CSV" + tag + ".ralvek-ready=line",
+                                "*.Kaisha51_00.CSV" + tag + ".ralvek-part=company"};
+        QTest::newRow("a running export at its ready name") << ready << ready;
+        const QStringList users{".Data51_00.CSV.bak=mine", "notes.ralvek-part=mine", ".Kaisha51_00.CSV.x.ralvek-part=mine"};
+        QTest::newRow("the user's own files") << users << users;
+    }
+    void cleanUpLeavesRunningExportsAlone() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<QFile>> held;
+        for (QString entry : before) {
+            const bool running = entry.startsWith(u'*');
+            if (running) entry.remove(0, 1);
+            const qsizetype eq = entry.indexOf(u'=');
+            const QString path = dir.filePath(entry.left(eq));
+            writeAll(path, entry.mid(eq + 1).toUtf8());
+            if (running) {
+                held.push_back(std::make_unique<QFile>(path));
+                QVERIFY(held.back()->open(QIODevice::ReadOnly));
+                QCOMPARE(::flock(held.back()->handle(), LOCK_EX | LOCK_NB), 0);
+            }
+        }
+        const auto folder = [&] {
+            QStringList found;
+            for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                found << name + u'=' + QString::fromUtf8(readAll(dir.filePath(name)));
+            return found;
+        };
+        QVERIFY(RecoverJournalCsvFolder(dir.path()));
+        QStringList expected;
+        for (const QString& entry : after) expected << (entry.startsWith(u'*') ? entry.mid(1) : entry);
+        expected.sort();
+        QCOMPARE(folder(), expected);
+        // Once the export has ended (its lock free), its files are cleaned too.
+        if (!held.empty()) {
+            held.clear();
+            QVERIFY(RecoverJournalCsvFolder(dir.path()));
+            QVERIFY2(folder().filter(QStringLiteral(".ralvek-")).isEmpty(), qPrintable(folder().join(u'\n')));
+        }
     }
 
     // A link or a FIFO standing at a file's name in the chosen folder is
@@ -433,6 +517,205 @@ private slots:
             QVERIFY(!QFileInfo(dir.filePath(QLatin1String(name))).isSymLink());
             QVERIFY(readAll(dir.filePath(QLatin1String(name))).startsWith("\""));
         }
+    }
+
+    // Two programs (two databases, one company code) export the pair into
+    // one folder at once, in every order of their steps (the start, each
+    // part written, the line file's ready rename, each rename into place):
+    // an export that reports success has its own two files at the names when
+    // it does; one that fails says that another export wrote into the folder
+    // and names the file; at least one succeeds; the folder ends with one
+    // whole pair of one export and no hidden file; only a successful export's
+    // lines are marked.
+    void twoExportsIntoOneFolderInEveryOrder() {
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("Ａ社"));
+        addFixture();
+        QTemporaryDir otherDir;
+        const QString otherPath = otherDir.filePath(QStringLiteral("Kaikei.mdb"));
+        QVERIFY(QFile::copy(db_->path(), otherPath));
+        std::unique_ptr<platform::Connection> other = platform::Connection::open(otherPath);
+        QVERIFY(other);
+        {
+            const LedgerContext b(other.get(), QStringLiteral("51"));
+            QVERIFY(other->exec(QStringLiteral("UPDATE WK_COMPANY SET COMPANY = 'Ｂ社'")));
+            platform::Transaction tx(*other);
+            QVERIFY(WriteSiMeisaiTable(
+                b, makeLine("00007", "001", "2003/04/20", "42", QStringLiteral("Ｂの仕訳")),
+                QStringLiteral("T_SI_MEISAI")));
+            QVERIFY(tx.commit());
+        }
+        platform::Connection* const cns[2] = {gcnKaikei, other.get()};
+        // The databases' own flushes are not what this test is about (it runs some nine hundred orders).
+        for (platform::Connection* cn : cns) QVERIFY(cn->exec(QStringLiteral("PRAGMA synchronous = OFF")));
+        const auto unmark = [&] {
+            for (platform::Connection* cn : cns)
+                QVERIFY(cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'")));
+        };
+        const auto marked = [&](int k) {
+            return cns[k]
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRBUKBN = '01'"))
+                ->toInt();
+        };
+        const auto dated = [&](int k) {
+            return cns[k]
+                ->scalar(QStringLiteral(
+                    "SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND IFNULL(SIDAY, '') <> ''"))
+                ->toInt();
+        };
+        const QStringList names{QStringLiteral("Data51_00.CSV"), QStringLiteral("Kaisha51_00.CSV")};
+        const auto pairIn = [&](const QString& folder) {
+            return QStringList{readAll(folder + u'/' + names[0]), readAll(folder + u'/' + names[1])};
+        };
+        // Each export's own pair, written alone.
+        QStringList own[2];
+        for (int k : {0, 1}) {
+            unmark();
+            QTemporaryDir alone;
+            QVERIFY(
+                ExportJournalCsv(LedgerContext(cns[k], QStringLiteral("51")), alone.path(), QString()).ok());
+            own[k] = pairIn(alone.path());
+        }
+        QVERIFY(own[0] != own[1] && own[0][1] != own[1][1]);
+
+        // Runs both, one step at a time, the one to go where both wait told
+        // by prefix (then the first); what was chosen is returned.
+        struct Turns {
+            std::mutex m;
+            std::condition_variable cv;
+            std::vector<int> prefix, taken;
+            bool waiting[2] = {false, false}, done[2] = {false, false};
+            int owner = -1;
+            void pick() {  // with m held: once every export still running waits, one goes
+                for (int t : {0, 1})
+                    if (!done[t] && !waiting[t]) return;
+                if (waiting[0] && waiting[1]) {
+                    owner = taken.size() < prefix.size() ? prefix[taken.size()] : 0;
+                    taken.push_back(owner);
+                } else {
+                    owner = waiting[0] ? 0 : waiting[1] ? 1 : -1;
+                }
+                cv.notify_all();
+            }
+            void step(int me) {
+                std::unique_lock lock(m);
+                waiting[me] = true;
+                owner = -1;
+                pick();
+                cv.wait(lock, [&] { return owner == me; });
+                waiting[me] = false;
+            }
+            void finish(int me) {
+                std::unique_lock lock(m);
+                done[me] = true;
+                owner = -1;
+                pick();
+            }
+        };
+        const QRegularExpression gated(QStringLiteral("^(write|ready|rename) "));
+        std::vector<int> prefix;
+        int runs = 0;
+        for (;;) {
+            unmark();
+            QTemporaryDir target(QStringLiteral("/dev/shm/ralvek-twoexports-XXXXXX"));
+            QVERIFY(target.isValid());
+            Turns turns;
+            turns.prefix = prefix;
+            Result<Done> results[2];
+            bool ownAtSuccess[2] = {false, false};
+            QStringList steps[2];
+            const auto exportOn = [&](int k) {
+                const JournalCsvExportOptions options{[&, k](const QString& what) {
+                    steps[k] << what;
+                    if (gated.match(what).hasMatch()) turns.step(k);
+                }};
+                turns.step(k);  // the start
+                results[k] = ExportJournalCsv(LedgerContext(cns[k], QStringLiteral("51")), target.path(),
+                                              QString(), options);
+                // Still this export's turn: the folder as it is when it reports.
+                ownAtSuccess[k] = results[k].ok() && pairIn(target.path()) == own[k];
+                turns.finish(k);
+            };
+            std::thread a(exportOn, 0), b(exportOn, 1);
+            a.join();
+            b.join();
+            QString choices;
+            for (int t : turns.taken) choices += t ? u'B' : u'A';
+            const QString order =
+                QStringLiteral("choices %1\nA: %2\nB: %3")
+                    .arg(choices, steps[0].join(QStringLiteral(" / ")), steps[1].join(QStringLiteral(" / ")));
+            QVERIFY2(results[0].ok() || results[1].ok(), qPrintable(order));
+            for (int k : {0, 1}) {
+                if (results[k].ok()) {
+                    QVERIFY2(ownAtSuccess[k], qPrintable(order));
+                    QCOMPARE(marked(k), dated(k));
+                } else {
+                    QVERIFY2(!results[k].outcomes.empty(), qPrintable(order));
+                    const QString text = results[k].outcomes.back().message;
+                    QVERIFY2(text.startsWith(QStringLiteral("別の抽出処理が同じフォルダに書き込んだため")) &&
+                                 text.contains(target.path() + u'/') &&
+                                 (text.contains(names[0]) || text.contains(names[1])),
+                             qPrintable(order + u'\n' + text));
+                    QCOMPARE(marked(k), 0);
+                }
+            }
+            QCOMPARE(QDir(target.path())
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                     names);
+            const QStringList found = pairIn(target.path());
+            QVERIFY2((results[0].ok() && found == own[0]) || (results[1].ok() && found == own[1]),
+                     qPrintable(order));
+            ++runs;
+            // The next order: the last choice of the first export made the second's.
+            qsizetype i = qsizetype(turns.taken.size()) - 1;
+            while (i >= 0 && turns.taken[size_t(i)] == 1) --i;
+            if (i < 0) break;
+            prefix.assign(turns.taken.begin(), turns.taken.begin() + i);
+            prefix.push_back(1);
+        }
+        // Six steps each: every interleaving of them.
+        QCOMPARE(runs, 924);
+    }
+
+    // An export into a folder the system does not let it write: the usual
+    // first line, then the file and the system's reason; nothing is written
+    // and no line is marked. Run as root (whom permissions do not stop), the
+    // folder is a read-only file system of its own.
+    void exportIntoReadOnlyFolderNamesTheReason() {
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        addFixture();
+        QTemporaryDir dir;
+        int expected = EACCES;
+        bool mounted = false;
+        if (::geteuid() == 0) {
+            if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", MS_RDONLY, "size=64k") !=
+                0)
+                QSKIP(qPrintable(QStringLiteral("root cannot mount a read-only tmpfs here: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno))));
+            mounted = true;
+            expected = EROFS;
+        } else {
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted) ::umount(QFile::encodeName(dir.path()).constData());
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const QStringList before = dump();
+        const Result<Done> result = ExportJournalCsv(ctx(), dir.path(), QString());
+        QVERIFY(!result.ok());
+        QCOMPARE(result.outcomes.size(), size_t(1));
+        const QStringList lines = result.outcomes.front().message.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines,
+                 (QStringList{
+                     QStringLiteral("T_SI_MEISAIマスタのアクセス中にエラーが発生しました(cmdStart_Click)。"),
+                     dir.path() + QStringLiteral("/Data51_00.CSV: ") +
+                         QString::fromLocal8Bit(std::strerror(expected))}));
+        QCOMPARE(dump(), before);
+        QVERIFY(QDir(dir.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                    .isEmpty());
     }
 
     // An independent reader: Python's csv module with the cp932 codec.
