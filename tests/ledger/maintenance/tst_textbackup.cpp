@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "kernel/session.h"
@@ -661,7 +663,8 @@ private slots:
                  DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
                             [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }))
                  .ok());
-        QCOMPARE(box.last().text, kFailure);
+        QCOMPARE(box.last().text, kFailure + QStringLiteral("\r\n") + target.filePath(QStringLiteral("gone: ")) +
+                                      QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
 
     // A link or a FIFO at a file's name in the chosen folder gives way to
