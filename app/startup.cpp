@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -277,7 +277,9 @@ bool nameHeldByThisProgram(const QString& path, QString* who) {
     socklen_t peerLength = sizeof peer;
     if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0 && peer.pid > 0) {
         if (peer.uid != ::geteuid()) {
-            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス(プロセスID %2)").arg(peer.uid).arg(peer.pid);
+            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス(プロセスID %2)")
+                       .arg(peer.uid)
+                       .arg(peer.pid);
             return false;
         }
         *who = QStringLiteral("このアプリケーション以外のプロセス(プロセスID %1)").arg(peer.pid);

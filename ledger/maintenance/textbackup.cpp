@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/maintenance/textbackup.h"
 
 #include <fcntl.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/companyfolder.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"

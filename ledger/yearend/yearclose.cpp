@@ -378,7 +378,8 @@ static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate) {
     platform::Transaction tx(cn);
     if (!tx.started()) {
         // Another program holding the write lock is told as such.
-        result.failedStep = IsWriterBusy(cn.lastError()) ? QStringLiteral("writer busy") : QStringLiteral("begin");
+        result.failedStep =
+            IsWriterBusy(cn.lastError()) ? QStringLiteral("writer busy") : QStringLiteral("begin");
         return result;
     }
     QString step;

@@ -466,8 +466,8 @@ private slots:
         QCOMPARE(startRun(), int(MainMenu::StartOk));
         endRun();
         const QByteArray dataHash = fileHash(dbFile());
-        const QString lockFile =
-            database ? dbFile() + QStringLiteral(".lock") : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        const QString lockFile = database ? dbFile() + QStringLiteral(".lock")
+                                          : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
         const int foreign = bindForeignLockName(lockFile, listens);
         QVERIFY(foreign >= 0);
         {
@@ -476,14 +476,18 @@ private slots:
             QCOMPARE(startRun(), int(MainMenu::StartEnded));
             QCOMPARE(box.count(), 1);
             const QString text = box.last().text;
-            QCOMPARE(box.last().title, database ? QStringLiteral("DB Openエラー") : QStringLiteral("Startingエラー"));
-            QVERIFY2(text.startsWith(database ? QStringLiteral("データベースのオープン中にエラーが発生したので、")
-                                              : QStringLiteral("システム起動中にエラーが発生したので、")),
-                     qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("ロックファイル「%1」").arg(QDir::toNativeSeparators(lockFile))),
-                     qPrintable(text));
+            QCOMPARE(box.last().title,
+                     database ? QStringLiteral("DB Openエラー") : QStringLiteral("Startingエラー"));
+            QVERIFY2(
+                text.startsWith(database ? QStringLiteral("データベースのオープン中にエラーが発生したので、")
+                                         : QStringLiteral("システム起動中にエラーが発生したので、")),
+                qPrintable(text));
+            QVERIFY2(
+                text.contains(QStringLiteral("ロックファイル「%1」").arg(QDir::toNativeSeparators(lockFile))),
+                qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("このアプリケーション以外のプロセス")), qPrintable(text));
-            QCOMPARE(text.contains(QStringLiteral("(プロセスID %1)").arg(QCoreApplication::applicationPid())), listens);
+            QCOMPARE(text.contains(QStringLiteral("(プロセスID %1)").arg(QCoreApplication::applicationPid())),
+                     listens);
             QVERIFY2(text.contains(QStringLiteral("そのプロセスを終了するか")), qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("すでに開かれています")));
             QCOMPARE(dialogs.shown, 0);

@@ -69,9 +69,11 @@ public:
             error_ = EACCES;
             return;
         }
-        if (!gOwnMounts || ::mount(native_.constData(), native_.constData(), nullptr, MS_BIND, nullptr) != 0) return;
+        if (!gOwnMounts || ::mount(native_.constData(), native_.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
         mounted_ = true;
-        made_ = ::mount(nullptr, native_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        made_ =
+            ::mount(nullptr, native_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
         error_ = EROFS;
     }
     ~ReadOnlyFolder() {
@@ -315,7 +317,8 @@ private slots:
         if (gone)
             QVERIFY(!QDir(folder).exists());
         else
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
         QVERIFY(!QFileInfo::exists(gstrDataPath + QStringLiteral(".ralvek-chosen")));
     }
 

@@ -179,22 +179,26 @@ private slots:
         QVERIFY(open());
         const QString before = stored();
         sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(co_->cn->path()).constData(), &other, SQLITE_OPEN_READWRITE,
-                                 nullptr),
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(co_->cn->path()).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
                  SQLITE_OK);
-        const auto run = [other](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr); };
+        const auto run = [other](const char* sql) {
+            return sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+        };
         QCOMPARE(run("BEGIN IMMEDIATE"), SQLITE_OK);
         QCOMPARE(run("INSERT INTO T_TEKIYO VALUES ('99', 'W', 'other program')"), SQLITE_OK);
         screen_->cmdJikkou->click();
         QCOMPARE(boxes.count(), 3);
-        QCOMPARE(boxes.last().text, QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n"
-                                                   "他のプログラムがデータベースに書き込み中のため、年次更新を中止しました。\n"
-                                                   "書き込みが終わってから、もう一度実行して下さい。"));
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n"
+                                "他のプログラムがデータベースに書き込み中のため、年次更新を中止しました。\n"
+                                "書き込みが終わってから、もう一度実行して下さい。"));
         QVERIFY(boxes.last().icon == MsgIcon::Warning);
         QCOMPARE(run("COMMIT"), SQLITE_OK);
         sqlite3_close(other);
         QCOMPARE(stored(), before);
-        QCOMPARE(co_->cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_TEKIYO WHERE CID = '99'"))->toInt(), 1);
+        QCOMPARE(co_->cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_TEKIYO WHERE CID = '99'"))->toInt(),
+                 1);
         QVERIFY(!screen_->lblMessage->isVisible());
 
         screen_->cmdJikkou->click();

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <memory>
 
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -663,7 +663,8 @@ private slots:
                  DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
                             [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }))
                  .ok());
-        QCOMPARE(box.last().text, kFailure + QStringLiteral("\r\n") + target.filePath(QStringLiteral("gone: ")) +
+        QCOMPARE(box.last().text, kFailure + QStringLiteral("\r\n") +
+                                      target.filePath(QStringLiteral("gone: ")) +
                                       QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
 
