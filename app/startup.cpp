@@ -275,14 +275,15 @@ bool nameHeldByThisProgram(const QString& path, QString* who) {
     if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) return false;
     ucred peer{};
     socklen_t peerLength = sizeof peer;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0 && peer.pid > 0) {
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0) {
+        // The process id is 0 when the holder runs where this process cannot
+        // see it (another process namespace).
+        const QString pid = peer.pid > 0 ? QStringLiteral("(プロセスID %1)").arg(peer.pid) : QString();
         if (peer.uid != ::geteuid()) {
-            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス(プロセスID %2)")
-                       .arg(peer.uid)
-                       .arg(peer.pid);
+            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス").arg(peer.uid) + pid;
             return false;
         }
-        *who = QStringLiteral("このアプリケーション以外のプロセス(プロセスID %1)").arg(peer.pid);
+        *who += pid;
     }
     // The greeting, waited for in short slices so that the window keeps
     // answering; this program's answering thread sends it at once.
@@ -361,6 +362,7 @@ private:
             const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (client < 0) {
                 if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) return;
                 // Out of descriptors or memory: the connection waits; so
                 // does this thread for a while rather than spin.
                 pollfd wait{stop, POLLIN, 0};
