@@ -254,7 +254,9 @@ int MainMenu::startUp() {
                  QStringLiteral("システム起動中にエラーが発生したので、") + kStartFailure);
             return endStartUp(StartEnded);
         case InstanceLock::Unusable:
-            // Something in the way at the lock's name: the user is told which.
+        case InstanceLock::NameTaken:
+            // Something in the way at the lock's name, or another process
+            // holding the lock's machine-wide name: the user is told which.
             warn(QStringLiteral("Startingエラー"), QStringLiteral("システム起動中にエラーが発生したので、") +
                                                       kStartFailure + QStringLiteral("\n\n") + lockRefusal);
             return endStartUp(StartEnded);

@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -35,6 +38,7 @@
 #include "platform/form.h"
 #include "platform/msgbox.h"
 #include "platform/msgboxdialog.h"
+#include "platform/threads.h"
 #include "platform/typeahead.h"
 #include "reports/prepareengine.h"
 
@@ -204,39 +208,183 @@ void writeHolder(int fd) {
     }
 }
 
-// Binds the lock's machine-wide name: a local socket in the abstract
+// The machine-wide name of the lock at path: a local socket in the abstract
 // namespace named after the lock's folder (its device and inode, so that
 // two folders of one path in different mount namespaces differ) and the
-// file's name. The socket is the process's own: the name goes when the
-// process ends, however it ends. -1 with *held when another process has it;
-// -1 without when sockets cannot be used here (the file lock alone counts).
-int bindLockName(const QString& path, bool* held) {
-    *held = false;
+// file's name. False when the folder cannot be looked at.
+bool lockNameOf(const QString& path, sockaddr_un* address, socklen_t* length, QByteArray* name) {
     const QFileInfo info(path);
     struct stat folder {};
-    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0) return -1;
-    const QByteArray name =
-        "ralvek-lock/" + QByteArray::number(quint64(folder.st_dev)) + '/' + QByteArray::number(quint64(folder.st_ino)) +
-        '/' + QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex();
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0) return false;
+    *name = "ralvek-lock/" + QByteArray::number(quint64(folder.st_dev)) + '/' +
+            QByteArray::number(quint64(folder.st_ino)) + '/' +
+            QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex();
+    *address = sockaddr_un{};
+    address->sun_family = AF_UNIX;
+    static_assert(sizeof(address->sun_path) > 1 + 12 + 20 + 1 + 20 + 1 + 40);
+    std::memcpy(address->sun_path + 1, name->constData(), size_t(name->size()));
+    *length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name->size()));
+    return true;
+}
+
+// What the holder of a lock's name answers every connection with: only this
+// program says it.
+constexpr char kLockGreeting[] = "ralvek-lock 1\n";
+constexpr size_t kLockGreetingSize = sizeof kLockGreeting - 1;
+
+// Binds the lock's machine-wide name (lockNameOf) and listens on it. The
+// socket is the process's own: the name goes when the process ends, however
+// it ends. -1 with *held when another process has it; -1 without when
+// sockets cannot be used here (the file lock alone counts).
+int bindLockName(const QString& path, bool* held) {
+    *held = false;
     sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    static_assert(sizeof(address.sun_path) > 1 + 12 + 20 + 1 + 20 + 1 + 40);
-    std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    socklen_t length = 0;
+    QByteArray name;
+    if (!lockNameOf(path, &address, &length, &name)) return -1;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0) return -1;
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
     if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         *held = errno == EADDRINUSE;
         ::close(socket);
         return -1;
     }
+    // Should it not listen, the name still keeps others out; a start that
+    // finds it then cannot tell this program from another process.
+    (void)::listen(socket, 16);
     return socket;
+}
+
+// Who holds the name of the lock at path, asked by connecting to it: this
+// program of this user (it greets), or another process, described in *who
+// (with its process id when the system gives it).
+bool nameHeldByThisProgram(const QString& path, QString* who) {
+    *who = QStringLiteral("このアプリケーション以外のプロセス");
+    sockaddr_un address{};
+    socklen_t length = 0;
+    QByteArray name;
+    if (!lockNameOf(path, &address, &length, &name)) return true;  // as before: refused
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0) return true;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{socket};
+    // Refused (bound but not listening) or a full queue (nobody takes the
+    // connections): not this program, which listens and answers at once.
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) return false;
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0) {
+        // The process id is 0 when the holder runs where this process cannot
+        // see it (another process namespace).
+        const QString pid = peer.pid > 0 ? QStringLiteral("(プロセスID %1)").arg(peer.pid) : QString();
+        if (peer.uid != ::geteuid()) {
+            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス").arg(peer.uid) + pid;
+            return false;
+        }
+        *who += pid;
+    }
+    // The greeting, waited for in short slices so that the window keeps
+    // answering; this program's answering thread sends it at once.
+    QByteArray got;
+    QElapsedTimer waited;
+    waited.start();
+    const bool onGuiThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    while (got.size() < qsizetype(kLockGreetingSize) && waited.elapsed() < 2000) {
+        pollfd in{socket, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 50);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0) {
+            char buffer[64];
+            const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+            if (n > 0) got.append(buffer, n);
+        } else if (onGuiThread) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    return got == QByteArray(kLockGreeting, kLockGreetingSize);
+}
+
+// Why the start ends when the lock file at path is free but its name is held
+// by another process (who).
+QString nameTakenRefusal(const QString& path, const QString& who) {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    QByteArray name;
+    lockNameOf(path, &address, &length, &name);
+    return lockFileRefusal(path, QStringLiteral("の名前「@%1」を%2が使用しているため、起動できません。"
+                                                "そのプロセスを終了するか、コンピューターを再起動してから、"
+                                                "もう一度起動して下さい。")
+                                     .arg(QString::fromLatin1(name), who));
 }
 
 }  // namespace
 
+// Answers every connection to a held lock's name with the greeting, on a
+// thread of its own, so that a start can tell this program from another
+// process whatever the window is doing. It touches nothing but the two
+// descriptors; stopping it wakes it through the second.
+class LockNameAnswerer {
+public:
+    explicit LockNameAnswerer(int listening) : listening_(listening) {}
+    ~LockNameAnswerer() {
+        if (stop_ >= 0) {
+            const quint64 one = 1;
+            (void)!::write(stop_, &one, sizeof one);
+        }
+        thread_.reset();  // joined
+        if (stop_ >= 0) ::close(stop_);
+    }
+    LockNameAnswerer(const LockNameAnswerer&) = delete;
+    LockNameAnswerer& operator=(const LockNameAnswerer&) = delete;
+
+    // False when no thread answers (no event descriptor, no thread).
+    bool start() {
+        stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stop_ < 0) return false;
+        const int listening = listening_, stop = stop_;
+        thread_ = std::make_unique<platform::threads::Thread>([listening, stop] { answer(listening, stop); });
+        return thread_->started();
+    }
+
+private:
+    static void answer(int listening, int stop) {
+        for (;;) {
+            pollfd fds[2] = {{listening, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            const int client = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (client < 0) {
+                if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) return;
+                // Out of descriptors or memory: the connection waits; so
+                // does this thread for a while rather than spin.
+                pollfd wait{stop, POLLIN, 0};
+                if (::poll(&wait, 1, 100) > 0) return;
+                continue;
+            }
+            (void)::send(client, kLockGreeting, kLockGreetingSize, MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(client);
+        }
+    }
+
+    int listening_;
+    int stop_ = -1;
+    std::unique_ptr<platform::threads::Thread> thread_;
+};
+
 InstanceLockFile::InstanceLockFile(const QString& path, int fd, int guard) : path_(path), fd_(fd), guard_(guard) {
     heldLocks().push_back(this);
+    if (guard_ >= 0) {
+        answerer_ = std::make_unique<LockNameAnswerer>(guard_);
+        if (!answerer_->start()) answerer_.reset();
+    }
 }
 
 InstanceLock InstanceLockFile::acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock,
@@ -249,9 +397,13 @@ InstanceLock InstanceLockFile::acquire(const QString& path, std::unique_ptr<Inst
     bool held = false;
     const int guard = bindLockName(path, &held);
     if (held) {
-        // The file was deleted or replaced while another program holds the lock.
         ::close(fd);
-        return InstanceLock::HeldByOther;
+        // The file was deleted or replaced while another copy holds the lock;
+        // or another process took the name.
+        QString who;
+        if (nameHeldByThisProgram(path, &who)) return InstanceLock::HeldByOther;
+        if (refusal) *refusal = nameTakenRefusal(path, who);
+        return InstanceLock::NameTaken;
     }
     writeHolder(fd);
     lock.reset(new InstanceLockFile(path, fd, guard));
@@ -260,6 +412,7 @@ InstanceLock InstanceLockFile::acquire(const QString& path, std::unique_ptr<Inst
 
 InstanceLockFile::~InstanceLockFile() {
     std::erase(heldLocks(), this);
+    answerer_.reset();  // stopped before its socket closes
     // Closing the last descriptor of the open file lets the lock go.
     ::close(fd_);
     if (guard_ >= 0) ::close(guard_);
@@ -356,6 +509,8 @@ Attempt lockAndOpen(std::unique_ptr<InstanceLockFile>& lock, QString* refusal) {
         case InstanceLock::HeldByOther:
             return Attempt::InUse;
         case InstanceLock::Unusable:
+        case InstanceLock::NameTaken:
+            // No registration would mend either: *refusal names the lock file.
             return Attempt::LockUnusable;
         case InstanceLock::Failed:
             // No lock can be made beside it: its folder is gone or read-only,

@@ -33,8 +33,12 @@ QString get_data_folder();
 
 // The single-instance lock in the data folder. Unusable: the lock's name is
 // taken by something that cannot be a lock file (a folder, a link, a device,
-// a file this user may not open).
-enum class InstanceLock { Taken, HeldByOther, Failed, Unusable };
+// a file this user may not open). NameTaken: the lock file is free, but its
+// machine-wide name (below) is held by a process that is not this program of
+// this user.
+enum class InstanceLock { Taken, HeldByOther, Failed, Unusable, NameTaken };
+
+class LockNameAnswerer;
 
 // A lock file held through the operating system (an exclusive flock on the
 // open file) for as long as this object lives: the system lets it go when
@@ -52,13 +56,21 @@ enum class InstanceLock { Taken, HeldByOther, Failed, Unusable };
 // goes with the process; a second program on the machine is refused by it
 // whatever happened to the file. The holder checks its name before each write
 // (CheckHeldLocks()).
+// Any process on the machine may bind such a name, though. So the holder
+// listens on its name and a thread of its own answers every connection with
+// a fixed greeting; a start that finds the file free but the name taken
+// connects to it: a holder of this user (the system's peer credentials) that
+// greets is a copy of this program (the lock files were deleted or replaced
+// while it runs), anything else is another process, which the start names.
 class InstanceLockFile {
 public:
     // Takes the lock on path (the file made when missing). With Taken, *lock
     // holds it; with HeldByOther another process holds it (the file is left
     // as it is); Failed when no lock file can be made there; Unusable (and
     // *refusal, naming the file, says why) when what stands at path cannot
-    // be a lock file.
+    // be a lock file; NameTaken (and *refusal, naming the file and the
+    // process when known, says what to do) when the file is free but a
+    // process that is not this program of this user holds its name.
     static InstanceLock acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock,
                                 QString* refusal = nullptr);
     ~InstanceLockFile();
@@ -77,6 +89,7 @@ private:
     QString path_;
     int fd_;
     int guard_;  // the machine-wide name; -1 where sockets cannot be used
+    std::unique_ptr<LockNameAnswerer> answerer_;  // null when no thread answers
     // The file at the name last told about (device, inode; 0, 0: none).
     quint64 toldDev_ = 0, toldIno_ = 0;
     bool told_ = false;
@@ -116,6 +129,7 @@ enum class DatabaseOpen { Opened, InUse, Failed };
 // user) is never opened, so nothing is written into it; with Failed,
 // *reason (when given) says why the last attempt's file was refused, or is
 // empty. A lock file beside the database that cannot be a lock (a folder, a
-// link) ends the attempts at once, Failed with *reason naming it: no
-// registration would mend it.
+// link), or whose machine-wide name a process other than this program holds,
+// ends the attempts at once, Failed with *reason naming it: no registration
+// would mend it.
 DatabaseOpen OpenDatabaseThroughDataSource(std::unique_ptr<InstanceLockFile>& lock, QString* reason = nullptr);

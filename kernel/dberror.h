@@ -20,3 +20,13 @@ QString DbAccessErrorText(const QString& proc);
 // separator, the description and "(" + proc + ")".
 QString DbErrorNumberText(const platform::DbError& error, const QString& proc,
                           const QString& separator = QStringLiteral("\r\n"));
+
+// Whether a failure is the engine's refusal to begin a write while another
+// connection (another program on the same file) holds the database's write
+// lock beyond the connection's busy wait.
+bool IsWriterBusy(const platform::DbError& error);
+
+// What an operation refused for that says, naming what was stopped (its
+// caption, e.g. "DBの最適化"): another program is writing, try again once it
+// has finished.
+QString WriterBusyText(const QString& stopped);

@@ -8,9 +8,10 @@
 #include <QVBoxLayout>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "gui/common/screenparts.h"
+#include "kernel/dberror.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/yearend/previousyear.h"
@@ -208,9 +209,14 @@ void runNenjiUpdate::cmdJikkou_Click() {
         return;
     }
     if (!result.ok) {
+        const QString failure =
+            QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n");
+        // Another program writing: said plainly, as the compaction says it.
         MsgBox::show(gstrSoftName,
-                     QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n（") +
-                         YearCloseStepText(result.failedStep) + QStringLiteral("）"),
+                     result.failedStep == QLatin1String("writer busy")
+                         ? failure + WriterBusyText(QStringLiteral("年次更新"))
+                         : failure + QStringLiteral("（") + YearCloseStepText(result.failedStep) +
+                               QStringLiteral("）"),
                      MsgIcon::Warning);
         return;
     }

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 
+#include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/kaikeidb.h"
 #include "platform/connection.h"
@@ -29,9 +30,7 @@ platform::threads::Pool& closingThread() {
 
 const QString kCompactFailure = QStringLiteral("DBの圧縮中にエラーが発生しました(CompactDB)。");
 const QString kRenameFailure = QStringLiteral("ファイル名の変更中にエラーが発生しました(RenameFile)。");
-const QString kWriterBusy = QStringLiteral(
-    "他のプログラムがデータベースに書き込み中のため、DBの最適化を中止しました。\n"
-    "書き込みが終わってから、もう一度実行して下さい。");
+const QString kWriterBusy = WriterBusyText(QStringLiteral("DBの最適化"));
 
 // The database's write lock, held by a connection of its own from before the
 // copy until the copy has replaced the file: no other connection (another

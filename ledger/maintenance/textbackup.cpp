@@ -1,4 +1,3 @@
-#include "kernel/session.h"
 #include "ledger/maintenance/textbackup.h"
 
 #include <fcntl.h>
@@ -12,11 +11,14 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/core/companyfolder.h"
 #include "ledger/core/vouchers.h"
 #include "platform/connection.h"
@@ -96,9 +98,39 @@ QString& failureText() {
     return text;
 }
 
-// Gives the failure's text to the caller, who passes it back to the screen.
+// The first step of the file system that failed while the set on this thread
+// was written: its path and the system's reason. The first is the cause; what
+// fails while its work is cleared away afterwards is not. Cleared when a set
+// starts (FileFailureWatch).
+struct FileFailure {
+    QString path;
+    int error = 0;  // errno; 0: none
+};
+thread_local FileFailure tFileFailure;
+
+class FileFailureWatch {
+public:
+    FileFailureWatch() { tFileFailure = {}; }
+    ~FileFailureWatch() { tFileFailure = {}; }
+    FileFailureWatch(const FileFailureWatch&) = delete;
+    FileFailureWatch& operator=(const FileFailureWatch&) = delete;
+};
+
+// Notes that the step at path failed with errno (when none failed before);
+// false, for the caller to return.
+bool noteFailure(const QString& path, int error = errno) {
+    if (tFileFailure.error == 0 && error != 0) tFileFailure = {path, error};
+    return false;
+}
+
+// Gives the failure's text to the caller, who passes it back to the screen:
+// the set's message, and on the next line the path and the system's reason
+// of the step that failed, as a saved file names them.
 bool failed(QString& why) {
     why = failureText();
+    if (tFileFailure.error != 0)
+        why += QStringLiteral("\r\n") + QDir::toNativeSeparators(tFileFailure.path) + QStringLiteral(": ") +
+               QString::fromLocal8Bit(std::strerror(tFileFailure.error));
     return false;
 }
 
@@ -159,20 +191,21 @@ bool isDir(const QString& path) {
 // Flushes a folder's entries (new names, renames) to disk.
 bool syncFolder(const QString& folder) {
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return noteFailure(folder);
     const bool ok = ::fsync(fd) == 0;
+    if (!ok) noteFailure(folder);
     ::close(fd);
     return ok;
 }
 
 bool renamePath(const QString& from, const QString& to) {
     beforeStep(QStringLiteral("rename %1 -> %2").arg(from, to));
-    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0;
+    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0 || noteFailure(to);
 }
 
 bool makeFolder(const QString& folder) {
     beforeStep(QStringLiteral("mkdir ") + folder);
-    return ::mkdir(nativePath(folder).constData(), 0777) == 0;
+    return ::mkdir(nativePath(folder).constData(), 0777) == 0 || noteFailure(folder);
 }
 
 // Removes a file or a folder with everything in it, one entry at a time.
@@ -184,10 +217,10 @@ bool removeTree(const QString& path) {
             QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& entry : entries) ok = removeTree(path + QLatin1Char('/') + entry) && ok;
         beforeStep(QStringLiteral("rmdir ") + path);
-        return ::rmdir(nativePath(path).constData()) == 0 && ok;
+        return (::rmdir(nativePath(path).constData()) == 0 || noteFailure(path)) && ok;
     }
     beforeStep(QStringLiteral("remove ") + path);
-    return ::unlink(nativePath(path).constData()) == 0;
+    return ::unlink(nativePath(path).constData()) == 0 || noteFailure(path);
 }
 
 // Removes folder and then its parents up to (not including) stop while they
@@ -355,8 +388,28 @@ StageResult stageTable(const LedgerContext& ctx, const CatalogueRow& entry, cons
     if (entry.seq > 1) select.bind(1, ctx.cid);
 
     beforeStep(QStringLiteral("write ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return StageResult::Failed;
+    const int fd = ::open(nativePath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        noteFailure(path);
+        return StageResult::Failed;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{fd};
+    // The whole of bytes written, or the failure noted.
+    auto writeAll = [&](const QByteArray& bytes) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return noteFailure(path, n < 0 ? errno : ENOSPC);
+            done += n;
+        }
+        return true;
+    };
 
     const int n = entry.count > 1 ? entry.count : 1;
     std::vector<bool> whole;
@@ -409,14 +462,22 @@ StageResult stageTable(const LedgerContext& ctx, const CatalogueRow& entry, cons
             return StageResult::LineFailed;
         }
         if (block.size() >= kWriteBlock) {
-            if (file.write(block) != block.size()) return StageResult::Failed;
+            if (!writeAll(block)) return StageResult::Failed;
             block.clear();
         }
     }
     if (!select.error().ok()) return StageResult::Failed;
-    if (file.write(block) != block.size() || !file.flush() || ::fsync(file.handle()) != 0) return StageResult::Failed;
-    file.close();
-    return file.error() == QFileDevice::NoError ? StageResult::Ok : StageResult::Failed;
+    if (!writeAll(block)) return StageResult::Failed;
+    if (::fsync(fd) != 0) {
+        noteFailure(path);
+        return StageResult::Failed;
+    }
+    file.fd = -1;
+    if (::close(fd) != 0) {
+        noteFailure(path);
+        return StageResult::Failed;
+    }
+    return StageResult::Ok;
 }
 
 // Writes the files of the catalogue rows into the empty folder, each flushed
@@ -729,7 +790,8 @@ bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder,
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
     QString blocked;
     if (!recoverChosenFolder(folder, &blocked)) {
-        why = blocked.isEmpty() ? failureText() : failureText() + QStringLiteral("\r\n") + blockedText(blocked);
+        if (blocked.isEmpty()) return failed(why);
+        why = failureText() + QStringLiteral("\r\n") + blockedText(blocked);
         return false;
     }
     // Every name of the set is checked before anything is written: a name
@@ -786,8 +848,22 @@ QString prepareFolder(const LedgerContext& ctx, BackupKind kind, const QString& 
     if (folder.isEmpty()) return QString();
     // A company folder's parent (Data/, Temp/) is made; the folder itself
     // comes into being by the swap.
-    if (kind != BackupKind::Chosen) return QDir().mkpath(QFileInfo(withoutSlash(folder)).path()) ? folder : QString();
-    if (!QFileInfo(folder).isDir()) return QString();
+    if (kind != BackupKind::Chosen) {
+        const QString parent = QFileInfo(withoutSlash(folder)).path();
+        errno = 0;
+        if (QDir().mkpath(parent)) return folder;
+        noteFailure(parent);
+        return QString();
+    }
+    struct stat st {};
+    if (::stat(nativePath(folder).constData(), &st) != 0) {
+        noteFailure(withoutSlash(folder));
+        return QString();
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        noteFailure(withoutSlash(folder), ENOTDIR);
+        return QString();
+    }
     return folder;
 }
 
@@ -931,6 +1007,7 @@ Result<BackupRun> DataBackUp(const LedgerContext& ctx, BackupKind kind, const QS
         chosen = *folder;
     }
     const WatchedSteps watched(status);
+    const FileFailureWatch fileFailures;
     if (status.started) status.started();
 
     const QString folder = prepareFolder(ctx, kind, chosen, companyName);
@@ -955,6 +1032,7 @@ bool WriteChangedSet(const LedgerContext& ctx, const QString& folder, const SetR
         ~Restore() { failureText() = kBackupFailure; }
     } restore;
     const WatchedSteps watched(status);
+    const FileFailureWatch fileFailures;
     if (status.started) status.started();
     bool written = false;
     const auto catalogue = readCatalogue(ctx);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "kernel/dberror.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
@@ -376,7 +377,9 @@ static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate) {
 
     platform::Transaction tx(cn);
     if (!tx.started()) {
-        result.failedStep = QStringLiteral("begin");
+        // Another program holding the write lock is told as such.
+        result.failedStep =
+            IsWriterBusy(cn.lastError()) ? QStringLiteral("writer busy") : QStringLiteral("begin");
         return result;
     }
     QString step;

@@ -32,7 +32,9 @@
 
 struct YearCloseResult {
     bool ok = false;
-    QString failedStep;  // the step that failed, empty on success
+    // The step that failed, empty on success; "writer busy" when the update
+    // could not begin because another program holds the database's write lock.
+    QString failedStep;
 };
 
 // rate: the opening exchange rate written to every opening-balance row. The

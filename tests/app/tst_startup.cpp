@@ -14,7 +14,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -33,7 +35,9 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QtTest>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -441,6 +445,59 @@ private slots:
         first.closeWriteChannel();
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitCode(), 0);
+    }
+
+    // A process that is not the program holds a lock's machine-wide name
+    // (a plain socket bound in this test, listening or not, which never
+    // greets) while the lock file is free: the start ends naming the lock
+    // file and the process, not with the message of a second copy, and
+    // leaves the data alone; it starts once the name is free again.
+    void lockNameHeldByAnotherProcess_data() {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<bool>("listens");
+        QTest::newRow("instance lock, bound only") << false << false;
+        QTest::newRow("instance lock, listening") << false << true;
+        QTest::newRow("database lock, bound only") << true << false;
+        QTest::newRow("database lock, listening") << true << true;
+    }
+    void lockNameHeldByAnotherProcess() {
+        QFETCH(bool, database);
+        QFETCH(bool, listens);
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        endRun();
+        const QByteArray dataHash = fileHash(dbFile());
+        const QString lockFile = database ? dbFile() + QStringLiteral(".lock")
+                                          : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        const int foreign = bindForeignLockName(lockFile, listens);
+        QVERIFY(foreign >= 0);
+        {
+            ScriptedMsgBox box;
+            DialogAnswerer dialogs([](DataSourceDialog* d) { d->reject(); });
+            QCOMPARE(startRun(), int(MainMenu::StartEnded));
+            QCOMPARE(box.count(), 1);
+            const QString text = box.last().text;
+            QCOMPARE(box.last().title,
+                     database ? QStringLiteral("DB Openエラー") : QStringLiteral("Startingエラー"));
+            QVERIFY2(
+                text.startsWith(database ? QStringLiteral("データベースのオープン中にエラーが発生したので、")
+                                         : QStringLiteral("システム起動中にエラーが発生したので、")),
+                qPrintable(text));
+            QVERIFY2(
+                text.contains(QStringLiteral("ロックファイル「%1」").arg(QDir::toNativeSeparators(lockFile))),
+                qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("このアプリケーション以外のプロセス")), qPrintable(text));
+            QCOMPARE(text.contains(QStringLiteral("(プロセスID %1)").arg(QCoreApplication::applicationPid())),
+                     listens);
+            QVERIFY2(text.contains(QStringLiteral("そのプロセスを終了するか")), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("すでに開かれています")));
+            QCOMPARE(dialogs.shown, 0);
+            QVERIFY(gcnKaikei == nullptr);
+        }
+        QCOMPARE(fileHash(dbFile()), dataHash);
+        ::close(foreign);
+        ScriptedMsgBox box;
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        QCOMPARE(box.count(), 0);
     }
 
     // A running program notices, when a write starts, that a lock file is no
@@ -909,6 +966,31 @@ private:
         return child.readLine().trimmed();
     }
     QString dbFile() const { return dataFolder() + QStringLiteral("/Kaikei.mdb"); }
+
+    // Binds the machine-wide name of the lock at path ("ralvek-lock/", the
+    // folder's device and inode, the SHA-1 of the file's name) as another
+    // process would: a plain socket that never answers. -1 when it cannot.
+    static int bindForeignLockName(const QString& path, bool listens) {
+        const QFileInfo info(path);
+        struct stat folder {};
+        if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0) return -1;
+        const QByteArray name =
+            "ralvek-lock/" + QByteArray::number(quint64(folder.st_dev)) + '/' +
+            QByteArray::number(quint64(folder.st_ino)) + '/' +
+            QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (socket < 0) return -1;
+        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+        if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+            (listens && ::listen(socket, 4) != 0)) {
+            ::close(socket);
+            return -1;
+        }
+        return socket;
+    }
 
     int startRun() {
         endRun();

@@ -3,12 +3,20 @@
 // set) with the captions following the restored company row, the compaction
 // behind its question, the help box and the letter keys.
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "app/startup.h"
@@ -45,6 +53,46 @@ QByteArray hashOf(const QString& path) {
 }
 
 const QString kSaveMenu = QStringLiteral("保存・更新処理");
+
+// Whether this process has mounts of its own (see main()).
+bool gOwnMounts = false;
+
+// A folder that this process may not write into, for as long as the object
+// lives: as the superuser, whom a folder's mode does not stop, a read-only
+// bind mount of it (in this process's own mount namespace); otherwise its
+// mode.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : native_(QFile::encodeName(folder)) {
+        if (::geteuid() != 0) {
+            made_ = ::chmod(native_.constData(), 0555) == 0;
+            error_ = EACCES;
+            return;
+        }
+        if (!gOwnMounts || ::mount(native_.constData(), native_.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        mounted_ = true;
+        made_ =
+            ::mount(nullptr, native_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        error_ = EROFS;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) ::umount2(native_.constData(), MNT_DETACH);
+        if (::geteuid() != 0) ::chmod(native_.constData(), 0755);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    bool made() const { return made_; }
+    // The system's error for a write there.
+    int error() const { return error_; }
+
+private:
+    QByteArray native_;
+    bool made_ = false;
+    bool mounted_ = false;
+    int error_ = 0;
+};
 
 }  // namespace
 
@@ -233,18 +281,45 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_TEKIYO WHERE CID = '51'")), 2);
     }
 
-    // A backup that fails (the chosen folder is gone) is said by the screen
-    // with the backup's message, the label hidden again.
+    // A backup that fails (the chosen folder is gone, or read-only) is said
+    // by the screen with the backup's message and, on the next line, the path
+    // and the system's reason; the label is hidden again and nothing is
+    // written, nor remembered for the next start.
+    void failedBackupIsSaid_data() {
+        QTest::addColumn<QString>("kind");  // "gone", "read-only"
+        QTest::newRow("folder gone") << "gone";
+        QTest::newRow("read-only folder") << "read-only";
+    }
     void failedBackupIsSaid() {
+        QFETCH(QString, kind);
+        const bool gone = kind == u"gone";
+        const QString folder = set_ + (gone ? QStringLiteral("gone") : QStringLiteral("stick"));
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (!gone) {
+            QVERIFY(QDir().mkpath(folder));
+            readOnly = std::make_unique<ReadOnlyFolder>(folder);
+            if (!readOnly->made()) QSKIP("no read-only folder can be made here");
+        }
         auto screen = openScreen();
         ScriptedMsgBox box;
-        chooser(true, set_ + QStringLiteral("gone/"), 0);
+        chooser(true, folder + QLatin1Char('/'), 0);
         screen->cmdBackUp->click();
         QCOMPARE(box.count(), 1);
-        QCOMPARE(box.last().text, QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+        const QStringList lines = box.last().text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+        QVERIFY2(lines[1].startsWith(QDir::toNativeSeparators(folder)), qPrintable(lines[1]));
+        const int error = gone ? ENOENT : readOnly->error();
+        QVERIFY2(lines[1].endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))),
+                 qPrintable(lines[1]));
         QCOMPARE(box.last().icon, MsgIcon::Warning);
         QVERIFY(screen->lblMessage->isHidden());
-        QVERIFY(!QDir(set_ + QStringLiteral("gone")).exists());
+        if (gone)
+            QVERIFY(!QDir(folder).exists());
+        else
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        QVERIFY(!QFileInfo::exists(gstrDataPath + QStringLiteral(".ralvek-chosen")));
     }
 
     // The letters run the buttons; the help box names the three buttons.
@@ -280,5 +355,15 @@ private:
     QString listed_;
 };
 
-QTEST_MAIN(TestBackupScreen)
+int main(int argc, char** argv) {
+    // The superuser's read-only folders are mounts: made in a mount namespace
+    // of this process's own, entered before any thread starts, so that
+    // nothing outside it sees them.
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
+        gOwnMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QApplication app(argc, argv);
+    TestBackupScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backupscreen.moc"

@@ -2,6 +2,9 @@
 // company that keeps one, the new period shown after it, and after a failure
 // the stored period shown again with the step that failed.
 
+#include <sqlite3.h>
+
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -165,6 +168,42 @@ private slots:
         QCOMPARE(TheSession().nendo(), QStringLiteral("第 3 期"));
         QCOMPARE(screen_->lblKisyubi->text(), QStringLiteral("2012/04/01"));
         QVERIFY(!screen_->lblMessage->isVisible());
+    }
+
+    // Another program holding the database's write lock: the update does not
+    // begin, and the screen says plainly that another program is writing
+    // under its own first line; once the other program has committed, its
+    // row is there and the update goes through.
+    void anotherProgramWriting() {
+        ScriptedMsgBox boxes;
+        QVERIFY(open());
+        const QString before = stored();
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(co_->cn->path()).constData(), &other,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const auto run = [other](const char* sql) {
+            return sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+        };
+        QCOMPARE(run("BEGIN IMMEDIATE"), SQLITE_OK);
+        QCOMPARE(run("INSERT INTO T_TEKIYO VALUES ('99', 'W', 'other program')"), SQLITE_OK);
+        screen_->cmdJikkou->click();
+        QCOMPARE(boxes.count(), 3);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("マスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。\r\n"
+                                "他のプログラムがデータベースに書き込み中のため、年次更新を中止しました。\n"
+                                "書き込みが終わってから、もう一度実行して下さい。"));
+        QVERIFY(boxes.last().icon == MsgIcon::Warning);
+        QCOMPARE(run("COMMIT"), SQLITE_OK);
+        sqlite3_close(other);
+        QCOMPARE(stored(), before);
+        QCOMPARE(co_->cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_TEKIYO WHERE CID = '99'"))->toInt(),
+                 1);
+        QVERIFY(!screen_->lblMessage->isVisible());
+
+        screen_->cmdJikkou->click();
+        QCOMPARE(boxes.last().text, QStringLiteral("年次更新処理を終了しました。"));
+        QCOMPARE(stored(), QStringLiteral("2012/04/01-2013/03/31-4-0"));
     }
 
     // While the previous year is open the update is neither offered nor

@@ -13,10 +13,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
-#include "kernel/session.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
@@ -667,7 +669,9 @@ private slots:
                  DataBackUp(sessionContext(), BackupKind::Chosen, companyName_, status,
                             [&] { return std::optional<QString>(target.filePath(QStringLiteral("gone/"))); }))
                  .ok());
-        QCOMPARE(box.last().text, kFailure);
+        QCOMPARE(box.last().text, kFailure + QStringLiteral("\r\n") +
+                                      target.filePath(QStringLiteral("gone: ")) +
+                                      QString::fromLocal8Bit(std::strerror(ENOENT)));
     }
 
     // A link or a FIFO at a file's name in the chosen folder gives way to
