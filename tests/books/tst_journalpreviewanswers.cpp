@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QToolBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
@@ -286,7 +287,8 @@ private slots:
     // at once with the buttons that wait disabled; the window answers (a
     // timer's ticks keep coming) while the table is written and the pages
     // are cut; then the last page shows, and it is the last page of the
-    // book printed from the table the build wrote.
+    // book printed from the table the build wrote. The toolbar's buttons
+    // stay where they were while the page counter grows.
     void lastPageWhileTheTableIsWritten() {
         platform::ScriptedMsgBox box;
         testenv::HeldWriter held;
@@ -298,6 +300,11 @@ private slots:
         auto* last = preview->findChild<QAction*>(QStringLiteral("actionLastPage"));
         auto* print = preview->findChild<QAction*>(QStringLiteral("actionPrint"));
         auto* pdf = preview->findChild<QAction*>(QStringLiteral("actionSaveAsPdf"));
+        // Where the buttons stand while the page counter reads " / … ".
+        auto* bar = preview->findChild<QToolBar*>();
+        auto* zoomOut = preview->findChild<QAction*>(QStringLiteral("zoomOutAction"));
+        const QRect lastAt = bar->widgetForAction(last)->geometry(), zoomAt = bar->widgetForAction(zoomOut)->geometry();
+        QCOMPARE(preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text(), QStringLiteral(" / … "));
         last->trigger();
         QVERIFY(preview->actionWaiting());
         QVERIFY(!last->isEnabled() && !print->isEnabled() && !pdf->isEnabled());
@@ -336,6 +343,11 @@ private slots:
         // seconds in one handler.
         QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
         QVERIFY(last->isEnabled() && print->isEnabled() && pdf->isEnabled());
+        // The counter grew to the book's page count; the buttons stayed put.
+        QCOMPARE(preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text(),
+                 QStringLiteral(" / %1 ").arg(preview->previewPageCount()));
+        QCOMPARE(bar->widgetForAction(last)->geometry(), lastAt);
+        QCOMPARE(bar->widgetForAction(zoomOut)->geometry(), zoomAt);
 
         const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_SIWAKE_NIKKI"));
         QVERIFY(fromTable);
