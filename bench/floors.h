@@ -8,21 +8,24 @@ namespace benchfloors {
 // journal, and each is tried with and without it once, the faster form used.
 // ?1 company, ?2 and ?3 the first and last month.
 
-// Both sides of the year's lines under their account, with the voucher's
-// number, the counter account's number and name and the running balance.
+// Both sides of the year's lines under their account in date order, with
+// their amounts: a plain read of the rows the general ledger lays out, in
+// the book's account-and-date order (the account's code, the date, the
+// voucher and line, debit before credit). The book's running balance and
+// names are work of the book on those rows; a floor that also did them in
+// SQL (a window function over the sorted rows, three joins) cost 2.7 times
+// this read, more than the program's own build, so it is left at the read.
+// Tried plain and NOT INDEXED (the indexed forms, through the month or the
+// account indexes, measured slower than a scan and a sort).
 inline const char* kGeneralLedgerFloor =
-    "WITH S(KO, SIDAY, DENCODE, DENMENO, JUN, KR, KS, AI, AIHO, TEKIYO) AS ("
-    " SELECT KRKOCODE, SIDAY, DENCODE, DENMENO, 0, KRKIN + KRTKIN, 0, KRAICODE, KRAIHOCODE, TEKIYO"
+    "SELECT KO, SIDAY, DENCODE, DENMENO, KR, KS, AI, AIHO, TEKIYO FROM ("
+    " SELECT KRKOCODE AS KO, SIDAY, DENCODE, DENMENO, 0 AS JUN, KRKIN + KRTKIN AS KR, 0 AS KS,"
+    " KRAICODE AS AI, KRAIHOCODE AS AIHO, TEKIYO"
     " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3"
     " UNION ALL"
     " SELECT KSKOCODE, SIDAY, DENCODE, DENMENO, 1, 0, KSKIN + KSTKIN, KSAICODE, KSAIHOCODE, TEKIYO"
     " FROM T_SI_MEISAI %1 WHERE CID = ?1 AND DATEYM BETWEEN ?2 AND ?3)"
-    " SELECT K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.KR, S.KS,"
-    " SUM(S.KR - S.KS) OVER (PARTITION BY K.KMCODE ORDER BY S.SIDAY, SI.DENNO, S.DENMENO, S.JUN"
-    " ROWS UNBOUNDED PRECEDING), C.KMCODE, C.KANNAME, S.AIHO, S.TEKIYO"
-    " FROM S JOIN T_KANJO K ON K.KOCODE = S.KO JOIN T_SIWAKE SI ON SI.CID = ?1 AND SI.DENCODE = S.DENCODE"
-    " LEFT JOIN T_KANJO C ON C.KOCODE = S.AI"
-    " ORDER BY K.KMCODE, S.SIDAY, SI.DENNO, S.DENMENO, S.JUN";
+    " ORDER BY KO, SIDAY, DENCODE, DENMENO, JUN";
 
 // The sides whose counter account names a sub-account, under that
 // sub-account, with the names of the line's accounts and the running balance.

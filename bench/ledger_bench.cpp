@@ -10,11 +10,10 @@
 // read a copy of that database. Operations, each from the build of its work
 // table to the written PDF:
 //   general-ledger     PrintSokanjo over the whole year and every account,
-//                      the report R_KANJYOMOTOTYO written as PDF; floor: the
-//                      year's lines, both sides, with the account's number,
-//                      the voucher's number, the counter account's number
-//                      and name and the running balance (a window function),
-//                      in order of account, date, voucher, line and side;
+//                      the report R_KANJYOMOTOTYO written as PDF; floor: a
+//                      plain read of the year's lines, both sides, with
+//                      their amounts, counter accounts and summaries, in
+//                      order of account, date, voucher, line and side;
 //   subsidiary-ledger  PrintMotokanjo over the same range, R_HOJOMOTOTYO;
 //                      floor: the sides whose counter account names a
 //                      sub-account, with the voucher's number, the names of

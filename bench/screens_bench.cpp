@@ -24,13 +24,18 @@
 //                          through their screens' own paths
 //                          (PreviewGeneralLedger, PreviewJournalBook), which
 //                          open the preview at its first page and cut the
-//                          rest through the event loop;
+//                          rest through the event loop: for those two the
+//                          first page is timed against the target of 1 s,
+//                          with no ratio (no floor does that work), in
+//                          "target" lines (below);
 //   <screen>-preview-last  in that preview, once it holds the whole book, the
 //                          last-page button and the last page painted;
 //                          against the absolute target 1 s;
 //   <screen>-preview-last-at-once  (general ledger, journal book) the last-page button
 //                          pressed as soon as the first page is painted: the
-//                          rest of the book is finished first;
+//                          press waits for the rest of the book with the
+//                          event loop running, timed until the last page is
+//                          painted;
 //   <screen>-pdf           build, the preview opened and its "PDFで保存"
 //                          (the file name given, no dialog);
 //   <screen>-print         build and PrintAccessReport(report, 1) to a raw
@@ -47,14 +52,18 @@
 // the statements also give each line against a floor that reads the same
 // monthly totals they read (<operation>-vs-totals), the journal book against
 // a floor that also writes its work table T_SIALL_OUT and reads it back
-// (<operation>-vs-worktable). The peak is taken from
+// (<operation>-vs-worktable: the PDF and the print, which write the whole
+// book). The lines timed against a target alone read
+//   target <operation> <lines> <wall s> <cpu s> <target s> met|missed <peak MB>
+// The peak is taken from
 // one more process that runs the action once, with no floor and no
 // repetition.
 // CPU is user + system time of every thread of the process (getrusage), the
 // times are medians of the runs, program and floor run alternately. The
 // floors (tab-separated rows into a file, through the C API) are written for
-// speed: the ledgers' lines with their running balance by a window function,
-// the statements' figures by one GROUP BY of the journal; each is tried with
+// speed: the general ledger's lines read in its account-and-date order
+// (bench/floors.h), the subsidiary ledger's with their running balance by a
+// window function, the statements' figures by one GROUP BY of the journal; each is tried with
 // and without `NOT INDEXED` on the journal once and the faster form is used
 // (a try that runs over three times the first one's time is stopped).
 // The manufacturing cost statement is left out: the generated year has no
@@ -370,6 +379,9 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         std::function<bool()> work;
         bool againstTarget = false;
         bool whole = false;  // timed once the preview holds the whole book
+        // A target in seconds and no floor: the line says whether the time
+        // met it, with no ratio (a first page has no floor of the same work).
+        double target = 0;
     };
     platform::report::Preview* open = nullptr;  // the preview the last action left open
     const auto closeOpen = [&] {
@@ -393,10 +405,17 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
     };
     const auto lastPage = [&] {
         open->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
+        // A book still read: the press waits for it with the event loop
+        // running, and the last page shows in a later turn.
+        while (open && (open->actionWaiting() || !open->report().complete()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QCoreApplication::processEvents();
         return paintView(open) && open->pageView()->currentPage() == open->previewPageCount() - 1;
     };
     std::vector<Action> actions;
-    actions.push_back({QStringLiteral("preview"), preview});
+    // A book whose preview opens at its first page (the general ledger, the
+    // journal book): 表示 is timed to that page against the target of 1 s.
+    actions.push_back({QStringLiteral("preview"), preview, false, false, screen.preview ? 1.0 : 0.0});
     if (screen.longBook) {
         // The last page of the whole book, once the preview has it all.
         actions.push_back({QStringLiteral("preview-last"), [&] { return open && lastPage(); }, true, true});
@@ -442,7 +461,7 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
             const Usage p = measure(action.work, ok);
             wall.push_back(p.wall);
             cpu.push_back(p.cpu);
-            if (!action.againstTarget) {
+            if (!action.againstTarget && action.target == 0) {
                 const Usage f = measure(floor, ok);
                 floorWall.push_back(f.wall);
                 floorCpu.push_back(f.cpu);
@@ -452,6 +471,15 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
                     totalsCpu.push_back(t.cpu);
                 }
             }
+        }
+        if (action.target > 0) {
+            // target <operation> <wall> <cpu> <target>, medians; the first run too.
+            std::printf("target %s-%s %.6f %.6f %.3f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
+                        bench::medianOf(cpu), action.target);
+            if (action.name == QLatin1String("preview"))
+                std::printf("target %s-preview-first %.6f %.6f %.3f\n", screen.name, wall.front(), cpu.front(),
+                            action.target);
+            continue;
         }
         const double fw = action.againstTarget ? 1.0 : bench::medianOf(floorWall);
         const double fc = action.againstTarget ? 1.0 : bench::medianOf(floorCpu);
@@ -821,10 +849,11 @@ int main(int argc, char** argv) {
             child.waitForFinished(-1);
             std::fputs(child.readAllStandardError().constData(), stderr);
             bool childOk = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-            QStringList results;
+            QStringList results, targets;
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
                 const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
                 if (f.value(0) == QStringLiteral("result") && f.size() == 6) results << QString::fromUtf8(line);
+                if (f.value(0) == QStringLiteral("target") && f.size() == 5) targets << QString::fromUtf8(line);
             }
             // The peak of the action alone: once more in a process that runs
             // it once, without the repetitions and the floors.
@@ -841,7 +870,15 @@ int main(int argc, char** argv) {
                 const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
                 if (f.value(0) == QStringLiteral("peak")) peakMB = f.value(1).toDouble() / 1024.0;
             }
-            if (results.isEmpty()) std::printf("ratio %s-%s %d FAILED\n", screen.name, qPrintable(only), lines);
+            if (results.isEmpty() && targets.isEmpty())
+                std::printf("ratio %s-%s %d FAILED\n", screen.name, qPrintable(only), lines);
+            for (const QString& line : targets) {
+                // target <operation> <lines> <wall s> <cpu s> <target s> met|missed <peak MB>
+                const QStringList f = line.split(QLatin1Char(' '));
+                const double wall = f[2].toDouble(), target = f[4].toDouble();
+                std::printf("target %s %d %.3f %.3f %.3f %s %.1f%s\n", qPrintable(f[1]), lines, wall, f[3].toDouble(),
+                            target, wall <= target ? "met" : "missed", peakMB, childOk ? "" : " FAILED");
+            }
             for (const QString& line : results) {
                 const QStringList f = line.split(QLatin1Char(' '));
                 bench::Ratio r;

@@ -412,10 +412,10 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    action("actionPrint", QStringLiteral("印刷"), QStringLiteral("表示中のレポートを印刷します。"),
-           &Preview::printPages);
-    action("actionSaveAsPdf", QStringLiteral("PDFで保存"), QStringLiteral("表示中のレポートをPDFファイルに保存します。"),
-           &Preview::askAndSaveAsPdf);
+    waitingActions_ << action("actionPrint", QStringLiteral("印刷"), QStringLiteral("表示中のレポートを印刷します。"),
+                              &Preview::printPages);
+    waitingActions_ << action("actionSaveAsPdf", QStringLiteral("PDFで保存"),
+                              QStringLiteral("表示中のレポートをPDFファイルに保存します。"), &Preview::askAndSaveAsPdf);
     bar->addSeparator();
     action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] { view_->showPage(0); })
         ->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
@@ -425,17 +425,27 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
     pageBox_->setObjectName(QStringLiteral("pageNumber"));
     pageBox_->setAccessibleName(QStringLiteral("ページ"));
     pageBox_->setKeyboardTracking(false);
+    // The box and the counter keep their widths for the largest page count,
+    // so that the buttons after them stay where they are while a book's
+    // pages are counted (" / … " to " / 38282 ").
+    constexpr int kMostPages = 999999;
+    pageBox_->setRange(1, kMostPages);
+    pageBox_->setFixedWidth(pageBox_->sizeHint().width());
     bar->addWidget(pageBox_);
     pageCount_ = new QLabel(bar);
     pageCount_->setObjectName(QStringLiteral("pageCount"));
+    pageCount_->setFixedWidth(pageCount_->fontMetrics().horizontalAdvance(QStringLiteral(" / %1 ").arg(kMostPages)) +
+                              2 * pageCount_->margin());
     bar->addWidget(pageCount_);
     pagesAdded();
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { view_->showPage(page - 1); });
     action("actionNextPage", QStringLiteral(">"), QStringLiteral("次のページ"),
            [this] { view_->showPage(view_->currentPage() + 1); });
-    action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"), [this] {
-        if (completeReport()) view_->showPage(report_->pageCount() - 1);
-    })->setShortcuts({QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_End)});
+    QAction* last = action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"), [this] {
+        whenComplete([this] { view_->showPage(report_->pageCount() - 1); });
+    });
+    last->setShortcuts({QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_End)});
+    waitingActions_ << last;
     bar->addSeparator();
     action("fitWidthAction", QStringLiteral("幅に合わせる"), QStringLiteral("ページの幅を画面に合わせます。"),
            [this] { view_->setFit(PageView::Fit::Width); });
@@ -485,6 +495,31 @@ void Preview::pagesAdded() {
     view_->reportGrew();
 }
 
+void Preview::setCompletedLater(bool later) {
+    completedLater_ = later;
+    if (!later) runWaiting();
+}
+
+void Preview::whenComplete(std::function<void()> action) {
+    if (waiting_) return;
+    if (report_->complete() || !completedLater_) {
+        if (completeReport()) action();
+        return;
+    }
+    waiting_ = std::move(action);
+    for (QAction* a : std::as_const(waitingActions_)) a->setEnabled(false);
+}
+
+void Preview::runWaiting() {
+    if (!waiting_) return;
+    for (QAction* a : std::as_const(waitingActions_)) a->setEnabled(true);
+    // In a turn of its own, not inside the work that completed the report.
+    QTimer::singleShot(0, this, [this, action = std::move(waiting_)] {
+        if (completeReport()) action();
+    });
+    waiting_ = nullptr;
+}
+
 bool Preview::completeReport() {
     if (report_->complete()) return true;
     QPointer<Preview> alive(this);
@@ -516,15 +551,11 @@ bool Preview::saveAsPdf(const QString& path, QString* error) {
 }
 
 void Preview::printPages() {
+    whenComplete([this] { printComplete(); });
+}
+
+void Preview::printComplete() {
     Hourglass busy;
-    setStatus(QStringLiteral("ページ作成中..."));
-    QPointer<Preview> alive(this);
-    const bool complete = completeReport();
-    if (!alive) return;
-    if (!complete) {
-        setStatus(QString());
-        return;
-    }
     setStatus(QStringLiteral("印刷データを作成中..."));
     QString error;
     const PrintResult result = print(*report_, options_.printerName, options_.messageTitle, &error);
@@ -544,15 +575,10 @@ void Preview::printPages() {
 
 void Preview::askAndSaveAsPdf() {
     // The whole book before the file's name is asked for.
-    {
-        Hourglass busy;
-        setStatus(QStringLiteral("ページ作成中..."));
-        QPointer<Preview> alive(this);
-        const bool complete = completeReport();
-        if (!alive) return;
-        setStatus(QString());
-        if (!complete) return;
-    }
+    whenComplete([this] { saveCompleteAsPdf(); });
+}
+
+void Preview::saveCompleteAsPdf() {
     const Document& head = report_->head();
     const QString suggested = (head.title.isEmpty() ? head.name : head.title) + QStringLiteral(".pdf");
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDFで保存"), suggested,

@@ -171,6 +171,15 @@ public:
     // completed, and whoever cut it has said why). pagesAdded tells the
     // preview that more pages, or the total, are there.
     void setCompleter(std::function<bool()> complete) { completer_ = std::move(complete); }
+    // For a report that its job brings to its end through the event loop
+    // (a book's preview job): while later is true, printing, "PDFで保存" and
+    // the last page pressed before the report is complete do not complete
+    // it in their handler; the press waits with the window answering (those
+    // three buttons disabled, Escape still closing) and its action runs in a
+    // later turn once the job sets later to false with the report complete.
+    void setCompletedLater(bool later);
+    // An action of those three pressed and waiting for the report.
+    bool actionWaiting() const { return bool(waiting_); }
     void pagesAdded();
     // Brings the report to its end (true when it is complete).
     bool completeReport();
@@ -186,13 +195,25 @@ private slots:
     void pageShown(int page);
 
 private:
+    // Runs action once the report is complete: at once when it is, after
+    // the completer when the report is not completed later, else from a
+    // later turn (whenCompleted).
+    void whenComplete(std::function<void()> action);
+    void runWaiting();
+    void printComplete();
+    void saveCompleteAsPdf();
+
+private:
     std::shared_ptr<const PagedReport> report_;
     PreviewOptions options_;
     PageView* view_ = nullptr;
     QSpinBox* pageBox_ = nullptr;
     QLabel* pageCount_ = nullptr;
     QLabel* status_ = nullptr;
+    QList<QAction*> waitingActions_;  // print, "PDFで保存", last page
     std::function<bool()> completer_;
+    bool completedLater_ = false;
+    std::function<void()> waiting_;  // the action pressed before the report was complete
 };
 
 // Opens a preview of the report and returns it (owned by Qt: deleted when

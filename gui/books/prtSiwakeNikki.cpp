@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/common/outcomeboxes.h"
@@ -17,6 +18,7 @@
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
@@ -146,6 +148,23 @@ bool prtSiwakeNikki::building() const {
 void prtSiwakeNikki::PrintShiwakeDen(int mode) {
     // While a 表示 builds its book, the screen's actions wait for it.
     if (building()) return;
+    // A work table's writer still at work (one stopped when its preview
+    // closed rolls back) holds the database: the range is read once it has
+    // ended, the screen answering meanwhile and its caption standing.
+    if (WorkTablesBeingWritten()) {
+        busy_.emplace(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                      : QStringLiteral("印刷中！！")));
+        auto* poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [this, poll, mode] {
+            if (WorkTablesBeingWritten()) return;
+            poll->deleteLater();
+            busy_.reset();
+            PrintShiwakeDen(mode);
+        });
+        poll->start();
+        return;
+    }
     JournalRange range;
     if (!InputCheck(range)) return;
     if (mode == kReportPreview) {

@@ -16,6 +16,8 @@
 // caption "仕訳日記帳作成中！！" and the hourglass stand while the work table is
 // written, the preview then opens at its first page and cuts the rest as the
 // event loop runs; until the preview opens, the screen's actions do nothing.
+// An action pressed while a work table's writer is still at work (one whose
+// preview closed rolls back) waits for it with the screen answering.
 
 #include <optional>
 

@@ -97,7 +97,11 @@ void PreviewJob::show() {
         return;
     }
     setParent(preview_);
+    // The toolbar's print, "PDFで保存" and last page wait for the turns
+    // below to complete the book, with the window answering; a caller that
+    // asks the preview to complete it at once (saveAsPdf) gets finishNow.
     preview_->setCompleter([this] { return finishNow(); });
+    preview_->setCompletedLater(true);
     pagesShown_ = -1;
     if (source_->whole()) {
         complete();
@@ -124,6 +128,8 @@ void PreviewJob::complete() {
         pagesShown_ = source_->report()->pageCount();
     }
     showProgress();
+    // An action pressed meanwhile runs now, in a turn of its own.
+    if (preview_) preview_->setCompletedLater(false);
 }
 
 // The work ends short: never a part of the book as if it were the whole.

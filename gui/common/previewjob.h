@@ -8,8 +8,10 @@
 // the event loop at a time (a turn takes steps for about kTurn ms), while
 // the book's work table is written on a thread of its own. The hourglass
 // and the preview's status stand until the book is whole; printing, "PDFで
-// 保存" and the last page finish it at once; closing the preview ends the
-// work. While the book reads its work table over several turns, the job
+// 保存" and the last page pressed meanwhile wait for it with the window
+// answering (Preview::setCompletedLater) and run once it is whole; closing
+// the preview ends the work at once (its threads are stopped, not waited
+// for). While the book reads its work table over several turns, the job
 // holds that table (HoldWorkTable): a later build of the same table first
 // finishes this job, so no preview ever shows two builds' rows.
 

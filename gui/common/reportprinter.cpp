@@ -350,12 +350,23 @@ public:
     }
 
     Pace start() override {
-        const bool early = openEarly();
-        build_.emplace(ctx_, range_);
-        return early ? Pace::FirstPage : Pace::Poll;
+        // A writer still at work (one stopped when its preview closed rolls
+        // back), and a preview still reading the table, are waited for a
+        // turn at a time, not in the press: that preview reads its rest at
+        // its own pace.
+        if (waitsForOthers()) {
+            starting_ = true;
+            return Pace::Poll;
+        }
+        return begin();
     }
 
     Pace step() override {
+        if (starting_) {
+            if (waitsForOthers()) return Pace::Poll;
+            starting_ = false;
+            return begin();
+        }
         if (build_) {
             if (!build_->done()) return Pace::Poll;
             const Result<Done> built = build_->finish();
@@ -372,7 +383,7 @@ public:
 
     Pace finish() override {
         // Before the preview opens there is nothing to finish.
-        if (build_ && !early_) return Pace::Going;
+        if (starting_ || (build_ && !early_)) return Pace::Going;
         if (build_) {
             const Result<Done> built = build_->finish();
             build_.reset();
@@ -407,6 +418,18 @@ public:
     }
 
 private:
+    static bool waitsForOthers() {
+        return WorkTablesBeingWritten() || WorkTableHeld(QStringLiteral("T_SIALL_OUT"));
+    }
+
+    // The first page from the book's first rows when they give one, and the
+    // work table's build started.
+    Pace begin() {
+        const bool early = openEarly();
+        build_.emplace(ctx_, range_);
+        return early ? Pace::FirstPage : Pace::Poll;
+    }
+
     // The first page cut before the work table is written: the header row
     // written and the book's first rows read through the lines' key
     // (WriteJournalFirstRows). False when they give no page (a short book,
@@ -417,10 +440,7 @@ private:
         // A preview still reading the table (or its first rows) reads its
         // rest first: the first rows' table is one for all.
         FinishJournalWorkTableReaders();
-        if (!WritePrintHeader(ctx_, range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
-                              PrintVoucherNo(range_.toVoucher)) ||
-            !WriteJournalFirstRows(ctx_, range_, kFirstRows)) {
-            ShowOutcome(ctx_.takeTold());  // the header writer's message
+        if (!WriteJournalFirstRows(ctx_, range_, kFirstRows)) {
             DropJournalFirstRows(ctx_);
             return false;
         }
@@ -429,7 +449,20 @@ private:
         QString error;
         std::shared_ptr<platform::report::PagedReport> report =
             platform::report::PagedReport::start(std::move(doc), &error);
-        if (!report || !reports::SiwakeNikkiReader::start(*ctx_.cn, report->document())) {
+        // The header row is written for the document's header only and
+        // rolled back once read: the build writes it with the work table in
+        // its one transaction, so that a build stopped on the way (its
+        // preview closed) leaves both as the build before left them.
+        bool headed = false;
+        if (report) {
+            platform::Transaction header(*ctx_.cn);
+            headed = header.started() &&
+                     WritePrintHeader(ctx_, range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
+                                      PrintVoucherNo(range_.toVoucher)) &&
+                     reports::SiwakeNikkiReader::start(*ctx_.cn, report->document());
+            ShowOutcome(ctx_.takeTold());  // the header writer's message
+        }
+        if (!headed) {
             DropJournalFirstRows(ctx_);
             return false;
         }
@@ -525,7 +558,8 @@ private:
 
     LedgerContext ctx_;
     JournalRange range_;
-    bool early_ = false;  // the first page cut from the first rows, the table still to come
+    bool starting_ = false;  // waiting for another writer before the start
+    bool early_ = false;     // the first page cut from the first rows, the table still to come
     std::optional<JournalBookBuild> build_;
     std::shared_ptr<platform::report::PagedReport> report_;
     std::unique_ptr<reports::SiwakeNikkiReader> reader_;

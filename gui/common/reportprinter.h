@@ -65,8 +65,10 @@ bool PrintReport(const QString& reportName, const QString& printerName = QString
 // one transaction, on a thread of its own) while the remaining pages are
 // cut a slice at a time and the preview can be used; until then its page
 // footers and page counter leave the total out. Printing, "PDFで保存" and
-// the last page in that preview finish the book first; closing the preview
-// stops the work; a new build of the general ledger writes the pending work
+// the last page pressed in that preview wait for the book with the window
+// answering and run once it is whole; closing the preview stops the work at
+// once (a refill running is rolled back on its thread, nobody waiting for
+// it); a new build of the general ledger writes the pending work
 // table first, so tables are never written out of order (and one built
 // after 表示 but before the preview's ledger was read keeps its rows). When
 // the rest fails (the ledger cannot be read, the table cannot be written, a
@@ -77,16 +79,20 @@ LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString
                                          const QString& toLabel);
 
 // 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
-// the screens: the work table and its header row are written on a thread of
-// their own (JournalBookBuild) while the event loop runs; then the preview
-// opens at its first page, cut from the table's first rows, and the rest is
-// cut a slice of rows at a time through the event loop, each slice read in
-// a statement of its own (the table is held: a new build of the journal
-// book first reads the rest at once). The hourglass stands from the call
-// until the book is whole, and the preview's status says how far the pages
-// are; printing, "PDFで保存" and the last page finish the book first. The
-// work belongs to owner until the preview opens, then to the preview
-// (closing it stops the work). opened is called once: true when the
-// preview opened, false after the message of a failure. Null owner: the
+// the screens: the preview opens at its first page, cut from the book's
+// first rows (WriteJournalFirstRows), while the work table and its header
+// row are written on a thread of their own (JournalBookBuild); once the
+// table is whole the rest is cut from it a slice of rows at a time through
+// the event loop, each slice read in a statement of its own (the table is
+// held: a new build of the journal book first reads the rest at once). A
+// writer still at work when 表示 is pressed is waited for a turn at a time.
+// The hourglass stands from the call until the book is whole, and the
+// preview's status says how far the work is; printing, "PDFで保存" and the
+// last page pressed meanwhile wait for the book with the window answering
+// and run once it is whole. The work belongs to owner until the preview
+// opens, then to the preview: closing either returns at once, the table's
+// build stopped and rolled back on its thread (the table stays as the
+// previous build left it). opened is called once: true when the preview
+// opened, false after the message of a failure. Null owner: the
 // application.
 void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool opened)> opened);

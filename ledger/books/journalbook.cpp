@@ -148,10 +148,14 @@ QString workRowsSelect() {
 // The whole build through a connection of its own to the database file at
 // path, for ctx's company: the work table and the header row (as
 // WritePrintHeader writes it: the other items empty) in one transaction.
-// False when any of it failed; the tables then stay as they were.
-bool buildOnOwnConnection(const LedgerContext& ctx, const QString& path, const JournalRange& range) {
+// False when any of it failed or *stop was set meanwhile (its statements
+// are then interrupted); the tables then stay as they were.
+bool buildOnOwnConnection(const LedgerContext& ctx, const QString& path, const JournalRange& range,
+                          const std::atomic<bool>& stop) {
+    if (stop.load(std::memory_order_relaxed)) return false;
     std::unique_ptr<platform::Connection> cn = platform::Connection::open(path);
     if (!cn) return false;
+    StopWorkTableWriterWhen(*cn, &stop);
     const LedgerContext own = ctx.on(cn.get());
     const platform::ScopedPragma zeroing(*cn, "secure_delete", "FAST");
     platform::Transaction tx(*cn);
@@ -161,7 +165,11 @@ bool buildOnOwnConnection(const LedgerContext& ctx, const QString& path, const J
                  {range.fromDate, range.toDate, PrintVoucherNo(range.fromVoucher),
                   PrintVoucherNo(range.toVoucher)}) &&
         tx.commit();
-    if (!ok) tx.rollback();
+    if (!ok) {
+        // The rollback runs to its end whatever stop says.
+        StopWorkTableWriterWhen(*cn, nullptr);
+        tx.rollback();
+    }
     return ok;
 }
 
@@ -247,6 +255,7 @@ Result<Done> BuildSiwakeNikki(const LedgerContext& ctx, const JournalRange& rang
 
 struct JournalBookBuild::State {
     std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};  // the build is no longer wanted: rolled back
     bool ok = false;
 };
 
@@ -261,17 +270,29 @@ JournalBookBuild::JournalBookBuild(const LedgerContext& ctx, const JournalRange&
     // context of its own, on its own connection.
     auto writer = std::make_shared<WorkTableWriter>();
     const LedgerContext own = ctx.on(nullptr);
-    thread_.emplace([state, path, own, range, writer] {
+    thread_ = std::make_unique<platform::threads::Thread>([state, path, own, range, writer]() mutable {
         writer->begin();
-        state->ok = buildOnOwnConnection(own, path, range);
+        state->ok = buildOnOwnConnection(own, path, range, state->stop);
         writer->end();
-        state->done.store(true, std::memory_order_release);
+        writer.reset();
+        // Last: a build nobody waits for is joined once this is seen.
+        const std::shared_ptr<State> last = std::move(state);
+        last->done.store(true, std::memory_order_release);
     });
     if (!thread_->started()) thread_.reset();
 }
 
 JournalBookBuild::~JournalBookBuild() {
-    if (thread_) thread_->join();
+    if (!thread_) return;
+    if (state_->done.load(std::memory_order_acquire)) {
+        thread_->join();
+        return;
+    }
+    // Nobody waits for the rest: the build is stopped and rolls back on its
+    // own thread (the table stays as the previous build left it), and is
+    // joined once it has ended.
+    state_->stop.store(true, std::memory_order_relaxed);
+    LetWriterThreadEnd(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(state_, &state_->done));
 }
 
 bool JournalBookBuild::done() const {

@@ -73,7 +73,10 @@ public:
     // Starts the build (the readers held on the work table finished first);
     // its thread has a context of its own on its own connection.
     JournalBookBuild(const LedgerContext& ctx, const JournalRange& range);
-    // Waits for the build's end.
+    // Returns at once: a build still running is stopped (its statements
+    // interrupted, its transaction rolled back, the tables left as the
+    // previous build left them) and ends on its own thread, with nobody
+    // waiting for it (LetWriterThreadEnd); its lease ends with it.
     ~JournalBookBuild();
     JournalBookBuild(const JournalBookBuild&) = delete;
     JournalBookBuild& operator=(const JournalBookBuild&) = delete;
@@ -90,7 +93,7 @@ private:
     LedgerContext ctx_;
     JournalRange range_;
     std::shared_ptr<State> state_;
-    std::optional<platform::threads::Thread> thread_;
+    std::unique_ptr<platform::threads::Thread> thread_;
     std::optional<bool> result_;
 };
 

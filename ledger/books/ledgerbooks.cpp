@@ -1166,21 +1166,37 @@ static const QString& ledgerWorkTable() {
 }
 
 // The refill of a book's table on a thread of its own, through a
-// connection of its own; its outcome is taken on the calling thread.
+// connection of its own; its outcome is taken on the calling thread. The
+// thread shares the writer and the book's data, and lets them go before it
+// sets ended, so that a book that went before its refill ended has them
+// freed there.
 struct GeneralLedgerBook::Writer {
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
     bool ok = false;
     platform::DbError error;
-    std::optional<platform::threads::Thread> thread;
+    std::unique_ptr<platform::threads::Thread> thread;
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
-GeneralLedgerBook::GeneralLedgerBook(const LedgerContext& ctx) : ctx_(ctx), data_(std::make_unique<Data>()) {}
+GeneralLedgerBook::GeneralLedgerBook(const LedgerContext& ctx) : ctx_(ctx), data_(std::make_shared<Data>()) {}
 
 GeneralLedgerBook::~GeneralLedgerBook() {
     ReleaseWorkTable(this);
     // The table stays as it was: the refill still running is rolled back.
-    if (writer_) writer_->stop.store(true, std::memory_order_relaxed);
+    dropWriter();
+}
+
+// The refill is no longer wanted: stopped, rolled back on its thread if it
+// still runs, with nobody waiting for it.
+void GeneralLedgerBook::dropWriter() {
+    if (!writer_) return;
+    writer_->stop.store(true, std::memory_order_relaxed);
+    if (writer_->ended->load(std::memory_order_acquire))
+        writer_->thread->join();
+    else
+        LetWriterThreadEnd(std::move(writer_->thread), writer_->ended);
+    writer_.reset();
 }
 
 // A later read of a general ledger supersedes the books read before whose
@@ -1192,11 +1208,7 @@ void GeneralLedgerBook::supersedeHeld() {
 
 void GeneralLedgerBook::giveUpTable() {
     ReleaseWorkTable(this);
-    if (writer_) {
-        writer_->stop.store(true, std::memory_order_relaxed);
-        writer_->thread->join();
-        writer_.reset();
-    }
+    dropWriter();
     if (!written_) written_ = true;
 }
 
@@ -1251,18 +1263,31 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::read(const LedgerContext& 
 }
 
 // The book's lines put in order and its balances carried, on a thread of
-// its own; the book is not touched elsewhere meanwhile.
+// its own; the book is not touched elsewhere meanwhile. A reader that goes
+// before it ended hands the book over (kept) and lets the thread end on its
+// own: the thread frees them before it sets ended.
 struct GeneralLedgerBook::Reader::Settling {
     std::atomic<bool> done{false};
     std::exception_ptr thrown;  // a balance that cannot be held
     qint64 rows = 0;
-    std::optional<platform::threads::Thread> thread;
+    std::unique_ptr<GeneralLedgerBook> kept;  // the book, once its reader went
+    std::unique_ptr<platform::threads::Thread> thread;
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
 GeneralLedgerBook::Reader::Reader(const LedgerContext& ctx, const LedgerRange& range)
     : ctx_(ctx), range_(range) {}
 
-GeneralLedgerBook::Reader::~Reader() = default;
+GeneralLedgerBook::Reader::~Reader() {
+    if (!finishing_) return;
+    if (finishing_->ended->load(std::memory_order_acquire)) {
+        finishing_->thread->join();
+        return;
+    }
+    // Nobody waits for the ordering: the book goes with the thread.
+    finishing_->kept = std::move(book_);
+    LetWriterThreadEnd(std::move(finishing_->thread), finishing_->ended);
+}
 
 // The data's state: the database's version as other connections changed it,
 // and this connection's changes so far. Null when it cannot be read.
@@ -1340,10 +1365,9 @@ std::optional<bool> GeneralLedgerBook::Reader::finish() {
 
 std::optional<bool> GeneralLedgerBook::Reader::settle() {
     if (!finishing_) {
-        auto s = std::make_unique<Settling>();
-        Settling* state = s.get();
+        auto s = std::make_shared<Settling>();
         GeneralLedgerBook* book = book_.get();
-        s->thread.emplace([state, book] {
+        s->thread = std::make_unique<platform::threads::Thread>([state = s, book]() mutable {
             try {
                 sortSidesIntoAccounts(book->data_->lines, book->data_->accounts);
                 for (Rows rows(*book); rows.next();) ++state->rows;
@@ -1351,6 +1375,9 @@ std::optional<bool> GeneralLedgerBook::Reader::settle() {
                 state->thrown = std::current_exception();
             }
             state->done.store(true, std::memory_order_release);
+            const std::shared_ptr<std::atomic<bool>> ended = state->ended;
+            state.reset();  // the book with it, when its reader went
+            ended->store(true, std::memory_order_release);
         });
         if (!s->thread->started()) {
             sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
@@ -1362,7 +1389,7 @@ std::optional<bool> GeneralLedgerBook::Reader::settle() {
     }
     if (!finishing_->done.load(std::memory_order_acquire)) return std::nullopt;
     finishing_->thread->join();
-    const std::unique_ptr<Settling> ended = std::move(finishing_);
+    const std::shared_ptr<Settling> ended = std::move(finishing_);
     if (ended->thrown) std::rethrow_exception(ended->thrown);
     book_->rows_ = ended->rows;
     return true;
@@ -1440,13 +1467,11 @@ bool GeneralLedgerBook::startWritingWorkTable() {
         giveUpTable();
         return false;
     }
-    auto writer = std::make_unique<Writer>();
-    Writer* w = writer.get();
-    const QString path = ctx_.cn->path();
-    const Data* data = data_.get();
+    auto writer = std::make_shared<Writer>();
     // Counted as a work table's writer from here (see worktables.h).
     auto lease = std::make_shared<WorkTableWriter>();
-    writer->thread.emplace([w, path, data, lease, ctx = ctx_] {
+    writer->thread = std::make_unique<platform::threads::Thread>([w = writer, path = ctx_.cn->path(), data = data_,
+                                                                  lease, ctx = ctx_]() mutable {
         // Writers take turns; one no longer wanted by then does not start.
         lease->begin();
         platform::DbError error;
@@ -1454,6 +1479,7 @@ bool GeneralLedgerBook::startWritingWorkTable() {
             w->stop.load(std::memory_order_relaxed) ? nullptr : platform::Connection::open(path, &error);
         bool ok = false;
         if (cn) {
+            StopWorkTableWriterWhen(*cn, &w->stop);
             // The same company on this thread's own connection.
             const LedgerContext own = ctx.on(cn.get());
             platform::Transaction tx(*own.cn);
@@ -1461,14 +1487,23 @@ bool GeneralLedgerBook::startWritingWorkTable() {
                  writeLedgerRows(data->lines, data->accounts, *own.cn, &w->stop) && tx.commit();
             if (!ok) {
                 error = own.cn->lastError();
+                // The rollback runs to its end whatever stop says.
+                StopWorkTableWriterWhen(*cn, nullptr);
                 tx.rollback();
             }
         }
         cn.reset();
         lease->end();
+        lease.reset();
         w->ok = ok;
         w->error = error;
         w->done.store(true, std::memory_order_release);
+        // What a book that went left here is freed on this thread.
+        data.reset();
+        ctx = LedgerContext(nullptr, QString());
+        const std::shared_ptr<std::atomic<bool>> ended = w->ended;
+        w.reset();
+        ended->store(true, std::memory_order_release);
     });
     if (!writer->thread->started()) return false;
     writer_ = std::move(writer);

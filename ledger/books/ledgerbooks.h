@@ -138,7 +138,7 @@ public:
         qint64 dataVersion_ = 0, changes_ = 0;
         bool readAgain_ = false;
         bool messageTold_ = false;
-        std::unique_ptr<Settling> finishing_;  // last: joined before the book goes
+        std::shared_ptr<Settling> finishing_;  // last: joined, or let end with the book, before it goes
     };
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
 
@@ -155,7 +155,9 @@ public:
     // when it runs, writeWorkTable then is done) and the later book's
     // rows are the ones the table keeps. A book read before another one
     // gives its refill up the same way when it comes to it, and a book
-    // that goes before its refill has ended leaves the table as it was.
+    // that goes before its refill has ended leaves the table as it was:
+    // neither waits for the refill, which rolls back and ends on its own
+    // thread (LetWriterThreadEnd).
     // Refills on threads take turns (WorkTableWriter). The book holds the
     // table in the work tables' registry (HoldWorkTable), its finish giving
     // the table up.
@@ -220,15 +222,16 @@ private:
     // Gives the refill up (stopped and rolled back when it runs): the
     // table is left to a later book, and writeWorkTable is done.
     void giveUpTable();
+    void dropWriter();
     // A general ledger was read after this one: its table is the later one's.
     bool superseded() const;
     LedgerContext ctx_;  // what the book was read with: the refill's connection
-    std::unique_ptr<Data> data_;
+    std::shared_ptr<Data> data_;  // shared with a refill on its thread
     qint64 rows_ = 0;
     quint64 readNumber_ = 0;  // of the reads of general ledgers, from 1
     std::optional<bool> written_;  // the refill's result, once done
     struct Writer;
-    std::unique_ptr<Writer> writer_;  // last: joined before the data goes
+    std::shared_ptr<Writer> writer_;  // last: joined, or let end on its own, before the book goes
 };
 
 // Refills T_SKANSUBMT_OUT for the same range, after bringing the monthly

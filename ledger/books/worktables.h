@@ -23,7 +23,16 @@
 //     builds' rows and no build waits on another's lock.
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+namespace platform {
+class Connection;
+namespace threads {
+class Thread;
+}
+}  // namespace platform
 
 // A thread's write of a work table. Made by the thread that starts the
 // writer, before it starts it, so that the GUI thread counts it as at work
@@ -44,6 +53,28 @@ private:
     enum class State { Waiting, Writing, Ended } state_ = State::Waiting;
 };
 
+// A writer's thread that nobody waits for any more (its preview closed, its
+// book gone): told to stop before, it rolls back and ends on its own, and no
+// thread waits for it meanwhile. ended is what the thread sets as the last
+// thing it does (after its lease ended and what it held was freed); the
+// thread is joined by a later call here once ended says so, or when the
+// program ends (after main() returns).
+void LetWriterThreadEnd(std::unique_ptr<platform::threads::Thread> thread,
+                        std::shared_ptr<const std::atomic<bool>> ended);
+// Writer threads handed over above and not joined yet.
+int WriterThreadsLeft();
+
+// Makes the writer's statements on its own connection cn stop (fail with
+// SQLITE_INTERRUPT, so that the writer rolls back) once *stop is true; call
+// it on the writer's thread after opening cn (null stop: no longer, e.g.
+// for the rollback). The statements also call the test hook below now and
+// then.
+void StopWorkTableWriterWhen(platform::Connection& cn, const std::atomic<bool>* stop);
+// For tests: called on a writer's thread now and then while its statements
+// run, with the writer's stop flag, so that a test can hold a writer at work
+// (until it is told to stop, say); empty: none. Set while no writer runs.
+void SetWorkTableWriterHook(std::function<void(const std::atomic<bool>& stop)> hook);
+
 // A writer holds the lease or waits for it.
 bool WorkTablesBeingWritten();
 // Waits until no writer holds or waits for the lease.
@@ -54,5 +85,7 @@ void WaitForWorkTableWriters();
 // finish runs.
 void HoldWorkTable(const QString& table, const void* key, std::function<void()> finish);
 void ReleaseWorkTable(const void* key);
+// Whether anyone holds table now.
+bool WorkTableHeld(const QString& table);
 // Runs the finish of every holder of table now, oldest first.
 void FinishWorkTableReaders(const QString& table);

@@ -12,10 +12,12 @@
 #include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
+#include "ledger/books/worktables.h"
 #include "reports/prepareengine.h"
 #include "reports/r_siwake_nikki.h"
 #include "reports/reportregistry.h"
 #include "statements/statementfixture.h"
+#include "support/heldwriter.h"
 
 using namespace journalfixture;
 using platform::ScriptedMsgBox;
@@ -325,6 +327,37 @@ private slots:
         QVERIFY2(said.front().contains(QStringLiteral("エラーが発生しました")), qPrintable(said.front()));
         QCOMPARE(workRows(), rows);
     }
+    // A build that goes while it writes (its preview closed) returns at
+    // once, while its writer is still held at work; the writer is stopped,
+    // rolls back and ends on its own thread; the tables stay as the build
+    // before left them, and the next build writes them as usual.
+    void aBuildDroppedWhileItWrites() {
+        const JournalRange whole = range("00001", "00012", "2010/04/01", "2010/11/15");
+        QVERIFY(BuildSiwakeNikki(ctx(), range("00012", "00012", "2010/11/15", "2010/11/15")));
+        const QStringList rows = workRows(), head = quotedHeader();
+        ScriptedMsgBox box;
+        {
+            testenv::HeldWriter held;
+            {
+                JournalBookBuild build(ctx(), whole);
+                QTRY_VERIFY(held.writing);
+                QVERIFY(!build.done());
+            }
+            // Gone, with its writer still held: nothing waited for it.
+            QVERIFY(WorkTablesBeingWritten());
+            QCOMPARE(WriterThreadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        QCOMPARE(WriterThreadsLeft(), 0);
+        QCOMPARE(workRows(), rows);
+        QCOMPARE(quotedHeader(), head);
+        QVERIFY(BuildSiwakeNikki(ctx(), whole));
+        QVERIFY(workRows() != rows);
+        QCOMPARE(box.count(), 0);
+    }
+
     // The first rows read before the work table (a preview's first page)
     // are the table's first rows once a build has written it, as far as
     // they go; a line changed in between is told.

@@ -4,7 +4,8 @@
 // never after the whole of it; the hourglass and the preview's status stand
 // until the work ends and go with it; and the work table then holds what a
 // build of the same range writes, also when the lines changed while the book
-// was read.
+// was read. Closing the preview while its table is written returns at once
+// and leaves the table as it was.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +24,9 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/busyseen.h"
+#include "ledger/books/worktables.h"
 #include "support/currentcompany.h"
+#include "support/heldwriter.h"
 #include "support/testenv.h"
 
 namespace {
@@ -212,6 +215,55 @@ private slots:
                               QStringLiteral("000"), QStringLiteral("999")}));
         QCOMPARE(workTable(), shown);
         delete screen;
+    }
+
+    // The preview closed (Escape) while its work table is written: the close
+    // returns while the refill is still held at work, the refill is stopped
+    // and rolled back on its own thread, the table keeps the rows of the
+    // build before, and nothing stays locked.
+    void closeWhileTheTableIsWritten() {
+        platform::ScriptedMsgBox box;
+        QVERIFY(PrintSokanjo(CurrentLedgerContext(),
+                             {QStringLiteral("2009/04"), QStringLiteral("2009/04"), QStringLiteral("2009/04"),
+                              QStringLiteral("000"), QStringLiteral("999")}));
+        const QString before = workTable();
+        QVERIFY(before.count(QLatin1Char('\n')) > 1);
+        {
+            testenv::HeldWriter held;
+            QWidget menu;
+            menu.show();
+            QPointer<prtSoukanjoMotocho> screen = new prtSoukanjoMotocho;
+            screen->showFrom(&menu);
+            QCoreApplication::processEvents();
+            screen->cmdHyouji->click();
+            QCOMPARE(platform::report::Preview::openPreviews().size(), 1);
+            QPointer<platform::report::Preview> preview = platform::report::Preview::openPreviews().first();
+            // The book is read turn by turn, then its table written.
+            QTRY_VERIFY_WITH_TIMEOUT(held.writing || !preview || box.count() > 0, 120000);
+            QVERIFY(preview && held.writing);
+            QElapsedTimer closing;
+            closing.start();
+            QTest::keyClick(preview, Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const qint64 closed = closing.elapsed();
+            QVERIFY(!preview);
+            // Returned before the refill ended: it is still held.
+            QVERIFY(WorkTablesBeingWritten());
+            qInfo("the close took %lld ms", closed);
+            QVERIFY2(closed < 1000, qPrintable(QString::number(closed)));
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+            delete screen;
+        }
+        QCOMPARE(workTable(), before);
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        const bool unlocked =
+            gcnKaikei->exec(QStringLiteral("BEGIN IMMEDIATE")) && gcnKaikei->exec(QStringLiteral("ROLLBACK"));
+        QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
+        QVERIFY(unlocked);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(box.count(), 0);
     }
 };
 

@@ -71,9 +71,13 @@ int previewAndPage() {
         preview->findChild<QAction*>(QLatin1String(action))->trigger();
         view->viewport()->repaint();
     };
-    // The last page at once: the rest of the book is cut first.
+    // The last page at once: it shows once the rest of the book is cut,
+    // the event loop running meanwhile.
     press("actionLastPage");
-    if (!preview->report().complete()) return 10;
+    while (!preview->report().complete() || preview->actionWaiting() ||
+           view->currentPage() != preview->previewPageCount() - 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    view->viewport()->repaint();
     const int pages = preview->previewPageCount();
     std::printf("pages %d\n", pages);
     // Both sides of every line: far more pages than a screen holds.

@@ -178,10 +178,11 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
         if (press == QLatin1String("last")) {
+            // The press waits for the book with the window answering.
             preview->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
-            QVERIFY(shown.complete());
+            QTRY_VERIFY_WITH_TIMEOUT(shown.complete() && !preview->actionWaiting(), 60000);
+            QTRY_COMPARE(preview->pageView()->currentPage(), shown.pageCount() - 1);
             preview->pageView()->viewport()->repaint();
-            QCOMPARE(preview->pageView()->currentPage(), shown.pageCount() - 1);
         } else if (press == QLatin1String("pdf")) {
             QVERIFY(preview->saveAsPdf(pdf));
         } else {

@@ -7,8 +7,10 @@
 #include <QtTest>
 
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
 #include "platform/msgbox.h"
 #include "ledgerfixture.h"
+#include "support/heldwriter.h"
 
 using namespace ledgerfixture;
 
@@ -106,6 +108,30 @@ private slots:
             QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
             QCOMPARE(table(), year);
         }
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A book that goes while its refill is held at work inside its
+    // statements returns at once: the refill is stopped and rolls back on
+    // its own thread with nobody waiting, and the table keeps its rows.
+    void droppedWhileHeldAtWork() {
+        platform::ScriptedMsgBox box;
+        QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
+        const QStringList year = table();
+        {
+            testenv::HeldWriter held;
+            std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), autumn_);
+            QVERIFY(book);
+            QVERIFY(book->startWritingWorkTable());
+            QTRY_VERIFY(held.writing);
+            book.reset();
+            QVERIFY(WorkTablesBeingWritten());
+            QCOMPARE(WriterThreadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        QCOMPARE(table(), year);
         QCOMPARE(box.count(), 0);
     }
 
