@@ -15,9 +15,15 @@
 //     the same lines, its amounts up by one yen per run, or the run fails;
 //   - next day: moving to the following day and back (two day loads).
 // Then the line
-//   ratio entry-open-heaviest-day <N> <wall s> <yardstick wall s> <ratio> <cpu s> <yardstick cpu s> <cpu ratio> <peak MB>
-// times opening the daily entry on the year's busiest day (the day with the
-// most journal lines, shown from its first voucher) against a yardstick of
+//   ratio entry-open-heaviest-day <N> <wall s> <yardstick wall s> <ratio> <cpu s> <yardstick cpu s> <cpu
+//   ratio> <peak MB>
+// (followed by "peak-of-process")
+// times the first opening of the daily entry in a fresh process on the year's
+// busiest day (the day with the most journal lines, shown from its first
+// voucher): each run starts this program again on the generated file
+// (entry_bench --open-first FILE CID VOUCHER DAY), which loads the company as
+// the menus load it and times its first opening of the screen alone, nothing
+// read or compiled before it; the peak is that process's. Against a yardstick of
 // the machine: one plain scan of the year's journal (`NOT INDEXED`) by the
 // sqlite3 shell for that day's lines with their accounts' and sub-accounts'
 // names, written to a file. The yardstick is not the screen's work (that
@@ -31,6 +37,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -83,6 +91,43 @@ Measure median(int repeat, const std::function<bool()>& work, bool* ok) {
     return runs[runs.size() / 2];
 }
 
+// The daily entry opened on day from voucher, as the heaviest day's line
+// opens it; true when the day shows with its free lines and lists.
+bool openHeaviestDay(QPointer<InpKantanSiwake>& screen, const QString& voucher, const QString& day) {
+    gstrCallForm = QStringLiteral("InOutMenu");
+    const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
+    if (!range) return false;
+    screen = new InpKantanSiwake(
+        DailyEntryContext{QStringLiteral("InOutMenu"), false, {range->minDenCode, voucher}});
+    screen->showFrom(nullptr);
+    QApplication::processEvents();
+    return screen && screen->isDayLoaded() && screen->denpyo()[2] == day &&
+           screen->day().freeLines.size() > 0 && screen->spdSS3->comboItems(1, 7).size() == 301;
+}
+
+// The child of --open-first: the company of file loaded, then the first
+// opening timed; prints "first-open <wall s> <cpu s> <peak MB>".
+int openFirstInFreshProcess(const QString& file, const QString& cid, const QString& voucher,
+                            const QString& day) {
+    auto cn = platform::Connection::open(file);
+    if (!cn) return 1;
+    gcnKaikei = cn.get();
+    SwitchSession({.name = QStringLiteral("ベンチ商店")});
+    if (!SwitchCompany(CurrentLedgerContext().forCompany(cid))) return 1;
+    SwitchSession({.cid = cid});
+    QPointer<InpKantanSiwake> screen;
+    const double cpu0 = bench::cpuSeconds();
+    const auto start = Clock::now();
+    const bool ok = openHeaviestDay(screen, voucher, day);
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = bench::cpuSeconds() - cpu0;
+    delete screen;
+    gcnKaikei = nullptr;
+    if (!ok) return 1;
+    std::printf("first-open %.6f %.6f %.1f\n", wall, cpu, bench::residentPeakKilobytes() / 1024.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +147,8 @@ int main(int argc, char** argv) {
     int lines = 100000;
     int repeat = 5;
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 5 && args[0] == QLatin1String("--open-first"))
+        return openFirstInFreshProcess(args[1], args[2], args[3], args[4]);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) {
             repeat = std::max(1, args[++i].toInt());
@@ -241,25 +288,42 @@ int main(int argc, char** argv) {
                        " AND HS.HOKOCODE = L.KSHOKOCODE"
                        " WHERE L.CID = %2 AND L.SIDAY = %3 ORDER BY L.DENCODE, L.DENMENO;\n")
             .arg(yardstickOut, quoted(options.cid), quoted(busiestDay));
-    bench::compareWithCpu(
-        QStringLiteral("entry-open-heaviest-day"), year->lines, repeat,
-        {[&] {
-             delete screen;
-             QApplication::processEvents();
-             return true;
-         },
-         [&] {
-             gstrCallForm = QStringLiteral("InOutMenu");
-             const std::optional<VoucherRange> range = GetMinMaxSiwakeDenCode(CurrentLedgerContext());
-             if (!range) return false;
-             screen = new InpKantanSiwake(
-                 DailyEntryContext{QStringLiteral("InOutMenu"), false, {range->minDenCode, firstVoucher}});
-             screen->showFrom(nullptr);
-             QApplication::processEvents();
-             return screen && screen->isDayLoaded() && screen->denpyo()[2] == busiestDay &&
-                    screen->day().freeLines.size() > 0 && screen->spdSS3->comboItems(1, 7).size() == 301;
-         }},
-        {{}, [&] { return bench::sqliteShell(path, yardstick, {QStringLiteral("-readonly")}); }});
+    // The screen's first opening in a fresh process, against the yardstick.
+    {
+        bench::Ratio r;
+        r.operation = QStringLiteral("entry-open-heaviest-day");
+        r.lines = year->lines;
+        r.withCpu = true;
+        r.peakIsStep = false;
+        std::vector<double> wall[2], cpu[2];
+        for (int i = 0; i < repeat; ++i) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--open-first"), path, options.cid, firstVoucher, busiestDay});
+            const bool ran = child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit &&
+                             child.exitCode() == 0;
+            const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+            if (!ran || f.size() != 4 || f[0] != "first-open") {
+                std::fprintf(stderr, "the first opening failed: %s\n",
+                             child.readAllStandardError().constData());
+                r.ok = false;
+                continue;
+            }
+            wall[0].push_back(f[1].toDouble());
+            cpu[0].push_back(f[2].toDouble());
+            r.peakMB = std::max(r.peakMB, f[3].toDouble());
+            const double cpuBefore = bench::cpuSeconds();
+            const auto begun = Clock::now();
+            if (!bench::sqliteShell(path, yardstick, {QStringLiteral("-readonly")})) r.ok = false;
+            wall[1].push_back(std::chrono::duration<double>(Clock::now() - begun).count());
+            cpu[1].push_back(bench::cpuSeconds() - cpuBefore);
+        }
+        r.program = bench::medianOf(wall[0]);
+        r.floor = bench::medianOf(wall[1]);
+        r.programCpu = bench::medianOf(cpu[0]);
+        r.floorCpu = bench::medianOf(cpu[1]);
+        bench::collected().push_back(r);
+    }
     delete screen;
     std::printf("busiest day %s: %lld journal lines\n", qPrintable(busiestDay), busiestLines);
 

@@ -1,9 +1,13 @@
 #pragma once
 // Program-wide state, kept under the names the whole program uses for it.
-// Lives in the kernel, below the engine and the screens, so that the ledger
-// engine can read the connection. The engine assigns none of it: the screens
-// and the start-up do. The current company and its loaded year are the
-// session's (kernel/session.h).
+// Lives in the kernel, below the engine and the screens. The start-up and the
+// screens assign it; the engine assigns none of it and does not read the
+// connection: its procedures take a LedgerContext, which the screens and the
+// start-up make from gcnKaikei and the session's company
+// (CurrentLedgerContext(), ledger/core/context.h). Of the engine, only the
+// text backup and the previous year read the data folder (gstrDataPath). The
+// current company, its loaded year and the companies to choose from are the
+// session's (kernel/session.h: TheSession(), TheSession().companies()).
 
 #include <QString>
 

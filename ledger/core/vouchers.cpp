@@ -1,5 +1,6 @@
 #include "ledger/core/vouchers.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "kernel/values.h"
@@ -360,14 +361,35 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     }
     const bool latestDay = latest->size() != 0 && latest->text(0) == day;
     int code = std::max(*highest, *used) + 1;
+    QString provisionalCode;
     if (!latestDay) {
-        // The code after the day's highest, the codes above it moved up.
-        bool numeric = false;
-        const int after = d.codes.back().toInt(&numeric);
-        if (!spreadEarlierDays_ || !numeric || d.codes.back().size() != 5 || *used >= 99999) {
+        // The code after the day's highest, the codes above it moved up: at
+        // once, or when placed (each voucher waiting moves the codes above
+        // it by one, the highest included).
+        const QString& back = d.codes.back();
+        const auto waiting = std::find_if(provisional_.begin(), provisional_.end(),
+                                          [&](const Provisional& p) { return p.code == back; });
+        bool numeric = waiting != provisional_.end();
+        const int after = numeric ? 0 : back.toInt(&numeric);
+        if (!spreadEarlierDays_ || !numeric || (waiting == provisional_.end() && back.size() != 5) ||
+            *used + int(provisional_.size()) >= 99999) {
             ctx_.fail(FullDayMessage(day));
             return false;
         }
+        const std::optional<bool> free = provisionalCodesFree();
+        if (!free) return false;
+        if (*free) {
+            Provisional p;
+            p.code = QString(kProvisionalMark) + FormatDenCode(int(provisional_.size()) + 1);
+            p.anchor = waiting != provisional_.end() ? waiting->anchor : after;
+            p.rank = waiting != provisional_.end() ? waiting->rank + 1 : 1;
+            provisionalCode = p.code;
+            provisional_.push_back(std::move(p));
+        }
+    }
+    if (!latestDay && provisionalCode.isEmpty()) {
+        bool numeric = false;
+        const int after = d.codes.back().toInt(&numeric);
         if (!makeRoomAfter(after)) return false;
         for (auto& [otherDay, other] : days_) {
             for (QString& c : other.codes) {
@@ -379,7 +401,7 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
     }
     DayVoucher v;
     v.cid = ctx_.cid;
-    v.denCode = FormatDenCode(code);
+    v.denCode = provisionalCode.isEmpty() ? FormatDenCode(code) : provisionalCode;
     v.denNo = v.denCode;
     v.denDay = day;
     v.inDay = platform::Clock::today().toString(QStringLiteral("yyyy/MM/dd"));
@@ -415,6 +437,92 @@ bool DayLineNumbers::makeRoomAfter(int code) {
         cn.exec(QStringLiteral("UPDATE T_SI_MEISAI") + marked, {ctx_.cid});
     if (!ok) ctx_.failDbAccess(QStringLiteral("GetMaxSiwakeMeisaiDenpyoNo"));
     return ok;
+}
+
+std::optional<bool> DayLineNumbers::provisionalCodesFree() {
+    if (provisionalFree_) return provisionalFree_;
+    const QString mark(kProvisionalMark);
+    const QString end(QChar(kProvisionalMark + 1));
+    const std::optional<QVariant> any = ctx_.cn->scalar(
+        QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM T_SIWAKE WHERE CID = ?1 AND DENCODE >= ?2 AND DENCODE < ?3)"
+            " OR EXISTS (SELECT 1 FROM T_SI_MEISAI WHERE CID = ?1 AND DENCODE >= ?2 AND DENCODE < ?3)"),
+        {ctx_.cid, mark, end});
+    if (!any) {
+        ctx_.failDbAccess(QStringLiteral("GetMaxSiwakeMeisaiDenpyoNo"));
+        return std::nullopt;
+    }
+    provisionalFree_ = any->toLongLong() == 0;
+    return provisionalFree_;
+}
+
+int DayLineNumbers::movedBy(int code) const {
+    return int(std::lower_bound(anchors_.begin(), anchors_.end(), code) - anchors_.begin());
+}
+
+bool DayLineNumbers::placeFurtherVouchers() {
+    if (provisional_.empty()) return true;
+    anchors_.clear();
+    placed_.clear();
+    for (const Provisional& p : provisional_) anchors_.push_back(p.anchor);
+    std::sort(anchors_.begin(), anchors_.end());
+    const auto failed = [&] {
+        ctx_.failDbAccess(QStringLiteral("GetMaxSiwakeMeisaiDenpyoNo"));
+        return false;
+    };
+    platform::Connection& cn = *ctx_.cn;
+    // Every five-digit code above the lowest anchor, of vouchers and of
+    // lines, highest first: each moves up by the vouchers anchored below it,
+    // into a place that the codes above it have left, so that no two keys
+    // meet and each row is written once.
+    const std::optional<platform::Rows> codes =
+        cn.query(QStringLiteral("SELECT DENCODE FROM T_SIWAKE WHERE CID = ?1 AND DENCODE > ?2"
+                                " AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]'"
+                                " UNION SELECT DENCODE FROM T_SI_MEISAI WHERE CID = ?1 AND DENCODE > ?2"
+                                " AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]' ORDER BY 1 DESC"),
+                 {ctx_.cid, FormatDenCode(anchors_.front())});
+    if (!codes) return failed();
+    // DENNO moves with its code where the two are equal; one that its code
+    // reaches on the way (a number between the two) then moves with it.
+    const QString moveVoucher = QStringLiteral(
+        "UPDATE T_SIWAKE SET DENCODE = ?3, DENNO = CASE WHEN DENNO GLOB '[0-9][0-9][0-9][0-9][0-9]'"
+        " AND DENNO >= DENCODE AND CAST(DENNO AS INTEGER) <= ?4 THEN ?3 ELSE DENNO END"
+        " WHERE CID = ?1 AND DENCODE = ?2");
+    const QString moveLines =
+        QStringLiteral("UPDATE T_SI_MEISAI SET DENCODE = ?3 WHERE CID = ?1 AND DENCODE = ?2");
+    for (const platform::Row& r : *codes) {
+        const QString from = r.text(0);
+        const int number = from.toInt();
+        const int to = number + movedBy(number);
+        const QString toCode = FormatDenCode(to);
+        if (!cn.exec(moveVoucher, {ctx_.cid, from, toCode, to}) ||
+            !cn.exec(moveLines, {ctx_.cid, from, toCode}))
+            return failed();
+    }
+    // The further vouchers after their anchors, in the places left free.
+    for (const Provisional& p : provisional_) {
+        const QString toCode = FormatDenCode(p.anchor + movedBy(p.anchor) + p.rank);
+        if (!cn.exec(QStringLiteral(
+                         "UPDATE T_SIWAKE SET DENCODE = ?3, DENNO = ?3 WHERE CID = ?1 AND DENCODE = ?2"),
+                     {ctx_.cid, p.code, toCode}) ||
+            !cn.exec(moveLines, {ctx_.cid, p.code, toCode}))
+            return failed();
+        placed_.emplace(p.code, toCode);
+    }
+    for (auto& [day, d] : days_)
+        for (QString& c : d.codes) c = placedCode(c);
+    provisional_.clear();
+    return true;
+}
+
+QString DayLineNumbers::placedCode(const QString& code) const {
+    if (const auto found = placed_.find(code); found != placed_.end()) return found->second;
+    if (anchors_.empty() || code.size() != 5) return code;
+    for (const QChar c : code)
+        if (c < u'0' || c > u'9') return code;
+    const int number = code.toInt();
+    const int by = movedBy(number);
+    return by == 0 ? code : FormatDenCode(number + by);
 }
 
 QString RateText(double rate) {

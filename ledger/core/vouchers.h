@@ -165,6 +165,18 @@ QString FullDayMessage(const QString& day);
 // equal) moves up by one to make room, so that codes keep the order of days;
 // a company whose codes have reached 99999 is refused as before. The caller's
 // transaction rolls back what was written.
+//
+// The room is made once, not for each further voucher (moving every later
+// code for each of them made an import quadratic): such a voucher is written
+// under a provisional code (kProvisionalMark and a serial number, which sorts
+// before every digit and is no number), its lines with it, and the codes stay
+// where they are until placeFurtherVouchers(), which gives every code the
+// value moving it up one voucher at a time would have given, each row moved
+// once. Until then a voucher keeps the code next() gave its lines (the day's
+// balances, the latest day and the codes handed out read as before); the
+// caller calls it after the last line, before anything reads vouchers in the
+// order of their codes. A company that already holds a code with that mark
+// makes room at once, as before.
 class DayLineNumbers {
 public:
     struct Slot {
@@ -190,6 +202,18 @@ public:
     // (above), for the imports, whose statements may hold any number of
     // lines of a past day.
     void spreadEarlierDays() { spreadEarlierDays_ = true; }
+    // Gives the further vouchers of earlier days their codes and moves the
+    // codes above them (see above), in one pass over the rows above the
+    // lowest of them, highest code first. True when there was nothing to
+    // place; false after the message. next() may be called again afterwards.
+    bool placeFurtherVouchers();
+    // The code that a code next() handed out carries after
+    // placeFurtherVouchers() (the code itself before it, or when nothing
+    // moved).
+    QString placedCode(const QString& code) const;
+
+    // What a provisional code starts with.
+    static constexpr char16_t kProvisionalMark = u'#';
 
 private:
     struct Day {
@@ -197,13 +221,32 @@ private:
         size_t current = 0;          // the voucher being filled
         std::optional<int> last;     // its highest line number, once read
     };
+    // A further voucher of an earlier day awaiting its code: the rank-th
+    // voucher after the one coded anchor (a number), its day's last before.
+    struct Provisional {
+        QString code;
+        int anchor = 0;
+        int rank = 0;
+    };
     bool addVoucher(const QString& day, Day& d);
     bool makeRoomAfter(int code);
+    // Whether provisional codes can be used (no stored code carries the mark);
+    // nullopt after a failed read.
+    std::optional<bool> provisionalCodesFree();
+    // How far placing moves a code of that number: the provisional vouchers
+    // anchored below it, counted from anchors_.
+    int movedBy(int code) const;
 
     LedgerContext ctx_;
     std::map<QString, Day> days_;
     Failure failure_ = Failure::None;
     bool spreadEarlierDays_ = false;
+    std::optional<bool> provisionalFree_;
+    std::vector<Provisional> provisional_;
+    // The anchors of the vouchers placed (or to be placed), ascending, one
+    // entry per voucher; and the provisional codes placed, with their codes.
+    std::vector<int> anchors_;
+    std::map<QString, QString> placed_;
 };
 
 // The decimal text of a rate, the shortest that reads back as the same value

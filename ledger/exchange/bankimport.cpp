@@ -222,6 +222,11 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
         ctx.fail(text);
         return ctx.failed<BankImport>();
     };
+    // A larger page cache while the import runs (10 MiB): the journal's
+    // indexes take the lines of many days and vouchers at once, and their
+    // changed pages then stay in memory until the commit instead of being
+    // written out and read back.
+    const platform::ScopedPragma cache(*ctx.cn, "cache_size", "-10240");
     platform::Transaction tx(*ctx.cn);
     if (!tx.started()) {
         ctx.failDbAccess(QStringLiteral("cmdStr_Click"));

@@ -330,6 +330,10 @@ ImportPoster::ImportPoster(const LedgerContext& ctx, const QString& kisyu)
     : d_(std::make_unique<State>(ctx, kisyu)) {}
 ImportPoster::~ImportPoster() = default;
 
+QString ImportPoster::placedCode(const QString& code) const {
+    return d_->numbers.placedCode(code);
+}
+
 bool ImportPoster::post(ImportLine& line) {
     const size_t index = count_++;
     const auto fail = [&] {
@@ -358,6 +362,12 @@ bool ImportPoster::post(ImportLine& line) {
 }
 
 bool ImportPoster::finish() {
+    // The further vouchers of earlier days take their codes first: the cash
+    // is carried along the vouchers in the order of their codes.
+    if (!d_->numbers.placeFurtherVouchers()) {
+        failed_ = -1;
+        return false;
+    }
     std::vector<PendingCash> days;
     days.reserve(d_->pending.size());
     for (auto& [day, p] : d_->pending) days.push_back(std::move(p));
@@ -386,5 +396,7 @@ bool PostImportLines(const LedgerContext& ctx, std::vector<ImportLine>& lines, c
     for (ImportLine& line : lines)
         if (!poster.post(line)) return failed();
     if (!poster.finish()) return failed();
+    for (ImportLine& line : lines)
+        if (!line.voucherCode.isEmpty()) line.voucherCode = poster.placedCode(line.voucherCode);
     return tx.commit();
 }

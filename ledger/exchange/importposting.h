@@ -22,7 +22,8 @@ struct ImportLine {
     QString accountSub;   // HOKOCODE of the account's sub-account, or empty
     QString counterSub;   // HOKOCODE of the counter account's sub-account, or empty
     QString direction;    // "0": account on the debit side; else on the credit side
-    QString voucherCode;  // output: DENCODE of the voucher that received the line
+    QString voucherCode;  // output: DENCODE of the voucher that received the line (after
+                          // PostImportLines, its code once the import's codes are placed)
     Currency cashChange;  // the change of the day's closing cash balance (0: none)
 };
 
@@ -74,9 +75,13 @@ public:
     // failure: failedIndex() is then its number among the posted lines (from
     // 0) and noVoucher() tells the failure that shows no message.
     bool post(ImportLine& line);
-    // Applies the cash changes. False on a failure (failedIndex() names the
-    // first line of the failing day, or -1).
+    // Gives the further vouchers of earlier days their codes
+    // (DayLineNumbers::placeFurtherVouchers), then applies the cash changes.
+    // False on a failure (failedIndex() names the first line of the failing
+    // day, or -1).
     bool finish();
+    // The code a line's voucherCode (as post() set it) carries after finish().
+    QString placedCode(const QString& code) const;
     int failedIndex() const { return failed_; }
     bool noVoucher() const { return noVoucher_; }
     // Lines posted so far.

@@ -4,6 +4,8 @@
 // the months marked), and refused imports that leave every table as it was.
 
 #include <QtTest>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "gui/common/outcomeboxes.h"
@@ -16,9 +18,85 @@
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/msgbox.h"
+#include "support/failingconnection.h"
 #include "support/hostilevalues.h"
 #include "support/testenv.h"
 
+// The numbering of further vouchers as one voucher at a time gives it: a
+// further voucher of a day that is not the latest goes after the day's last
+// voucher and every code above it (of vouchers and of lines, DENNO with its
+// code where the two are equal) moves up by one; the latest day's goes after
+// the highest code; a new day takes the highest code plus one.
+struct BusyModel {
+    struct Voucher {
+        int code;
+        QString day, denNo;
+        int lines = 0;
+    };
+    struct Line {
+        int code, no;
+        QString day;
+        qint64 yen;
+    };
+    std::vector<Voucher> vouchers;
+    std::vector<Line> lines;
+    std::map<QString, size_t> current;  // the voucher being filled, by its place in the day
+    int maxUsed() const {
+        int m = 0;
+        for (const Voucher& v : vouchers) m = std::max(m, v.code);
+        for (const Line& l : lines) m = std::max(m, l.code);
+        return m;
+    }
+    std::vector<Voucher*> dayVouchers(const QString& day) {
+        std::vector<Voucher*> out;
+        for (Voucher& v : vouchers)
+            if (v.day == day) out.push_back(&v);
+        std::sort(out.begin(), out.end(), [](Voucher* a, Voucher* b) { return a->code < b->code; });
+        return out;
+    }
+    QString latestDay() const {
+        return std::max_element(vouchers.begin(), vouchers.end(),
+                                [](const Voucher& a, const Voucher& b) { return a.code < b.code; })
+            ->day;
+    }
+    void post(const QString& day, qint64 yen) {
+        while (latestDay() < day) {  // the missing days, each with its scheduled line
+            const QString next =
+                QDate::fromString(latestDay(), "yyyy/MM/dd").addDays(1).toString("yyyy/MM/dd");
+            const int code = maxUsed() + 1;
+            vouchers.push_back({code, next, QStringLiteral("%1").arg(code, 5, 10, QLatin1Char('0')), 1});
+            lines.push_back({code, 1, next, 0});
+        }
+        size_t& at = current[day];
+        for (;;) {
+            std::vector<Voucher*> vs = dayVouchers(day);
+            if (vs[at]->lines < 999) {
+                vs[at]->lines++;
+                lines.push_back({vs[at]->code, vs[at]->lines, day, yen});
+                return;
+            }
+            if (at + 1 < vs.size()) {
+                ++at;
+                continue;
+            }
+            int code = maxUsed() + 1;
+            if (latestDay() != day) {
+                const int after = vs.back()->code;
+                for (Voucher& v : vouchers) {
+                    if (v.code <= after) continue;
+                    if (v.denNo == QStringLiteral("%1").arg(v.code, 5, 10, QLatin1Char('0')))
+                        v.denNo = QStringLiteral("%1").arg(v.code + 1, 5, 10, QLatin1Char('0'));
+                    ++v.code;
+                }
+                for (Line& l : lines)
+                    if (l.code > after) ++l.code;
+                code = after + 1;
+            }
+            vouchers.push_back({code, day, QStringLiteral("%1").arg(code, 5, 10, QLatin1Char('0')), 0});
+            at = dayVouchers(day).size() - 1;
+        }
+    }
+};
 class TestBankImport : public QObject {
     Q_OBJECT
     std::unique_ptr<testenv::ShippedDb> db_;
@@ -376,6 +454,131 @@ private slots:
                  vouchers);
         QCOMPARE(rows("SELECT COUNT(*) FROM T_SI_MEISAI"), QStringList{"1001"});
         QCOMPARE(rows("SELECT COUNT(*) FROM T_SIWAKE WHERE DENNO <> DENCODE"), QStringList{"0"});
+    }
+
+    // A statement with busy days interleaved, into days that have vouchers
+    // after them: 04/01 (one voucher) and 04/03 (two, the first nearly full)
+    // take further vouchers while later days exist, 04/05 the latest day
+    // takes one at the end of the codes while earlier ones are still to be
+    // placed, then 04/07 (a new day) follows and 04/05 becomes an earlier
+    // day too; a voucher whose number lies above its code and a line under a
+    // code of no voucher move with the codes. Every voucher code, number and
+    // line number is what moving the later codes up for each further voucher
+    // gives (BusyModel, a plain walk of that rule), the cash chain holds
+    // day by day, and a failure anywhere leaves every table as it was.
+    void busyDaysNumberedAsVoucherByVoucher_data() {
+        QTest::addColumn<QString>("cue");  // a statement that fails, or none
+        QTest::addColumn<int>("nth");
+        QTest::newRow("posted") << QString() << 0;
+        QTest::newRow("a further voucher's insert fails") << "INSERT INTO T_SIWAKE" << 3;
+        QTest::newRow("a move of lines fails") << "UPDATE T_SI_MEISAI SET DENCODE" << 5;
+        QTest::newRow("a further voucher's placing fails") << "SET DENCODE = ?3, DENNO = ?3" << 2;
+        QTest::newRow("the cash fails after the codes moved") << "UPDATE T_SIWAKE SET YDAYZAN" << 1;
+    }
+    void busyDaysNumberedAsVoucherByVoucher() {
+        QFETCH(QString, cue);
+        QFETCH(int, nth);
+        platform::ScriptedMsgBox boxes;
+        platform::FixedClock clock(QDate(2011, 4, 20));
+        const auto yen = [](int y) { return QVariant::fromValue(Currency::fromYen(y)); };
+        BusyModel model;
+        QVERIFY(cn_->exec("DELETE FROM T_SIWAKE"));
+        const struct {
+            const char *code, *denNo, *day;
+            int lines;
+        } vouchers[] = {{"00001", "00001", "2011/04/01", 3},   {"00002", "00002", "2011/04/02", 0},
+                        {"00003", "00003", "2011/04/03", 990}, {"00004", "00004", "2011/04/03", 5},
+                        {"00005", "00007", "2011/04/04", 1},   {"00006", "00006", "2011/04/05", 2}};
+        for (const auto& v : vouchers) {
+            QVERIFY(cn_->exec("INSERT INTO T_SIWAKE VALUES ('51', ?, ?, ?, '2011/04/01', '0', ?, ?, 0)",
+                              {v.code, v.denNo, v.day, yen(100), yen(100)}));
+            QVERIFY(
+                cn_->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?3)"
+                          " INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE,"
+                          " KRKIN, KSKOCODE, KSKIN) SELECT ?1, printf('%03d', i), '51', ?2, substr(?2, 1, 7),"
+                          " '1', '282', 10000, '014', 10000 FROM n WHERE ?3 > 0",
+                          {v.code, v.day, v.lines}));
+            model.vouchers.push_back({QString(v.code).toInt(), v.day, v.denNo, v.lines});
+            for (int i = 1; i <= v.lines; ++i) model.lines.push_back({QString(v.code).toInt(), i, v.day, 1});
+        }
+        // A line under a code no voucher carries.
+        QVERIFY(
+            cn_->exec("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE, KRKIN,"
+                      " KSKOCODE, KSKIN) VALUES ('00008', '001', '51', '2011/04/05', '2011/04', '1', '282',"
+                      " 20000, '014', 20000)"));
+        model.lines.push_back({8, 1, "2011/04/05", 2});
+
+        // The statement: blocks first, then the days interleaved; amounts
+        // tell the lines apart, one in ten is cash out of the bank.
+        QStringList days;
+        for (int i = 0; i < 2100; ++i) days << "2011/04/01";
+        for (int i = 0; i < 1000; ++i) days << "2011/04/05";
+        const QStringList cycle{"2011/04/03", "2011/04/01", "2011/04/07",
+                                "2011/04/02", "2011/04/05", "2011/04/03"};
+        for (int i = 0; i < 3300; ++i) days << cycle[i % cycle.size()];
+        QString text = QStringLiteral("日付,引出金額,預入金額,摘要,残高\r\n");
+        for (int i = 0; i < days.size(); ++i) {
+            text += QStringLiteral("%1,%2,,%3,0\r\n")
+                        .arg(days[i])
+                        .arg(i + 1)
+                        .arg(i % 10 == 0 ? QStringLiteral("30引出") : QStringLiteral("01ガソリン"));
+            model.post(days[i], i + 1);
+        }
+        const QString path = write("busy.csv", sjis(text));
+        const QStringList before = everything();
+
+        std::optional<testenv::FailOnCue> failing;
+        if (!cue.isEmpty()) failing.emplace(*cn_, cue, nth);
+        const Result<BankImport> r =
+            ImportBankStatement(ctx(), path, "014", QString(), "2011/04/01", "2012/06/30");
+        if (failing) {
+            QVERIFY(failing->fired());
+            failing.reset();
+            QVERIFY(!r.ok());
+            QCOMPARE(everything(), before);
+            return;
+        }
+        QVERIFY(r.ok());
+        QCOMPARE(r->posted, qint64(days.size()));
+
+        QStringList expectedVouchers, expectedLines;
+        for (const BusyModel::Voucher& v : model.vouchers)
+            expectedVouchers
+                << QStringLiteral("%1|%2|%3").arg(v.code, 5, 10, QLatin1Char('0')).arg(v.denNo, v.day);
+        for (const BusyModel::Line& l : model.lines)
+            expectedLines << QStringLiteral("%1|%2|%3|%4")
+                                 .arg(l.code, 5, 10, QLatin1Char('0'))
+                                 .arg(l.no, 3, 10, QLatin1Char('0'))
+                                 .arg(l.day)
+                                 .arg(l.yen);
+        expectedVouchers.sort();
+        expectedLines.sort();
+        // Two further vouchers of 04/01, one each of 04/03 and 04/05, the two new days.
+        QCOMPARE(model.vouchers.size(), size_t(12));
+        QCOMPARE(rows("SELECT DENCODE, DENNO, DENDAY FROM T_SIWAKE ORDER BY DENCODE"), expectedVouchers);
+        QCOMPARE(rows("SELECT DENCODE, DENMENO, SIDAY, KRKIN / 10000 FROM T_SI_MEISAI ORDER BY 1, 2"),
+                 expectedLines);
+        // The cash chain against plain SQL: every voucher of a day carries the
+        // day's balances, each day opens with the previous day's close, and a
+        // day's close is its opening plus its cash lines.
+        QCOMPARE(rows("SELECT DENDAY FROM T_SIWAKE GROUP BY DENDAY"
+                      " HAVING MIN(YDAYZAN) <> MAX(YDAYZAN) OR MIN(DAYZAN) <> MAX(DAYZAN)"),
+                 QStringList());
+        const QStringList chain = rows(
+            "SELECT D.DENDAY, D.Y, D.D, D.Y + COALESCE((SELECT SUM(CASE WHEN KRKOCODE = '004' THEN KRKIN"
+            " WHEN KSKOCODE = '004' THEN -KSKIN ELSE 0 END) FROM T_SI_MEISAI M WHERE M.SIDAY = D.DENDAY), 0)"
+            " FROM (SELECT DENDAY, MIN(YDAYZAN) AS Y, MIN(DAYZAN) AS D FROM T_SIWAKE GROUP BY DENDAY) D"
+            " ORDER BY D.DENDAY");
+        QCOMPARE(chain.size(), 7);
+        QString close = QString::number(Currency::fromYen(100).raw());
+        for (const QString& day : chain) {
+            const QStringList f = day.split(u'|');
+            QCOMPARE(f[1], close);
+            QCOMPARE(f[2], f[3]);
+            close = f[2];
+        }
+        QVERIFY(close != QString::number(Currency::fromYen(100).raw()));
+        QCOMPARE(boxes.count(), 0);
     }
 
     // An era date is a day of its era: a year the era never reached or a day
