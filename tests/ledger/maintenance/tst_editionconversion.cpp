@@ -598,6 +598,26 @@ private slots:
             QVERIFY(exec(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '0', ?3, ?4, 1)"),
                          {code, day, before, balance}));
         }
+        // The previous year kept by the year-end: three days at the set's
+        // rates 30, 20 and none, each with a cash line, from an opening cash of 5,000.
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_KISYUZAN (CID, KOCODE, KISYUZAN) VALUES ('51', '004', ?)"),
+                 {qint64(5000) * 10000}));
+        qint64 previous = 5000 * 10000;
+        for (int d = 1; d <= 3; ++d) {
+            const QString code = QStringLiteral("0000%1").arg(d);
+            const QString day = QStringLiteral("2002/04/0%1").arg(d);
+            const qint64 sale = qint64(100 * d) * 10000;
+            QVERIFY(exec(
+                QStringLiteral("INSERT INTO BT_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE,"
+                               " KRKIN, KSKOCODE, KSKIN) VALUES (?1, '001', '51', ?2, '2002/04', '004', ?3,"
+                               " '180', ?3)"),
+                {code, day, sale}));
+            QVERIFY(
+                exec(QStringLiteral("INSERT INTO BT_SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '1', ?3, ?4, 1)"),
+                     {code, day, previous, previous + sale}));
+            previous += sale;
+        }
         QVERIFY(exec(QStringLiteral("COMMIT")));
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(sessionContext(), folder_));
@@ -605,6 +625,10 @@ private slots:
         QCOMPARE(set.size(), n);
         for (QStringList& line : set) line[8] = setRate(line[3]);
         writeSet(folder_ + QStringLiteral("T_003.txt"), set);
+        QList<QStringList> previousSet = readSet(folder_ + QStringLiteral("T_014.txt"));
+        QCOMPARE(previousSet.size(), 3);
+        for (int i = 0; i < 3; ++i) previousSet[i][8] = QStringList{"30", "20", ""}[i];
+        writeSet(folder_ + QStringLiteral("T_014.txt"), previousSet);
         setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("30"));
 
         QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
@@ -623,19 +647,28 @@ private slots:
             amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'"));
         QCOMPARE(opening.toText(), QStringLiteral("333333.3333"));
 
-        // Every voucher: the opening cash and every cash line up to its day.
-        const QString cashUpTo = QStringLiteral(
-            "(SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004') + IFNULL((SELECT"
-            " SUM(CASE WHEN m.KRKOCODE = '004' THEN m.KRKIN ELSE 0 END - CASE WHEN m.KSKOCODE = '004'"
-            " THEN m.KSKIN ELSE 0 END) FROM T_SI_MEISAI m WHERE m.CID = '51' AND m.SIDAY %1 s.DENDAY), 0)");
-        const auto broken = gcnKaikei->query(
-            QStringLiteral(
-                "SELECT s.DENDAY FROM T_SIWAKE s WHERE s.CID = '51' AND (s.YDAYZAN <> %1 OR s.DAYZAN <> %2)")
-                .arg(cashUpTo.arg(QLatin1Char('<')), cashUpTo.arg(QStringLiteral("<="))));
-        QVERIFY(broken);
-        QStringList brokenDays;
-        for (const platform::Row& r : *broken) brokenDays << r.text(0);
-        QCOMPARE(brokenDays, QStringList());
+        // Every voucher of both years: the opening cash and every cash line up to its day.
+        for (const QString& prefix : {QStringLiteral("T_"), QStringLiteral("BT_")}) {
+            const QString cashUpTo =
+                QStringLiteral(
+                    "(SELECT KISYUZAN FROM %1KISYUZAN WHERE CID = '51' AND KOCODE = '004') + IFNULL((SELECT"
+                    " SUM(CASE WHEN m.KRKOCODE = '004' THEN m.KRKIN ELSE 0 END - CASE WHEN m.KSKOCODE = '004'"
+                    " THEN m.KSKIN ELSE 0 END) FROM %1SI_MEISAI m WHERE m.CID = '51' AND m.SIDAY %2 "
+                    "s.DENDAY), 0)")
+                    .arg(prefix);
+            const auto broken = gcnKaikei->query(
+                QStringLiteral("SELECT s.DENDAY FROM %1SIWAKE s WHERE s.CID = '51' AND (s.YDAYZAN <> %2"
+                               " OR s.DAYZAN <> %3)")
+                    .arg(prefix, cashUpTo.arg(QLatin1Char('<')), cashUpTo.arg(QStringLiteral("<="))));
+            QVERIFY(broken);
+            QStringList brokenDays;
+            for (const platform::Row& r : *broken) brokenDays << r.text(0);
+            QCOMPARE(brokenDays, QStringList());
+        }
+        // 5,000 × 100 / 30, then 100 × 100 / 30, 200 × 100 / 20 and 300 unconverted.
+        QCOMPARE(amount(QStringLiteral("SELECT DAYZAN FROM BT_SIWAKE WHERE CID = '51' AND DENCODE = '00003'"))
+                     .toText(),
+                 QStringLiteral("18300"));
         QCOMPARE(amount(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '51'")).raw(), qint64(n));
 
         // The daily entry: the day as its screen loads it, and the balance
