@@ -130,11 +130,18 @@ QString runNenjiUpdate::ReadMeText(bool asksRate) {
     return text;
 }
 
-void runNenjiUpdate::Form_Load() {
-    const bool asksRate = YearEndAsksRate(CurrentLedgerContext());
+void runNenjiUpdate::showRate(bool asksRate) {
     txtRate->setVisible(asksRate);
     lblRate->setVisible(asksRate);
     lblReadMe->setText(ReadMeText(asksRate));
+}
+
+void runNenjiUpdate::Form_Load() {
+    // A failed read says so here; the update reads the switch again before
+    // it asks anything.
+    const Result<bool> asksRate = YearEndAsksRate(CurrentLedgerContext());
+    ShowOutcome(asksRate.outcomes);
+    showRate(asksRate.ok() && *asksRate);
 
     cmdJikkou->setEnabled(TheSession().nowYear());
     cmdPerYear->setEnabled(TheSession().nowYear());
@@ -172,6 +179,12 @@ void runNenjiUpdate::form_init() {
 }
 
 void runNenjiUpdate::cmdJikkou_Click() {
+    // The rate box follows the switch as stored now: a failed read stops the
+    // update with its message, nothing written.
+    const Result<bool> asksRate = YearEndAsksRate(CurrentLedgerContext(), QStringLiteral("cmdJikkou_Click"));
+    ShowOutcome(asksRate.outcomes);
+    if (!asksRate) return;
+    showRate(*asksRate);
     if (!txtRate->isHidden() && txtRate->valueOrZero().isZero()) {
         MsgBox::show(gstrSoftName, QStringLiteral("為替レートが入力されていません。"), MsgIcon::Warning);
         txtRate->setFocus();
@@ -203,6 +216,8 @@ void runNenjiUpdate::cmdJikkou_Click() {
     // The screen shows what is stored, whether the update went through or
     // was rolled back.
     form_init();
+    // The rate's own message has been shown: nothing was changed.
+    if (!result.ok && result.failedStep == QLatin1String("rate")) return;
     if (!result.ok && result.failedStep == QLatin1String("overflow")) {
         // A sum past what an amount holds: nothing was changed.
         MsgBox::show(gstrSoftName, CurrencyOverflow::message(), MsgIcon::Warning);

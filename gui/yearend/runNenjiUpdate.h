@@ -57,6 +57,8 @@ protected:
     void Form_Load() override;
 
 private:
+    // Shows or hides the rate box and the rate line of the instructions.
+    void showRate(bool asksRate);
     // Reads the stored period and shows it (fields, next first day, fiscal
     // label, captions). Clears the loaded flag when WK_COMPANY is unreadable.
     void form_init();

@@ -599,14 +599,15 @@ bool moveIntoTheirDays(const LedgerContext& ctx, const QStringList& days, DayLin
 // What the lines of each voucher day from `from` on debit to the cash account
 // less what they credit to it, summed in checked arithmetic (an overflow
 // throws CurrencyOverflow). Lines count for the day their voucher is dated.
-std::optional<std::map<QString, Currency>> cashMovements(const LedgerContext& ctx, const QString& from) {
+std::optional<std::map<QString, Currency>> cashMovements(const LedgerContext& ctx, const QString& from,
+                                                         const CashChainTables& tables) {
     const QString cash = QString::fromLatin1(chart::kCash);
     platform::Statement st(
         *ctx.cn,
-        QStringLiteral(
-            "SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM T_SI_MEISAI m JOIN T_SIWAKE s"
-            " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
-            " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3"));
+        QStringLiteral("SELECT s.DENDAY, m.KRKOCODE, m.KRKIN, m.KSKOCODE, m.KSKIN FROM %1 m JOIN %2 s"
+                       " ON s.CID = m.CID AND s.DENCODE = m.DENCODE AND s.DENDAY = m.SIDAY WHERE m.CID = ?2"
+                       " AND (m.KRKOCODE = ?1 OR m.KSKOCODE = ?1) AND s.DENDAY >= ?3")
+            .arg(tables.lines, tables.vouchers));
     st.bindAll({cash, ctx.cid, from});
     std::map<QString, Currency> out;
     QString day;
@@ -684,20 +685,35 @@ bool settleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QS
     QString from = carryFrom;
     if (!days.isEmpty() && (from.isEmpty() || days.front() < from)) from = days.front();
     if (!firstCreated.isEmpty() && firstCreated < from) from = firstCreated;
-    const auto movement = cashMovements(ctx, from);
+    return CarryDayCash(ctx, from);
+}
+
+}  // namespace
+
+bool SettleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QStringList& days,
+                        const QString& carryFrom) {
+    if (!ctx.cn) return false;
+    return settleImportedDays(ctx, kisyu, days, carryFrom);
+}
+
+bool CarryDayCash(const LedgerContext& ctx, const QString& from, std::optional<Currency> opening,
+                  const CashChainTables& tables) {
+    if (!ctx.cn) return false;
+    const auto movement = cashMovements(ctx, from, tables);
     if (!movement) return false;
     const auto start = ctx.cn->queryOne(
-        QStringLiteral(
-            "SELECT DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
-            " LIMIT 1"),
+        QStringLiteral("SELECT DAYZAN FROM %1 WHERE CID = ? AND DENDAY < ? ORDER BY DENDAY DESC, DENCODE DESC"
+                       " LIMIT 1")
+            .arg(tables.vouchers),
         {ctx.cid, from});
-    const auto vouchers = ctx.cn->query(
-        QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = ? AND DENDAY >= ?"
-                       " ORDER BY DENDAY, DENCODE"),
-        {ctx.cid, from});
+    const auto vouchers =
+        ctx.cn->query(QStringLiteral("SELECT DENDAY, YDAYZAN, DAYZAN FROM %1 WHERE CID = ? AND DENDAY >= ?"
+                                     " ORDER BY DENDAY, DENCODE")
+                          .arg(tables.vouchers),
+                      {ctx.cid, from});
     if (!start || !vouchers) return false;
     if (vouchers->empty()) return true;
-    Currency cash = start->size() ? start->currency(0) : vouchers->front().currency(1);
+    Currency cash = start->size() ? start->currency(0) : opening ? *opening : vouchers->front().currency(1);
     // The new balances are all computed before the first is written, so that
     // an overflow leaves nothing half carried even without the rollback.
     std::vector<std::tuple<QString, Currency, Currency>> changed;
@@ -712,20 +728,13 @@ bool settleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QS
     }
     for (const auto& [d, before, after] : changed) {
         if (!ctx.cn->exec(
-                QStringLiteral("UPDATE T_SIWAKE SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
-                               " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)"),
+                QStringLiteral("UPDATE %1 SET YDAYZAN = ?1, DAYZAN = ?2 WHERE CID = ?3 AND DENDAY = ?4"
+                               " AND (YDAYZAN <> ?1 OR DAYZAN <> ?2)")
+                    .arg(tables.vouchers),
                 {QVariant::fromValue(before), QVariant::fromValue(after), ctx.cid, d}))
             return false;
     }
     return true;
-}
-
-}  // namespace
-
-bool SettleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QStringList& days,
-                        const QString& carryFrom) {
-    if (!ctx.cn) return false;
-    return settleImportedDays(ctx, kisyu, days, carryFrom);
 }
 
 std::optional<EntryDays> EntryDaysOf(const QString& kisyu, const QString& kimatu, const QString& siinlday) {

@@ -106,16 +106,38 @@ private:
 //     code and number a line of another month holds); the lines are walked a
 //     batch at a time, so memory stays small for any file;
 //   * from the earlier of carryFrom and the first imported or created day on,
-//     each voucher's cash before the day is the cash after the voucher before
-//     it (whatever days lie between), and its cash after the day that plus
-//     what the day's lines debit to the cash account less what they credit to
-//     it, summed in checked arithmetic: a sum past what an amount holds throws
-//     CurrencyOverflow before any balance is written.
+//     the cash is carried through the vouchers (CarryDayCash below).
 // days: the imported days ("yyyy/mm/dd"), ascending. Runs inside the
 // import's transaction; false after a failure (a service's message, or none
 // for a failed statement: the connection's lastError() tells).
 bool SettleImportedDays(const LedgerContext& ctx, const QString& kisyu, const QStringList& days,
                         const QString& carryFrom);
+
+// The day vouchers and their journal lines whose cash chain CarryDayCash
+// walks: the current year's, or the previous year's copies kept by the
+// year-end. Fixed table names, never a user's text.
+struct CashChainTables {
+    QString vouchers = QStringLiteral("T_SIWAKE");
+    QString lines = QStringLiteral("T_SI_MEISAI");
+};
+inline const CashChainTables kPreviousYearCashChain{QStringLiteral("BT_SIWAKE"),
+                                                    QStringLiteral("BT_SI_MEISAI")};
+
+// The day's cash as a running sum, for the context's company's vouchers dated
+// on or after from ("yyyy/mm/dd"; empty: every voucher): each voucher's cash
+// before the day (YDAYZAN) is the cash after the voucher before it (whatever
+// days lie between) and its cash after the day (DAYZAN) that plus what the
+// day's lines debit to the cash account (KOCODE "004") less what they credit
+// to it; further vouchers of a day hold the day's balances. The cash before
+// the first voucher carried is the DAYZAN of the last voucher dated before
+// from; where there is none, opening when given (the opening cash), else that
+// voucher's own YDAYZAN. Summed in checked arithmetic: a sum past what an
+// amount holds throws CurrencyOverflow before any balance is written. Only
+// the balances that change are written. Runs inside the caller's
+// transaction; false after a failed statement (no message: the connection's
+// lastError() tells).
+bool CarryDayCash(const LedgerContext& ctx, const QString& from,
+                  std::optional<Currency> opening = std::nullopt, const CashChainTables& tables = {});
 
 // What the journal CSV import puts in front of a line's voucher code when
 // another stored line holds its code and line number: a code no voucher

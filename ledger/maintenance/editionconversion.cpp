@@ -12,6 +12,7 @@
 #include "kernel/session.h"
 #include "ledger/core/chartcodes.h"
 #include "ledger/core/company.h"
+#include "ledger/core/dayvouchers.h"
 #include "ledger/core/monthstatus.h"
 #include "ledger/core/period.h"
 #include "ledger/core/rowwriters.h"
@@ -875,6 +876,17 @@ bool updateInPlace(const LedgerContext& ctx, const Entry& e, const Record& r) {
     }
 }
 
+// Carries the cash of one year's day vouchers (tables) from that year's
+// opening cash, the cash account's KISYUZAN in openings (0 without a row, as
+// a new company's first voucher opens). False after a failed statement.
+bool carryConvertedCash(const LedgerContext& ctx, const QString& openings, const CashChainTables& tables) {
+    const auto cash =
+        ctx.cn->queryOne(QStringLiteral("SELECT KISYUZAN FROM %1 WHERE CID = ? AND KOCODE = ?").arg(openings),
+                         {ctx.cid, QString::fromLatin1(chart::kCash)});
+    if (!cash) return false;
+    return CarryDayCash(ctx, QString(), cash->size() ? cash->currency(0) : Currency(), tables);
+}
+
 }  // namespace
 
 Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, const QString& folderIn,
@@ -961,6 +973,20 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
         }
         if (e.seq == 2) {
             if (!LoadCompanyRow(ctx)) return fail(tableFailure);
+        }
+    }
+    // The day's cash is a running sum of amounts that were converted at
+    // their own vouchers' rates: a stored balance times one rate no longer
+    // adds up to them. Each year's chain is carried again, as every import
+    // carries it, from its converted opening cash through its converted cash
+    // lines.
+    if (set.flag == QStringLiteral("1")) {
+        try {
+            if (!carryConvertedCash(ctx, QStringLiteral("T_KISYUZAN"), CashChainTables{}) ||
+                !carryConvertedCash(ctx, QStringLiteral("BT_KISYUZAN"), kPreviousYearCashChain))
+                return fail(kImportFailure);
+        } catch (const CurrencyOverflow&) {
+            return fail(CurrencyOverflow::message());
         }
     }
     const QString from = set.kisyu.left(4) + QStringLiteral("/00");

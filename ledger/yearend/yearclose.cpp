@@ -341,6 +341,14 @@ bool update_kisyuzan_hojo(const LedgerContext& ctx, const QString& eym, QString&
 static YearCloseResult closeFiscalYear(const LedgerContext& ctx, double rate);
 
 Result<YearCloseResult> CloseFiscalYear(const LedgerContext& ctx, double rate) {
+    // The rate goes on every opening balance: it is never written on a
+    // failed read of the company's switch (which hides the rate box) nor as
+    // 0 for a company that keeps a rate.
+    const Result<bool> asksRate = YearEndAsksRate(ctx, QStringLiteral("cmdJikkou_Click"));
+    ctx.keep(asksRate);
+    const bool rateMissing = asksRate && *asksRate && rate == 0;
+    if (rateMissing) ctx.fail(QStringLiteral("為替レートが入力されていません。"));
+    if (!asksRate || rateMissing) return ctx.result(YearCloseResult{false, QStringLiteral("rate")});
     // A figure beyond what an amount holds fails the close as a step of its
     // own (rolled back as the exception left the transaction): the screen
     // names it in its one message.
@@ -505,10 +513,15 @@ YearEndPeriod ReadYearEndPeriod(const LedgerContext& ctx) {
     return p;
 }
 
-bool YearEndAsksRate(const LedgerContext& ctx) {
-    if (!ctx.cn) return false;
-    const auto v = ctx.cn->scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid});
-    return v && v->toString().trimmed() == QStringLiteral("1");
+Result<bool> YearEndAsksRate(const LedgerContext& ctx, const QString& proc) {
+    const auto v =
+        ctx.cn ? ctx.cn->scalar(QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN WHERE CID = ?"), {ctx.cid})
+               : std::nullopt;
+    if (!v) {
+        ctx.fail(QStringLiteral("T_COMP_MAINマスタのアクセス中にエラーが発生しました(%1)。").arg(proc));
+        return ctx.failed<bool>();
+    }
+    return ctx.result(v->toString().trimmed() == QStringLiteral("1"));
 }
 
 QString YearCloseStepText(const QString& step) {
@@ -527,6 +540,7 @@ QString YearCloseStepText(const QString& step) {
         {QStringLiteral("renumber"), QStringLiteral("伝票番号の振り直し")},
         {QStringLiteral("commit"), QStringLiteral("更新の確定")},
         {QStringLiteral("overflow"), QStringLiteral("金額の合計が扱える範囲を超えました")},
+        {QStringLiteral("rate"), QStringLiteral("為替レートの確認")},
     };
     return texts.value(step, step);
 }

@@ -39,6 +39,10 @@ struct YearCloseResult {
 
 // rate: the opening exchange rate written to every opening-balance row. The
 // value is always there; what the summation told on a failure comes with it.
+// Before anything is written the company's rate switch is read again
+// (YearEndAsksRate): when that read fails, or the company keeps a rate and
+// rate is 0 ("為替レートが入力されていません。"), nothing is written, the
+// failed step is "rate" and its message comes with the value.
 Result<YearCloseResult> CloseFiscalYear(const LedgerContext& ctx, double rate);
 
 // The steps of the year close that the return from the previous year
@@ -110,9 +114,11 @@ struct YearEndPeriod {
 YearEndPeriod ReadYearEndPeriod(const LedgerContext& ctx);
 
 // True when the context's company keeps an exchange rate (KANCNG "1"), so the
-// year-end asks for the next year's opening rate. False when it does not or
-// when the company cannot be read.
-bool YearEndAsksRate(const LedgerContext& ctx);
+// year-end asks for the next year's opening rate; false when it does not (or
+// has no company row). No value when the read fails, after
+// "T_COMP_MAINマスタのアクセス中にエラーが発生しました(<proc>)。": a rate
+// written then would be a guess.
+Result<bool> YearEndAsksRate(const LedgerContext& ctx, const QString& proc = QStringLiteral("Form_Load"));
 
 // The user's words for a step named in YearCloseResult::failedStep.
 QString YearCloseStepText(const QString& step);

@@ -52,7 +52,9 @@ class TestNenjiUpdate : public QObject {
 
     bool open(const QString& kancng = QStringLiteral("0")) {
         co_ = openingfixture::open(true, kancng);
-        if (!co_) return false;
+        return co_ && openScreen();
+    }
+    bool openScreen() {
         menu_ = std::make_unique<QWidget>();
         menu_->show();
         screen_ = std::make_unique<runNenjiUpdate>();
@@ -204,6 +206,46 @@ private slots:
         screen_->cmdJikkou->click();
         QCOMPARE(boxes.last().text, QStringLiteral("年次更新処理を終了しました。"));
         QCOMPARE(stored(), QStringLiteral("2012/04/01-2013/03/31-4-0"));
+    }
+
+    // The rate box hides when the company's rate switch cannot be read, so
+    // the update reads it again before it asks anything: a failed read stops
+    // it with the read's message; a read that now succeeds shows the box of
+    // a company that keeps a rate, which must be filled first. Nothing is
+    // written either way.
+    void unreadRateSwitchWritesNothing_data() {
+        QTest::addColumn<QString>("kancng");
+        QTest::addColumn<bool>("failsAgain");
+        QTest::addColumn<QString>("lastBox");
+        QTest::newRow("still unread")
+            << "1" << true << "T_COMP_MAINマスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。";
+        QTest::newRow("read at the update") << "1" << false << "為替レートが入力されていません。";
+    }
+    void unreadRateSwitchWritesNothing() {
+        QFETCH(QString, kancng);
+        QFETCH(bool, failsAgain);
+        QFETCH(QString, lastBox);
+        ScriptedMsgBox boxes;
+        co_ = openingfixture::open(true, kancng);
+        QVERIFY(co_);
+        auto cue = std::make_unique<testenv::FailOnCue>(*co_->cn, QStringLiteral("SELECT KANCNG"), 0);
+        QVERIFY(openScreen());
+        QVERIFY(cue->fired());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("T_COMP_MAINマスタのアクセス中にエラーが発生しました(Form_Load)。"));
+        QVERIFY(boxes.last().icon == MsgIcon::Warning);
+        QVERIFY(!screen_->txtRate->isVisible());
+        const QString before = stored();
+        const QString rates = text(QStringLiteral("SELECT GROUP_CONCAT(RATE) FROM T_KISYUZAN WHERE CID = ?"));
+        if (!failsAgain) cue.reset();
+        screen_->cmdJikkou->click();
+        QCOMPARE(boxes.count(), 2);  // no question asked
+        QCOMPARE(boxes.last().text, lastBox);
+        QCOMPARE(screen_->txtRate->isVisible(), !failsAgain);
+        cue.reset();
+        QCOMPARE(stored(), before);
+        QCOMPARE(text(QStringLiteral("SELECT GROUP_CONCAT(RATE) FROM T_KISYUZAN WHERE CID = ?")), rates);
     }
 
     // While the previous year is open the update is neither offered nor

@@ -15,8 +15,13 @@
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/core/period.h"
+#include "ledger/core/vouchers.h"
+#include "ledger/entry/day.h"
+#include "ledger/entry/dayregistration.h"
+#include "ledger/entry/daytotals.h"
 #include "ledger/maintenance/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
+#include "ledger/statements/monthlystatements.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
@@ -357,8 +362,8 @@ private slots:
 
     // KANCNG "1": amounts times 100 / the set's rate, rounded half away from
     // zero to 1/10,000 yen; the capital divided by 100 once more; a voucher
-    // without rate takes the previous closing balance; days before a fiscal
-    // start that is not the 1st keep their amounts.
+    // without rate keeps its lines' amounts; days before a fiscal start that
+    // is not the 1st keep their amounts.
     void amountsConverted() {
         QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
         ScriptedMsgBox box;
@@ -382,10 +387,11 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT SIHON FROM T_COMP_MAIN WHERE CID = '51'")),
                  QStringLiteral("30"));
         QCOMPARE(scalar(QStringLiteral("SELECT RATE FROM T_COMP_MAIN WHERE CID = '51'")).toDouble(), 5.0);
-        QCOMPARE(text(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00001'")),
-                 QStringLiteral("500"));
-        QCOMPARE(text(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE DENCODE = '00003'")),
-                 text(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE DENCODE = '00002'")));
+        // The cash is carried from the converted opening cash (no line moves
+        // it), whatever each voucher's rate.
+        for (const char* sql : {"MIN(YDAYZAN)", "MAX(YDAYZAN)", "MIN(DAYZAN)", "MAX(DAYZAN)"})
+            QCOMPARE(text(QStringLiteral("SELECT %1 FROM T_SIWAKE WHERE CID = '51'").arg(QLatin1String(sql))),
+                     QStringLiteral("33333.3333"));
         QCOMPARE(scalar(QStringLiteral("SELECT RATE FROM T_SIWAKE WHERE DENCODE = '00003'")).toDouble(), 0.0);
         // 1000 × 100 / 3, rounded.
         QCOMPARE(text(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")),
@@ -526,6 +532,197 @@ private slots:
                                                 {ym}),
                      qint64(0));
         }
+    }
+
+    // The day's cash is a running sum of amounts converted at many rates: the
+    // import carries it again from the converted opening cash through the
+    // converted cash lines. A quarter of day vouchers at the set's rates 30
+    // (April), 20 (May, but for one voucher without rate, whose lines keep
+    // their amounts), 7 (June), cash lines on days of each rate. Checked by
+    // plain SQL over every voucher, through the daily entry's own calls on
+    // the first day of each rate (the balance before the day is the one after
+    // the day before; an unchanged registration writes nothing), and against
+    // the balance sheet's cash at each month-end.
+    void cashFollowsLinesConvertedAtSeveralRates() {
+        const QString cash = QStringLiteral("004");
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', RATE = 30 WHERE CID = '51'")));
+        for (const char* table : {"T_SI_MEISAI", "T_SIWAKE", "T_DAY_TORAN", "T_TUKISIME", "T_DAY_INPUT"})
+            QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51'").arg(QLatin1String(table))));
+        QVERIFY(exec(
+            QStringLiteral("UPDATE T_KISYUZAN SET KISYUZAN = 1000000000 WHERE CID = '51' AND KOCODE = ?"),
+            {cash}));
+        QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = 1000000000 WHERE KOCODE = ?"), {cash}));
+        // The months (with the openings' "/00") as summed before.
+        for (const char* ym : {"2003/00", "2003/04", "2003/05", "2003/06"}) {
+            const QString m = QString::fromLatin1(ym);
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_TUKISIME VALUES ('51', ?, '1', '1', '')"), {m}));
+            if (m.endsWith(QStringLiteral("/00"))) continue;
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_DAY_INPUT VALUES ('51', ?, ?)"),
+                         {m, m.left(4) + QStringLiteral("年 ") + m.mid(6, 1) + QStringLiteral("月")}));
+        }
+        // Cash lines (debit, credit, yen) by day; the 20th's is no cash line.
+        const QMap<QString, std::tuple<QString, QString, qint64>> lines = {
+            {QStringLiteral("2003/04/01"), {cash, QStringLiteral("180"), 1234}},
+            {QStringLiteral("2003/04/10"), {QStringLiteral("247"), cash, 1000}},
+            {QStringLiteral("2003/04/20"), {QStringLiteral("007"), QStringLiteral("180"), 333}},
+            {QStringLiteral("2003/05/01"), {QStringLiteral("247"), cash, 1000}},
+            {QStringLiteral("2003/05/10"), {cash, QStringLiteral("180"), 999}},
+            {QStringLiteral("2003/05/15"), {cash, QStringLiteral("180"), 500}},
+            {QStringLiteral("2003/05/16"), {cash, QStringLiteral("180"), 777}},
+            {QStringLiteral("2003/06/01"), {cash, QStringLiteral("180"), 1234}},
+            {QStringLiteral("2003/06/30"), {QStringLiteral("247"), cash, 321}},
+        };
+        // The set's rate of each day ("": none).
+        auto setRate = [](const QString& day) {
+            if (day < QStringLiteral("2003/05/01")) return QStringLiteral("30");
+            if (day == QStringLiteral("2003/05/15")) return QString();
+            return day < QStringLiteral("2003/06/01") ? QStringLiteral("20") : QStringLiteral("7");
+        };
+        // The vouchers as the program stores them: a cash chain that follows the lines.
+        qint64 balance = 100000 * 10000;
+        QVERIFY(exec(QStringLiteral("BEGIN")));
+        int n = 0;
+        for (QDate d(2003, 4, 1); d <= QDate(2003, 6, 30); d = d.addDays(1)) {
+            const QString day = d.toString(QStringLiteral("yyyy/MM/dd"));
+            const QString code = QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0'));
+            const qint64 before = balance;
+            if (lines.contains(day)) {
+                const auto& [debit, credit, yen] = lines.value(day);
+                balance += (debit == cash ? yen : 0) * 10000 - (credit == cash ? yen : 0) * 10000;
+                QVERIFY(exec(
+                    QStringLiteral("INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU,"
+                                   " KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) VALUES (?1, '001', '51', ?2,"
+                                   " ?3, '5', ?4, ?6, ?5, ?6, '')"),
+                    {code, day, day.left(7), debit, credit, yen * 10000}));
+            }
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '0', ?3, ?4, 1)"),
+                         {code, day, before, balance}));
+        }
+        // The previous year kept by the year-end: three days at the set's
+        // rates 30, 20 and none, each with a cash line, from an opening cash of 5,000.
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_KISYUZAN (CID, KOCODE, KISYUZAN) VALUES ('51', '004', ?)"),
+                 {qint64(5000) * 10000}));
+        qint64 previous = 5000 * 10000;
+        for (int d = 1; d <= 3; ++d) {
+            const QString code = QStringLiteral("0000%1").arg(d);
+            const QString day = QStringLiteral("2002/04/0%1").arg(d);
+            const qint64 sale = qint64(100 * d) * 10000;
+            QVERIFY(exec(
+                QStringLiteral("INSERT INTO BT_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE,"
+                               " KRKIN, KSKOCODE, KSKIN) VALUES (?1, '001', '51', ?2, '2002/04', '004', ?3,"
+                               " '180', ?3)"),
+                {code, day, sale}));
+            QVERIFY(
+                exec(QStringLiteral("INSERT INTO BT_SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '1', ?3, ?4, 1)"),
+                     {code, day, previous, previous + sale}));
+            previous += sale;
+        }
+        QVERIFY(exec(QStringLiteral("COMMIT")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(sessionContext(), folder_));
+        QList<QStringList> set = readSet(folder_ + QStringLiteral("T_003.txt"));
+        QCOMPARE(set.size(), n);
+        for (QStringList& line : set) line[8] = setRate(line[3]);
+        writeSet(folder_ + QStringLiteral("T_003.txt"), set);
+        QList<QStringList> previousSet = readSet(folder_ + QStringLiteral("T_014.txt"));
+        QCOMPARE(previousSet.size(), 3);
+        for (int i = 0; i < 3; ++i) previousSet[i][8] = QStringList{"30", "20", ""}[i];
+        writeSet(folder_ + QStringLiteral("T_014.txt"), previousSet);
+        setValue(folder_ + QStringLiteral("T_008.txt"), 1, 11, QStringLiteral("30"));
+
+        QVERIFY(ImportConversionSet(sessionContext(), folder_, true, kCompanyName).ok());
+        const LedgerContext ctx = sessionContext();
+        auto amount = [](const QString& sql, const QVariantList& params = {}) {
+            return Currency::fromVariant(gcnKaikei->scalar(sql, params).value_or(QVariant()));
+        };
+        // The lines converted at their voucher's rate (none on the 15th).
+        const QString lineAmount =
+            QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE CID = '51' AND SIDAY = ?");
+        QCOMPARE(amount(lineAmount, {QStringLiteral("2003/04/01")}).toText(), QStringLiteral("4113.3333"));
+        QCOMPARE(amount(lineAmount, {QStringLiteral("2003/05/01")}).toText(), QStringLiteral("5000"));
+        QCOMPARE(amount(lineAmount, {QStringLiteral("2003/05/15")}).toText(), QStringLiteral("500"));
+        QCOMPARE(amount(lineAmount, {QStringLiteral("2003/06/01")}).toText(), QStringLiteral("17628.5714"));
+        const Currency opening =
+            amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'"));
+        QCOMPARE(opening.toText(), QStringLiteral("333333.3333"));
+
+        // Every voucher of both years: the opening cash and every cash line up to its day.
+        for (const QString& prefix : {QStringLiteral("T_"), QStringLiteral("BT_")}) {
+            const QString cashUpTo =
+                QStringLiteral(
+                    "(SELECT KISYUZAN FROM %1KISYUZAN WHERE CID = '51' AND KOCODE = '004') + IFNULL((SELECT"
+                    " SUM(CASE WHEN m.KRKOCODE = '004' THEN m.KRKIN ELSE 0 END - CASE WHEN m.KSKOCODE = '004'"
+                    " THEN m.KSKIN ELSE 0 END) FROM %1SI_MEISAI m WHERE m.CID = '51' AND m.SIDAY %2 "
+                    "s.DENDAY), 0)")
+                    .arg(prefix);
+            const auto broken = gcnKaikei->query(
+                QStringLiteral("SELECT s.DENDAY FROM %1SIWAKE s WHERE s.CID = '51' AND (s.YDAYZAN <> %2"
+                               " OR s.DAYZAN <> %3)")
+                    .arg(prefix, cashUpTo.arg(QLatin1Char('<')), cashUpTo.arg(QStringLiteral("<="))));
+            QVERIFY(broken);
+            QStringList brokenDays;
+            for (const platform::Row& r : *broken) brokenDays << r.text(0);
+            QCOMPARE(brokenDays, QStringList());
+        }
+        // 5,000 × 100 / 30, then 100 × 100 / 30, 200 × 100 / 20 and 300 unconverted.
+        QCOMPARE(amount(QStringLiteral("SELECT DAYZAN FROM BT_SIWAKE WHERE CID = '51' AND DENCODE = '00003'"))
+                     .toText(),
+                 QStringLiteral("18300"));
+        QCOMPARE(amount(QStringLiteral("SELECT COUNT(*) FROM T_SIWAKE WHERE CID = '51'")).raw(), qint64(n));
+
+        // The daily entry: the day as its screen loads it, and the balance
+        // after it as the screen totals it.
+        const std::optional<ProfitChart> chart = LoadProfitChart(ctx);
+        QVERIFY(chart);
+        auto open = [&](const QString& day, SiwakeData& voucher) {
+            voucher = SiwakeData();
+            if (GetSiwakeData(ctx, QStringLiteral("DENDAY"), day, voucher) != 1) return Result<Day>{};
+            return LoadDay(ctx, voucher, 16, 64);
+        };
+        auto closing = [&](const QString& day) {
+            SiwakeData voucher;
+            const Result<Day> loaded = open(day, voucher);
+            if (!loaded) return Currency::fromRaw(-1);
+            return TotalsOf(*loaded, voucher.yDayZan, cash, *chart).balance;
+        };
+        auto stored = [] {
+            QStringList rows;
+            for (const char* t : {"T_SIWAKE", "T_SI_MEISAI", "T_DAY_TORAN", "T_TUKISIME"}) {
+                const auto all = gcnKaikei->query(
+                    QStringLiteral("SELECT * FROM %1 WHERE CID = '51' ORDER BY 2, 3").arg(QLatin1String(t)));
+                for (const platform::Row& r : *all) {
+                    QString line = QLatin1String(t);
+                    for (int i = 0; i < r.size(); ++i) line += QLatin1Char('|') + r.value(i).toString();
+                    rows << line;
+                }
+            }
+            return rows;
+        };
+        for (const char* first : {"2003/04/01", "2003/05/01", "2003/05/15", "2003/05/16", "2003/06/01"}) {
+            const QString day = QString::fromLatin1(first);
+            const QString dayBefore = QDate::fromString(day, QStringLiteral("yyyy/MM/dd"))
+                                          .addDays(-1)
+                                          .toString(QStringLiteral("yyyy/MM/dd"));
+            SiwakeData voucher;
+            const Result<Day> loaded = open(day, voucher);
+            QVERIFY2(loaded, first);
+            QCOMPARE(voucher.yDayZan, day == QStringLiteral("2003/04/01") ? opening : closing(dayBefore));
+            QCOMPARE(TotalsOf(*loaded, voucher.yDayZan, cash, *chart).balance, voucher.dayZan);
+            const QStringList before = stored();
+            const Result<RegisteredDay> registered = RegisterDay(ctx, *loaded, ChangesOf(*loaded, *loaded));
+            QVERIFY2(registered, first);
+            QVERIFY2(!registered->written, first);
+            QCOMPARE(stored(), before);
+        }
+        // The balance sheet's cash at each month-end is the daily entry's.
+        for (const char* end : {"2003/04/30", "2003/05/31", "2003/06/30"}) {
+            const QString ym = QString::fromLatin1(end).left(7);
+            QVERIFY2(BuildTaisyakuTaisyo(ctx, StatementMonth{QStringLiteral("2003/04"), ym, ym}).ok(), end);
+            QCOMPARE(amount(QStringLiteral("SELECT ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '004'")).toText(),
+                     closing(QString::fromLatin1(end)).toText());
+        }
+        QCOMPARE(closing(QStringLiteral("2003/06/30")).toText(), QStringLiteral("351536.1904"));
     }
 
     void fiscalStartMidMonth() {
@@ -805,11 +1002,12 @@ private:
                      "'2003/04', NULL, ?, "
                      "'2004/05/31', '004', 20)"),
                  {qint64(6000000)}));
-        // Vouchers out of code order in the table.
+        // Vouchers out of code order in the table. Their cash follows the
+        // opening cash (1,000) and the lines, none of which moves cash.
         for (const auto& [code, day, ydayzan, dayzan, rate] :
-             {std::tuple{"00002", "2003/04/02", 1000, 2000, 20.0},
-              std::tuple{"00001", "2003/04/01", 0, 100, 20.0},
-              std::tuple{"00003", "2003/04/03", 2000, 2000, 20.0}}) {
+             {std::tuple{"00002", "2003/04/02", 1000, 1000, 20.0},
+              std::tuple{"00001", "2003/04/01", 1000, 1000, 20.0},
+              std::tuple{"00003", "2003/04/03", 1000, 1000, 20.0}}) {
             QVERIFY(exec(QStringLiteral("INSERT INTO T_SIWAKE VALUES ('51', ?, ?, ?, ?, '0', ?, ?, ?)"),
                          {code, code, day, day, qint64(ydayzan) * 10000, qint64(dayzan) * 10000, rate}));
         }

@@ -436,6 +436,38 @@ private slots:
         QCOMPARE(r.failedStep, step);
         QCOMPARE(dumpAll(), before);
     }
+
+    // The opening rate goes on every opening balance: when the company's rate
+    // switch cannot be read, or a company that keeps a rate gets none, the
+    // close writes nothing and says why (its step "rate").
+    void noRateWrittenUnread_data() {
+        QTest::addColumn<QString>("kancng");
+        QTest::addColumn<bool>("readFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read fails")
+            << "0" << true << "T_COMP_MAINマスタのアクセス中にエラーが発生しました(cmdJikkou_Click)。";
+        QTest::newRow("rate kept, none given") << "1" << false << "為替レートが入力されていません。";
+    }
+    void noRateWrittenUnread() {
+        QFETCH(QString, kancng);
+        QFETCH(bool, readFails);
+        QFETCH(QString, message);
+        sampleYear();
+        exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = ? WHERE CID = ?"), {kancng, kCid});
+        const QString before = dumpAll();
+        std::optional<testenv::FailOnCue> cue;
+        if (readFails) cue.emplace(*cn_, QStringLiteral("SELECT KANCNG FROM T_COMP_MAIN"));
+        const Result<YearCloseResult> r = CloseFiscalYear(CurrentLedgerContext(), 0);
+        if (cue) QVERIFY(cue->fired());
+        cue.reset();
+        QVERIFY(r.ok());
+        QVERIFY(!r->ok);
+        QCOMPARE(r->failedStep, QStringLiteral("rate"));
+        QCOMPARE(r.outcomes.size(), size_t(1));
+        QCOMPARE(r.outcomes.front().message, message);
+        QVERIFY(r.outcomes.front().kind == OutcomeKind::Failed);
+        QCOMPARE(dumpAll(), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestYearClose)
