@@ -852,7 +852,10 @@ QString prepareFolder(const LedgerContext& ctx, BackupKind kind, const QString& 
         const QString parent = QFileInfo(withoutSlash(folder)).path();
         errno = 0;
         if (QDir().mkpath(parent)) return folder;
-        noteFailure(parent);
+        // A file standing at the folder's name: told as such, not as the
+        // name that exists.
+        struct stat st {};
+        noteFailure(parent, ::stat(nativePath(parent).constData(), &st) == 0 && !S_ISDIR(st.st_mode) ? ENOTDIR : errno);
         return QString();
     }
     struct stat st {};

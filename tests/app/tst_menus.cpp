@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -694,8 +696,8 @@ private slots:
     }
 
     // An automatic backup that fails at the exit (a file stands where the
-    // backup folder belongs) says so with the backup's message; the program
-    // still ends.
+    // backup folder belongs) says so with the backup's message and, on the
+    // next line, the path and the system's reason; the program still ends.
     void exitReportsAFailedBackup() {
         switchTo(51);
         QFile blocker(gstrDataPath + QStringLiteral("Data"));
@@ -704,7 +706,9 @@ private slots:
         ScriptedMsgBox box;
         QVERIFY(menu_->close());
         QCOMPARE(box.count(), 1);
-        QCOMPARE(box.last().text, QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+        QCOMPARE(box.last().text, QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。\r\n") +
+                                      blocker.fileName() + QStringLiteral(": ") +
+                                      QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QCOMPARE(box.last().icon, MsgIcon::Warning);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(menu_.isNull());

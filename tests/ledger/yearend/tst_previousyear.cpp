@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <memory>
 
@@ -348,7 +350,8 @@ private slots:
                  PreviousYearOpening::NotPutAside);
         QCOMPARE(box.count(), 2);
         QCOMPARE(box.shown().front().text,
-                 QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
+                 QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。\r\n") +
+                     blocker.fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QCOMPARE(box.shown().front().icon, platform::MsgIcon::Warning);
         QVERIFY(box.last().text.contains(QStringLiteral("前年度には戻りませんでした")));
         QCOMPARE(dump(), before);
