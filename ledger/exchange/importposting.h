@@ -50,7 +50,7 @@ bool update_yokujitu_zandaka(const LedgerContext& ctx, ImportLine& line);
 // line with a cash change the change of DAYZAN of its day's vouchers before
 // the carry. A day whose vouchers are full takes a further voucher, an
 // earlier day too (DayLineNumbers::spreadEarlierDays: the later codes move
-// up by one). The cash changes are applied together (before new vouchers are
+// up by one for each, all of them once, before the cash is applied). The cash changes are applied together (before new vouchers are
 // created, which copy the last day's balance, and at the end), with the
 // balances the line-by-line steps give; the missing day vouchers are created
 // as make_new_siwake_data creates them (one DayVoucherRun for the import),
