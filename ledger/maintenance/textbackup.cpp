@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "kernel/globals.h"
@@ -26,6 +25,7 @@
 #include "platform/cp932rules.h"
 #include "platform/csv.h"
 #include "platform/currency.h"
+#include "platform/filefailure.h"
 #include "platform/regularfile.h"
 
 namespace {
@@ -127,10 +127,9 @@ bool noteFailure(const QString& path, int error = errno) {
 // the set's message, and on the next line the path and the system's reason
 // of the step that failed, as a saved file names them.
 bool failed(QString& why) {
-    why = failureText();
-    if (tFileFailure.error != 0)
-        why += QStringLiteral("\r\n") + QDir::toNativeSeparators(tFileFailure.path) + QStringLiteral(": ") +
-               QString::fromLocal8Bit(std::strerror(tFileFailure.error));
+    why = tFileFailure.error != 0
+              ? platform::FileFailureMessage(failureText(), tFileFailure.path, tFileFailure.error)
+              : failureText();
     return false;
 }
 
