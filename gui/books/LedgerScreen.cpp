@@ -221,8 +221,8 @@ bool LedgerScreen::build(const LedgerContext& ctx, const LedgerRange& r) {
 
 void LedgerScreen::print_data(int mode) {
     if (waiting_) return;
-    const QString caption =
-        text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！") : QStringLiteral("印刷中！！"));
+    const QString caption = text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                    : QStringLiteral("印刷中！！"));
     // A work table's writer still at work holds the database: the press goes
     // on once it has ended, the screen answering meanwhile.
     if (WorkTablesBeingWritten()) {

@@ -20,11 +20,11 @@
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/busyseen.h"
-#include "ledger/books/worktables.h"
 #include "support/currentcompany.h"
 #include "support/heldwriter.h"
 #include "support/testenv.h"
@@ -291,9 +291,11 @@ private slots:
             QVERIFY(screen->lblMessage->isVisible());
             held.mayEnd = true;
             held.released = true;
-            QTRY_VERIFY_WITH_TIMEOUT(platform::report::Preview::openPreviews().size() == 1 || box.count() > 0, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(platform::report::Preview::openPreviews().size() == 1 || box.count() > 0,
+                                     60000);
             QPointer<platform::report::Preview> again = platform::report::Preview::openPreviews().value(0);
-            QTRY_VERIFY_WITH_TIMEOUT(!again || (again->report().complete() && again->status().isEmpty()), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(!again || (again->report().complete() && again->status().isEmpty()),
+                                     120000);
             QVERIFY(again);
             QVERIFY(testenv::HeldWriter::waitForWriters());
             QVERIFY(workTable().count(QLatin1Char('\n')) > yearLines());
