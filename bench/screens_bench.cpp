@@ -474,11 +474,11 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
         }
         if (action.target > 0) {
             // target <operation> <wall> <cpu> <target>, medians; the first run too.
-            std::printf("target %s-%s %.6f %.6f %.3f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
-                        bench::medianOf(cpu), action.target);
+            std::printf("target %s-%s %.6f %.6f %.3f\n", screen.name, qPrintable(action.name),
+                        bench::medianOf(wall), bench::medianOf(cpu), action.target);
             if (action.name == QLatin1String("preview"))
-                std::printf("target %s-preview-first %.6f %.6f %.3f\n", screen.name, wall.front(), cpu.front(),
-                            action.target);
+                std::printf("target %s-preview-first %.6f %.6f %.3f\n", screen.name, wall.front(),
+                            cpu.front(), action.target);
             continue;
         }
         const double fw = action.againstTarget ? 1.0 : bench::medianOf(floorWall);
@@ -853,7 +853,8 @@ int main(int argc, char** argv) {
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
                 const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
                 if (f.value(0) == QStringLiteral("result") && f.size() == 6) results << QString::fromUtf8(line);
-                if (f.value(0) == QStringLiteral("target") && f.size() == 5) targets << QString::fromUtf8(line);
+                if (f.value(0) == QStringLiteral("target") && f.size() == 5)
+                    targets << QString::fromUtf8(line);
             }
             // The peak of the action alone: once more in a process that runs
             // it once, without the repetitions and the floors.
@@ -876,8 +877,9 @@ int main(int argc, char** argv) {
                 // target <operation> <lines> <wall s> <cpu s> <target s> met|missed <peak MB>
                 const QStringList f = line.split(QLatin1Char(' '));
                 const double wall = f[2].toDouble(), target = f[4].toDouble();
-                std::printf("target %s %d %.3f %.3f %.3f %s %.1f%s\n", qPrintable(f[1]), lines, wall, f[3].toDouble(),
-                            target, wall <= target ? "met" : "missed", peakMB, childOk ? "" : " FAILED");
+                std::printf("target %s %d %.3f %.3f %.3f %s %.1f%s\n", qPrintable(f[1]), lines, wall,
+                            f[3].toDouble(), target, wall <= target ? "met" : "missed", peakMB,
+                            childOk ? "" : " FAILED");
             }
             for (const QString& line : results) {
                 const QStringList f = line.split(QLatin1Char(' '));

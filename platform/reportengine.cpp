@@ -412,10 +412,11 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    waitingActions_ << action("actionPrint", QStringLiteral("印刷"), QStringLiteral("表示中のレポートを印刷します。"),
-                              &Preview::printPages);
+    waitingActions_ << action("actionPrint", QStringLiteral("印刷"),
+                              QStringLiteral("表示中のレポートを印刷します。"), &Preview::printPages);
     waitingActions_ << action("actionSaveAsPdf", QStringLiteral("PDFで保存"),
-                              QStringLiteral("表示中のレポートをPDFファイルに保存します。"), &Preview::askAndSaveAsPdf);
+                              QStringLiteral("表示中のレポートをPDFファイルに保存します。"),
+                              &Preview::askAndSaveAsPdf);
     bar->addSeparator();
     action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] { view_->showPage(0); })
         ->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
@@ -434,16 +435,16 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
     bar->addWidget(pageBox_);
     pageCount_ = new QLabel(bar);
     pageCount_->setObjectName(QStringLiteral("pageCount"));
-    pageCount_->setFixedWidth(pageCount_->fontMetrics().horizontalAdvance(QStringLiteral(" / %1 ").arg(kMostPages)) +
-                              2 * pageCount_->margin());
+    pageCount_->setFixedWidth(
+        pageCount_->fontMetrics().horizontalAdvance(QStringLiteral(" / %1 ").arg(kMostPages)) +
+        2 * pageCount_->margin());
     bar->addWidget(pageCount_);
     pagesAdded();
     connect(pageBox_, &QSpinBox::valueChanged, this, [this](int page) { view_->showPage(page - 1); });
     action("actionNextPage", QStringLiteral(">"), QStringLiteral("次のページ"),
            [this] { view_->showPage(view_->currentPage() + 1); });
-    QAction* last = action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"), [this] {
-        whenComplete([this] { view_->showPage(report_->pageCount() - 1); });
-    });
+    QAction* last = action("actionLastPage", QStringLiteral(">|"), QStringLiteral("最後のページ"),
+                           [this] { whenComplete([this] { view_->showPage(report_->pageCount() - 1); }); });
     last->setShortcuts({QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_End)});
     waitingActions_ << last;
     bar->addSeparator();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -19,6 +20,7 @@
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
 #include "platform/hourglass.h"
@@ -218,11 +220,28 @@ bool LedgerScreen::build(const LedgerContext& ctx, const LedgerRange& r) {
 }
 
 void LedgerScreen::print_data(int mode) {
+    if (waiting_) return;
+    const QString caption = text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                    : QStringLiteral("印刷中！！"));
+    // A work table's writer still at work holds the database: the press goes
+    // on once it has ended, the screen answering meanwhile.
+    if (WorkTablesBeingWritten()) {
+        waiting_.emplace(lblMessage, caption);
+        auto* poll = new QTimer(this);
+        poll->setInterval(10);
+        connect(poll, &QTimer::timeout, this, [this, poll, mode] {
+            if (WorkTablesBeingWritten()) return;
+            poll->deleteLater();
+            waiting_.reset();
+            print_data(mode);
+        });
+        poll->start();
+        return;
+    }
     mblnDataHyoji = false;
     if (!check_range()) return;
     std::optional<ShownWhileBusy> busy;
-    busy.emplace(lblMessage, text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                     : QStringLiteral("印刷中！！")));
+    busy.emplace(lblMessage, caption);
     if (mode == kReportPreview && !text_.subsidiary) {
         // The general ledger's preview opens at its first page while the rest
         // of the book is built (the preview says so, with the hourglass).

@@ -11,10 +11,14 @@
 // account lists (ledger/books/ledgerbooks.h). An empty choice becomes the first
 // (from-lists) or last (to-lists) entry when a button is pressed. The letter
 // D opens the viewer even while データ表示(D) is still disabled; it is enabled
-// once a preview or print reached the report.
+// once a preview or print reached the report. 表示 or 印刷 pressed while a work
+// table's writer is still at work (one whose preview was closed rolls back)
+// waits for it with the screen answering and its caption standing.
 
 #include <QString>
+#include <optional>
 
+#include "gui/common/screenparts.h"
 #include "ledger/books/ledgerbooks.h"
 #include "platform/form.h"
 
@@ -82,4 +86,6 @@ protected:
 private:
     LedgerScreenText text_;
     bool mblnDataHyoji = false;
+    // The caption of a press that waits for a work table's writer.
+    std::optional<ShownWhileBusy> waiting_;
 };

@@ -153,7 +153,7 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
     // ended, the screen answering meanwhile and its caption standing.
     if (WorkTablesBeingWritten()) {
         busy_.emplace(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                      : QStringLiteral("印刷中！！")));
+                                                                     : QStringLiteral("印刷中！！")));
         auto* poll = new QTimer(this);
         poll->setInterval(10);
         connect(poll, &QTimer::timeout, this, [this, poll, mode] {

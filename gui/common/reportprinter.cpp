@@ -457,8 +457,8 @@ private:
         if (report) {
             platform::Transaction header(*ctx_.cn);
             headed = header.started() &&
-                     WritePrintHeader(ctx_, range_.fromDate, range_.toDate, PrintVoucherNo(range_.fromVoucher),
-                                      PrintVoucherNo(range_.toVoucher)) &&
+                     WritePrintHeader(ctx_, range_.fromDate, range_.toDate,
+                                      PrintVoucherNo(range_.fromVoucher), PrintVoucherNo(range_.toVoucher)) &&
                      reports::SiwakeNikkiReader::start(*ctx_.cn, report->document());
             ShowOutcome(ctx_.takeTold());  // the header writer's message
         }

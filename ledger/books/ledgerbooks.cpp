@@ -1470,8 +1470,8 @@ bool GeneralLedgerBook::startWritingWorkTable() {
     auto writer = std::make_shared<Writer>();
     // Counted as a work table's writer from here (see worktables.h).
     auto lease = std::make_shared<WorkTableWriter>();
-    writer->thread = std::make_unique<platform::threads::Thread>([w = writer, path = ctx_.cn->path(), data = data_,
-                                                                  lease, ctx = ctx_]() mutable {
+    writer->thread = std::make_unique<platform::threads::Thread>([w = writer, path = ctx_.cn->path(),
+                                                                  data = data_, lease, ctx = ctx_]() mutable {
         // Writers take turns; one no longer wanted by then does not start.
         lease->begin();
         platform::DbError error;

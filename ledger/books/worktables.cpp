@@ -61,6 +61,19 @@ void WorkTableWriter::end() {
 
 namespace {
 
+using WriterHook = std::function<void(const std::atomic<bool>&)>;
+
+WriterHook& writerHook() {
+    static WriterHook hook;
+    return hook;
+}
+
+int onWriterProgress(void* flag) {
+    const auto& stop = *static_cast<const std::atomic<bool>*>(flag);
+    if (const WriterHook& hook = writerHook()) hook(stop);
+    return stop.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 struct LeftThread {
     std::unique_ptr<platform::threads::Thread> thread;
     std::shared_ptr<const std::atomic<bool>> ended;
@@ -75,6 +88,10 @@ struct LeftThreads {
 };
 
 LeftThreads& leftThreads() {
+    // What the threads still use is made first, so that it goes after
+    // them when the program ends (statics go in the reverse order).
+    writerLease();
+    writerHook();
     static LeftThreads left;
     return left;
 }
@@ -86,19 +103,6 @@ void joinEnded() {
         t.thread->join();
         return true;
     });
-}
-
-using WriterHook = std::function<void(const std::atomic<bool>&)>;
-
-WriterHook& writerHook() {
-    static WriterHook hook;
-    return hook;
-}
-
-int onWriterProgress(void* flag) {
-    const auto& stop = *static_cast<const std::atomic<bool>*>(flag);
-    if (const WriterHook& hook = writerHook()) hook(stop);
-    return stop.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 
 #include "journalfixture.h"
 #include "ledger/books/journalbook.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
-#include "ledger/books/worktables.h"
 #include "reports/prepareengine.h"
 #include "reports/r_siwake_nikki.h"
 #include "reports/reportregistry.h"

@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QToolBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolBar>
 #include <QtTest>
 
 #include "app/startup.h"
@@ -76,7 +76,8 @@ QString pageText(const platform::report::PagedReport& report, int page) {
 // Nothing holds a lock on the database: a write begins at once.
 bool nothingLocked() {
     const bool ok = gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 0")) &&
-                    gcnKaikei->exec(QStringLiteral("BEGIN IMMEDIATE")) && gcnKaikei->exec(QStringLiteral("ROLLBACK"));
+                    gcnKaikei->exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                    gcnKaikei->exec(QStringLiteral("ROLLBACK"));
     return gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 5000")) && ok;
 }
 
@@ -303,7 +304,8 @@ private slots:
         // Where the buttons stand while the page counter reads " / … ".
         auto* bar = preview->findChild<QToolBar*>();
         auto* zoomOut = preview->findChild<QAction*>(QStringLiteral("zoomOutAction"));
-        const QRect lastAt = bar->widgetForAction(last)->geometry(), zoomAt = bar->widgetForAction(zoomOut)->geometry();
+        const QRect lastAt = bar->widgetForAction(last)->geometry(),
+                    zoomAt = bar->widgetForAction(zoomOut)->geometry();
         QCOMPARE(preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text(), QStringLiteral(" / … "));
         last->trigger();
         QVERIFY(preview->actionWaiting());
@@ -349,7 +351,8 @@ private slots:
         QCOMPARE(bar->widgetForAction(last)->geometry(), lastAt);
         QCOMPARE(bar->widgetForAction(zoomOut)->geometry(), zoomAt);
 
-        const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_SIWAKE_NIKKI"));
+        const std::unique_ptr<platform::report::PagedReport> fromTable =
+            PageReport(QStringLiteral("R_SIWAKE_NIKKI"));
         QVERIFY(fromTable);
         const platform::report::PagedReport& shown = preview->report();
         QCOMPARE(shown.pageCount(), fromTable->pageCount());

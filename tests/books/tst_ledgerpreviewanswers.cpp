@@ -20,11 +20,11 @@
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "support/busyseen.h"
-#include "ledger/books/worktables.h"
 #include "support/currentcompany.h"
 #include "support/heldwriter.h"
 #include "support/testenv.h"
@@ -220,7 +220,9 @@ private slots:
     // The preview closed (Escape) while its work table is written: the close
     // returns while the refill is still held at work, the refill is stopped
     // and rolled back on its own thread, the table keeps the rows of the
-    // build before, and nothing stays locked.
+    // build before, and nothing stays locked. A 表示 pressed before the
+    // refill has ended waits for it with the screen answering, then shows
+    // the whole book.
     void closeWhileTheTableIsWritten() {
         platform::ScriptedMsgBox box;
         QVERIFY(PrintSokanjo(CurrentLedgerContext(),
@@ -263,6 +265,43 @@ private slots:
         QVERIFY(gcnKaikei->exec(QStringLiteral("PRAGMA busy_timeout = 5000")));
         QVERIFY(unlocked);
         QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(box.count(), 0);
+
+        // Closed again, and 表示 pressed before the stopped refill has
+        // ended: the press returns at once, its caption standing, and goes
+        // on once the refill has ended, to the whole book.
+        {
+            testenv::HeldWriter held;
+            QWidget menu;
+            menu.show();
+            QPointer<prtSoukanjoMotocho> screen = new prtSoukanjoMotocho;
+            screen->showFrom(&menu);
+            QCoreApplication::processEvents();
+            screen->cmdHyouji->click();
+            QPointer<platform::report::Preview> preview = platform::report::Preview::openPreviews().value(0);
+            QTRY_VERIFY_WITH_TIMEOUT(held.writing || !preview || box.count() > 0, 120000);
+            QVERIFY(preview && held.writing);
+            preview->close();
+            QTRY_VERIFY(!preview && held.stopSeen);
+            QElapsedTimer pressed;
+            pressed.start();
+            screen->cmdHyouji->click();
+            qInfo("表示 while the refill ends took %lld ms", qint64(pressed.elapsed()));
+            QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+            QVERIFY(screen->lblMessage->isVisible());
+            held.mayEnd = true;
+            held.released = true;
+            QTRY_VERIFY_WITH_TIMEOUT(platform::report::Preview::openPreviews().size() == 1 || box.count() > 0,
+                                     60000);
+            QPointer<platform::report::Preview> again = platform::report::Preview::openPreviews().value(0);
+            QTRY_VERIFY_WITH_TIMEOUT(!again || (again->report().complete() && again->status().isEmpty()),
+                                     120000);
+            QVERIFY(again);
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+            QVERIFY(workTable().count(QLatin1Char('\n')) > yearLines());
+            delete again;
+            delete screen;
+        }
         QCOMPARE(box.count(), 0);
     }
 };

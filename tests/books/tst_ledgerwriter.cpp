@@ -8,8 +8,8 @@
 
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/worktables.h"
-#include "platform/msgbox.h"
 #include "ledgerfixture.h"
+#include "platform/msgbox.h"
 #include "support/heldwriter.h"
 
 using namespace ledgerfixture;
