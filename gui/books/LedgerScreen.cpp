@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -20,7 +19,6 @@
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
-#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
 #include "platform/hourglass.h"
@@ -225,17 +223,11 @@ void LedgerScreen::print_data(int mode) {
                                                                     : QStringLiteral("印刷中！！"));
     // A work table's writer still at work holds the database: the press goes
     // on once it has ended, the screen answering meanwhile.
-    if (WorkTablesBeingWritten()) {
-        waiting_.emplace(lblMessage, caption);
-        auto* poll = new QTimer(this);
-        poll->setInterval(10);
-        connect(poll, &QTimer::timeout, this, [this, poll, mode] {
-            if (WorkTablesBeingWritten()) return;
-            poll->deleteLater();
+    if (RetryWhenWorkTablesWritten(this, [this, mode] {
             waiting_.reset();
             print_data(mode);
-        });
-        poll->start();
+        })) {
+        waiting_.emplace(lblMessage, caption);
         return;
     }
     mblnDataHyoji = false;

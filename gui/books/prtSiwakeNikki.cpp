@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/common/outcomeboxes.h"
@@ -18,7 +17,6 @@
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
-#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
@@ -151,18 +149,12 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
     // A work table's writer still at work (one stopped when its preview
     // closed rolls back) holds the database: the range is read once it has
     // ended, the screen answering meanwhile and its caption standing.
-    if (WorkTablesBeingWritten()) {
-        busy_.emplace(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                     : QStringLiteral("印刷中！！")));
-        auto* poll = new QTimer(this);
-        poll->setInterval(10);
-        connect(poll, &QTimer::timeout, this, [this, poll, mode] {
-            if (WorkTablesBeingWritten()) return;
-            poll->deleteLater();
+    if (RetryWhenWorkTablesWritten(this, [this, mode] {
             busy_.reset();
             PrintShiwakeDen(mode);
-        });
-        poll->start();
+        })) {
+        busy_.emplace(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
+                                                                     : QStringLiteral("印刷中！！")));
         return;
     }
     JournalRange range;

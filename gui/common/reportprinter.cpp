@@ -1,6 +1,7 @@
 #include "gui/common/reportprinter.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -593,4 +594,18 @@ void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function
                      [opened = std::move(opened)](PreviewJob::Opened how) {
                          if (opened) opened(how == PreviewJob::Opened::Shown);
                      });
+}
+
+bool RetryWhenWorkTablesWritten(QObject* owner, std::function<void()> retry) {
+    if (!WorkTablesBeingWritten()) return false;
+    auto* poll = new QTimer(owner);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, owner, [poll, retry = std::move(retry)] {
+        if (WorkTablesBeingWritten()) return;
+        poll->stop();
+        poll->deleteLater();
+        retry();
+    });
+    poll->start();
+    return true;
 }

@@ -96,3 +96,10 @@ LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString
 // opened, false after the message of a failure. Null owner: the
 // application.
 void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool opened)> opened);
+
+// Whether a work table's writer is still at work (one stopped when its
+// preview closed still rolls back, holding the database). When one is, retry
+// is called once every writer has ended, looked for every 10 ms with the
+// window answering meanwhile, and the caller returns at once; when none is,
+// false and retry is not called. The wait ends with owner.
+bool RetryWhenWorkTablesWritten(QObject* owner, std::function<void()> retry);
