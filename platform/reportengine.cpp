@@ -23,11 +23,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 
 namespace platform::report {
 
@@ -387,6 +390,71 @@ void PageView::scrollContentsBy(int, int) {
 
 // ------------------------------------------------------------------ preview
 
+// A PDF of a preview's pages written on a thread of its own. The thread uses
+// only what this holds (and the report, complete and kept here) and tells
+// the preview, while there is one, through a queued call; whoever lets go
+// of it last does so on the preview's thread, once the thread has ended.
+struct Preview::PdfWrite {
+    std::shared_ptr<const PagedReport> report;
+    QString path;
+    std::unique_ptr<QTemporaryDir> folder;  // a print's file goes with it
+    std::function<void(PdfWrite&)> done;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
+    bool written = false;  // set by the thread before it tells the preview
+    QString error;
+    std::mutex mutex;
+    Preview* notify = nullptr;                          // under mutex: cleared when the preview goes
+    std::unique_ptr<platform::threads::Thread> thread;  // last: joined first when this goes
+};
+
+namespace {
+
+// Writes given up (their preview closed) or ended and not joined yet: each
+// is joined once its thread has ended, never waited for by the window; those
+// left when the program ends are joined then (each was told to stop).
+struct EndingPdfWrites {
+    std::vector<std::shared_ptr<void>> all;
+    std::vector<const std::atomic<bool>*> ended;
+    bool checking = false;
+};
+
+EndingPdfWrites& endingPdfWrites() {
+    static EndingPdfWrites writes;
+    static const bool joinedAtExit = [] {
+        // Before the statics go (the drawing threads' pool among them),
+        // while what the threads use still stands: each was told to stop.
+        qAddPostRoutine([] {
+            endingPdfWrites().all.clear();
+            endingPdfWrites().ended.clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(joinedAtExit);
+    return writes;
+}
+
+void joinEndedPdfWrites() {
+    EndingPdfWrites& w = endingPdfWrites();
+    for (size_t i = 0; i < w.all.size();) {
+        if (w.ended[i]->load(std::memory_order_acquire)) {
+            w.all.erase(w.all.begin() + qsizetype(i));
+            w.ended.erase(w.ended.begin() + qsizetype(i));
+        } else {
+            ++i;
+        }
+    }
+    // Looked at again a little later while some are still running.
+    if (w.all.empty() || w.checking || !qApp) return;
+    w.checking = true;
+    QTimer::singleShot(20, qApp, [] {
+        endingPdfWrites().checking = false;
+        joinEndedPdfWrites();
+    });
+}
+
+}  // namespace
+
 Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent)
     : QDialog(parent), report_(std::move(report)), options_(options) {
     previews().append(this);
@@ -471,6 +539,19 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
 
 Preview::~Preview() {
     previews().removeAll(this);
+    if (writing_) {
+        // The PDF being written is given up: its thread stops at the next
+        // page and removes the file, with nothing waiting for it here.
+        {
+            const std::lock_guard lock(writing_->mutex);
+            writing_->notify = nullptr;
+        }
+        writing_->cancel.store(true, std::memory_order_relaxed);
+        EndingPdfWrites& ending = endingPdfWrites();
+        ending.ended.push_back(&writing_->ended);
+        ending.all.push_back(std::move(writing_));
+        joinEndedPdfWrites();
+    }
     // What the preview held (its pages' file and caches, the book its work
     // read) goes with its children and the last holder of the report; then
     // the memory glibc keeps for later allocations is handed back to the
@@ -483,6 +564,55 @@ Preview::~Preview() {
 
 QList<Preview*> Preview::openPreviews() {
     return previews();
+}
+
+int Preview::pdfWritesRunning() {
+    joinEndedPdfWrites();
+    int running = int(endingPdfWrites().all.size());
+    for (const Preview* p : std::as_const(previews())) running += p->writing_ ? 1 : 0;
+    return running;
+}
+
+void Preview::writePdfInBackground(const QString& path, const QString& status,
+                                   std::function<void(PdfWrite&)> done,
+                                   std::unique_ptr<QTemporaryDir> folder) {
+    ensureFonts();
+    auto write = std::make_shared<PdfWrite>();
+    write->report = report_;
+    write->path = path;
+    write->done = std::move(done);
+    write->folder = std::move(folder);
+    write->notify = this;
+    writing_ = write;
+    setStatus(status);
+    for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(false);
+    PdfWrite* w = write.get();
+    const auto work = [w] {
+        w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel);
+        {
+            const std::lock_guard lock(w->mutex);
+            if (w->notify)
+                QMetaObject::invokeMethod(w->notify, &Preview::pdfWriteEnded, Qt::QueuedConnection);
+        }
+        w->ended.store(true, std::memory_order_release);
+    };
+    write->thread = std::make_unique<platform::threads::Thread>(work);
+    // No thread to be had: written here, the outcome told in a later turn all the same.
+    if (!write->thread->started()) work();
+}
+
+void Preview::pdfWriteEnded() {
+    std::shared_ptr<PdfWrite> write = std::move(writing_);
+    if (!write) return;
+    setStatus(QString());
+    for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(true);
+    // The thread has said all it will: what it set is read here, and the
+    // write is let go of once its thread has ended.
+    if (write->done) std::exchange(write->done, nullptr)(*write);
+    EndingPdfWrites& ending = endingPdfWrites();
+    ending.ended.push_back(&write->ended);
+    ending.all.push_back(std::move(write));
+    joinEndedPdfWrites();
 }
 
 void Preview::pagesAdded() {
@@ -552,53 +682,61 @@ bool Preview::saveAsPdf(const QString& path, QString* error) {
 }
 
 void Preview::printPages() {
+    if (writing_) return;
     whenComplete([this] { printComplete(); });
 }
 
 void Preview::printComplete() {
-    Hourglass busy;
-    setStatus(QStringLiteral("印刷データを作成中..."));
-    QString error;
-    const PrintResult result = print(*report_, options_.printerName, options_.messageTitle, &error);
-    setStatus(QString());
-    busy.restore();
-    switch (result) {
-    case PrintResult::Printed:
-        break;
-    case PrintResult::NoPrinter:
+    if (writing_) return;
+    const QString queue = queueFor(options_.printerName);
+    if (queue.isEmpty()) {
         MsgBox::show(options_.messageTitle, noPrinterMessage());
-        break;
-    case PrintResult::Failed:
-        MsgBox::show(options_.messageTitle, printFailedMessage(error), MsgIcon::Warning);
-        break;
+        return;
     }
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        MsgBox::show(options_.messageTitle, printFailedMessage(folder->errorString()), MsgIcon::Warning);
+        return;
+    }
+    const QString pdf = folder->filePath(QStringLiteral("report.pdf"));
+    const Document& head = report_->head();
+    const QString title = head.title.isEmpty() ? head.name : head.title;
+    writePdfInBackground(
+        pdf, QStringLiteral("印刷データを作成中..."),
+        [this, title, queue](PdfWrite& write) {
+            QString why = write.error;
+            // The file's folder goes with the print job once it is handed over.
+            if (!write.written || submitPrintJob(std::move(write.folder), write.path, title, queue,
+                                                 options_.messageTitle, &why) != PrintResult::Printed) {
+                MsgBox::show(options_.messageTitle, printFailedMessage(why), MsgIcon::Warning);
+            }
+        },
+        std::move(folder));
 }
 
 void Preview::askAndSaveAsPdf() {
+    if (writing_) return;
     // The whole book before the file's name is asked for.
     whenComplete([this] { saveCompleteAsPdf(); });
 }
 
 void Preview::saveCompleteAsPdf() {
+    if (writing_) return;
     const Document& head = report_->head();
     const QString suggested = (head.title.isEmpty() ? head.name : head.title) + QStringLiteral(".pdf");
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDFで保存"), suggested,
                                                 QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || writing_) return;
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
         path += QStringLiteral(".pdf");
     }
-    QString error;
-    Hourglass busy;
-    setStatus(QStringLiteral("PDFファイルを保存中..."));
-    const bool saved = saveAsPdf(path, &error);
-    setStatus(QString());
-    busy.restore();
-    if (!saved) {
-        MsgBox::show(options_.messageTitle,
-                     QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + error,
-                     MsgIcon::Warning);
-    }
+    writePdfInBackground(path, QStringLiteral("PDFファイルを保存中..."), [this](PdfWrite& write) {
+        if (!write.written) {
+            MsgBox::show(options_.messageTitle,
+                         QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
+                         MsgIcon::Warning);
+        }
+    });
 }
 
 Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent) {

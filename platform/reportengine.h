@@ -164,6 +164,10 @@ public:
 
     // Previews that are open now, oldest first.
     static QList<Preview*> openPreviews();
+    // PDF files the previews' buttons ("PDFで保存", printing) are writing
+    // on their threads, those of closed previews included (they stop at
+    // the next page).
+    static int pdfWritesRunning();
 
     // For a report still being cut (PagedReport::start): complete brings
     // it to its end; printing, "PDFで保存" and the last page call it first
@@ -202,6 +206,14 @@ private:
     void runWaiting();
     void printComplete();
     void saveCompleteAsPdf();
+    // Writes the report's kept pages to path on a thread of its own, the
+    // window answering: the status line says what runs, print and
+    // "PDFで保存" are disabled, and closing the preview gives the file up. done
+    // runs on this thread with the outcome once the file is written.
+    struct PdfWrite;
+    void writePdfInBackground(const QString& path, const QString& status, std::function<void(PdfWrite&)> done,
+                              std::unique_ptr<QTemporaryDir> folder = nullptr);
+    void pdfWriteEnded();
 
 private:
     std::shared_ptr<const PagedReport> report_;
@@ -214,6 +226,7 @@ private:
     std::function<bool()> completer_;
     bool completedLater_ = false;
     std::function<void()> waiting_;  // the action pressed before the report was complete
+    std::shared_ptr<PdfWrite> writing_;  // the PDF being written, if one is
 };
 
 // Opens a preview of the report and returns it (owned by Qt: deleted when

@@ -1238,6 +1238,7 @@ bool writePdf(const Document& doc, const QString& path, QString* error) {
 
 struct PagedReport::Spool {
     QTemporaryFile file{QDir::temp().filePath(QStringLiteral("ralvek-pages-XXXXXX"))};
+    QString name;  // the file's name, noted once it is open (for readers of their own)
 };
 
 inline namespace paging {
@@ -1316,6 +1317,7 @@ std::unique_ptr<PagedReport> PagedReport::start(Document doc, QString* error) {
         if (error) *error = spoolError(file);
         return nullptr;
     }
+    report->spool_->name = file.fileName();
     report->head_ = std::move(doc);
     report->growing_ = std::make_unique<Growing>(report->head_, file, report->index_, report->rows_);
     report->head_.table.sink = &report->growing_->spooler;
@@ -1372,10 +1374,14 @@ int PagedReport::pageCount() const {
     return std::max(1, tablePages() + int(head_.formPages.size()));
 }
 
-bool PagedReport::readPage(int page, std::vector<Row>& rows, std::shared_ptr<const void>* keep) const {
+QIODevice& PagedReport::spoolDevice() const {
+    return spool_->file;
+}
+
+bool PagedReport::readPageFrom(QIODevice& file, int page, std::vector<Row>& rows,
+                               std::shared_ptr<const void>* keep) const {
     rows.clear();
     if (page < 0 || page >= tablePages()) return false;
-    QTemporaryFile& file = spool_->file;
     const qint64 size = index_[size_t(page) + 1] - index_[size_t(page)];
     if (!file.seek(index_[size_t(page)])) return false;
     const QByteArray bytes = file.read(size);
@@ -1401,8 +1407,12 @@ std::vector<Row> PagedReport::tableRows(int page) const {
 }
 
 bool PagedReport::paintPage(int page, QPainter& painter, QPaintDevice& device) const {
-    if (page < 0 || page >= pageCount()) return false;
     ensureFonts();
+    return paintPageFrom(spoolDevice(), page, painter, device);
+}
+
+bool PagedReport::paintPageFrom(QIODevice& file, int page, QPainter& painter, QPaintDevice& device) const {
+    if (page < 0 || page >= pageCount()) return false;
     const Geometry g = geometryFor(head_, a4Mm(head_.orientation));
     Canvas c(painter, device);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -1411,7 +1421,7 @@ bool PagedReport::paintPage(int page, QPainter& painter, QPaintDevice& device) c
     if (page < tablePages()) {
         std::vector<Row> rows;
         std::shared_ptr<const void> keep;
-        if (!readPage(page, rows, &keep)) return false;
+        if (!readPageFrom(file, page, rows, &keep)) return false;
         drawPageHeader(c, head_, g);
         drawTablePage(c, head_.table, rows, g);
     } else if (size_t(page - tablePages()) < head_.formPages.size()) {
@@ -1455,31 +1465,65 @@ bool PagedReport::writePdf(const QString& path, QString* error) const {
         }
         // The source could not be read: the kept pages are the report.
     }
+    return writePagesFrom(spoolDevice(), path, error, nullptr);
+}
+
+bool PagedReport::writeKeptPagesPdf(const QString& path, QString* error,
+                                    const std::atomic<bool>* cancel) const {
+    if (!complete()) {
+        if (error) *error = QStringLiteral("レポートのページがまだ揃っていません。");
+        return false;
+    }
+    // A handle of its own: the report's own one (its position) belongs to
+    // the thread that draws the report's pages.
+    QFile pages(spool_->name);
+    if (!pages.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("一時ファイル %1 を読み込めません。").arg(spool_->name);
+        return false;
+    }
+    return writePagesFrom(pages, path, error, cancel);
+}
+
+bool PagedReport::writePagesFrom(QIODevice& pagesFile, const QString& path, QString* error,
+                                 const std::atomic<bool>* cancel) const {
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     platform::PublishedFile file(path);
     if (!file.open()) {
         if (error) *error = file.errorString();
         return false;
     }
     Document doc = head_;
-    const OwnPdf out = writeOwnPdf(file, doc, [this](PdfPages& pages) {
+    const OwnPdf out = writeOwnPdf(file, doc, [&](PdfPages& pages) {
         for (int i = 0; i < tablePages(); ++i) {
+            if (cancelled()) return false;
             std::vector<Row> rows;
             std::shared_ptr<const void> keep;
-            if (!readPage(i, rows, &keep)) return false;
+            if (!readPageFrom(pagesFile, i, rows, &keep)) return false;
             pages.cutPage(std::move(rows), std::move(keep));
         }
         return true;
     });
+    if (cancelled()) {
+        file.cancel();
+        if (error) *error = QStringLiteral("PDFファイルの作成を取り消しました。");
+        return false;
+    }
     if (!out.filled) {
         file.cancel();
-        if (error) *error = QStringLiteral("一時ファイル %1 を読み込めません。").arg(spool_->file.fileName());
+        if (error) *error = QStringLiteral("一時ファイル %1 を読み込めません。").arg(spool_->name);
         return false;
     }
     if (out.unsupported) {
         // A text the own writer cannot draw: every page through QPdfWriter.
         file.cancel();
-        return writePdfWithQt(head_, path, error, [this](QPainter& painter, QPdfWriter& writer) {
-            return paint(painter, writer) == pageCount();
+        return writePdfWithQt(head_, path, error, [&](QPainter& painter, QPdfWriter& writer) {
+            const int pages = pageCount();
+            for (int i = 0; i < pages; ++i) {
+                if (cancelled()) return false;
+                if (i > 0) writer.newPage();
+                if (!paintPageFrom(pagesFile, i, painter, writer)) return false;
+            }
+            return true;
         });
     }
     return commitOwnPdf(file, out, error);

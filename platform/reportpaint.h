@@ -14,12 +14,14 @@
 
 #include <QPageLayout>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/reportlayout.h"
 
+class QIODevice;
 class QPainter;
 class QPagedPaintDevice;
 class QPaintDevice;
@@ -115,6 +117,13 @@ public:
     // written, as writePdfWhileBuilding does, rather than read back from the
     // kept pages; otherwise (and when that build fails) from the kept pages.
     bool writePdf(const QString& path, QString* error = nullptr) const;
+    // Writes the kept pages of a complete report to a PDF file (the pages
+    // writePdf gives), reading them through a handle of its own on the
+    // pages' file: it may run on another thread while this one draws pages
+    // of the report, and never reads the source. Gives the file up (nothing
+    // at path, false) once *cancel is true.
+    bool writeKeptPagesPdf(const QString& path, QString* error = nullptr,
+                           const std::atomic<bool>* cancel = nullptr) const;
 
     // Where the rows came from: build fills a document (given its name
     // only) as the rows were added, through Table::sink; unchanged says
@@ -132,7 +141,17 @@ private:
     int tablePages() const { return index_.empty() ? 0 : int(index_.size()) - 1; }
     // With keep, the rows' texts refer to what *keep holds (one block per
     // page) and last only as long as it; without, they own their characters.
-    bool readPage(int page, std::vector<Row>& rows, std::shared_ptr<const void>* keep = nullptr) const;
+    bool readPage(int page, std::vector<Row>& rows, std::shared_ptr<const void>* keep = nullptr) const {
+        return readPageFrom(spoolDevice(), page, rows, keep);
+    }
+    // The same, from a handle on the pages' file.
+    bool readPageFrom(QIODevice& file, int page, std::vector<Row>& rows,
+                      std::shared_ptr<const void>* keep = nullptr) const;
+    QIODevice& spoolDevice() const;
+    bool paintPageFrom(QIODevice& file, int page, QPainter& painter, QPaintDevice& device) const;
+    // The kept pages into a PDF file, read from file.
+    bool writePagesFrom(QIODevice& file, const QString& path, QString* error,
+                        const std::atomic<bool>* cancel) const;
 
     Document head_;
     std::unique_ptr<Spool> spool_;

@@ -5,19 +5,26 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
-#include <QScrollBar>
-#include <QSpinBox>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "platform/pdffile.h"
 #include "platform/reportengine.h"
 #include "reportfixture.h"
 #include "support/testenv.h"
@@ -37,6 +44,20 @@ static bool putStandInLpFirst(const QTemporaryDir& bin, const QString& script) {
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + qgetenv("PATH"));
     return true;
 }
+// Answers the next file dialog: the folder chosen, the name it suggests kept.
+static void answerFileDialog(const QString& folder) {
+    QTimer::singleShot(20, [folder] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialog->setDirectory(folder);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return;
+        }
+        answerFileDialog(folder);
+    });
+}
+
 class TestReportEngine : public QObject {
     Q_OBJECT
 
@@ -297,6 +318,74 @@ private slots:
         QCOMPARE(preview->previewPageCount(), 1);
 
         preview->close();
+        QTRY_VERIFY(Preview::openPreviews().isEmpty());
+    }
+
+    // "PDFで保存" writes the file on a thread of its own, the PDF writer held
+    // at its first page here: the button's handler returns before the file
+    // is written, the window answers meanwhile (the status line says what
+    // runs; print and save are disabled), and the file then appears whole.
+    // Closing the preview while the file is written returns while the writer
+    // is still held (nothing waits for it) and leaves no file, whole or part.
+    void previewSavesPdfWithTheWindowAnswering_data() {
+        QTest::addColumn<bool>("closeWhileWritten");
+        QTest::newRow("saved") << false;
+        QTest::newRow("closed while written") << true;
+    }
+    void previewSavesPdfWithTheWindowAnswering() {
+        QFETCH(bool, closeWhileWritten);
+        platform::ScriptedMsgBox box;
+        QTemporaryDir dir;
+        Document doc = ledgerDocument();
+        for (int i = 0; i < 3000; ++i) {
+            doc.table.addRow(
+                Row::detail({QString::number(i), QStringLiteral("補充%1").arg(i), yen(i), Cell()}));
+        }
+        std::shared_ptr<const PagedReport> report = PagedReport::of(doc);
+        QVERIFY(report && report->pageCount() > 40);
+        QPointer<Preview> preview = showPreview(report, {QString(), QStringLiteral("Ralvek")});
+        auto* save = preview->findChild<QAction*>(QStringLiteral("actionSaveAsPdf"));
+        auto* print = preview->findChild<QAction*>(QStringLiteral("actionPrint"));
+        const QString pdf = dir.filePath(QStringLiteral("試算表.pdf"));  // the name suggested
+
+        std::atomic<bool> hold{true};
+        PdfFile::setDrawingHook([&hold] {
+            while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        answerFileDialog(dir.path());
+        save->trigger();
+        // Returned with the writer held.
+        QCOMPARE(Preview::pdfWritesRunning(), 1);
+        QCOMPARE(preview->status(), QStringLiteral("PDFファイルを保存中..."));
+        QVERIFY(!save->isEnabled() && !print->isEnabled());
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(10);
+        QTest::qWait(300);
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+        QVERIFY(!QFileInfo::exists(pdf));
+
+        if (closeWhileWritten) {
+            QTest::keyClick(preview, Qt::Key_Escape);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!preview);
+            QCOMPARE(Preview::pdfWritesRunning(), 1);  // still held: nothing waited for it
+        }
+        hold = false;
+        QTRY_COMPARE(Preview::pdfWritesRunning(), 0);
+        PdfFile::setDrawingHook({});
+        if (closeWhileWritten) {
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        } else {
+            QCOMPARE(preview->status(), QString());
+            QVERIFY(save->isEnabled() && print->isEnabled());
+            QCOMPARE(pdfPages(pdf), report->pageCount());
+            QVERIFY(pdfText(pdf, report->pageCount()).contains(QStringLiteral("補充2999")));
+            preview->close();
+        }
+        QCOMPARE(box.count(), 0);
         QTRY_VERIFY(Preview::openPreviews().isEmpty());
     }
 };
