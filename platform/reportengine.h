@@ -158,8 +158,9 @@ public:
     const PagedReport& report() const { return *report_; }
     PageView* pageView() const { return view_; }
     int previewPageCount() const { return report_->pageCount(); }
-    // Writes the previewed pages to a PDF file (the "PDFで保存" button asks
-    // for the name and then calls this).
+    // Writes the previewed pages to a PDF file, on this thread, before it
+    // returns (the "PDFで保存" button asks for the name and writes the kept
+    // pages on a thread of its own instead, the window answering).
     bool saveAsPdf(const QString& path, QString* error = nullptr);
 
     // Previews that are open now, oldest first.

@@ -1,6 +1,7 @@
 // The report engine's printing and preview: printing without a printer, and a
-// preview that opens at the top and keeps its snapshot, and a print job handed
-// to the print system without waiting for it. (Its drawing and PDF
+// preview that opens at the top and keeps its snapshot, a print job handed
+// to the print system without waiting for it, and a preview's "PDFで保存"
+// written with the window answering. (Its drawing and PDF
 // output: tst_reportpaint.)
 
 #include <QAction>
