@@ -14,6 +14,7 @@
 // the daily balances of every day.
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -322,6 +323,12 @@ class TestEndToEnd : public QObject {
         const QString path = root_->filePath(file);
         answerFileDialog(root_->path());
         preview->findChild<QAction*>(QStringLiteral("actionSaveAsPdf"))->trigger();
+        // The file is written on a thread of its own: closed once it is (a
+        // close before then gives it up).
+        QDeadlineTimer written(60000);
+        while (platform::report::Preview::pdfWritesRunning() > 0 && !written.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         preview->close();
         screen->cmdBack->click();
         settle();
