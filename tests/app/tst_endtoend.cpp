@@ -45,6 +45,7 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "platform/spreadgrid.h"
+#include "support/filedialogs.h"
 #include "support/testenv.h"
 
 namespace {
@@ -135,20 +136,6 @@ int rowNamed(const platform::SpreadGrid* grid, const QString& name) {
         if (grid->text(r, 1) == name) return r;
     }
     return 0;
-}
-
-// Answers the next file dialog: the folder chosen, the name it suggests kept.
-void answerFileDialog(const QString& folder) {
-    QTimer::singleShot(50, [folder] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (!dialog || !dialog->isVisible()) continue;
-            dialog->setDirectory(folder);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            return;
-        }
-        answerFileDialog(folder);
-    });
 }
 
 // The text of a PDF as pdftotext reads it, NFKC-normalised.
@@ -321,7 +308,7 @@ class TestEndToEnd : public QObject {
         platform::report::Preview* preview = platform::report::Preview::openPreviews().last();
         // The dialog suggests the statement's title as the file name.
         const QString path = root_->filePath(file);
-        answerFileDialog(root_->path());
+        testenv::answerFileDialog(root_->path());
         preview->findChild<QAction*>(QStringLiteral("actionSaveAsPdf"))->trigger();
         // The file is written on a thread of its own: closed once it is (a
         // close before then gives it up).

@@ -28,6 +28,7 @@
 #include "platform/pdffile.h"
 #include "platform/reportengine.h"
 #include "reportfixture.h"
+#include "support/filedialogs.h"
 #include "support/testenv.h"
 
 using namespace platform::report;
@@ -45,20 +46,6 @@ static bool putStandInLpFirst(const QTemporaryDir& bin, const QString& script) {
     qputenv("PATH", QFile::encodeName(bin.path()) + ":" + qgetenv("PATH"));
     return true;
 }
-// Answers the next file dialog: the folder chosen, the name it suggests kept.
-static void answerFileDialog(const QString& folder) {
-    QTimer::singleShot(20, [folder] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (!dialog || !dialog->isVisible()) continue;
-            dialog->setDirectory(folder);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            return;
-        }
-        answerFileDialog(folder);
-    });
-}
-
 class TestReportEngine : public QObject {
     Q_OBJECT
 
@@ -353,7 +340,7 @@ private slots:
         PdfFile::setDrawingHook([&hold] {
             while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         });
-        answerFileDialog(dir.path());
+        testenv::answerFileDialog(dir.path());
         save->trigger();
         // Returned with the writer held.
         QCOMPARE(Preview::pdfWritesRunning(), 1);
