@@ -1,6 +1,7 @@
 #include "platform/publishedfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,61 @@ QString OwnHiddenName(const QString& folder, const QString& fileName, const QStr
                       const QString& ending) {
     const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
     return base + u'.' + fileName + u'.' + tag + ending;
+}
+
+FolderLock::FolderLock(const QString& folder, const QString& fileName,
+                       std::function<void(const QString&)> step)
+    : path_((folder.endsWith(u'/') ? folder : folder + u'/') + fileName), step_(std::move(step)) {}
+
+bool FolderLock::acquire() {
+    if (fd_ >= 0) return true;
+    for (;;) {
+        if (step_) step_(QStringLiteral("lock ") + path_);
+        // Read-only: a lock file that another user made, or one in a folder
+        // that may not be written, is locked all the same. Not blocking on
+        // a FIFO at the name.
+        const int fd =
+            ::open(native(path_).constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        struct stat st {};
+        const bool statted = ::fstat(fd, &st) == 0;
+        if (!statted || !S_ISREG(st.st_mode)) {
+            const int error = statted ? EEXIST : errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        const FileIdentity id = FileIdentity::of(fd);
+        if (!id.isEmpty() && id.isAt(path_)) {
+            fd_ = fd;
+            locked_ = id;
+            return true;
+        }
+        // The holder before removed the file once done: the lock taken is on
+        // a file no other writer finds any more.
+        ::close(fd);
+    }
+}
+
+void FolderLock::release() {
+    if (fd_ < 0) return;
+    // Removed while still locked, so that no writer takes a lock on it meanwhile.
+    if (locked_.isAt(path_)) {
+        if (step_) step_(QStringLiteral("remove ") + path_);
+        ::unlink(native(path_).constData());
+    }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 PublishedFile::PublishedFile(const QString& path) : path_(path) {

@@ -47,6 +47,41 @@ QString OwnWriterTag();
 QString OwnHiddenName(const QString& folder, const QString& fileName, const QString& tag,
                       const QString& ending = QStringLiteral(".ralvek-part"));
 
+// A lock that the writers renaming files into one folder share (two
+// programs, or two threads of one): an flock on a hidden lock file in the
+// folder. acquire() opens the file (made when missing, never through a link)
+// and waits for its lock; the lock counts only on the file that still stands
+// at the name once it is taken (a holder that ended has removed the file it
+// locked: the lock is then taken on a new one). release() removes the file
+// and lets the lock go, so that a folder keeps no lock file once its writers
+// are done. A holder that is killed loses its lock with its process (the
+// kernel's); the file it leaves stays until the next holder's release and
+// stops no one.
+class FolderLock {
+public:
+    // step (when given) is called with a description before every change of
+    // the file system: "lock <file>" before the lock file is opened (made),
+    // "remove <file>" before it is removed.
+    FolderLock(const QString& folder, const QString& fileName, std::function<void(const QString&)> step = {});
+    ~FolderLock() { release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Waits for the lock; false with errno set when the lock file cannot be
+    // opened or made (EEXIST: something that is no regular file stands at its
+    // name).
+    bool acquire();
+    void release();
+    bool isHeld() const { return fd_ >= 0; }
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+    std::function<void(const QString&)> step_;
+    int fd_ = -1;
+    FileIdentity locked_;
+};
+
 class PublishedFile {
 public:
     explicit PublishedFile(const QString& path);

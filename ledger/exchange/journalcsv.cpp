@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,7 @@ const QString kReadyEnding = QStringLiteral(".ralvek-ready");
 struct PairFault {
     QString path;
     int error = 0;
+    bool cleanUp = false;  // what an earlier export left could not be finished or removed
 };
 
 bool faultAt(PairFault* fault, const QString& path, int error) {
@@ -191,17 +193,59 @@ bool syncFolder(const QString& folder) {
     return ok;
 }
 
+// The fingerprint of a company file's bytes that the line file's ready name
+// carries: what tells the clean-up whether the company file at the name is
+// the one the line file was written with.
+QString companyFingerprint(const QByteArray& bytes) {
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(32));
+}
+
+// The fingerprint of the regular file at path (never through a link);
+// empty when there is none or it is larger than any company file.
+QString fingerprintOfFileAt(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return QString();
+    struct stat st {};
+    QByteArray bytes;
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= (1 << 20);
+    if (read) {
+        bytes.resize(qsizetype(st.st_size) + 1);
+        qsizetype done = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                read = n == 0;
+                break;
+            }
+            done += n;
+            if (done == bytes.size()) {
+                read = false;  // grown since: no company file an export wrote
+                break;
+            }
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return read ? companyFingerprint(bytes) : QString();
+}
+
+// The clean-up of a folder whose lock (kJournalCsvFolderLock) is held.
+bool recoverLocked(const FileStep& step, const QString& base);
+
 // A new file of this export's own under a hidden name of its own, written in
-// pieces and flushed to disk by finish(). It stays open, under the writer's
-// lock (flock), until the export ends: the lock tells any other export's
-// clean-up that the file belongs to an export that still runs, and the open
+// pieces and flushed to disk by finish(). It is made under the folder's lock
+// and locked (flock) at once, so that no clean-up finds it unlocked. It stays
+// open, under the writer's lock, until the export ends: the lock tells any
+// other export's clean-up that the file belongs to an export that still runs, and the open
 // file keeps its identity from passing to another file, so that the export
 // can check that what stands at a name is the file it wrote (isAt). A file
 // not put in place is removed by discard() (only while it is still the one
 // written).
 class NewFile {
 public:
-    explicit NewFile(const FileStep& step) : step_(step) {}
+    NewFile(const FileStep& step, const QString& folder) : step_(step), folder_(folder) {}
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile() {
@@ -214,12 +258,15 @@ public:
     int error() const { return error_; }
     bool open(const QString& path) {
         path_ = path;
+        platform::FolderLock lock(folder_, kJournalCsvFolderLock, step_);
+        if (!lock.acquire()) return failed();
         fileStep(step_, QStringLiteral("write ") + path);
         fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0) return failed();
         written_ = platform::FileIdentity::of(fd_);
-        // Locked at once; a clean-up that came between the creation and the
-        // lock has taken the name away, which the check below finds.
+        // Locked at once; a clean-up outside the folder's lock (an earlier
+        // version's) that came between the creation and the lock has taken
+        // the name away, which the check below finds.
         if (written_.isEmpty()) return failed();
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !written_.isAt(path)) {
             error_ = 0;  // another export's clean-up took it: no refusal of the system
@@ -265,6 +312,7 @@ private:
     }
 
     const FileStep& step_;
+    QString folder_;
     int fd_ = -1;
     int error_ = 0;
     QString path_;
@@ -273,22 +321,25 @@ private:
 
 // Puts the pair into folder whole, from the line file written at its own
 // hidden name and the company file's bytes: the company file is written at
-// its own hidden name and flushed; the line file's rename to its own ready
-// name (flushed too) is the point from which a killed export's pair is
-// carried through by the next clean-up; then the company file is renamed into
-// place, and the line file last, so that a line file always comes with its
-// company file. Before each rename the file renamed is checked to be this
+// its own hidden name and flushed. Then, under the folder's lock (so that no
+// other export's renames or clean-up come between the checks and the
+// renames): what a killed export left is finished or removed first; the line
+// file's rename to its own ready name, which carries the company file's
+// fingerprint (flushed too), is the point from which a killed export's pair
+// is carried through by the next clean-up; then the company file is renamed
+// into place, and the line file last, so that a line file always comes with
+// its company file. Before each rename the file renamed is checked to be this
 // export's own, and before the line file's that its company file still
 // stands at its name; after the last, that both names hold its own files.
-// Another export of the same names at the same time (another program into
-// the same folder) fails one of these checks: fault names the file found,
-// this export's files are taken out of the folder, and false.
+// Something that changed them outside the lock fails one of these checks:
+// fault names the file found, this export's files are taken out of the
+// folder, and false.
 bool savePair(const FileStep& step, const QString& folder, const QString& tag, NewFile& line,
               const QString& lineName, const QString& companyName, const QByteArray& companyBytes,
               PairFault* fault) {
     const QString companyTarget = folder + companyName;
     const QString lineTarget = folder + lineName;
-    NewFile company(step);
+    NewFile company(step, folder);
     const auto giveUp = [&] {
         company.discard();
         line.discard();
@@ -305,9 +356,19 @@ bool savePair(const FileStep& step, const QString& folder, const QString& tag, N
     if (!company.open(platform::OwnHiddenName(folder, companyName, tag)) || !company.write(companyBytes) ||
         !company.finish())
         return refused(company, companyTarget);
+    platform::FolderLock lock(folder, kJournalCsvFolderLock, step);
+    if (!lock.acquire()) {
+        faultAt(fault, lock.path(), errno);
+        return giveUp();
+    }
+    if (!recoverLocked(step, folder)) {
+        if (fault) fault->cleanUp = true;
+        return giveUp();
+    }
     fileStep(step, QStringLiteral("ready ") + lineName);
     if (!line.isAt(line.path())) return clash(line.path());
-    if (!line.renameTo(platform::OwnHiddenName(folder, lineName, tag, kReadyEnding)))
+    const QString readyTag = tag + QLatin1Char('.') + companyFingerprint(companyBytes);
+    if (!line.renameTo(platform::OwnHiddenName(folder, lineName, readyTag, kReadyEnding)))
         return refused(line, lineTarget);
     if (!syncFolder(folder)) {
         faultAt(fault, folder, errno);
@@ -501,22 +562,26 @@ std::optional<QList<QStringList>> ReadCsvRecords(const QByteArray& bytes, int co
 namespace {
 
 // A hidden file of an export in a folder: a line file waiting at its ready
-// name for its company file's rename (".Data….CSV.<tag>.ralvek-ready") or a
-// file being written (".Data….CSV.<tag>.ralvek-part", ".Kaisha….CSV.<tag>
-// .ralvek-part"); without a tag, the fixed names of an earlier version.
+// name for its company file's rename (".Data….CSV.<tag>.<fingerprint>
+// .ralvek-ready") or a file being written (".Data….CSV.<tag>.ralvek-part",
+// ".Kaisha….CSV.<tag>.ralvek-part"); without the fingerprint, the ready name
+// of an earlier version; without a tag, the fixed names of an earlier one.
 struct HiddenEntry {
-    QString name;  // the file's name in place ("Data51_00.CSV")
-    QString tag;   // the export's tag; empty for an earlier version's name
+    QString name;         // the file's name in place ("Data51_00.CSV")
+    QString tag;          // the export's tag; empty for an earlier version's name
+    QString fingerprint;  // of the company file a ready line file was written with
     bool ready = false;
 };
 
 std::optional<HiddenEntry> hiddenEntry(const QString& entry) {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\.((?:Data|Kaisha).*\\.CSV)(?:\\.([0-9]+-[0-9a-f]+))?\\.ralvek-(part|ready)$"));
+        QStringLiteral("^\\.((?:Data|Kaisha).*\\.CSV)(?:\\.([0-9]+-[0-9a-f]+)(?:\\.([0-9a-f]{32}))?)?\\."
+                       "ralvek-(part|ready)$"));
     const QRegularExpressionMatch m = pattern.match(entry);
     if (!m.hasMatch()) return std::nullopt;
-    HiddenEntry e{m.captured(1), m.captured(2), m.captured(3) == QLatin1String("ready")};
+    HiddenEntry e{m.captured(1), m.captured(2), m.captured(3), m.captured(4) == QLatin1String("ready")};
     if (e.ready && !e.name.startsWith(QLatin1String("Data"))) return std::nullopt;
+    if (!e.ready && !e.fingerprint.isEmpty()) return std::nullopt;
     return e;
 }
 
@@ -569,7 +634,11 @@ QStringList hiddenEntries(const QString& folder) {
 
 // Puts the pair of an export that no longer runs into place, from its line
 // file at its ready name: the company file (when it still waits) first, the
-// line file last, then the folder's entries to disk.
+// line file last, then the folder's entries to disk. A company file already
+// renamed must still be at its name, told by the fingerprint the ready name
+// carries; otherwise (another pair is there, or the file is gone, or the
+// ready name is an earlier version's that carries none) the line file is
+// removed. An earlier version's fixed names are put in place as they are.
 bool finishPair(const FileStep& step, const QString& folder, const QString& readyPath,
                 const HiddenEntry& line) {
     const QString companyName = QStringLiteral("Kaisha") + line.name.mid(4);
@@ -582,6 +651,9 @@ bool finishPair(const FileStep& step, const QString& folder, const QString& read
             ::rename(QFile::encodeName(companyPart).constData(),
                      QFile::encodeName(folder + companyName).constData()) != 0)
             return false;
+    } else if (!line.tag.isEmpty() && (line.fingerprint.isEmpty() ||
+                                       fingerprintOfFileAt(folder + companyName) != line.fingerprint)) {
+        return removeEntry(step, readyPath) && syncFolder(folder);
     }
     fileStep(step, QStringLiteral("rename ") + line.name);
     return ::rename(QFile::encodeName(readyPath).constData(),
@@ -589,12 +661,12 @@ bool finishPair(const FileStep& step, const QString& folder, const QString& read
            syncFolder(folder);
 }
 
-// The clean-up of a folder before an export or an import and at the start
-// after a kill: the pairs of exports that no longer run and had reached their
-// ready name are carried through; the other files they left are removed.
-// What a running export (this program's or another's) has there is left alone.
-bool recoverFolder(const FileStep& step, const QString& folder) {
-    const QString base = withSlash(folder);
+// The clean-up of a folder before an export or an import, at the start after
+// a kill, and by an export before its renames: the pairs of exports that no
+// longer run and had reached their ready name are carried through; the other
+// files they left are removed. What a running export (this program's or
+// another's) has there is left alone. The folder's lock is held.
+bool recoverLocked(const FileStep& step, const QString& base) {
     bool ok = true;
     for (const QString& entry : hiddenEntries(base)) {
         const std::optional<HiddenEntry> e = hiddenEntry(entry);
@@ -618,6 +690,19 @@ bool recoverFolder(const FileStep& step, const QString& folder) {
     }
     if (removed) ok = syncFolder(base) && ok;
     return ok;
+}
+
+// The clean-up under the folder's lock, taken only when there is something
+// to clean (an export's hidden file, or the lock file a killed program left):
+// an import from a folder that may not be written makes no lock file there.
+bool recoverFolder(const FileStep& step, const QString& folder) {
+    const QString base = withSlash(folder);
+    struct stat st {};
+    if (hiddenEntries(base).isEmpty() &&
+        ::lstat(QFile::encodeName(base + kJournalCsvFolderLock).constData(), &st) != 0)
+        return true;
+    platform::FolderLock lock(base, kJournalCsvFolderLock, step);
+    return lock.acquire() && recoverLocked(step, base);
 }
 
 }  // namespace
@@ -695,7 +780,7 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     // Should the export be killed, the next start carries the folder's pair
     // through or removes its parts (RecoverJournalCsvFolder).
     const platform::PublishRecord publishing(kJournalCsvPublishRecord, base);
-    NewFile lineFile(step);
+    NewFile lineFile(step, base);
     bool fileFailed = false;
     bool converted = true;
     qsizetype lineCount = 0;
@@ -774,6 +859,7 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     }
     PairFault fault;
     if (!savePair(step, base, tag, lineFile, lineName, companyName, companyBytes, &fault)) {
+        if (fault.cleanUp) return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + base);
         return fault.error ? fileRefused(fault.path, fault.error) : failedWith(ctx, overtaken(fault.path));
     }
     // Both files are complete: mark what they hold as exported.

@@ -20,14 +20,21 @@
 // <random>.ralvek-part", as new files, never through a link, held under the
 // writer's lock until the export ends) and renamed when both are complete,
 // the line file last: a line file is never without its company file. The
-// export succeeds only when both names hold the files it wrote; another
-// export of the same names into the same folder at the same time (another
-// program) makes one of them fail, saying so and naming the file found, with
-// its files taken out and its lines not marked. An export killed between the
-// renames is finished by the next export into or import from the folder,
-// which also remove what an unfinished one left; what an export that still
-// runs has there is left alone. A file the system refuses is named with the
-// system's reason on the message's second line.
+// renames, with the checks around them, are made under the folder's lock
+// (kJournalCsvFolderLock), which the clean-up takes too: the renames of two
+// exports into one folder (two programs) never interleave, the later one's
+// pair replacing the earlier one's whole. The export succeeds only when both
+// names hold the files it wrote once they are on disk; otherwise (something
+// outside the lock changed them) it fails, saying so and naming the file
+// found, with its files taken out and its lines not marked. The line file
+// waits for its company file's rename at a ready name that carries the
+// company file's fingerprint (".<name>.<tag>.<fingerprint>.ralvek-ready"): an
+// export killed between the renames is finished by the next holder of the
+// lock (the next export into or import from the folder, or the start) only
+// while the company file at its name is that export's; otherwise its line
+// file is removed. The clean-up also removes what an unfinished export left;
+// what an export that still runs has there is left alone. A file the system
+// refuses is named with the system's reason on the message's second line.
 //
 // The import reads and checks the pair whole before anything changes: every
 // record's value count, an incomplete last record, text that is not CP932
@@ -90,17 +97,26 @@ struct JournalCsvExportOptions {
 Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, const QString& monthLabel,
                               const JournalCsvExportOptions& options = {});
 
+// The lock file in an export's folder (hidden; platform::FolderLock): held
+// around the renames of an export and the clean-up of the folder, and
+// removed by its holder when it is done. One that a killed program left
+// stops nothing and goes at the next clean-up; the import never reads it.
+inline const QString kJournalCsvFolderLock = QStringLiteral(".ralvek-journal-csv.lock");
+
 // The kind of the publish record (platform::PublishRecord) of an export in
 // progress; its path is the folder, for RecoverJournalCsvFolder at the next
 // start.
 inline const QString kJournalCsvPublishRecord = QStringLiteral("journal-csv");
 
 // Carries a pair that an export into folder left between its renames through
-// to its end and removes the unfinished files an interrupted export left
+// to its end (only while its company file, when already renamed, is still
+// at its name) and removes the unfinished files an interrupted export left
 // there (the export and the import call it first, the start-up for a folder
 // an export was killed in); an earlier version's fixed hidden names too.
-// Files of an export that still runs (their writer's lock held) are left
-// alone. False when something could not be renamed or removed.
+// Made under the folder's lock, taken when the folder holds such a file or
+// the lock file. Files of an export that still runs (their writer's lock
+// held) are left alone. False when something could not be renamed or
+// removed, or the lock not taken.
 bool RecoverJournalCsvFolder(const QString& folder);
 
 // The start-up's cleaning of a publish record (platform::

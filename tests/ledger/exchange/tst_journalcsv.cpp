@@ -5,6 +5,7 @@
 // an import or a failed one, and the line file read by Python's csv module
 // with the cp932 codec.
 
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -186,6 +188,22 @@ class TestJournalCsv : public QObject {
         JournalLine other = makeLine("00001", "001", "2003/04/01", "5", QStringLiteral("他社"));
         other.cid = QStringLiteral("52");
         addLines({other});
+    }
+
+    // A second program's database beside the current one: a copy in dir
+    // whose company 51 is named Ｂ社 and has one line more.
+    void openSecondProgram(const QTemporaryDir& dir, std::unique_ptr<platform::Connection>& other) {
+        const QString otherPath = dir.filePath(QStringLiteral("Kaikei.mdb"));
+        QVERIFY(QFile::copy(db_->path(), otherPath));
+        other = platform::Connection::open(otherPath);
+        QVERIFY(other);
+        const LedgerContext b(other.get(), QStringLiteral("51"));
+        QVERIFY(other->exec(QStringLiteral("UPDATE WK_COMPANY SET COMPANY = 'Ｂ社'")));
+        platform::Transaction tx(*other);
+        QVERIFY(WriteSiMeisaiTable(b,
+                                   makeLine("00007", "001", "2003/04/20", "42", QStringLiteral("Ｂの仕訳")),
+                                   QStringLiteral("T_SI_MEISAI")));
+        QVERIFY(tx.commit());
     }
 
 private slots:
@@ -398,8 +416,8 @@ private slots:
                                         QStringLiteral("\".* = 0$"));
             return firstIndex([&](const QString& c) { return to.match(c).hasMatch(); });
         };
-        const qsizetype ready =
-            renamedTo(QStringLiteral("\\.Data51_00\\.CSV") + tag + QStringLiteral("\\.ralvek-ready"));
+        const qsizetype ready = renamedTo(QStringLiteral("\\.Data51_00\\.CSV") + tag +
+                                          QStringLiteral("\\.[0-9a-f]{32}\\.ralvek-ready"));
         const qsizetype company = renamedTo(QStringLiteral("Kaisha51_00\\.CSV"));
         const qsizetype line = renamedTo(QStringLiteral("Data51_00\\.CSV"));
         QVERIFY2(ready >= 0 && ready < company && company < line, qPrintable(trace));
@@ -418,13 +436,20 @@ private slots:
     // The clean-up of a folder (before an export or an import, and at the
     // start for a folder a killed export was writing into): a pair that an
     // export which no longer runs had brought to its ready name is put in
-    // place, under this version's names and an earlier version's fixed ones;
-    // the other files it left go; what an export that still runs holds (its
-    // writer's lock) and the user's own files stay as they are.
+    // place, under this version's names and an earlier version's fixed ones,
+    // but a line file whose company file was renamed only beside that same
+    // file (its fingerprint in the ready name); the other files it left go,
+    // and the folder's lock file a killed export left; what an export that
+    // still runs holds (its writer's lock) and the user's own files stay as
+    // they are.
     void cleanUpLeavesRunningExportsAlone_data() {
         QTest::addColumn<QStringList>("before");  // "name=content", "*" in front: held by a running export
         QTest::addColumn<QStringList>("after");
         const QString tag = QStringLiteral(".4242-00000000ab");
+        // The ready name's mark of the company file written with the line file.
+        const QString company =
+            u'.' + QString::fromLatin1(
+                       QCryptographicHash::hash("company", QCryptographicHash::Sha256).toHex().left(32));
         QTest::newRow("an earlier version's pair at its ready name")
             << QStringList{".Data51_00.CSV.ralvek-ready=line", ".Kaisha51_00.CSV.ralvek-part=company",
                            "Data51_00.CSV=old line", "Kaisha51_00.CSV=old company"}
@@ -437,7 +462,20 @@ private slots:
                            ".Kaisha51_2003年 4月.CSV" + tag + ".ralvek-part=company"}
             << QStringList{"Data51_2003年 4月.CSV=line", "Kaisha51_2003年 4月.CSV=company"};
         QTest::newRow("a killed export with its company file in place")
+            << QStringList{".Data51_00.CSV" + tag + company + ".ralvek-ready=line", "Kaisha51_00.CSV=company",
+                           "Data51_00.CSV=old line"}
+            << QStringList{"Data51_00.CSV=line", "Kaisha51_00.CSV=company"};
+        QTest::newRow("a killed export's line file beside another pair")
+            << QStringList{".Data51_00.CSV" + tag + company + ".ralvek-ready=line", "Kaisha51_00.CSV=other",
+                           "Data51_00.CSV=other line"}
+            << QStringList{"Data51_00.CSV=other line", "Kaisha51_00.CSV=other"};
+        QTest::newRow("a killed export's line file, its company file gone")
+            << QStringList{".Data51_00.CSV" + tag + company + ".ralvek-ready=line"} << QStringList{};
+        QTest::newRow("an earlier version's tagged line file beside a company file")
             << QStringList{".Data51_00.CSV" + tag + ".ralvek-ready=line", "Kaisha51_00.CSV=company"}
+            << QStringList{"Kaisha51_00.CSV=company"};
+        QTest::newRow("the lock file a killed export left")
+            << QStringList{".ralvek-journal-csv.lock=", "Data51_00.CSV=line", "Kaisha51_00.CSV=company"}
             << QStringList{"Data51_00.CSV=line", "Kaisha51_00.CSV=company"};
         QTest::newRow("a killed export's parts")
             << QStringList{".Data51_00.CSV" + tag + ".ralvek-part=line", ".Kaisha51_00.CSV" + tag + ".ralvek-part=c"}
@@ -520,8 +558,10 @@ private slots:
     }
 
     // Two programs (two databases, one company code) export the pair into
-    // one folder at once, in every order of their steps (the start, each
-    // part written, the line file's ready rename, each rename into place):
+    // one folder at once, in every order of their steps (the start, and each
+    // time one goes for the folder's lock: its clean-up's when the other's
+    // files are there, each part file's making, its renames; what it does
+    // under the lock no other export's renames come between):
     // an export that reports success has its own two files at the names when
     // it does; one that fails says that another export wrote into the folder
     // and names the file; at least one succeeds; the folder ends with one
@@ -532,19 +572,9 @@ private slots:
         openCompany(QStringLiteral("Ａ社"));
         addFixture();
         QTemporaryDir otherDir;
-        const QString otherPath = otherDir.filePath(QStringLiteral("Kaikei.mdb"));
-        QVERIFY(QFile::copy(db_->path(), otherPath));
-        std::unique_ptr<platform::Connection> other = platform::Connection::open(otherPath);
+        std::unique_ptr<platform::Connection> other;
+        openSecondProgram(otherDir, other);
         QVERIFY(other);
-        {
-            const LedgerContext b(other.get(), QStringLiteral("51"));
-            QVERIFY(other->exec(QStringLiteral("UPDATE WK_COMPANY SET COMPANY = 'Ｂ社'")));
-            platform::Transaction tx(*other);
-            QVERIFY(WriteSiMeisaiTable(
-                b, makeLine("00007", "001", "2003/04/20", "42", QStringLiteral("Ｂの仕訳")),
-                QStringLiteral("T_SI_MEISAI")));
-            QVERIFY(tx.commit());
-        }
         platform::Connection* const cns[2] = {gcnKaikei, other.get()};
         // The databases' own flushes are not what this test is about (it runs some nine hundred orders).
         for (platform::Connection* cn : cns) QVERIFY(cn->exec(QStringLiteral("PRAGMA synchronous = OFF")));
@@ -612,7 +642,7 @@ private slots:
                 pick();
             }
         };
-        const QRegularExpression gated(QStringLiteral("^(write|ready|rename) "));
+        const QRegularExpression gated(QStringLiteral("^lock "));
         std::vector<int> prefix;
         int runs = 0;
         for (;;) {
@@ -673,8 +703,206 @@ private slots:
             prefix.assign(turns.taken.begin(), turns.taken.begin() + i);
             prefix.push_back(1);
         }
-        // Six steps each: every interleaving of them.
-        QCOMPARE(runs, 924);
+        // Four steps each (the start, the lock for each part file's making
+        // and the lock for the renames), and a fifth, the clean-up's lock, for
+        // an export that starts while the other's part files are there: every
+        // interleaving of them.
+        QCOMPARE(runs, 82);
+    }
+
+    // An export held inside its renames (before its ready rename, the
+    // company file's or the line file's) while another program's export of
+    // the same pair into the same folder starts and runs freely: the other
+    // waits for the folder's lock, the first puts its pair in place and
+    // reports, and only then does the other put its own pair in place. Each
+    // reports success with its own two files at the names, both have marked
+    // their lines, and the folder ends with the later pair and nothing else.
+    void exportHeldInItsRenamesWhileAnotherRuns_data() {
+        QTest::addColumn<QString>("heldAt");
+        for (const char* step : {"ready Data51_00.CSV", "rename Kaisha51_00.CSV", "rename Data51_00.CSV"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    void exportHeldInItsRenamesWhileAnotherRuns() {
+        using namespace std::chrono_literals;
+        QFETCH(QString, heldAt);
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("Ａ社"));
+        addFixture();
+        QTemporaryDir otherDir;
+        std::unique_ptr<platform::Connection> other;
+        openSecondProgram(otherDir, other);
+        QVERIFY(other);
+        const LedgerContext cx[2] = {ctx(), LedgerContext(other.get(), QStringLiteral("51"))};
+        const QStringList names{QStringLiteral("Data51_00.CSV"), QStringLiteral("Kaisha51_00.CSV")};
+        const auto pairIn = [&](const QString& folder) {
+            return QStringList{readAll(folder + u'/' + names[0]), readAll(folder + u'/' + names[1])};
+        };
+        const auto unmark = [&] {
+            for (const LedgerContext& c : cx)
+                QVERIFY(c.cn->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'")));
+        };
+        QStringList own[2];
+        for (int k : {0, 1}) {
+            QTemporaryDir alone;
+            QVERIFY(ExportJournalCsv(cx[k], alone.path(), QString()).ok());
+            own[k] = pairIn(alone.path());
+        }
+        QVERIFY(own[0][1] != own[1][1]);
+        unmark();
+
+        QTemporaryDir target;
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false, secondWaits = false, secondDone = false, firstDone = false, timedOut = false;
+        Result<Done> second;
+        std::thread secondThread;
+        const JournalCsvExportOptions secondOptions{[&](const QString& what) {
+            if (!what.startsWith(QLatin1String("lock "))) return;
+            std::unique_lock lock(m);
+            if (!secondWaits) {  // about to wait for the lock the first holds
+                secondWaits = true;
+                cv.notify_all();
+            } else if (!cv.wait_for(lock, 60s, [&] { return firstDone; })) {
+                timedOut = true;
+            }
+        }};
+        const JournalCsvExportOptions firstOptions{[&](const QString& what) {
+            if (held || !what.startsWith(heldAt)) return;
+            held = true;
+            secondThread = std::thread([&] {
+                Result<Done> r = ExportJournalCsv(cx[1], target.path(), QString(), secondOptions);
+                const std::lock_guard lock(m);
+                second = std::move(r);
+                secondDone = true;
+                cv.notify_all();
+            });
+            // Held until the other export has ended or waits for the folder.
+            std::unique_lock lock(m);
+            if (!cv.wait_for(lock, 60s, [&] { return secondWaits || secondDone; })) timedOut = true;
+        }};
+        const Result<Done> first = ExportJournalCsv(cx[0], target.path(), QString(), firstOptions);
+        QStringList atFirstEnd;
+        {
+            const std::lock_guard lock(m);
+            atFirstEnd = pairIn(target.path());
+            firstDone = true;
+            cv.notify_all();
+        }
+        if (secondThread.joinable()) secondThread.join();
+        QVERIFY(held);
+        QVERIFY(!timedOut);
+        QVERIFY2(first.ok(), first.outcomes.empty() ? "" : qPrintable(first.outcomes.back().message));
+        QVERIFY2(second.ok(), second.outcomes.empty() ? "" : qPrintable(second.outcomes.back().message));
+        QCOMPARE(atFirstEnd, own[0]);
+        QCOMPARE(pairIn(target.path()), own[1]);
+        QCOMPARE(QDir(target.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 names);
+        for (const LedgerContext& c : cx) {
+            QCOMPARE(c.cn->scalar(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE CID = '51' AND "
+                                                 "IFNULL(SIDAY, '') <> '' AND KRBUKBN <> '01'"))
+                         ->toInt(),
+                     0);
+        }
+    }
+
+    // An export killed between its two renames (its company file in place,
+    // its line file at its ready name, the folder's lock file left behind)
+    // while another program's export of the same pair into the folder runs:
+    // the other goes on, reports success with its own pair, and nothing of
+    // the killed one ends beside that pair, after the killed program's next
+    // start or after an import, which takes the other's lines.
+    void exportKilledBetweenItsRenamesBesideAnother_data() {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("then the next start") << false;
+        QTest::newRow("then an import") << true;
+    }
+    void exportKilledBetweenItsRenamesBesideAnother() {
+        QFETCH(bool, import);
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("Ａ社"));
+        addFixture();
+        QTemporaryDir otherDir;
+        std::unique_ptr<platform::Connection> other;
+        openSecondProgram(otherDir, other);
+        QVERIFY(other);
+        addLines({makeLine("00005", "001", "2003/04/15", "77", QStringLiteral("Ａだけの仕訳")),
+                  makeLine("00006", "001", "2003/04/16", "88", QStringLiteral("Ａだけの仕訳"))});
+        const LedgerContext b(other.get(), QStringLiteral("51"));
+        const QStringList names{QStringLiteral("Data51_00.CSV"), QStringLiteral("Kaisha51_00.CSV")};
+        const auto pairIn = [&](const QString& folder) {
+            return QStringList{readAll(folder + u'/' + names[0]), readAll(folder + u'/' + names[1])};
+        };
+        const auto linesOf = [&](platform::Connection* cn) {
+            const std::optional<platform::Rows> rows = cn->query(QStringLiteral(
+                "SELECT SIDAY, TEKIYO FROM T_SI_MEISAI WHERE CID = '51' AND IFNULL(SIDAY, '') <> '' "
+                "ORDER BY SIDAY, TEKIYO"));
+            QStringList out;
+            if (!rows) return QStringList{QStringLiteral("<query failed>")};
+            for (const platform::Row& r : *rows) out << r.text(0) + u' ' + r.text(1);
+            return out;
+        };
+        QStringList own;
+        {
+            QTemporaryDir alone;
+            QVERIFY(ExportJournalCsv(b, alone.path(), QString()).ok());
+            own = pairIn(alone.path());
+            QVERIFY(other->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '00' WHERE CID = '51'")));
+        }
+        const QStringList otherLines = linesOf(other.get());
+        QVERIFY(otherLines != linesOf(gcnKaikei));
+
+        QTemporaryDir target, records;
+        int held[2];
+        QCOMPARE(::pipe(held), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::SetPublishRecordFolder(records.path());
+            const JournalCsvExportOptions killed{[&](const QString& what) {
+                if (what != QLatin1String("rename Data51_00.CSV")) return;
+                if (::write(held[1], "h", 1) != 1) ::_exit(1);
+                for (;;) ::pause();
+            }};
+            (void)ExportJournalCsv(ctx(), target.path(), QString(), killed);
+            ::_exit(1);
+        }
+        ::close(held[1]);
+        char c = 0;
+        const bool childHeld = ::read(held[0], &c, 1) == 1;
+        ::close(held[0]);
+        bool killedChild = false;
+        const auto killChild = [&] {
+            if (killedChild) return;
+            killedChild = true;
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        };
+        const auto reap = qScopeGuard(killChild);
+        QVERIFY(childHeld);
+        QVERIFY(QFileInfo::exists(target.filePath(names[1])));
+        // The other export starts while the first still runs, which is killed
+        // at the other's first step.
+        const JournalCsvExportOptions options{[&](const QString&) { killChild(); }};
+        const Result<Done> result = ExportJournalCsv(b, target.path(), QString(), options);
+        QVERIFY(killedChild);
+        QVERIFY2(result.ok(), result.outcomes.empty() ? "" : qPrintable(result.outcomes.back().message));
+        QCOMPARE(pairIn(target.path()), own);
+
+        if (import) {
+            const Result<LoadedYear> imported = ImportJournalCsv(b, target.path(), QString());
+            QVERIFY2(imported.ok(),
+                     imported.outcomes.empty() ? "" : qPrintable(imported.outcomes.back().message));
+            QCOMPARE(imported.outcomes.back().message, QStringLiteral("取込処理が正しく終了しました"));
+            QCOMPARE(linesOf(other.get()), otherLines);
+        } else {
+            platform::SetPublishRecordFolder(records.path());
+            QVERIFY(platform::CleanInterruptedPublishes(CleanJournalCsvPublish));
+            platform::SetPublishRecordFolder(QString());
+        }
+        QCOMPARE(pairIn(target.path()), own);
+        QCOMPARE(QDir(target.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 names);
     }
 
     // An export into a folder the system does not let it write: the usual
