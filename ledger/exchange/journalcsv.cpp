@@ -256,10 +256,19 @@ public:
     // The system's reason for the last failure; 0 when the file was taken
     // away by another writer.
     int error() const { return error_; }
+    // The file the system refused when it is not this one: the folder's
+    // lock file; empty otherwise.
+    const QString& refusedAt() const { return refusedAt_; }
     bool open(const QString& path) {
         path_ = path;
         platform::FolderLock lock(folder_, kJournalCsvFolderLock, step_);
-        if (!lock.acquire()) return failed();
+        if (!lock.acquire()) {
+            failed();
+            // Something that is no lock file at its name (a FIFO, a link, a
+            // folder) is named; a folder that refuses the new file, the file.
+            if (error_ == EEXIST || error_ == ELOOP || error_ == EISDIR) refusedAt_ = lock.path();
+            return false;
+        }
         fileStep(step_, QStringLiteral("write ") + path);
         fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0) return failed();
@@ -313,6 +322,7 @@ private:
 
     const FileStep& step_;
     QString folder_;
+    QString refusedAt_;
     int fd_ = -1;
     int error_ = 0;
     QString path_;
@@ -350,7 +360,11 @@ bool savePair(const FileStep& step, const QString& folder, const QString& tag, N
         return giveUp();
     };
     const auto refused = [&](const NewFile& file, const QString& path) {
-        faultAt(fault, file.error() ? path : file.path(), file.error());
+        faultAt(fault,
+                !file.error()                ? file.path()
+                : file.refusedAt().isEmpty() ? path
+                                             : file.refusedAt(),
+                file.error());
         return giveUp();
     };
     if (!company.open(platform::OwnHiddenName(folder, companyName, tag)) || !company.write(companyBytes) ||
@@ -695,14 +709,20 @@ bool recoverLocked(const FileStep& step, const QString& base) {
 // The clean-up under the folder's lock, taken only when there is something
 // to clean (an export's hidden file, or the lock file a killed program left):
 // an import from a folder that may not be written makes no lock file there.
-bool recoverFolder(const FileStep& step, const QString& folder) {
+// *lockError (when given) is the system's reason when the lock could not be
+// taken.
+bool recoverFolder(const FileStep& step, const QString& folder, int* lockError = nullptr) {
     const QString base = withSlash(folder);
     struct stat st {};
     if (hiddenEntries(base).isEmpty() &&
         ::lstat(QFile::encodeName(base + kJournalCsvFolderLock).constData(), &st) != 0)
         return true;
     platform::FolderLock lock(base, kJournalCsvFolderLock, step);
-    return lock.acquire() && recoverLocked(step, base);
+    if (!lock.acquire()) {
+        if (lockError) *lockError = errno;
+        return false;
+    }
+    return recoverLocked(step, base);
 }
 
 }  // namespace
@@ -774,7 +794,11 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     };
     // What an earlier export into the folder left is finished or removed
     // first (never what an export that still runs has there).
-    if (QFileInfo(base).isDir() && !recoverFolder(step, base)) {
+    int lockError = 0;
+    if (QFileInfo(base).isDir() && !recoverFolder(step, base, &lockError)) {
+        if (lockError)
+            return failedWith(
+                ctx, platform::FileFailureMessage(kExportFailure, base + kJournalCsvFolderLock, lockError));
         return failedWith(ctx, kExportFailure + QStringLiteral("\r\n") + base);
     }
     // Should the export be killed, the next start carries the folder's pair
@@ -855,7 +879,8 @@ Result<Done> ExportJournalCsv(const LedgerContext& ctx, const QString& folder, c
     if (fileFailed || !lineFile.finish()) {
         const int error = lineFile.error();
         lineFile.discard();
-        return error ? fileRefused(base + lineName, error) : failedWith(ctx, overtaken(linePart));
+        if (!error) return failedWith(ctx, overtaken(linePart));
+        return fileRefused(lineFile.refusedAt().isEmpty() ? base + lineName : lineFile.refusedAt(), error);
     }
     PairFault fault;
     if (!savePair(step, base, tag, lineFile, lineName, companyName, companyBytes, &fault)) {
@@ -1239,9 +1264,19 @@ static Result<Done> importJournalCsv(const LedgerContext& ctx, const QString& fo
     const QString base = withSlash(folder);
     const QString linePath = base + JournalCsvLineFileName(ctx.cid, monthLabel);
     const QString companyPath = base + JournalCsvCompanyFileName(ctx.cid, monthLabel);
-    // A pair an export left between its renames is put in place first.
-    if (QFileInfo(base).isDir() && !RecoverJournalCsvFolder(base)) {
-        return failedWith(ctx, kImportFailure + QStringLiteral("\r\n") + base);
+    // A pair an export left between its renames is put in place first, and
+    // the folder's lock is kept until the pair is read, so that no export's
+    // renames come between the reads of its two files. A folder the program
+    // may not write into (a read-only medium) is read without the lock when
+    // there is nothing to clean in it.
+    platform::FolderLock folderLock(base, kJournalCsvFolderLock);
+    if (QFileInfo(base).isDir()) {
+        const bool held = folderLock.acquire();
+        const int error = held ? 0 : errno;
+        if (!held && error != EACCES && error != EROFS && error != EPERM)
+            return failedWith(ctx, platform::FileFailureMessage(kImportFailure, folderLock.path(), error));
+        if (held ? !recoverLocked(FileStep(), base) : !hiddenEntries(base).isEmpty())
+            return failedWith(ctx, kImportFailure + QStringLiteral("\r\n") + base);
     }
     if (!QFile::exists(linePath) || !QFile::exists(companyPath)) {
         return failedWith(ctx, QStringLiteral("データが見つかりませんので、取込処理を中止します。"));

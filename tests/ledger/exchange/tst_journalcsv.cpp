@@ -905,6 +905,52 @@ private slots:
                  names);
     }
 
+    // Something that is no lock file at the folder's lock name (a FIFO, a
+    // folder, a link to a file that does not exist): the export and the
+    // import refuse at once, naming it with the system's reason; nothing
+    // waits, nothing is written through the link, no line is marked or
+    // replaced, and what stands there stays.
+    void somethingAtTheLockNameRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("error");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo") << EEXIST;
+        QTest::newRow("a folder") << QStringLiteral("folder") << EISDIR;
+        QTest::newRow("a link") << QStringLiteral("link") << ELOOP;
+    }
+    void somethingAtTheLockNameRefused() {
+        QFETCH(QString, kind);
+        QFETCH(int, error);
+        ScriptedMsgBox boxes;
+        openCompany(QStringLiteral("送り側"));
+        addFixture();
+        QTemporaryDir dir, outside;
+        QVERIFY(ExportJournalCsv(ctx(), dir.path(), QString()).ok());
+        QVERIFY(gcnKaikei->exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRBUKBN = '00'")));
+        const QString lock = dir.filePath(QStringLiteral(".ralvek-journal-csv.lock"));
+        const QByteArray native = QFile::encodeName(lock);
+        if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        if (kind == QLatin1String("folder")) QVERIFY(QDir().mkdir(lock));
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("lock")), lock));
+        const auto entries = [&] {
+            return QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        };
+        const QStringList before = entries();
+        const QStringList lines = dump();
+        const QString reason = lock + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+        ::alarm(60);
+        const Result<Done> exported = ExportJournalCsv(ctx(), dir.path(), QString());
+        const Result<LoadedYear> imported = ImportJournalCsv(ctx(), dir.path(), QString());
+        ::alarm(0);
+        QVERIFY(!exported.ok() && !imported.ok());
+        QCOMPARE(exported.outcomes.back().message.split(QStringLiteral("\r\n")).last(), reason);
+        QCOMPARE(imported.outcomes.back().message.split(QStringLiteral("\r\n")).last(), reason);
+        QCOMPARE(dump(), lines);
+        QCOMPARE(entries(), before);
+        QVERIFY(QDir(outside.path()).isEmpty());
+    }
+
     // An export into a folder the system does not let it write: the usual
     // first line, then the file and the system's reason; nothing is written
     // and no line is marked. Run as root (whom permissions do not stop), the
