@@ -1338,11 +1338,11 @@ struct PagedReport::Spool {
         // The name goes while the file is still locked, and only when it is
         // still this file's.
         if (!name.isEmpty()) {
-            struct stat open {
-            }, named{};
+            struct stat held {};
+            struct stat named {};
             const QByteArray path = QFile::encodeName(name);
-            if (::fstat(file.handle(), &open) == 0 && ::lstat(path.constData(), &named) == 0 &&
-                open.st_dev == named.st_dev && open.st_ino == named.st_ino)
+            if (::fstat(file.handle(), &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
                 ::unlink(path.constData());
         }
         file.close();
@@ -1643,8 +1643,8 @@ int RemoveLeftPageFiles() {
         if (!isPageFileName(entry->d_name)) continue;
         // Looked at without following a link; opened only when it is a
         // regular file, and the one opened must be the one looked at.
-        struct stat named {
-        }, opened{};
+        struct stat named {};
+        struct stat opened {};
         if (::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
             named.st_uid != ::geteuid())
             continue;

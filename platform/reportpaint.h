@@ -66,9 +66,9 @@ QPageLayout a4Layout(Orientation o);
 // held in memory, however long the book. The pages are the ones writePdf
 // and paint give for the same document; the file goes with the object.
 // The file ("ralvek-pages-" and six letters or digits, in the temporary
-// folder) is locked (flock) from before its name appears until it goes, so
-// a file of a program that was killed is told apart from one in use:
-// RemoveLeftPageFiles().
+// folder) is locked (flock) as it is made (before its name appears where
+// the file system allows) until it goes, so that the file of a program that
+// was killed is told apart from one in use: RemoveLeftPageFiles().
 class PagedReport {
 public:
     // Runs build as writePdfWhileBuilding does (the rows streamed through
