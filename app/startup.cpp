@@ -274,8 +274,8 @@ QByteArray executableNamed(const QByteArray& link) {
 bool runsThisProgram(pid_t pid) {
     if (pid <= 0 || pid == ::getpid()) return false;
     const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
-    struct stat own {
-    }, theirs{};
+    struct stat own {};
+    struct stat theirs {};
     if (::stat("/proc/self/exe", &own) == 0 && ::stat(link.constData(), &theirs) == 0 &&
         own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
         return true;

@@ -519,24 +519,35 @@ private slots:
         QTest::addColumn<bool>("stopped");
         QTest::addColumn<bool>("queueFull");
         QTest::addColumn<bool>("flooded");
-        QTest::newRow("stopped") << true << false << false;
-        QTest::newRow("stopped, its queue full") << true << true << false;
-        QTest::newRow("running, flooded") << false << false << true;
+        QTest::addColumn<bool>(
+            "database");  // the lock beside the database, met by a start of another data folder
+        QTest::newRow("stopped") << true << false << false << false;
+        QTest::newRow("stopped, its queue full") << true << true << false << false;
+        QTest::newRow("running, flooded") << false << false << true << false;
+        QTest::newRow("database lock, stopped") << true << false << false << true;
     }
     void silentCopyHoldsTheName() {
         QFETCH(bool, stopped);
         QFETCH(bool, queueFull);
         QFETCH(bool, flooded);
+        QFETCH(bool, database);
         QCOMPARE(startRun(), int(MainMenu::StartOk));
         endRun();
         QProcess first;
-        first.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--hold-instance-lock"), dataFolder()});
+        if (database) {
+            first.setProcessEnvironment(programEnvironment());
+            first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-program")});
+        } else {
+            first.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--hold-instance-lock"), dataFolder()});
+        }
         QVERIFY(first.waitForStarted());
-        QCOMPARE(readLine(first), QByteArray("locked"));
+        QCOMPARE(readLine(first), database ? QByteArray("started 0") : QByteArray("locked"));
         const qint64 pid = first.processId();
-        const QString lockFile = QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        const QString lockFile = database ? dbFile() + QStringLiteral(".lock")
+                                          : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
         QVERIFY(QFile::remove(lockFile));
+        if (database) setFolders(root_->filePath(QStringLiteral("data2")), configHome_);
         if (stopped) QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         std::vector<int> queued;
         if (queueFull) {
