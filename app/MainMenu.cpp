@@ -41,6 +41,7 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
+#include "platform/reportpaint.h"
 
 namespace {
 
@@ -246,7 +247,10 @@ int MainMenu::startUp() {
         case InstanceLock::Taken:
             break;
         case InstanceLock::HeldByOther:
-            warn(gstrSoftName, QStringLiteral("このアプリケーションはすでに開かれています。"));
+            // The refusal, when given, says that the copy does not answer.
+            warn(gstrSoftName, lockRefusal.isEmpty()
+                                   ? QStringLiteral("このアプリケーションはすでに開かれています。")
+                                   : lockRefusal);
             return endStartUp(StartEnded);
         case InstanceLock::Failed:
             // The data folder cannot hold the lock: it is not usable.
@@ -277,7 +281,9 @@ int MainMenu::startUp() {
             break;
         case DatabaseOpen::InUse:
             // Another running program works on the database the data source names.
-            warn(gstrSoftName, QStringLiteral("このアプリケーションはすでに開かれています。"));
+            warn(gstrSoftName, openRefusal.isEmpty()
+                                   ? QStringLiteral("このアプリケーションはすでに開かれています。")
+                                   : openRefusal);
             return endStartUp(StartEnded);
         case DatabaseOpen::Failed:
             warn(QStringLiteral("DB Openエラー"),
@@ -338,6 +344,9 @@ void MainMenu::cleanInterruptedWork(const QString& dataFolder) {
     QString publishRecordsRefused;
     platform::CleanInterruptedPublishes(CleanJournalCsvPublish, &publishRecordsRefused);
     if (!publishRecordsRefused.isEmpty()) warn(gstrSoftName, publishRecordsRefused);
+    // The page files of previews of killed runs (of this or another data
+    // folder) in the temporary folder; a running program's stay locked.
+    platform::report::RemoveLeftPageFiles();
 }
 
 int MainMenu::endStartUp(int state) {

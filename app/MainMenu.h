@@ -106,7 +106,7 @@ private:
     bool periodIsSetUp(const QString& handler, const QString& buttonCaption);
     // The exit's year return and automatic backup (after a completed start-up).
     // The start-up's clean-up of what a killed run left (backups, saves,
-    // exports); run only under both locks.
+    // exports, previews' page files); run only under both locks.
     void cleanInterruptedWork(const QString& dataFolder);
     void runExitSteps();
     bool returnToCurrentYear();

@@ -255,47 +255,157 @@ int bindLockName(const QString& path, bool* held) {
     return socket;
 }
 
+// The file a /proc/<pid>/exe link names, without the mark the system adds
+// once that file was deleted or replaced; empty when it cannot be read.
+QByteArray executableNamed(const QByteArray& link) {
+    char target[4096];
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || size_t(n) >= sizeof target) return QByteArray();
+    QByteArray path(target, qsizetype(n));
+    const QByteArray deleted = " (deleted)";
+    if (path.endsWith(deleted)) path.chop(deleted.size());
+    return path;
+}
+
+// Whether process pid (another than this one) runs this program: its
+// executable is this process's own file, or stood at this process's
+// executable's path and was deleted or replaced since (an update installed
+// while one of the copies ran).
+bool runsThisProgram(pid_t pid) {
+    if (pid <= 0 || pid == ::getpid()) return false;
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    struct stat own {};
+    struct stat theirs {};
+    if (::stat("/proc/self/exe", &own) == 0 && ::stat(link.constData(), &theirs) == 0 &&
+        own.st_dev == theirs.st_dev && own.st_ino == theirs.st_ino)
+        return true;
+    const QByteArray ownPath = executableNamed("/proc/self/exe");
+    return !ownPath.isEmpty() && ownPath == executableNamed(link);
+}
+
+// The process of this user that listens on the abstract local name, found
+// through the system's table of local sockets and the descriptors of this
+// user's processes (those of other users cannot be looked into); 0 when
+// none is found. Used when the holder's queue is too full to connect to.
+pid_t listenerOf(const QByteArray& name) {
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly)) return 0;
+    // Num RefCount Protocol Flags Type St Inode Path; a listening socket's
+    // flags carry the accepting bit. The connections waiting in its queue
+    // show the same name without it.
+    constexpr quint32 kAccepting = 0x10000;
+    const QByteArray path = '@' + name;
+    QByteArray inode;
+    for (QByteArray line = table.readLine(); !line.isEmpty() && inode.isEmpty(); line = table.readLine()) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 8 || fields[7] != path) continue;
+        bool ok = false;
+        if (fields[3].toUInt(&ok, 16) & kAccepting && ok) inode = fields[6];
+    }
+    if (inode.isEmpty()) return 0;
+    const QByteArray socket = "socket:[" + inode + ']';
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString& entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = pid_t(entry.toInt(&numeric));
+        if (!numeric || pid == ::getpid()) continue;
+        const QByteArray fds = "/proc/" + entry.toLatin1() + "/fd";
+        struct stat owner {};
+        if (::stat(fds.constData(), &owner) != 0 || owner.st_uid != ::geteuid()) continue;
+        const QStringList descriptors =
+            QDir(QString::fromLatin1(fds)).entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : descriptors) {
+            char target[64];
+            const QByteArray link = fds + '/' + fd.toLatin1();
+            const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+            if (n > 0 && QByteArray(target, qsizetype(n)) == socket) return pid;
+        }
+    }
+    return 0;
+}
+
+// Who holds the name of a lock found free.
+enum class NameHolder {
+    ThisProgram,  // a copy of this program, which greets
+    SilentCopy,   // a copy of this program of this user that does not greet in time (stopped or busy)
+    Other,        // another process
+};
+
+// How long a start asks the holder of a lock's name, connecting and waiting
+// for its greeting.
+constexpr qint64 kAskHolderMs = 2000;
+
 // Who holds the name of the lock at path, asked by connecting to it: this
-// program of this user (it greets), or another process, described in *who
-// (with its process id when the system gives it).
-bool nameHeldByThisProgram(const QString& path, QString* who) {
+// program of this user (it greets); this user's copy of this program that
+// does not greet in time, stopped or too busy to take the connection (its
+// process id in *pid when known); or another process, described in *who
+// (with its process id when the system gives it). Asked for at most about
+// kAskHolderMs.
+NameHolder whoHoldsLockName(const QString& path, QString* who, pid_t* pid) {
     *who = QStringLiteral("このアプリケーション以外のプロセス");
+    *pid = 0;
     sockaddr_un address{};
     socklen_t length = 0;
     QByteArray name;
-    if (!lockNameOf(path, &address, &length, &name)) return true;  // as before: refused
+    if (!lockNameOf(path, &address, &length, &name)) return NameHolder::ThisProgram;  // as before: refused
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (socket < 0) return true;
+    if (socket < 0) return NameHolder::ThisProgram;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{socket};
-    // Refused (bound but not listening) or a full queue (nobody takes the
-    // connections): not this program, which listens and answers at once.
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) return false;
-    ucred peer{};
-    socklen_t peerLength = sizeof peer;
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0) {
-        // The process id is 0 when the holder runs where this process cannot
-        // see it (another process namespace).
-        const QString pid = peer.pid > 0 ? QStringLiteral("(プロセスID %1)").arg(peer.pid) : QString();
-        if (peer.uid != ::geteuid()) {
-            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス").arg(peer.uid) + pid;
-            return false;
-        }
-        *who += pid;
-    }
-    // The greeting, waited for in short slices so that the window keeps
-    // answering; this program's answering thread sends it at once.
-    QByteArray got;
     QElapsedTimer waited;
     waited.start();
+    // The waits go in short slices so that the window keeps answering.
     const bool onGuiThread =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (got.size() < qsizetype(kLockGreetingSize) && waited.elapsed() < 2000) {
+    const auto pause = [onGuiThread](int ms) {
+        if (onGuiThread) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ::usleep(useconds_t(ms) * 1000);
+    };
+    // A full queue (EAGAIN) is tried again for a while: the holder's thread
+    // takes the connections as they come, unless it is stopped or flooded.
+    int error = 0;
+    for (;;) {
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            error = 0;
+            break;
+        }
+        error = errno;
+        if ((error != EAGAIN && error != EINTR) || waited.elapsed() >= kAskHolderMs / 2) break;
+        pause(20);
+    }
+    if (error != 0) {
+        // Refused: bound but not listening, which this program never is.
+        if (error != EAGAIN && error != EINTR) return NameHolder::Other;
+        // Still full: the process that listens is looked up instead.
+        const pid_t listener = listenerOf(name);
+        if (listener > 0 && runsThisProgram(listener)) {
+            *pid = listener;
+            return NameHolder::SilentCopy;
+        }
+        if (listener > 0) *who += QStringLiteral("(プロセスID %1)").arg(listener);
+        return NameHolder::Other;
+    }
+    ucred peer{};
+    socklen_t peerLength = sizeof peer;
+    const bool known = ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0;
+    if (known) {
+        // The process id is 0 when the holder runs where this process cannot
+        // see it (another process namespace).
+        const QString pidText = peer.pid > 0 ? QStringLiteral("(プロセスID %1)").arg(peer.pid) : QString();
+        if (peer.uid != ::geteuid()) {
+            *who = QStringLiteral("別のユーザー(ユーザーID %1)のプロセス").arg(peer.uid) + pidText;
+            return NameHolder::Other;
+        }
+        *who += pidText;
+    }
+    // The greeting; this program's answering thread sends it at once.
+    QByteArray got;
+    while (got.size() < qsizetype(kLockGreetingSize) && waited.elapsed() < kAskHolderMs) {
         pollfd in{socket, POLLIN, 0};
         const int ready = ::poll(&in, 1, 50);
-        if (ready < 0 && errno != EINTR) return false;
+        if (ready < 0 && errno != EINTR) break;
         if (ready > 0) {
             char buffer[64];
             const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
@@ -305,7 +415,24 @@ bool nameHeldByThisProgram(const QString& path, QString* who) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
     }
-    return got == QByteArray(kLockGreeting, kLockGreetingSize);
+    if (got == QByteArray(kLockGreeting, kLockGreetingSize)) return NameHolder::ThisProgram;
+    // No greeting: a copy of this program that is stopped or does not get
+    // to answer, or another process.
+    if (known && runsThisProgram(peer.pid)) {
+        *pid = peer.pid;
+        return NameHolder::SilentCopy;
+    }
+    return NameHolder::Other;
+}
+
+// Why the start ends when a copy of this program (process pid, 0: unknown)
+// holds a lock's name but does not answer.
+QString silentCopyRefusal(pid_t pid) {
+    return QStringLiteral(
+               "このアプリケーションはすでに開かれていますが、応答がありません%1。"
+               "開かれているアプリケーションが停止しているか、処理中の可能性があります。"
+               "そのアプリケーションを再開するか終了してから、もう一度起動して下さい。")
+        .arg(pid > 0 ? QStringLiteral("(プロセスID %1)").arg(pid) : QString());
 }
 
 // Why the start ends when the lock file at path is free but its name is held
@@ -401,7 +528,16 @@ InstanceLock InstanceLockFile::acquire(const QString& path, std::unique_ptr<Inst
         // The file was deleted or replaced while another copy holds the lock;
         // or another process took the name.
         QString who;
-        if (nameHeldByThisProgram(path, &who)) return InstanceLock::HeldByOther;
+        pid_t copy = 0;
+        switch (whoHoldsLockName(path, &who, &copy)) {
+            case NameHolder::ThisProgram:
+                return InstanceLock::HeldByOther;
+            case NameHolder::SilentCopy:
+                if (refusal) *refusal = silentCopyRefusal(copy);
+                return InstanceLock::HeldByOther;
+            case NameHolder::Other:
+                break;
+        }
         if (refusal) *refusal = nameTakenRefusal(path, who);
         return InstanceLock::NameTaken;
     }
@@ -555,7 +691,7 @@ bool register_data_source(bool silent) {
 DatabaseOpen OpenDatabaseThroughDataSource(std::unique_ptr<InstanceLockFile>& lock, QString* reason) {
     QString refusal;
     auto result = [&](Attempt attempt) {
-        if ((attempt == Attempt::Failed || attempt == Attempt::LockUnusable) && reason) *reason = refusal;
+        if (attempt != Attempt::Opened && reason) *reason = refusal;
         return attempt == Attempt::Opened ? DatabaseOpen::Opened
                : attempt == Attempt::InUse ? DatabaseOpen::InUse
                                            : DatabaseOpen::Failed;

@@ -61,15 +61,19 @@ class LockNameAnswerer;
 // a fixed greeting; a start that finds the file free but the name taken
 // connects to it: a holder of this user (the system's peer credentials) that
 // greets is a copy of this program (the lock files were deleted or replaced
-// while it runs), anything else is another process, which the start names.
+// while it runs). So is a holder of this user that runs this program's
+// executable (the same file, or one at the same path replaced since) but does
+// not greet within about two seconds, or whose queue stays too full to
+// connect to (it is then looked up among this user's processes): a copy that
+// is stopped or busy. Anything else is another process, which the start names.
 class InstanceLockFile {
 public:
     // Takes the lock on path (the file made when missing). With Taken, *lock
-    // holds it; with HeldByOther another process holds it (the file is left
-    // as it is); Failed when no lock file can be made there; Unusable (and
-    // *refusal, naming the file, says why) when what stands at path cannot
-    // be a lock file; NameTaken (and *refusal, naming the file and the
-    // process when known, says what to do) when the file is free but a
+    // holds it; with HeldByOther another copy of this program holds it (the
+    // file is left as it is; *refusal, when set, says that the copy holding
+    // the lock's name does not answer, stopped or busy); Failed when no lock file can be made there; Unusable
+    // (and *refusal, naming the file, says why) when what stands at path cannot be a lock file; NameTaken
+    // (and *refusal, naming the file and the process when known, says what to do) when the file is free but a
     // process that is not this program of this user holds its name.
     static InstanceLock acquire(const QString& path, std::unique_ptr<InstanceLockFile>& lock,
                                 QString* refusal = nullptr);
@@ -123,7 +127,8 @@ enum class DatabaseOpen { Opened, InUse, Failed };
 // again after a silent registration; after a second failure, once more after
 // a registration through the dialog. Before each attempt the lock beside the
 // database file the data source names is taken into *lock; a database whose
-// lock another running program holds is not opened (InUse). Failed when every
+// lock another running program holds is not opened (InUse; *reason, when
+// given, is empty or says that the copy holding it does not answer). Failed when every
 // attempt failed or the dialog was cancelled.
 // A database file that cannot be worked on (empty, or not writable by this
 // user) is never opened, so nothing is written into it; with Failed,

@@ -1,8 +1,14 @@
 #include "platform/reportpaint.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
-#include <cmath>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -14,14 +20,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QRandomGenerator>
 #include <QRawFont>
-#include <QTemporaryFile>
-#include <QDir>
-#include <cstring>
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -1236,9 +1243,110 @@ bool writePdf(const Document& doc, const QString& path, QString* error) {
 
 // ------------------------------------------------------------ paged report
 
+inline namespace paging {
+
+// A page file's name: the prefix and kPageFileRandom letters or digits.
+constexpr char kPageFilePrefix[] = "ralvek-pages-";
+constexpr size_t kPageFilePrefixSize = sizeof kPageFilePrefix - 1;
+constexpr size_t kPageFileRandom = 6;
+
+bool isPageFileName(const char* name) {
+    if (std::strncmp(name, kPageFilePrefix, kPageFilePrefixSize) != 0) return false;
+    const char* tail = name + kPageFilePrefixSize;
+    if (std::strlen(tail) != kPageFileRandom) return false;
+    return std::all_of(tail, tail + kPageFileRandom, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+QByteArray newPageFilePath(const QByteArray& folder) {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray path = folder + '/' + kPageFilePrefix;
+    for (size_t i = 0; i < kPageFileRandom; ++i) path += kChars[QRandomGenerator::global()->bounded(62)];
+    return path;
+}
+
+bool lockExclusive(int fd) {
+    int rc;
+    do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+// Makes a page file in folder, locked before anything can see it unlocked:
+// made without a name, locked, then given one, where the file system allows;
+// otherwise made under its name and locked at once (the start's clean-up
+// keeps a young empty file). The descriptor (its name in *path), or -1.
+int makePageFile(const QByteArray& folder, QByteArray* path) {
+    int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (lockExclusive(fd)) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            for (int tries = 0; tries < 100; ++tries) {
+                *path = newPageFilePath(folder);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path->constData(), AT_SYMLINK_FOLLOW) == 0)
+                    return fd;
+                if (errno != EEXIST) break;
+            }
+        }
+        ::close(fd);
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        *path = newPageFilePath(folder);
+        fd = ::open(path->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        if (lockExclusive(fd)) return fd;
+        // A start's clean-up took it in the moment between: it goes.
+        ::close(fd);
+    }
+    return -1;
+}
+
+}  // namespace paging
+
 struct PagedReport::Spool {
-    QTemporaryFile file{QDir::temp().filePath(QStringLiteral("ralvek-pages-XXXXXX"))};
-    QString name;  // the file's name, noted once it is open (for readers of their own)
+    QFile file;
+    QString name;  // the file's name (for readers of their own)
+    // Opens a new page file; false (*error saying why) when none can be made.
+    bool open(QString* error) {
+        QByteArray path;
+        const int fd = makePageFile(QFile::encodeName(QDir::tempPath()), &path);
+        if (fd < 0) {
+            if (error)
+                *error = QStringLiteral("一時ファイル %1 を作成できません: %2")
+                             .arg(QDir::temp().filePath(QString::fromLatin1(kPageFilePrefix) +
+                                                        QStringLiteral("XXXXXX")),
+                                  QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        name = QFile::decodeName(path);
+        file.setFileName(name);
+        if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+            if (error)
+                *error = QStringLiteral("一時ファイル %1 を開けません: %2").arg(name, file.errorString());
+            ::unlink(path.constData());
+            ::close(fd);
+            name.clear();
+            return false;
+        }
+        return true;
+    }
+    ~Spool() {
+        // The name goes while the file is still locked, and only when it is
+        // still this file's.
+        if (!name.isEmpty()) {
+            struct stat held {};
+            struct stat named {};
+            const QByteArray path = QFile::encodeName(name);
+            if (::fstat(file.handle(), &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                ::unlink(path.constData());
+        }
+        file.close();
+    }
 };
 
 inline namespace paging {
@@ -1312,12 +1420,8 @@ PagedReport::PagedReport() = default;
 std::unique_ptr<PagedReport> PagedReport::start(Document doc, QString* error) {
     std::unique_ptr<PagedReport> report(new PagedReport);
     report->spool_ = std::make_unique<Spool>();
-    QTemporaryFile& file = report->spool_->file;
-    if (!file.open()) {
-        if (error) *error = spoolError(file);
-        return nullptr;
-    }
-    report->spool_->name = file.fileName();
+    QFile& file = report->spool_->file;
+    if (!report->spool_->open(error)) return nullptr;
     report->head_ = std::move(doc);
     report->growing_ = std::make_unique<Growing>(report->head_, file, report->index_, report->rows_);
     report->head_.table.sink = &report->growing_->spooler;
@@ -1527,6 +1631,41 @@ bool PagedReport::writePagesFrom(QIODevice& pagesFile, const QString& path, QStr
         });
     }
     return commitOwnPdf(file, out, error);
+}
+
+int RemoveLeftPageFiles() {
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    DIR* listing = ::opendir(folder.constData());
+    if (!listing) return 0;
+    const int dir = ::dirfd(listing);
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isPageFileName(entry->d_name)) continue;
+        // Looked at without following a link; opened only when it is a
+        // regular file, and the one opened must be the one looked at.
+        struct stat named {};
+        struct stat opened {};
+        if (::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+            named.st_uid != ::geteuid())
+            continue;
+        const int fd =
+            ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Locked: its program runs. An empty file younger than a minute may
+        // be one just made and not locked yet.
+        const bool young = named.st_size == 0 && std::time(nullptr) - named.st_mtime < 60;
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+            !young && lockExclusive(fd)) {
+            struct stat now {};
+            if (::fstatat(dir, entry->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+                ::unlinkat(dir, entry->d_name, 0) == 0)
+                ++removed;
+        }
+        ::close(fd);
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 QPageLayout a4Layout(Orientation o) {

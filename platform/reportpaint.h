@@ -65,6 +65,10 @@ QPageLayout a4Layout(Orientation o);
 // be drawn at once while only the page index and the page being drawn are
 // held in memory, however long the book. The pages are the ones writePdf
 // and paint give for the same document; the file goes with the object.
+// The file ("ralvek-pages-" and six letters or digits, in the temporary
+// folder) is locked (flock) as it is made (before its name appears where
+// the file system allows) until it goes, so that the file of a program that
+// was killed is told apart from one in use: RemoveLeftPageFiles().
 class PagedReport {
 public:
     // Runs build as writePdfWhileBuilding does (the rows streamed through
@@ -162,5 +166,12 @@ private:
     std::function<bool(Document&)> source_;
     std::function<bool()> sourceUnchanged_;
 };
+
+// Removes from the temporary folder the page files of PagedReports whose
+// program no longer runs (a kill or a crash leaves them): only regular files
+// of this user with the page files' exact name whose lock nobody holds, never
+// a link or what it points to; an empty one made within the last minute is
+// kept (its program may be about to lock it). The number removed.
+int RemoveLeftPageFiles();
 
 }  // namespace platform::report

@@ -10,7 +10,9 @@
 // "--run-program" it starts as the program does and ends when its standard
 // input closes; a line "save <file>" meanwhile saves a file there, held half
 // done until the next line. Run with "--print-and-quit" it starts as the
-// program does, hands a report to the print system and quits at once.
+// program does, hands a report to the print system and quits at once. Run
+// with "--hold-page-file" it makes a preview's page file and keeps it until
+// its standard input closes.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,12 +37,17 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/DataSourceDialog.h"
 #include "app/MainMenu.h"
@@ -55,6 +62,7 @@
 #include "platform/msgbox.h"
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
+#include "platform/reportpaint.h"
 #include "support/failingconnection.h"
 #include "support/shownoutcome.h"
 #include "support/testenv.h"
@@ -500,6 +508,109 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // A copy of this program (a child of this test, which the program's
+    // executable is here) holds the instance lock, its lock file deleted,
+    // and does not greet: stopped; stopped with its lock name's queue full;
+    // running while threads flood its name with connections. The start ends
+    // within a bound saying that the program is open (and, when the copy
+    // does not answer, that it may be stopped or busy, naming its process),
+    // never that another process holds the name.
+    void silentCopyHoldsTheName_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("queueFull");
+        QTest::addColumn<bool>("flooded");
+        QTest::addColumn<bool>(
+            "database");  // the lock beside the database, met by a start of another data folder
+        QTest::newRow("stopped") << true << false << false << false;
+        QTest::newRow("stopped, its queue full") << true << true << false << false;
+        QTest::newRow("running, flooded") << false << false << true << false;
+        QTest::newRow("database lock, stopped") << true << false << false << true;
+    }
+    void silentCopyHoldsTheName() {
+        QFETCH(bool, stopped);
+        QFETCH(bool, queueFull);
+        QFETCH(bool, flooded);
+        QFETCH(bool, database);
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        endRun();
+        QProcess first;
+        if (database) {
+            first.setProcessEnvironment(programEnvironment());
+            first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-program")});
+        } else {
+            first.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--hold-instance-lock"), dataFolder()});
+        }
+        QVERIFY(first.waitForStarted());
+        QCOMPARE(readLine(first), database ? QByteArray("started 0") : QByteArray("locked"));
+        const qint64 pid = first.processId();
+        const QString lockFile = database ? dbFile() + QStringLiteral(".lock")
+                                          : QDir(dataFolder()).filePath(QStringLiteral("Kaikei.lock"));
+        QVERIFY(QFile::remove(lockFile));
+        if (database) setFolders(root_->filePath(QStringLiteral("data2")), configHome_);
+        if (stopped) QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        std::vector<int> queued;
+        if (queueFull) {
+            sockaddr_un address{};
+            const socklen_t length = lockNameAddress(lockFile, &address);
+            for (int i = 0; i < 1000; ++i) {
+                const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                QVERIFY(socket >= 0);
+                if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+                    QCOMPARE(errno, EAGAIN);
+                    ::close(socket);
+                    break;
+                }
+                queued.push_back(socket);
+            }
+            QVERIFY(!queued.empty() && queued.size() < 1000);
+        }
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> flooders;
+        if (flooded) {
+            sockaddr_un address{};
+            const socklen_t length = lockNameAddress(lockFile, &address);
+            for (int i = 0; i < 32; ++i)
+                flooders.emplace_back([&stop, address, length] {
+                    while (!stop.load()) {
+                        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                        if (socket < 0) continue;
+                        (void)::connect(socket, reinterpret_cast<const sockaddr*>(&address), length);
+                        ::close(socket);
+                    }
+                });
+        }
+        ScriptedMsgBox box;
+        QElapsedTimer took;
+        took.start();
+        const int state = startRun();
+        const qint64 elapsed = took.elapsed();
+        stop = true;
+        for (std::thread& t : flooders) t.join();
+        for (int socket : queued) ::close(socket);
+        if (stopped) ::kill(pid_t(pid), SIGCONT);
+        first.closeWriteChannel();
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
+
+        QCOMPARE(state, int(MainMenu::StartEnded));
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(box.count(), 1);
+        const QString text = box.last().text;
+        QCOMPARE(box.last().title, QStringLiteral("Ralvek"));
+        QVERIFY2(text.startsWith(QStringLiteral("このアプリケーションはすでに開かれています")),
+                 qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("以外のプロセス")), qPrintable(text));
+        if (stopped) {
+            QVERIFY2(text.contains(QStringLiteral("停止しているか、処理中")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("(プロセスID %1)").arg(pid)), qPrintable(text));
+        }
+        QVERIFY(gcnKaikei == nullptr);
+        box.clear();
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        QCOMPARE(box.count(), 0);
+    }
+
     // A running program notices, when a write starts, that a lock file is no
     // longer the one it locked, says so naming the file, and locks the file
     // now at the name (made again when deleted); a name it cannot lock is told
@@ -793,6 +904,85 @@ private slots:
             QVERIFY(QFileInfo(recordPath).exists() || QFileInfo(recordPath).isSymLink());
     }
 
+    // The start removes from the temporary folder the page files of previews
+    // whose program no longer runs (a child killed with its preview open) and
+    // nothing else: the page file of a preview still open in a running
+    // program, an empty one just made, names of another form, a link with the
+    // page files' name (and what it points to), a folder.
+    void leftPageFilesRemovedAtStart() {
+        QTemporaryDir temp;
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+        const QDir folder(temp.path());
+        const auto pageFiles = [&] {
+            return folder.entryList({QStringLiteral("ralvek-pages-*")}, QDir::Files | QDir::Hidden);
+        };
+        // A child with a preview's page file open; its file's name.
+        const auto withPageFile = [&](QProcess& child) {
+            QProcessEnvironment env = programEnvironment();
+            env.insert(QStringLiteral("TMPDIR"), temp.path());
+            child.setProcessEnvironment(env);
+            const QStringList before = pageFiles();
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-page-file")});
+            if (!child.waitForStarted() || readLine(child) != "pages") return QString();
+            const QStringList after = pageFiles();
+            for (const QString& name : after)
+                if (!before.contains(name)) return folder.filePath(name);
+            return QString();
+        };
+        QProcess killed, running;
+        const QString killedFile = withPageFile(killed);
+        const QString runningFile = withPageFile(running);
+        QVERIFY(!killedFile.isEmpty() && !runningFile.isEmpty());
+        killed.kill();
+        QVERIFY(killed.waitForFinished(10000));
+        // Older than a minute, both: only the lock tells them apart.
+        const auto age = [](const QString& path, bool old) {
+            const QByteArray native = QFile::encodeName(path);
+            const timespec times[2] = {{0, UTIME_OMIT},
+                                       {old ? std::time(nullptr) - 3600 : 0, old ? 0 : UTIME_NOW}};
+            return ::utimensat(AT_FDCWD, native.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+        };
+        QVERIFY(age(killedFile, true) && age(runningFile, true));
+        // What the start leaves alone.
+        const QString outside = root_->filePath(QStringLiteral("letter.txt"));
+        {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("拝啓") > 0);
+        }
+        const QString young = folder.filePath(QStringLiteral("ralvek-pages-Young1"));
+        const QString otherForm = folder.filePath(QStringLiteral("ralvek-pages-abc"));
+        const QString link = folder.filePath(QStringLiteral("ralvek-pages-Link01"));
+        const QString dir = folder.filePath(QStringLiteral("ralvek-pages-Dir001"));
+        for (const QString& path : {young, otherForm}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(age(otherForm, true));
+        QVERIFY(QFile::link(outside, link));
+        QVERIFY(age(link, true));
+        QVERIFY(folder.mkdir(QFileInfo(dir).fileName()));
+
+        ScriptedMsgBox box;
+        const int state = startRun();
+        qputenv("TMPDIR", tmpBefore);
+        const bool runningKept = QFileInfo::exists(runningFile);
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(10000));
+        QCOMPARE(running.exitCode(), 0);
+        QCOMPARE(state, int(MainMenu::StartOk));
+        QCOMPARE(box.count(), 0);
+        QVERIFY(!QFileInfo::exists(killedFile));
+        QVERIFY(runningKept);
+        QVERIFY(!QFileInfo::exists(runningFile));  // removed by its program as it ends
+        for (const QString& path : {young, otherForm, dir})
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QFile letter(outside);
+        QVERIFY(letter.open(QIODevice::ReadOnly));
+        QCOMPARE(letter.readAll(), QByteArray("拝啓"));
+    }
+
     // A database file that cannot be worked on (empty; not writable: as the
     // superuser, made immutable) ends the start with a message that says why,
     // and nothing is written into it.
@@ -967,23 +1157,31 @@ private:
     }
     QString dbFile() const { return dataFolder() + QStringLiteral("/Kaikei.mdb"); }
 
-    // Binds the machine-wide name of the lock at path ("ralvek-lock/", the
-    // folder's device and inode, the SHA-1 of the file's name) as another
-    // process would: a plain socket that never answers. -1 when it cannot.
-    static int bindForeignLockName(const QString& path, bool listens) {
+    // The machine-wide name of the lock at path ("ralvek-lock/", the
+    // folder's device and inode, the SHA-1 of the file's name) in *address;
+    // its length, 0 when the folder cannot be looked at.
+    static socklen_t lockNameAddress(const QString& path, sockaddr_un* address) {
         const QFileInfo info(path);
         struct stat folder {};
-        if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0) return -1;
+        if (::stat(QFile::encodeName(info.absolutePath()).constData(), &folder) != 0) return 0;
         const QByteArray name =
             "ralvek-lock/" + QByteArray::number(quint64(folder.st_dev)) + '/' +
             QByteArray::number(quint64(folder.st_ino)) + '/' +
             QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex();
+        *address = sockaddr_un{};
+        address->sun_family = AF_UNIX;
+        std::memcpy(address->sun_path + 1, name.constData(), size_t(name.size()));
+        return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    }
+
+    // Binds the machine-wide name of the lock at path as another process
+    // would: a plain socket that never answers. -1 when it cannot.
+    static int bindForeignLockName(const QString& path, bool listens) {
         sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+        const socklen_t length = lockNameAddress(path, &address);
+        if (length == 0) return -1;
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (socket < 0) return -1;
-        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
         if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
             (listens && ::listen(socket, 4) != 0)) {
             ::close(socket);
@@ -1021,6 +1219,21 @@ static int holdInstanceLock(int argc, char** argv) {
     std::unique_ptr<InstanceLockFile> lock;
     if (AcquireInstanceLock(QString::fromLocal8Bit(argv[2]), lock) != InstanceLock::Taken) return 2;
     std::printf("locked\n");
+    std::fflush(stdout);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    return 0;
+}
+
+// A preview's page file held open: made as a preview makes it, said, and
+// kept until the input closes.
+static int holdPageFile(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const std::unique_ptr<platform::report::PagedReport> report =
+        platform::report::PagedReport::start(platform::report::Document{});
+    if (!report) return 2;
+    std::printf("pages\n");
     std::fflush(stdout);
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -1119,6 +1332,7 @@ static int printAndQuit(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--hold-instance-lock") == 0) return holdInstanceLock(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--run-program") == 0) return runProgram(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--hold-page-file") == 0) return holdPageFile(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--print-and-quit") == 0) return printAndQuit(argc, argv);
     QApplication app(argc, argv);
     PrepareProgram();

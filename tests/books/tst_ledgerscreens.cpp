@@ -285,10 +285,9 @@ private slots:
         QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), before);
     }
 
-    // A preview keeps its pages in a file of its own (unnamed where the
-    // system allows it, so only its open descriptor shows it); closing the
-    // preview gives the file up, whether its book was whole or still being
-    // read.
+    // A preview keeps its pages in a file of its own (named in the temporary
+    // folder, and held open); closing the preview gives the file up, whether
+    // its book was whole or still being read.
     void closedPreviewLeavesNoPageFile_data() {
         QTest::addColumn<bool>("whole");
         QTest::newRow("while the book is read") << false;
