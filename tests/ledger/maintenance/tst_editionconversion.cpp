@@ -19,7 +19,7 @@
 #include "ledger/entry/day.h"
 #include "ledger/entry/dayregistration.h"
 #include "ledger/entry/daytotals.h"
-#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
 #include "ledger/statements/monthlystatements.h"
 #include "ledger/yearend/previousyear.h"

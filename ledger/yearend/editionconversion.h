@@ -55,9 +55,7 @@ private:
     QStringList chinese_;
     // Position of a character (0: not in the table): the basic plane by
     // code, the rest by hash.
-    int positionOf(char32_t c) const {
-        return c < basic_.size() ? basic_[c] : astral_.value(c, 0);
-    }
+    int positionOf(char32_t c) const { return c < basic_.size() ? basic_[c] : astral_.value(c, 0); }
     std::vector<quint16> basic_;
     QHash<char32_t, int> astral_;
 };
@@ -108,10 +106,9 @@ struct ConversionImportReport {
 // voucher-rate table (before the fiscal start) keep their amounts. The
 // imported year's months are then flagged for summation and the company's
 // month totals deleted. WK_COMPANY follows the imported company row (the
-// report's year is what the caller takes into the session). A previous year of the company left open ends with the
-// import (its stored flag is removed in the transaction; the report's nowYear
-// and year are what the caller takes into the session),
-// since the imported rows are the company's current year. A set of another
+// report's year is what the caller takes into the session). A previous year of the company left open ends
+// with the import (its stored flag is removed in the transaction; the report's nowYear and year are what the
+// caller takes into the session), since the imported rows are the company's current year. A set of another
 // company is refused with a message that names the current company by
 // companyName, its name in the main menu's list.
 //

@@ -1,4 +1,4 @@
-#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/editionconversion.h"
 
 #include <QDate>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include "ledger/core/valuecheck.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/core/yearstate.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/currency.h"
@@ -398,9 +399,10 @@ public:
     // A converted opening balance of a chart or opening-balance file; side 0
     // for a debit account, 1 for a credit account, -1 for an account outside
     // the balance sheet's openings.
-    void addOpening(int seq, qint64 line, const QString& account, int side, qint64 rawValue, qint64 roundedValue,
-                    int pos, const QString& rateText) {
-        if (seq == 1 || seq == 12) accounts[QStringLiteral("%1|").arg(seq) + account] = {rawValue, roundedValue, line};
+    void addOpening(int seq, qint64 line, const QString& account, int side, qint64 rawValue,
+                    qint64 roundedValue, int pos, const QString& rateText) {
+        if (seq == 1 || seq == 12)
+            accounts[QStringLiteral("%1|").arg(seq) + account] = {rawValue, roundedValue, line};
         if (side < 0) return;
         Group& g = openings[seq];
         g.rateText = rateText;
@@ -435,11 +437,13 @@ public:
         }
         for (auto it = subAccounts.cbegin(); it != subAccounts.cend(); ++it) {
             const int seq = it.key().section(QLatin1Char('|'), 0, 0).toInt();
-            const QString account = QStringLiteral("%1|").arg(seq == 9 ? 1 : 12) + it.key().section(QLatin1Char('|'), 1);
+            const QString account =
+                QStringLiteral("%1|").arg(seq == 9 ? 1 : 12) + it.key().section(QLatin1Char('|'), 1);
             const Side& s = it->sides[0];
             qint64 target = roundedTotal(s.raw, it->rateText);
             const auto found = accounts.constFind(account);
-            if (found != accounts.cend() && found->raw == s.raw) target = found->rounded + accountDelta.value(account);
+            if (found != accounts.cend() && found->raw == s.raw)
+                target = found->rounded + accountDelta.value(account);
             settle(seq, s, target);
         }
     }
@@ -458,9 +462,9 @@ public:
     }
 
 private:
-    QHash<QString, Group> vouchers;  // "seq|DENCODE"
-    QHash<int, Group> openings;      // by file
-    QHash<QString, Opening> accounts;  // "seq|KOCODE" of files 1 and 12
+    QHash<QString, Group> vouchers;     // "seq|DENCODE"
+    QHash<int, Group> openings;         // by file
+    QHash<QString, Opening> accounts;   // "seq|KOCODE" of files 1 and 12
     QHash<QString, Group> subAccounts;  // "seq|KANKOCODE"
     QHash<QPair<int, qint64>, std::vector<std::pair<int, qint64>>> changes;
 };
@@ -535,9 +539,10 @@ bool Preparation::decode(const Entry& e, qint64 line, Record& r) {
     for (const int i : codedPositions(e.seq)) {
         const std::optional<QString> text = table_.code_to_moji(r[i], japanese_);
         if (!text)
-            return refuse(
-                e, line,
-                QStringLiteral("%1番目の値「%2」は文字コード表にない変換コードです。").arg(i + 1).arg(valuecheck::Quote(r[i])));
+            return refuse(e, line,
+                          QStringLiteral("%1番目の値「%2」は文字コード表にない変換コードです。")
+                              .arg(i + 1)
+                              .arg(valuecheck::Quote(r[i])));
         if (!japanese_ && !platform::cp932::canEncode(*text)) {
             for (const char32_t c : text->toUcs4()) {
                 const QString ch = QString::fromUcs4(&c, 1);
@@ -559,7 +564,9 @@ bool Preparation::convert(const Entry& e, qint64 line, Record& r, int pos, const
     const std::optional<QString> value = converted(r[pos], rateText, divisor);
     if (!value)
         return refuse(e, line,
-                      QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(pos + 1).arg(valuecheck::Quote(r[pos])));
+                      QStringLiteral("%1番目の値「%2」が金額ではありません。")
+                          .arg(pos + 1)
+                          .arg(valuecheck::Quote(r[pos])));
     r[pos] = *value;
     return true;
 }
@@ -569,7 +576,9 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
     const bool converting = flag == QStringLiteral("1");
     auto rateOf = [&](const QString& text) -> std::optional<double> {
         const std::optional<double> rate = storedRate(text);
-        if (!rate) refuse(e, line, QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(text)));
+        if (!rate)
+            refuse(e, line,
+                   QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(text)));
         return rate;
     };
     switch (e.seq) {
@@ -589,18 +598,21 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
                     const qint64 rawValue = rawAmount(raw);
                     const qint64 value = rawAmount(r[amount]);
                     if (e.seq == 9 || e.seq == 20)
-                        residuals.addSubAccount(e.seq, line, r[1], r[2], rawValue, value, amount, openingRate);
+                        residuals.addSubAccount(e.seq, line, r[1], r[2], rawValue, value, amount,
+                                                openingRate);
                     else {
                         const int account = e.seq == 1 ? 0 : 1;
                         const int inUse = e.seq == 1 ? 12 : e.seq == 12 ? 13 : 6;
-                        residuals.addOpening(e.seq, line, r[account], openingSide(r[account], r[inUse].trimmed()),
-                                             rawValue, value, amount, openingRate);
+                        residuals.addOpening(e.seq, line, r[account],
+                                             openingSide(r[account], r[inUse].trimmed()), rawValue, value,
+                                             amount, openingRate);
                     }
                 }
             } else if (!converted(r[amount], QStringLiteral("100"))) {
-                return refuse(
-                    e, line,
-                    QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(amount + 1).arg(valuecheck::Quote(r[amount])));
+                return refuse(e, line,
+                              QStringLiteral("%1番目の値「%2」が金額ではありません。")
+                                  .arg(amount + 1)
+                                  .arg(valuecheck::Quote(r[amount])));
             }
             if (e.seq == 8 || e.seq == 19) r[10] = RateText(*rate);
             return true;
@@ -616,6 +628,19 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             if (start.size() != 10 || end.size() != 10 || !startDate.isValid() || !endDate.isValid())
                 return refuse(e, line, QStringLiteral("期首・期末の日付が正しくありません。"));
             recordStart = startDate;
+            // The day's cash is kept on the cash account 004 everywhere: the
+            // first voucher's opening, the opening-balance screen, the return
+            // from the previous year and every import carry it there, while
+            // the daily entry totals the account the company row names. A
+            // row naming another account (this program writes 004 alone)
+            // would leave the two apart, and a later registration rewriting
+            // the stored balances.
+            const QString cashAccount = ColumnValue(WriteCompanyTable, r, "AICODE", 0);
+            if (cashAccount != QLatin1String(chart::kCash))
+                return refuse(
+                    e, line,
+                    QStringLiteral("現金勘定「%1」は扱えません。現金勘定は 004 (現金) でなければなりません。")
+                        .arg(valuecheck::Quote(cashAccount)));
             const std::optional<double> rate = rateOf(r[26]);
             if (!rate) return false;
             r[19] = startDate.toString(QStringLiteral("yyyy年MM月dd日"));
@@ -634,8 +659,9 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
         case 14: {
             const std::optional<int> index = voucherIndex(r[1]);
             if (!index)
-                return refuse(
-                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[1])));
+                return refuse(e, line,
+                              QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。")
+                                  .arg(valuecheck::Quote(r[1])));
             const QString rateText = r[8];
             const std::optional<double> rate = rateOf(rateText);
             if (!rate) return false;
@@ -656,8 +682,9 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
         case 15: {
             const std::optional<int> index = voucherIndex(r[0]);
             if (!index)
-                return refuse(
-                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[0])));
+                return refuse(e, line,
+                              QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。")
+                                  .arg(valuecheck::Quote(r[0])));
             if (converting && !rates[*index].isEmpty()) {
                 const Record raw = r;
                 for (const int pos : {12, 13, 14, 23, 24, 25})
@@ -680,7 +707,8 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             const QString ym = r[2].trimmed();
             const QDate first = QDate::fromString(ym + QStringLiteral("/01"), QStringLiteral("yyyy/MM/dd"));
             if (!first.isValid())
-                return refuse(e, line, QStringLiteral("年月「%1」が正しくありません。").arg(valuecheck::Quote(r[2])));
+                return refuse(e, line,
+                              QStringLiteral("年月「%1」が正しくありません。").arg(valuecheck::Quote(r[2])));
             for (int d = 1; d <= 31; ++d) {
                 const QDate day(first.year(), first.month(), std::min(d, first.daysInMonth()));
                 // Days before the fiscal start (a period that does not start
@@ -762,7 +790,9 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             if (const auto opening = firstLineOf(folder_ + e.file, e.count)) {
                 openingRate = ColumnValue(WriteKisyuzanTable, *opening, "RATE", 0);
                 if (!storedRate(openingRate)) {
-                    refuse(e, 1, QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(openingRate)));
+                    refuse(e, 1,
+                           QStringLiteral("レート「%1」が数値ではありません。")
+                               .arg(valuecheck::Quote(openingRate)));
                     note(kLine, problem);
                 }
             }
@@ -792,8 +822,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             break;
         }
         if (e.seq == 2 && (lines != 1 || firstCid != ctx_.cid)) {
-            QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
-                           companyName_ +
+            QString text = QStringLiteral("インポートしようとするデータは現在使用中の") + companyName_ +
                            QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
             if (lines != 1)
                 text += QStringLiteral("\r\n") + folder_ + e.file +
@@ -876,15 +905,31 @@ bool updateInPlace(const LedgerContext& ctx, const Entry& e, const Record& r) {
     }
 }
 
+// The opening cash the books of one year read: the company's opening-balance
+// row of the cash account where the set wrote it (T_KISYUZAN or
+// BT_KISYUZAN), else the opening of the year's chart (the working chart, or
+// the company's rows of the kept chart BT_KANJO), which the summation takes
+// as the opening. 0 when neither holds the account.
+std::optional<Currency> openingCash(const LedgerContext& ctx, bool previousYear, bool setWroteOpening) {
+    const QString cash = QString::fromLatin1(chart::kCash);
+    const QString table = setWroteOpening
+                              ? (previousYear ? QStringLiteral("BT_KISYUZAN") : QStringLiteral("T_KISYUZAN"))
+                              : (previousYear ? QStringLiteral("BT_KANJO") : QString());
+    const auto row =
+        table.isEmpty()
+            ? ctx.cn->queryOne(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {cash})
+            : ctx.cn->queryOne(
+                  QStringLiteral("SELECT KISYUZAN FROM %1 WHERE CID = ? AND KOCODE = ?").arg(table),
+                  {ctx.cid, cash});
+    if (!row) return std::nullopt;
+    return row->size() ? row->currency(0) : Currency();
+}
+
 // Carries the cash of one year's day vouchers (tables) from that year's
-// opening cash, the cash account's KISYUZAN in openings (0 without a row, as
-// a new company's first voucher opens). False after a failed statement.
-bool carryConvertedCash(const LedgerContext& ctx, const QString& openings, const CashChainTables& tables) {
-    const auto cash =
-        ctx.cn->queryOne(QStringLiteral("SELECT KISYUZAN FROM %1 WHERE CID = ? AND KOCODE = ?").arg(openings),
-                         {ctx.cid, QString::fromLatin1(chart::kCash)});
-    if (!cash) return false;
-    return CarryDayCash(ctx, QString(), cash->size() ? cash->currency(0) : Currency(), tables);
+// opening cash. False after a failed statement.
+bool carryConvertedCash(const LedgerContext& ctx, const std::optional<Currency>& opening,
+                        const CashChainTables& tables) {
+    return opening && CarryDayCash(ctx, QString(), *opening, tables);
 }
 
 }  // namespace
@@ -928,6 +973,7 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
     };
     if (!tx.started()) return fail(kImportFailure);
     set.restart();
+    bool wroteCashOpening = false, wrotePreviousCashOpening = false;
     for (const Entry& e : *catalogue) {
         const QString tableFailure =
             e.table + QStringLiteral("マスタのアクセス中にエラーが発生しました(converter_data)。");
@@ -946,6 +992,10 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
             bool ok = true;
             if (updatedInPlace(e.seq)) {
                 ok = updateInPlace(ctx, e, r);
+                // Whether the set gave a year's opening cash a row of its own.
+                if (ok && (e.seq == 8 || e.seq == 19) && r[1] == QLatin1String(chart::kCash) &&
+                    ctx.cn->changes() > 0)
+                    (e.seq == 8 ? wroteCashOpening : wrotePreviousCashOpening) = true;
             } else if (writer) {
                 // The file's record is the table's row in column order, as
                 // the writer takes it after its unused element 0.
@@ -959,7 +1009,8 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
                 if (ctx.cn->lastError().isPrimaryKeyConflict() && !e.keyColumns.empty()) {
                     QStringList key;
                     for (const auto& [pos, name] : e.keyColumns)
-                        key << name + QLatin1Char('=') + valuecheck::Quote(pos < r.size() ? r[pos] : QString());
+                        key << name + QLatin1Char('=') +
+                                   valuecheck::Quote(pos < r.size() ? r[pos] : QString());
                     text += QStringLiteral("\r\n") + folder + e.file +
                             QStringLiteral(" %1行目: キー(%2)が重複しています。")
                                 .arg(reader.lineNo())
@@ -975,19 +1026,36 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
             if (!LoadCompanyRow(ctx)) return fail(tableFailure);
         }
     }
-    // The day's cash is a running sum of amounts that were converted at
-    // their own vouchers' rates: a stored balance times one rate no longer
-    // adds up to them. Each year's chain is carried again, as every import
-    // carries it, from its converted opening cash through its converted cash
-    // lines.
-    if (set.flag == QStringLiteral("1")) {
-        try {
-            if (!carryConvertedCash(ctx, QStringLiteral("T_KISYUZAN"), CashChainTables{}) ||
-                !carryConvertedCash(ctx, QStringLiteral("BT_KISYUZAN"), kPreviousYearCashChain))
-                return fail(kImportFailure);
-        } catch (const CurrencyOverflow&) {
-            return fail(CurrencyOverflow::message());
-        }
+    // A set that holds the company's previous year opens the current year
+    // at that year's closing balances, as the return from the previous year
+    // makes them: amounts converted at each voucher's rate no longer add up
+    // to openings converted at the opening rate, and a visit to the
+    // previous year would otherwise rewrite the current year's openings.
+    // The summation's or a month mark's failure is reported after the
+    // rollback, as the import's own.
+    const LedgerContext years = ctx.on(ctx.cn);
+    std::optional<bool> carried;
+    try {
+        carried = CarryPreviousYearClosing(years);
+    } catch (const CurrencyOverflow&) {
+        return fail(CurrencyOverflow::message());
+    }
+    if (!carried) {
+        const Outcomes told = years.takeTold();
+        return fail(told.empty() ? kImportFailure : told.front().message);
+    }
+    // The day's cash is a running sum of the cash lines from the opening
+    // cash: each year's chain is carried again from the opening its books
+    // read (the amounts may have been converted at many rates, the openings
+    // carried above).
+    try {
+        if (!carryConvertedCash(ctx, openingCash(ctx, false, wroteCashOpening && !*carried),
+                                CashChainTables{}) ||
+            !carryConvertedCash(ctx, openingCash(ctx, true, wrotePreviousCashOpening),
+                                kPreviousYearCashChain))
+            return fail(kImportFailure);
+    } catch (const CurrencyOverflow&) {
+        return fail(CurrencyOverflow::message());
     }
     const QString from = set.kisyu.left(4) + QStringLiteral("/00");
     const QString to = set.kimatu.left(7);
@@ -1008,5 +1076,6 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
     // previous-year switch would later put its saved current year back over
     // them: the stored flag went with the transaction above.
     ctx.tell({OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")});
-    return ctx.result(ConversionImportReport{set.kisyu, set.kimatu, CurrentSessionYear(ctx), NoPreviousYearOpen(ctx)});
+    return ctx.result(
+        ConversionImportReport{set.kisyu, set.kimatu, CurrentSessionYear(ctx), NoPreviousYearOpen(ctx)});
 }
