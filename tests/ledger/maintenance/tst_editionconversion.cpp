@@ -19,9 +19,9 @@
 #include "ledger/entry/day.h"
 #include "ledger/entry/dayregistration.h"
 #include "ledger/entry/daytotals.h"
-#include "ledger/yearend/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
 #include "ledger/statements/monthlystatements.h"
+#include "ledger/yearend/editionconversion.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
@@ -147,9 +147,7 @@ class TestEditionConversion : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        testenv::isolate();
-    }
+    void initTestCase() { testenv::isolate(); }
 
     void init() {
         db_ = testenv::ShippedDb::open();
@@ -210,7 +208,9 @@ private slots:
         QTest::newRow("ascii and kanji") << QByteArray("A1 会計");
         QTest::newRow("outside the basic plane") << QString::fromUtf8("東𠮷銀").toUtf8();
         QTest::newRow("cut short") << QByteArray("\xe4\xbc");
-        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+        QTest::newRow("stray continuation") << QByteArray(
+            "a\x80"
+            "b");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80x");
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
@@ -247,13 +247,14 @@ private slots:
         QCOMPARE(box.count(), 0);
         const auto table = CharacterTable::load(*gcnKaikei);
         QVERIFY(table);
-        const auto catalogue =
-            gcnKaikei->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+        const auto catalogue = gcnKaikei->query(
+            QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
         QVERIFY(catalogue && catalogue->size() == 23);
         for (const platform::Row& c : *catalogue) {
             QFile f(folder_ + c.text(1) + QStringLiteral(".txt"));
             QVERIFY(f.open(QIODevice::ReadOnly));
-            const QByteArray expected = writtenRowByRow(int(c.integer(0)), c.text(3), int(c.integer(2)), *table);
+            const QByteArray expected =
+                writtenRowByRow(int(c.integer(0)), c.text(3), int(c.integer(2)), *table);
             QVERIFY2(f.readAll() == expected, qPrintable(c.text(1)));
         }
     }
@@ -270,7 +271,8 @@ private slots:
         QCOMPARE(box.count(), 0);
         ShowOutcome(result.outcomes);
         QCOMPARE(box.count(), 1);
-        QVERIFY2(box.last().text.startsWith(QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
+        QVERIFY2(box.last().text.startsWith(
+                     QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
                  qPrintable(box.last().text));
         QVERIFY2(box.last().text.contains(QDir::toNativeSeparators(blocked)), qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
@@ -420,8 +422,9 @@ private slots:
         auto codes = [](const QString& side) {
             QStringList out;
             const auto rows = gcnKaikei->query(
-                QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"
-                               " AND (TAIKBN = '0') = (? = 'D') ORDER BY KOCODE"),
+                QStringLiteral(
+                    "SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"
+                    " AND (TAIKBN = '0') = (? = 'D') ORDER BY KOCODE"),
                 {side});
             for (const platform::Row& r : *rows) out << r.text(0);
             return out;
@@ -432,11 +435,13 @@ private slots:
         QCOMPARE(credit.size(), 2);
         // Openings in yen: the first debit account 3 (its three sub-accounts
         // 1 each), three more 1 each; two credit accounts 3 each.
-        const std::vector<std::pair<QString, qint64>> openings = {{debit[0], 3}, {debit[1], 1}, {debit[2], 1},
-                                                                  {debit[3], 1}, {credit[0], 3}, {credit[1], 3}};
+        const std::vector<std::pair<QString, qint64>> openings = {
+            {debit[0], 3}, {debit[1], 1}, {debit[2], 1}, {debit[3], 1}, {credit[0], 3}, {credit[1], 3}};
         for (const auto& [code, yen] : openings) {
-            QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {yen * 10000, code}));
-            QVERIFY(exec(QStringLiteral("INSERT INTO T_KISYUZAN VALUES ('51', ?, '', '', ?, 1, 'Y', '', 'N', '0', 20)"),
+            QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"),
+                         {yen * 10000, code}));
+            QVERIFY(exec(QStringLiteral(
+                             "INSERT INTO T_KISYUZAN VALUES ('51', ?, '', '', ?, 1, 'Y', '', 'N', '0', 20)"),
                          {code, yen * 10000}));
         }
         for (const char* sub : {"01", "02", "03"})
@@ -455,11 +460,12 @@ private slots:
             for (int l = 1; l <= 10; ++l) {
                 const qint64 kr = l == 1 ? 70000 : l >= 9 ? 25000 : 0;
                 const qint64 ks = l == 1 ? 0 : l >= 9 ? 25000 : 10000;
-                QVERIFY(exec(QStringLiteral(
-                                 "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE, KRTKINNO,"
-                                 " KRKIN, KSKOCODE, KSTKINNO, KSKIN) VALUES (?, ?, '51', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {code, QStringLiteral("%1").arg(l, 3, 10, QLatin1Char('0')), day, day.left(7),
-                              kr ? debit[1] : QString(), kr, kr, ks ? credit[0] : QString(), ks, ks}));
+                QVERIFY(exec(
+                    QStringLiteral(
+                        "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE, KRTKINNO,"
+                        " KRKIN, KSKOCODE, KSTKINNO, KSKIN) VALUES (?, ?, '51', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {code, QStringLiteral("%1").arg(l, 3, 10, QLatin1Char('0')), day, day.left(7),
+                     kr ? debit[1] : QString(), kr, kr, ks ? credit[0] : QString(), ks, ks}));
             }
         }
         QVERIFY(exec(QStringLiteral("COMMIT")));
@@ -489,18 +495,27 @@ private slots:
             const qint64 r = rateOf(v);
             const qint64 total = convert(70000, r), one = convert(10000, r);
             QVERIFY(total != 7 * one);  // the roundings do not cancel
-            QCOMPARE(value(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '001'"), {code}),
-                     total);
+            QCOMPARE(
+                value(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '001'"),
+                      {code}),
+                total);
             // Lowest key among the equal largest credits takes the difference,
             // its second amount field with it.
-            QCOMPARE(value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"), {code}),
+            QCOMPARE(
+                value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"),
+                      {code}),
+                total - 6 * one);
+            QCOMPARE(value(QStringLiteral(
+                               "SELECT KSTKINNO FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"),
+                           {code}),
                      total - 6 * one);
-            QCOMPARE(value(QStringLiteral("SELECT KSTKINNO FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"), {code}),
-                     total - 6 * one);
-            QCOMPARE(value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '003'"), {code}),
-                     one);
+            QCOMPARE(
+                value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '003'"),
+                      {code}),
+                one);
             // Plain lines keep both sides as converted.
-            QCOMPARE(value(QStringLiteral("SELECT KRKIN - KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '009'"),
+            QCOMPARE(value(QStringLiteral(
+                               "SELECT KRKIN - KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '009'"),
                            {code}),
                      qint64(0));
         }
@@ -510,26 +525,30 @@ private slots:
         QVERIFY(opened != convert(60000, 3));
         QCOMPARE(value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}),
                  convert(30000, 3) + convert(60000, 3) - opened);
-        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM T_KANJO K JOIN T_KISYUZAN Z ON Z.KOCODE = K.KOCODE"
-                                      " WHERE Z.CID = '51' AND Z.KISYUZAN <> K.KISYUZAN")),
-                 qint64(0));
+        QCOMPARE(
+            value(QStringLiteral("SELECT COUNT(*) FROM T_KANJO K JOIN T_KISYUZAN Z ON Z.KOCODE = K.KOCODE"
+                                 " WHERE Z.CID = '51' AND Z.KISYUZAN <> K.KISYUZAN")),
+            qint64(0));
         const QString openingSide = QStringLiteral(
             "SELECT SUM(CASE WHEN TAIKBN = '0' THEN KISYUZAN ELSE -KISYUZAN END) FROM T_KANJO"
             " WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'");
         QCOMPARE(value(openingSide), qint64(0));
-        QCOMPARE(value(QStringLiteral("SELECT SUM(KISYUZAN) FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ?"),
-                       {debit[0]}),
-                 value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}));
-        QCOMPARE(value(QStringLiteral("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND HOKOCODE = '01'")),
-                 value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}) -
-                     2 * convert(10000, 3));
+        QCOMPARE(
+            value(QStringLiteral("SELECT SUM(KISYUZAN) FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ?"),
+                  {debit[0]}),
+            value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}));
+        QCOMPARE(
+            value(QStringLiteral("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND HOKOCODE = '01'")),
+            value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}) -
+                2 * convert(10000, 3));
         // Debit = credit at the end of every month: the openings and every
         // line up to the month.
         for (int m = 0; m < 12; ++m) {
             const QString ym = start.addMonths(m).toString(QStringLiteral("yyyy/MM"));
-            QCOMPARE(value(openingSide) + value(QStringLiteral("SELECT COALESCE(SUM(KRKIN - KSKIN), 0) FROM T_SI_MEISAI"
-                                                               " WHERE CID = '51' AND DATEYM <= ?"),
-                                                {ym}),
+            QCOMPARE(value(openingSide) +
+                         value(QStringLiteral("SELECT COALESCE(SUM(KRKIN - KSKIN), 0) FROM T_SI_MEISAI"
+                                              " WHERE CID = '51' AND DATEYM <= ?"),
+                               {ym}),
                      qint64(0));
         }
     }
@@ -725,6 +744,231 @@ private slots:
         QCOMPARE(closing(QStringLiteral("2003/06/30")).toText(), QStringLiteral("351536.1904"));
     }
 
+    // A two-year company converted at the realistic rates 106.25 (the
+    // openings and the first current voucher), 104.8, 107.1 and none: the
+    // previous year's lines at their vouchers' rates no longer close at the
+    // current year's openings converted at the opening rate. The import opens
+    // the current year at the converted previous year's closing balances, as
+    // the return makes them, so that opening the previous year and returning
+    // without an edit (the screens' calls) changes no opening, no balance
+    // sheet figure and no day's cash of either year; the day's cash starts
+    // at the carried opening cash and agrees with the balance sheet.
+    void previousYearVisitChangesNothing() {
+        const LedgerContext ctx = sessionContext();
+        const QString cash = QStringLiteral("004");
+        const QString sales = QStringLiteral("180");
+        const QString expense = QStringLiteral("247");
+        const QString capital =
+            scalar(QStringLiteral("SELECT MIN(KOCODE) FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y'"
+                                  " AND TAIKBN = '1' AND KOCODE < '171'"))
+                .toString();
+        QVERIFY(!capital.isEmpty());
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        for (const char* table : {"T_SI_MEISAI", "T_SIWAKE", "T_DAY_TORAN", "T_TUKISIME", "T_DAY_INPUT",
+                                  "T_KISYUZAN", "BT_KANJO", "BT_TEKIYO"})
+            QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51'").arg(QLatin1String(table))));
+        // The openings in the set's currency: the previous year's, then the
+        // current year's as its close carried them (a corporation: the
+        // year's result 900 on 171).
+        auto open = [&](qint64 cashYen, qint64 capitalYen, qint64 profitYen) {
+            return exec(
+                QStringLiteral("UPDATE T_KANJO SET KISYUZAN = CASE KOCODE WHEN ?1 THEN ?2 WHEN ?3 THEN ?4"
+                               " WHEN '171' THEN ?5 ELSE 0 END"),
+                {cash, cashYen * 10000, capital, capitalYen * 10000, profitYen * 10000});
+        };
+        QVERIFY(open(5000, 5000, 0));
+        QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU,"
+                                " AICODE, HOJOSET, KISYUMKBN, RATE) SELECT '51', KOCODE, KMCODE, KANNAME,"
+                                " KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN, 1 FROM T_KANJO")));
+        QVERIFY(open(5900, 5000, 900));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU,"
+                                " AICODE, HOJOSET, KISYUMKBN, RATE) SELECT '51', KOCODE, KMCODE, KANNAME,"
+                                " KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN, 1 FROM T_KANJO")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_HOJOKAMOKU SELECT * FROM T_HOJOKAMOKU WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '51'")));
+        QVERIFY(exec(
+            QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31',"
+                           " NENDOSU = 11, KISYUM = '2002/04', SIINLDAY = '2003/06/30' WHERE CID = '51'")));
+        // Months, vouchers and cash lines of both years (debit, credit, yen),
+        // the chain as the program keeps it.
+        struct Day {
+            const char* day;
+            const char* rate;  // the set's rate ("": none)
+            QString debit, credit;
+            qint64 yen;
+        };
+        const Day previousDays[] = {{"2002/04/01", "104.8", cash, sales, 1000},
+                                    {"2002/10/01", "107.1", expense, cash, 300},
+                                    {"2003/03/31", "", cash, sales, 200}};
+        const Day currentDays[] = {{"2003/04/01", "106.25", cash, sales, 1234},
+                                   {"2003/05/10", "104.8", expense, cash, 500},
+                                   {"2003/05/31", "107.1", QString(), QString(), 0}};
+        auto addYear = [&](const QString& prefix, const auto& days, qint64 openingYen, int firstYear) {
+            QDate month(firstYear, 4, 1);
+            if (!exec(QStringLiteral("INSERT INTO %1TUKISIME VALUES ('51', ?, '1', '1', '')").arg(prefix),
+                      {QStringLiteral("%1/00").arg(firstYear)}))
+                return false;
+            for (int m = 0; m < 12; ++m, month = month.addMonths(1))
+                if (!exec(QStringLiteral("INSERT INTO %1TUKISIME VALUES ('51', ?, '1', '1', '')").arg(prefix),
+                          {month.toString(QStringLiteral("yyyy/MM"))}))
+                    return false;
+            qint64 balance = openingYen * 10000;
+            int n = 0;
+            for (const Day& d : days) {
+                const QString code = QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0'));
+                const QString day = QString::fromLatin1(d.day);
+                const qint64 before = balance;
+                if (d.yen) {
+                    balance += (d.debit == cash ? d.yen : -d.yen) * 10000;
+                    if (!exec(QStringLiteral(
+                                  "INSERT INTO %1SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU,"
+                                  " KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) VALUES (?1, '001', '51',"
+                                  " ?2, ?3, '1', ?4, ?6, ?5, ?6, '')")
+                                  .arg(prefix),
+                              {code, day, day.left(7), d.debit, d.credit, d.yen * 10000}))
+                        return false;
+                }
+                if (!exec(QStringLiteral("INSERT INTO %1SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '0', ?3, ?4, 1)")
+                              .arg(prefix),
+                          {code, day, before, balance}))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(addYear(QStringLiteral("BT_"), previousDays, 5000, 2002));
+        QVERIFY(addYear(QStringLiteral("T_"), currentDays, 5900, 2003));
+
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(ctx, folder_));
+        auto rates = [&](const QString& file, const auto& days) {
+            QList<QStringList> set = readSet(folder_ + file);
+            QCOMPARE(set.size(), 3);
+            for (int i = 0; i < 3; ++i) set[i][8] = QString::fromLatin1(days[i].rate);
+            writeSet(folder_ + file, set);
+        };
+        rates(QStringLiteral("T_003.txt"), currentDays);
+        rates(QStringLiteral("T_014.txt"), previousDays);
+        for (const char* file : {"T_008.txt", "T_019.txt"}) {
+            QList<QStringList> set = readSet(folder_ + QLatin1String(file));
+            for (QStringList& line : set) line[10] = QStringLiteral("106.25");
+            writeSet(folder_ + QLatin1String(file), set);
+        }
+        QVERIFY(testenv::ShownAsScreen(ImportConversionSet(ctx, folder_, true, kCompanyName)).ok());
+        QCOMPARE(box.last().text, QStringLiteral("インポート処理が正しく終了しました。"));
+
+        auto rows = [](const QString& sql) {
+            QStringList out;
+            const auto all = gcnKaikei->query(sql);
+            if (!all) return QStringList{QStringLiteral("<failed>")};
+            for (const platform::Row& r : *all) {
+                QStringList values;
+                for (int i = 0; i < r.size(); ++i) values << r.value(i).toString();
+                out << values.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        auto figures = [&] {
+            QStringList out;
+            for (const char* sql :
+                 {"SELECT KOCODE, KISYUZAN FROM T_KANJO WHERE KISYUZAN <> 0 ORDER BY 1",
+                  "SELECT KOCODE, KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = '51' AND KISYUZAN <> 0 ORDER BY "
+                  "1",
+                  "SELECT KANKOCODE, HOKOCODE, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' ORDER BY 1, 2",
+                  "SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = '51' ORDER BY 1",
+                  "SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM BT_SIWAKE WHERE CID = '51' ORDER BY 1",
+                  "SELECT KOCODE, KISYUZAN FROM BT_KANJO WHERE CID = '51' AND KISYUZAN <> 0 ORDER BY 1"})
+                out << QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5) + QLatin1Char(':')
+                    << rows(QString::fromLatin1(sql));
+            for (const char* ym : {"2003/04", "2003/05"}) {
+                if (!BuildTaisyakuTaisyo(
+                         ctx, StatementMonth{QStringLiteral("2003/04"), QLatin1String(ym), QString()})
+                         .ok())
+                    out << QStringLiteral("<no balance sheet>");
+                out << QStringLiteral("balance sheet %1:").arg(QLatin1String(ym))
+                    << rows(QStringLiteral("SELECT KOCODE, MAEKURI, KRTOTAL, KSTOTAL, ZAN FROM T_TOTAL_MEISAI"
+                                           " ORDER BY KOCODE"));
+            }
+            return out;
+        };
+        auto amount = [](const QString& sql) {
+            return Currency::fromVariant(gcnKaikei->scalar(sql).value_or(QVariant()));
+        };
+        const QStringList imported = figures();
+
+        // The current year opens at the previous year's converted closing
+        // cash, not at the set's own opening (5,900 × 100 / 106.25), and its
+        // openings balance.
+        const Currency previousClosing =
+            amount(QStringLiteral("SELECT DAYZAN FROM BT_SIWAKE WHERE CID = '51' AND DENCODE = '00003'"));
+        // 5,000 × 100 / 106.25 + 1,000 × 100 / 104.8 - 300 × 100 / 107.1 + 200 unconverted.
+        QCOMPARE(previousClosing.toText(), QStringLiteral("5579.9689"));
+        QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'")),
+                 previousClosing);
+        QCOMPARE(
+            amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")),
+            previousClosing);
+        QCOMPARE(
+            amount(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00001'")),
+            previousClosing);
+        QCOMPARE(
+            amount(QStringLiteral("SELECT SUM(CASE WHEN TAIKBN = '0' THEN KISYUZAN ELSE -KISYUZAN END)"
+                                  " FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"))
+                .raw(),
+            qint64(0));
+        // The day's cash at the month-end is the balance sheet's.
+        QCOMPARE(
+            amount(QStringLiteral("SELECT ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '004'")),
+            amount(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENDAY = '2003/05/31'")));
+
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(ctx, kCompanyName)), PreviousYearOpening::Opened);
+        const CurrentYearReturn back = testenv::ShownValue(ReturnToCurrentYear(ctx));
+        QVERIFY(back.ok);
+        QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
+        QCOMPARE(figures(), imported);
+    }
+
+    // A set without the cash account's opening row (and a company without
+    // one): the day's cash starts at the chart's converted opening cash,
+    // which the books take, and agrees with the balance sheet.
+    void cashStartsAtTheChartsOpeningWithoutItsRow() {
+        const LedgerContext ctx = sessionContext();
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        QVERIFY(exec(
+            QStringLiteral("UPDATE T_KANJO SET KISYUZAN = CASE KOCODE WHEN '004' THEN 10000000 ELSE 0 END")));
+        QVERIFY(exec(QStringLiteral("DELETE FROM T_KISYUZAN WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO T_KISYUZAN VALUES ('51', '180', '511', '売上高', 0, 1, 'Y', '004', 'N', '0', 20)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_TUKISIME VALUES ('51', '2003/00', '1', '1', '')")));
+        // A cash sale of 1,000 on the 2nd.
+        QVERIFY(
+            exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKOCODE = '004', KSKOCODE = '180', KRKIN = 10000000,"
+                                " KSKIN = 10000000 WHERE CID = '51' AND DENCODE = '00002'")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(ctx, folder_));
+        QCOMPARE(readSet(folder_ + QStringLiteral("T_008.txt")).size(), 1);
+        QVERIFY(ImportConversionSet(ctx, folder_, true, kCompanyName).ok());
+        auto amount = [](const QString& sql) {
+            return Currency::fromVariant(gcnKaikei->scalar(sql).value_or(QVariant())).toText();
+        };
+        // Every rate 20: 1,000 × 100 / 20.
+        QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'")),
+                 QStringLiteral("5000"));
+        QCOMPARE(
+            amount(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00001'")),
+            QStringLiteral("5000"));
+        QCOMPARE(amount(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00003'")),
+                 QStringLiteral("10000"));
+        QVERIFY(BuildTaisyakuTaisyo(
+                    ctx, StatementMonth{QStringLiteral("2003/04"), QStringLiteral("2003/04"), QString()})
+                    .ok());
+        QCOMPARE(amount(QStringLiteral("SELECT ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '004'")),
+                 QStringLiteral("10000"));
+    }
+
     void fiscalStartMidMonth() {
         QVERIFY(exec(
             QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', KISYU = '2003/04/15' WHERE CID = '51'")));
@@ -801,6 +1045,10 @@ private slots:
                                              << "T_002.txt 1行目" << refused;
         QTest::newRow("fiscal end no day") << "T_002.txt" << 1 << 15 << "2004/02/30"
                                            << "T_002.txt 1行目" << refused;
+        // The day's cash is kept on 004 alone: the daily entry's cash account
+        // must be the one every carry uses.
+        QTest::newRow("cash account not 004") << "T_002.txt" << 1 << 26 << "007"
+                                              << "T_002.txt 1行目: 現金勘定「007」" << refused;
         QTest::newRow("value count") << "T_010.txt" << 1 << 0 << ""
                                      << "T_010.txt 1行目" << refused;
         QTest::newRow("not CP932") << "T_005.txt" << 0 << 0 << "\x81\x20"
@@ -813,10 +1061,10 @@ private slots:
         QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
                                                  << "T_007.txt" << refused;
         // A long value is quoted by its first 40 characters only.
-        QTest::newRow("257-character code") << "T_010.txt" << 1 << 3 << QString(257, u'9')
-                                            << "T_010.txt 1行目" << refused;
-        QTest::newRow("257-character amount") << "T_004.txt" << 1 << 15 << QString(257, u'7')
-                                              << "T_004.txt 1行目" << refused;
+        QTest::newRow("257-character code")
+            << "T_010.txt" << 1 << 3 << QString(257, u'9') << "T_010.txt 1行目" << refused;
+        QTest::newRow("257-character amount")
+            << "T_004.txt" << 1 << 15 << QString(257, u'7') << "T_004.txt 1行目" << refused;
     }
     void damagedSets() {
         QFETCH(QString, file);
@@ -861,8 +1109,9 @@ private slots:
         ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
         if (value.size() > 40)
-            QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
-                     qPrintable(box.last().text));
+            QVERIFY2(
+                box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
+                qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         if (failedWriting) {
             // The row writer's own warning reaches the screen too, before the import's.
@@ -948,7 +1197,8 @@ private slots:
                 break;
             case hostile::Amount:
                 file = QStringLiteral("T_003.txt");
-                line = "\"51\",\"00009\",\"009\",\"2003/04/09\",\"2003/04/09\",\"\",\"" + value + "\",\"0\",\"\"";
+                line = "\"51\",\"00009\",\"009\",\"2003/04/09\",\"2003/04/09\",\"\",\"" + value +
+                       "\",\"0\",\"\"";
                 column = QStringLiteral("7番目の値");
                 break;
         }
@@ -980,8 +1230,9 @@ private slots:
     void importEndsAnOpenPreviousYear() {
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(sessionContext(), folder_));
-        QVERIFY(exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
-                                    "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
+        QVERIFY(
+            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
+                                "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', '東京銀行会計_51')")));
         SwitchSession({.nowYear = false});
 
