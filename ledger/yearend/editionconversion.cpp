@@ -399,10 +399,9 @@ public:
     // A converted opening balance of a chart or opening-balance file; side 0
     // for a debit account, 1 for a credit account, -1 for an account outside
     // the balance sheet's openings.
-    void addOpening(int seq, qint64 line, const QString& account, int side, qint64 rawValue,
-                    qint64 roundedValue, int pos, const QString& rateText) {
-        if (seq == 1 || seq == 12)
-            accounts[QStringLiteral("%1|").arg(seq) + account] = {rawValue, roundedValue, line};
+    void addOpening(int seq, qint64 line, const QString& account, int side, qint64 rawValue, qint64 roundedValue,
+                    int pos, const QString& rateText) {
+        if (seq == 1 || seq == 12) accounts[QStringLiteral("%1|").arg(seq) + account] = {rawValue, roundedValue, line};
         if (side < 0) return;
         Group& g = openings[seq];
         g.rateText = rateText;
@@ -437,13 +436,11 @@ public:
         }
         for (auto it = subAccounts.cbegin(); it != subAccounts.cend(); ++it) {
             const int seq = it.key().section(QLatin1Char('|'), 0, 0).toInt();
-            const QString account =
-                QStringLiteral("%1|").arg(seq == 9 ? 1 : 12) + it.key().section(QLatin1Char('|'), 1);
+            const QString account = QStringLiteral("%1|").arg(seq == 9 ? 1 : 12) + it.key().section(QLatin1Char('|'), 1);
             const Side& s = it->sides[0];
             qint64 target = roundedTotal(s.raw, it->rateText);
             const auto found = accounts.constFind(account);
-            if (found != accounts.cend() && found->raw == s.raw)
-                target = found->rounded + accountDelta.value(account);
+            if (found != accounts.cend() && found->raw == s.raw) target = found->rounded + accountDelta.value(account);
             settle(seq, s, target);
         }
     }
@@ -462,9 +459,9 @@ public:
     }
 
 private:
-    QHash<QString, Group> vouchers;     // "seq|DENCODE"
-    QHash<int, Group> openings;         // by file
-    QHash<QString, Opening> accounts;   // "seq|KOCODE" of files 1 and 12
+    QHash<QString, Group> vouchers;  // "seq|DENCODE"
+    QHash<int, Group> openings;      // by file
+    QHash<QString, Opening> accounts;  // "seq|KOCODE" of files 1 and 12
     QHash<QString, Group> subAccounts;  // "seq|KANKOCODE"
     QHash<QPair<int, qint64>, std::vector<std::pair<int, qint64>>> changes;
 };
@@ -539,10 +536,9 @@ bool Preparation::decode(const Entry& e, qint64 line, Record& r) {
     for (const int i : codedPositions(e.seq)) {
         const std::optional<QString> text = table_.code_to_moji(r[i], japanese_);
         if (!text)
-            return refuse(e, line,
-                          QStringLiteral("%1番目の値「%2」は文字コード表にない変換コードです。")
-                              .arg(i + 1)
-                              .arg(valuecheck::Quote(r[i])));
+            return refuse(
+                e, line,
+                QStringLiteral("%1番目の値「%2」は文字コード表にない変換コードです。").arg(i + 1).arg(valuecheck::Quote(r[i])));
         if (!japanese_ && !platform::cp932::canEncode(*text)) {
             for (const char32_t c : text->toUcs4()) {
                 const QString ch = QString::fromUcs4(&c, 1);
@@ -564,9 +560,7 @@ bool Preparation::convert(const Entry& e, qint64 line, Record& r, int pos, const
     const std::optional<QString> value = converted(r[pos], rateText, divisor);
     if (!value)
         return refuse(e, line,
-                      QStringLiteral("%1番目の値「%2」が金額ではありません。")
-                          .arg(pos + 1)
-                          .arg(valuecheck::Quote(r[pos])));
+                      QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(pos + 1).arg(valuecheck::Quote(r[pos])));
     r[pos] = *value;
     return true;
 }
@@ -576,9 +570,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
     const bool converting = flag == QStringLiteral("1");
     auto rateOf = [&](const QString& text) -> std::optional<double> {
         const std::optional<double> rate = storedRate(text);
-        if (!rate)
-            refuse(e, line,
-                   QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(text)));
+        if (!rate) refuse(e, line, QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(text)));
         return rate;
     };
     switch (e.seq) {
@@ -598,21 +590,18 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
                     const qint64 rawValue = rawAmount(raw);
                     const qint64 value = rawAmount(r[amount]);
                     if (e.seq == 9 || e.seq == 20)
-                        residuals.addSubAccount(e.seq, line, r[1], r[2], rawValue, value, amount,
-                                                openingRate);
+                        residuals.addSubAccount(e.seq, line, r[1], r[2], rawValue, value, amount, openingRate);
                     else {
                         const int account = e.seq == 1 ? 0 : 1;
                         const int inUse = e.seq == 1 ? 12 : e.seq == 12 ? 13 : 6;
-                        residuals.addOpening(e.seq, line, r[account],
-                                             openingSide(r[account], r[inUse].trimmed()), rawValue, value,
-                                             amount, openingRate);
+                        residuals.addOpening(e.seq, line, r[account], openingSide(r[account], r[inUse].trimmed()),
+                                             rawValue, value, amount, openingRate);
                     }
                 }
             } else if (!converted(r[amount], QStringLiteral("100"))) {
-                return refuse(e, line,
-                              QStringLiteral("%1番目の値「%2」が金額ではありません。")
-                                  .arg(amount + 1)
-                                  .arg(valuecheck::Quote(r[amount])));
+                return refuse(
+                    e, line,
+                    QStringLiteral("%1番目の値「%2」が金額ではありません。").arg(amount + 1).arg(valuecheck::Quote(r[amount])));
             }
             if (e.seq == 8 || e.seq == 19) r[10] = RateText(*rate);
             return true;
@@ -659,9 +648,8 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
         case 14: {
             const std::optional<int> index = voucherIndex(r[1]);
             if (!index)
-                return refuse(e, line,
-                              QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。")
-                                  .arg(valuecheck::Quote(r[1])));
+                return refuse(
+                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[1])));
             const QString rateText = r[8];
             const std::optional<double> rate = rateOf(rateText);
             if (!rate) return false;
@@ -682,9 +670,8 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
         case 15: {
             const std::optional<int> index = voucherIndex(r[0]);
             if (!index)
-                return refuse(e, line,
-                              QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。")
-                                  .arg(valuecheck::Quote(r[0])));
+                return refuse(
+                    e, line, QStringLiteral("伝票コード「%1」は 0 から 1024 の範囲にありません。").arg(valuecheck::Quote(r[0])));
             if (converting && !rates[*index].isEmpty()) {
                 const Record raw = r;
                 for (const int pos : {12, 13, 14, 23, 24, 25})
@@ -707,8 +694,7 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             const QString ym = r[2].trimmed();
             const QDate first = QDate::fromString(ym + QStringLiteral("/01"), QStringLiteral("yyyy/MM/dd"));
             if (!first.isValid())
-                return refuse(e, line,
-                              QStringLiteral("年月「%1」が正しくありません。").arg(valuecheck::Quote(r[2])));
+                return refuse(e, line, QStringLiteral("年月「%1」が正しくありません。").arg(valuecheck::Quote(r[2])));
             for (int d = 1; d <= 31; ++d) {
                 const QDate day(first.year(), first.month(), std::min(d, first.daysInMonth()));
                 // Days before the fiscal start (a period that does not start
@@ -790,9 +776,7 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             if (const auto opening = firstLineOf(folder_ + e.file, e.count)) {
                 openingRate = ColumnValue(WriteKisyuzanTable, *opening, "RATE", 0);
                 if (!storedRate(openingRate)) {
-                    refuse(e, 1,
-                           QStringLiteral("レート「%1」が数値ではありません。")
-                               .arg(valuecheck::Quote(openingRate)));
+                    refuse(e, 1, QStringLiteral("レート「%1」が数値ではありません。").arg(valuecheck::Quote(openingRate)));
                     note(kLine, problem);
                 }
             }
@@ -822,7 +806,8 @@ bool Preparation::check(const std::vector<Entry>& catalogue) {
             break;
         }
         if (e.seq == 2 && (lines != 1 || firstCid != ctx_.cid)) {
-            QString text = QStringLiteral("インポートしようとするデータは現在使用中の") + companyName_ +
+            QString text = QStringLiteral("インポートしようとするデータは現在使用中の") +
+                           companyName_ +
                            QStringLiteral("のものではありませんので、\n\nインポート処理を中止します。");
             if (lines != 1)
                 text += QStringLiteral("\r\n") + folder_ + e.file +
@@ -1009,8 +994,7 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
                 if (ctx.cn->lastError().isPrimaryKeyConflict() && !e.keyColumns.empty()) {
                     QStringList key;
                     for (const auto& [pos, name] : e.keyColumns)
-                        key << name + QLatin1Char('=') +
-                                   valuecheck::Quote(pos < r.size() ? r[pos] : QString());
+                        key << name + QLatin1Char('=') + valuecheck::Quote(pos < r.size() ? r[pos] : QString());
                     text += QStringLiteral("\r\n") + folder + e.file +
                             QStringLiteral(" %1行目: キー(%2)が重複しています。")
                                 .arg(reader.lineNo())
@@ -1076,6 +1060,5 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
     // previous-year switch would later put its saved current year back over
     // them: the stored flag went with the transaction above.
     ctx.tell({OutcomeKind::Done, QStringLiteral("インポート処理が正しく終了しました。")});
-    return ctx.result(
-        ConversionImportReport{set.kisyu, set.kimatu, CurrentSessionYear(ctx), NoPreviousYearOpen(ctx)});
+    return ctx.result(ConversionImportReport{set.kisyu, set.kimatu, CurrentSessionYear(ctx), NoPreviousYearOpen(ctx)});
 }

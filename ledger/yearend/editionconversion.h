@@ -55,7 +55,9 @@ private:
     QStringList chinese_;
     // Position of a character (0: not in the table): the basic plane by
     // code, the rest by hash.
-    int positionOf(char32_t c) const { return c < basic_.size() ? basic_[c] : astral_.value(c, 0); }
+    int positionOf(char32_t c) const {
+        return c < basic_.size() ? basic_[c] : astral_.value(c, 0);
+    }
     std::vector<quint16> basic_;
     QHash<char32_t, int> astral_;
 };
@@ -103,12 +105,25 @@ struct ConversionImportReport {
 // company's KANCNG is "1", amounts are converted: the amount × 100 / R,
 // computed in double and rounded half away from zero to 1/10,000 yen (the
 // capital is divided by 100 once more). Day amounts of days outside the
-// voucher-rate table (before the fiscal start) keep their amounts. The
-// imported year's months are then flagged for summation and the company's
-// month totals deleted. WK_COMPANY follows the imported company row (the
-// report's year is what the caller takes into the session). A previous year of the company left open ends
-// with the import (its stored flag is removed in the transaction; the report's nowYear and year are what the
-// caller takes into the session), since the imported rows are the company's current year. A set of another
+// voucher-rate table (before the fiscal start) keep their amounts. A company
+// line (current or previous year) whose cash account AICODE is not 004 is
+// refused: every carry of the day's cash uses 004, the daily entry the
+// account the line names.
+//
+// When the set holds the company's previous year (one OpenPreviousYear would
+// open), the current year's openings (the chart, T_KISYUZAN, the
+// sub-accounts) then become its closing balances as the return from the
+// previous year makes them (CarryPreviousYearClosing, previousyear.h): the
+// set's own current-year openings are replaced, and a visit to the previous
+// year without edits changes none of them. Each year's day cash is carried
+// again (CarryDayCash) from that year's opening cash, the cash account's
+// opening-balance row where the set wrote one, else the chart's opening,
+// which the books take. The imported year's months are then flagged for
+// summation and the company's month totals deleted. WK_COMPANY follows the imported company row (the
+// report's year is what the caller takes into the session). A previous year of the company left open ends with the
+// import (its stored flag is removed in the transaction; the report's nowYear
+// and year are what the caller takes into the session),
+// since the imported rows are the company's current year. A set of another
 // company is refused with a message that names the current company by
 // companyName, its name in the main menu's list.
 //

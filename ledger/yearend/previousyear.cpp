@@ -24,9 +24,9 @@ namespace {
 
 // The tables swapped whole, company rows only, in this order (T_KANJO, the
 // working chart without a company column, comes first).
-const char* const kSwapped[] = {"T_COMP_MAIN",  "T_SIWAKE",    "T_SI_MEISAI", "T_DAY_INPUT",
+const char* const kSwapped[] = {"T_COMP_MAIN", "T_SIWAKE",    "T_SI_MEISAI", "T_DAY_INPUT",
                                 "T_SI_PATTERN", "T_DAY_TORAN", "T_KISYUZAN",  "T_HOJOKAMOKU",
-                                "T_TEKIYO",     "T_TUKISIME",  "T_KESANSYO"};
+                                "T_TEKIYO",    "T_TUKISIME",  "T_KESANSYO"};
 
 // The catalogue rows that hold the current year while the previous one is open.
 constexpr int kLastWorkFile = 11;
@@ -99,16 +99,15 @@ std::optional<std::vector<WorkFile>> checkWorkFiles(const LedgerContext& ctx, co
     }
     std::vector<WorkFile> files;
     for (const platform::Row& r : *rows) {
-        WorkFile f{int(r.integer("SEQNO")), folder + r.text("TEXTNAME") + QStringLiteral(".txt"),
-                   r.text("KEISIKI"), int(r.integer("FLPNO"))};
+        WorkFile f{int(r.integer("SEQNO")), folder + r.text("TEXTNAME") + QStringLiteral(".txt"), r.text("KEISIKI"),
+                   int(r.integer("FLPNO"))};
         if (!plainName(f.table) || !plainName(r.text("TEXTNAME"))) {
             stepFailed(ctx, {}, QStringLiteral("reset_now_year_data"));
             return std::nullopt;
         }
         QString error;
         if (!CheckBackupFile(f.path, f.count, error, QStringLiteral("本年度のデータが正しくありません。"))) {
-            if (problem)
-                *problem = error;
+            if (problem) *problem = error;
             else
                 ctx.fail(error);
             return std::nullopt;
@@ -270,8 +269,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
     // The current year is put aside first; without a complete copy of it
     // nothing is replaced.
     const std::optional<QString> folderName = CurrentCompanyFolderName(ctx, companyName);
-    const QString notPutAside =
-        QStringLiteral("本年度のデータを保存できなかったため、前年度には戻りませんでした。");
+    const QString notPutAside = QStringLiteral("本年度のデータを保存できなかったため、前年度には戻りませんでした。");
     if (!folderName) {
         ctx.fail(notPutAside);
         return PreviousYearOpening::NotPutAside;
@@ -364,8 +362,7 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     const QString& cid = ctx.cid;
 
     // The previous year's period, as it is loaded.
-    const auto year =
-        cn.queryOne(QStringLiteral("SELECT KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = ?"), {cid});
+    const auto year = cn.queryOne(QStringLiteral("SELECT KISYU, KIMATU FROM T_COMP_MAIN WHERE CID = ?"), {cid});
     if (!year || year->size() == 0 || year->text(0).size() < 7 || year->text(1).size() != 10) {
         stepFailed(ctx, cn.lastError(), proc);
         return result;
@@ -404,9 +401,8 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     const auto indexes = journalIndexes(cn);
     if (!indexes || !dropIndexes(cn, *indexes)) return fail();
     for (const WorkFile& f : *files) {
-        const bool deleted = f.seq > 1
-                                 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
-                                 : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
+        const bool deleted = f.seq > 1 ? cn.exec(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(f.table), {cid})
+                                       : cn.exec(QStringLiteral("DELETE FROM %1").arg(f.table));
         const bool written =
             deleted && write_data_to_table(ctx.forCompany(cid), f.path, f.table, f.seq, f.count);
         if (!written) return fail();

@@ -147,7 +147,9 @@ class TestEditionConversion : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { testenv::isolate(); }
+    void initTestCase() {
+        testenv::isolate();
+    }
 
     void init() {
         db_ = testenv::ShippedDb::open();
@@ -208,9 +210,7 @@ private slots:
         QTest::newRow("ascii and kanji") << QByteArray("A1 会計");
         QTest::newRow("outside the basic plane") << QString::fromUtf8("東𠮷銀").toUtf8();
         QTest::newRow("cut short") << QByteArray("\xe4\xbc");
-        QTest::newRow("stray continuation") << QByteArray(
-            "a\x80"
-            "b");
+        QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80x");
         QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
@@ -247,14 +247,13 @@ private slots:
         QCOMPARE(box.count(), 0);
         const auto table = CharacterTable::load(*gcnKaikei);
         QVERIFY(table);
-        const auto catalogue = gcnKaikei->query(
-            QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
+        const auto catalogue =
+            gcnKaikei->query(QStringLiteral("SELECT SEQNO, TEXTNAME, FLPNO, KEISIKI FROM T_BACKUP ORDER BY SEQNO"));
         QVERIFY(catalogue && catalogue->size() == 23);
         for (const platform::Row& c : *catalogue) {
             QFile f(folder_ + c.text(1) + QStringLiteral(".txt"));
             QVERIFY(f.open(QIODevice::ReadOnly));
-            const QByteArray expected =
-                writtenRowByRow(int(c.integer(0)), c.text(3), int(c.integer(2)), *table);
+            const QByteArray expected = writtenRowByRow(int(c.integer(0)), c.text(3), int(c.integer(2)), *table);
             QVERIFY2(f.readAll() == expected, qPrintable(c.text(1)));
         }
     }
@@ -271,8 +270,7 @@ private slots:
         QCOMPARE(box.count(), 0);
         ShowOutcome(result.outcomes);
         QCOMPARE(box.count(), 1);
-        QVERIFY2(box.last().text.startsWith(
-                     QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
+        QVERIFY2(box.last().text.startsWith(QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。")),
                  qPrintable(box.last().text));
         QVERIFY2(box.last().text.contains(QDir::toNativeSeparators(blocked)), qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
@@ -422,9 +420,8 @@ private slots:
         auto codes = [](const QString& side) {
             QStringList out;
             const auto rows = gcnKaikei->query(
-                QStringLiteral(
-                    "SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"
-                    " AND (TAIKBN = '0') = (? = 'D') ORDER BY KOCODE"),
+                QStringLiteral("SELECT KOCODE FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"
+                               " AND (TAIKBN = '0') = (? = 'D') ORDER BY KOCODE"),
                 {side});
             for (const platform::Row& r : *rows) out << r.text(0);
             return out;
@@ -435,13 +432,11 @@ private slots:
         QCOMPARE(credit.size(), 2);
         // Openings in yen: the first debit account 3 (its three sub-accounts
         // 1 each), three more 1 each; two credit accounts 3 each.
-        const std::vector<std::pair<QString, qint64>> openings = {
-            {debit[0], 3}, {debit[1], 1}, {debit[2], 1}, {debit[3], 1}, {credit[0], 3}, {credit[1], 3}};
+        const std::vector<std::pair<QString, qint64>> openings = {{debit[0], 3}, {debit[1], 1}, {debit[2], 1},
+                                                                  {debit[3], 1}, {credit[0], 3}, {credit[1], 3}};
         for (const auto& [code, yen] : openings) {
-            QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"),
-                         {yen * 10000, code}));
-            QVERIFY(exec(QStringLiteral(
-                             "INSERT INTO T_KISYUZAN VALUES ('51', ?, '', '', ?, 1, 'Y', '', 'N', '0', 20)"),
+            QVERIFY(exec(QStringLiteral("UPDATE T_KANJO SET KISYUZAN = ? WHERE KOCODE = ?"), {yen * 10000, code}));
+            QVERIFY(exec(QStringLiteral("INSERT INTO T_KISYUZAN VALUES ('51', ?, '', '', ?, 1, 'Y', '', 'N', '0', 20)"),
                          {code, yen * 10000}));
         }
         for (const char* sub : {"01", "02", "03"})
@@ -460,12 +455,11 @@ private slots:
             for (int l = 1; l <= 10; ++l) {
                 const qint64 kr = l == 1 ? 70000 : l >= 9 ? 25000 : 0;
                 const qint64 ks = l == 1 ? 0 : l >= 9 ? 25000 : 10000;
-                QVERIFY(exec(
-                    QStringLiteral(
-                        "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE, KRTKINNO,"
-                        " KRKIN, KSKOCODE, KSTKINNO, KSKIN) VALUES (?, ?, '51', ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {code, QStringLiteral("%1").arg(l, 3, 10, QLatin1Char('0')), day, day.left(7),
-                     kr ? debit[1] : QString(), kr, kr, ks ? credit[0] : QString(), ks, ks}));
+                QVERIFY(exec(QStringLiteral(
+                                 "INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, KRKOCODE, KRTKINNO,"
+                                 " KRKIN, KSKOCODE, KSTKINNO, KSKIN) VALUES (?, ?, '51', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                             {code, QStringLiteral("%1").arg(l, 3, 10, QLatin1Char('0')), day, day.left(7),
+                              kr ? debit[1] : QString(), kr, kr, ks ? credit[0] : QString(), ks, ks}));
             }
         }
         QVERIFY(exec(QStringLiteral("COMMIT")));
@@ -495,27 +489,18 @@ private slots:
             const qint64 r = rateOf(v);
             const qint64 total = convert(70000, r), one = convert(10000, r);
             QVERIFY(total != 7 * one);  // the roundings do not cancel
-            QCOMPARE(
-                value(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '001'"),
-                      {code}),
-                total);
+            QCOMPARE(value(QStringLiteral("SELECT KRKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '001'"), {code}),
+                     total);
             // Lowest key among the equal largest credits takes the difference,
             // its second amount field with it.
-            QCOMPARE(
-                value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"),
-                      {code}),
-                total - 6 * one);
-            QCOMPARE(value(QStringLiteral(
-                               "SELECT KSTKINNO FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"),
-                           {code}),
+            QCOMPARE(value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"), {code}),
                      total - 6 * one);
-            QCOMPARE(
-                value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '003'"),
-                      {code}),
-                one);
+            QCOMPARE(value(QStringLiteral("SELECT KSTKINNO FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '002'"), {code}),
+                     total - 6 * one);
+            QCOMPARE(value(QStringLiteral("SELECT KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '003'"), {code}),
+                     one);
             // Plain lines keep both sides as converted.
-            QCOMPARE(value(QStringLiteral(
-                               "SELECT KRKIN - KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '009'"),
+            QCOMPARE(value(QStringLiteral("SELECT KRKIN - KSKIN FROM T_SI_MEISAI WHERE DENCODE = ? AND DENMENO = '009'"),
                            {code}),
                      qint64(0));
         }
@@ -525,30 +510,26 @@ private slots:
         QVERIFY(opened != convert(60000, 3));
         QCOMPARE(value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}),
                  convert(30000, 3) + convert(60000, 3) - opened);
-        QCOMPARE(
-            value(QStringLiteral("SELECT COUNT(*) FROM T_KANJO K JOIN T_KISYUZAN Z ON Z.KOCODE = K.KOCODE"
-                                 " WHERE Z.CID = '51' AND Z.KISYUZAN <> K.KISYUZAN")),
-            qint64(0));
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM T_KANJO K JOIN T_KISYUZAN Z ON Z.KOCODE = K.KOCODE"
+                                      " WHERE Z.CID = '51' AND Z.KISYUZAN <> K.KISYUZAN")),
+                 qint64(0));
         const QString openingSide = QStringLiteral(
             "SELECT SUM(CASE WHEN TAIKBN = '0' THEN KISYUZAN ELSE -KISYUZAN END) FROM T_KANJO"
             " WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'");
         QCOMPARE(value(openingSide), qint64(0));
-        QCOMPARE(
-            value(QStringLiteral("SELECT SUM(KISYUZAN) FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ?"),
-                  {debit[0]}),
-            value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}));
-        QCOMPARE(
-            value(QStringLiteral("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND HOKOCODE = '01'")),
-            value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}) -
-                2 * convert(10000, 3));
+        QCOMPARE(value(QStringLiteral("SELECT SUM(KISYUZAN) FROM T_HOJOKAMOKU WHERE CID = '51' AND KANKOCODE = ?"),
+                       {debit[0]}),
+                 value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}));
+        QCOMPARE(value(QStringLiteral("SELECT KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' AND HOKOCODE = '01'")),
+                 value(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {debit[0]}) -
+                     2 * convert(10000, 3));
         // Debit = credit at the end of every month: the openings and every
         // line up to the month.
         for (int m = 0; m < 12; ++m) {
             const QString ym = start.addMonths(m).toString(QStringLiteral("yyyy/MM"));
-            QCOMPARE(value(openingSide) +
-                         value(QStringLiteral("SELECT COALESCE(SUM(KRKIN - KSKIN), 0) FROM T_SI_MEISAI"
-                                              " WHERE CID = '51' AND DATEYM <= ?"),
-                               {ym}),
+            QCOMPARE(value(openingSide) + value(QStringLiteral("SELECT COALESCE(SUM(KRKIN - KSKIN), 0) FROM T_SI_MEISAI"
+                                                               " WHERE CID = '51' AND DATEYM <= ?"),
+                                                {ym}),
                      qint64(0));
         }
     }
@@ -752,8 +733,15 @@ private slots:
     // the return makes them, so that opening the previous year and returning
     // without an edit (the screens' calls) changes no opening, no balance
     // sheet figure and no day's cash of either year; the day's cash starts
-    // at the carried opening cash and agrees with the balance sheet.
+    // at the carried opening cash and agrees with the balance sheet, also
+    // for a company and a set without the cash account's opening rows.
+    void previousYearVisitChangesNothing_data() {
+        QTest::addColumn<bool>("cashRows");
+        QTest::newRow("with the cash opening rows") << true;
+        QTest::newRow("without the cash opening rows") << false;
+    }
     void previousYearVisitChangesNothing() {
+        QFETCH(bool, cashRows);
         const LedgerContext ctx = sessionContext();
         const QString cash = QStringLiteral("004");
         const QString sales = QStringLiteral("180");
@@ -841,6 +829,11 @@ private slots:
         };
         QVERIFY(addYear(QStringLiteral("BT_"), previousDays, 5000, 2002));
         QVERIFY(addYear(QStringLiteral("T_"), currentDays, 5900, 2003));
+        if (!cashRows) {
+            for (const char* table : {"T_KISYUZAN", "BT_KISYUZAN"})
+                QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51' AND KOCODE = '004'")
+                                 .arg(QLatin1String(table))));
+        }
 
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(ctx, folder_));
@@ -908,9 +901,10 @@ private slots:
         QCOMPARE(previousClosing.toText(), QStringLiteral("5579.9689"));
         QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'")),
                  previousClosing);
-        QCOMPARE(
-            amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")),
-            previousClosing);
+        if (cashRows)
+            QCOMPARE(
+                amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")),
+                previousClosing);
         QCOMPARE(
             amount(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00001'")),
             previousClosing);
@@ -1061,10 +1055,10 @@ private slots:
         QTest::newRow("a FIFO at a file's name") << "T_007.txt" << 0 << 0 << "<fifo>"
                                                  << "T_007.txt" << refused;
         // A long value is quoted by its first 40 characters only.
-        QTest::newRow("257-character code")
-            << "T_010.txt" << 1 << 3 << QString(257, u'9') << "T_010.txt 1行目" << refused;
-        QTest::newRow("257-character amount")
-            << "T_004.txt" << 1 << 15 << QString(257, u'7') << "T_004.txt 1行目" << refused;
+        QTest::newRow("257-character code") << "T_010.txt" << 1 << 3 << QString(257, u'9')
+                                            << "T_010.txt 1行目" << refused;
+        QTest::newRow("257-character amount") << "T_004.txt" << 1 << 15 << QString(257, u'7')
+                                              << "T_004.txt 1行目" << refused;
     }
     void damagedSets() {
         QFETCH(QString, file);
@@ -1109,9 +1103,8 @@ private slots:
         ::alarm(0);
         QVERIFY2(box.last().text.contains(named), qPrintable(box.last().text));
         if (value.size() > 40)
-            QVERIFY2(
-                box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
-                qPrintable(box.last().text));
+            QVERIFY2(box.last().text.contains(value.left(40) + QChar(0x2026)) && !box.last().text.contains(value),
+                     qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         if (failedWriting) {
             // The row writer's own warning reaches the screen too, before the import's.
@@ -1197,8 +1190,7 @@ private slots:
                 break;
             case hostile::Amount:
                 file = QStringLiteral("T_003.txt");
-                line = "\"51\",\"00009\",\"009\",\"2003/04/09\",\"2003/04/09\",\"\",\"" + value +
-                       "\",\"0\",\"\"";
+                line = "\"51\",\"00009\",\"009\",\"2003/04/09\",\"2003/04/09\",\"\",\"" + value + "\",\"0\",\"\"";
                 column = QStringLiteral("7番目の値");
                 break;
         }
@@ -1230,9 +1222,8 @@ private slots:
     void importEndsAnOpenPreviousYear() {
         ScriptedMsgBox box;
         QVERIFY(ExportConversionSet(sessionContext(), folder_));
-        QVERIFY(
-            exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
-                                "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
+        QVERIFY(exec(QStringLiteral("CREATE TABLE IF NOT EXISTS T_PREVYEAR (CID TEXT NOT NULL, "
+                                    "TEMPNAME TEXT NOT NULL, PRIMARY KEY (CID)) STRICT")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_PREVYEAR VALUES ('51', '東京銀行会計_51')")));
         SwitchSession({.nowYear = false});
 
