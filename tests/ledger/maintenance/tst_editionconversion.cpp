@@ -758,19 +758,19 @@ private slots:
         // The openings in the set's currency: the previous year's, then the
         // current year's as its close carried them (a corporation: the
         // year's result 900 on 171).
-        auto open = [&](qint64 cashYen, qint64 capitalYen, qint64 profitYen) {
+        auto setOpenings = [&](qint64 cashYen, qint64 capitalYen, qint64 profitYen) {
             return exec(
                 QStringLiteral("UPDATE T_KANJO SET KISYUZAN = CASE KOCODE WHEN ?1 THEN ?2 WHEN ?3 THEN ?4"
                                " WHEN '171' THEN ?5 ELSE 0 END"),
                 {cash, cashYen * 10000, capital, capitalYen * 10000, profitYen * 10000});
         };
-        QVERIFY(open(5000, 5000, 0));
+        QVERIFY(setOpenings(5000, 5000, 0));
         QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
         QVERIFY(
             exec(QStringLiteral("INSERT INTO BT_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU,"
                                 " AICODE, HOJOSET, KISYUMKBN, RATE) SELECT '51', KOCODE, KMCODE, KANNAME,"
                                 " KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN, 1 FROM T_KANJO")));
-        QVERIFY(open(5900, 5000, 900));
+        QVERIFY(setOpenings(5900, 5000, 900));
         QVERIFY(
             exec(QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU,"
                                 " AICODE, HOJOSET, KISYUMKBN, RATE) SELECT '51', KOCODE, KMCODE, KANNAME,"
@@ -783,18 +783,18 @@ private slots:
                            " NENDOSU = 11, KISYUM = '2002/04', SIINLDAY = '2003/06/30' WHERE CID = '51'")));
         // Months, vouchers and cash lines of both years (debit, credit, yen),
         // the chain as the program keeps it.
-        struct Day {
+        struct CashDay {
             const char* day;
             const char* rate;  // the set's rate ("": none)
             QString debit, credit;
             qint64 yen;
         };
-        const Day previousDays[] = {{"2002/04/01", "104.8", cash, sales, 1000},
-                                    {"2002/10/01", "107.1", expense, cash, 300},
-                                    {"2003/03/31", "", cash, sales, 200}};
-        const Day currentDays[] = {{"2003/04/01", "106.25", cash, sales, 1234},
-                                   {"2003/05/10", "104.8", expense, cash, 500},
-                                   {"2003/05/31", "107.1", QString(), QString(), 0}};
+        const CashDay previousDays[] = {{"2002/04/01", "104.8", cash, sales, 1000},
+                                        {"2002/10/01", "107.1", expense, cash, 300},
+                                        {"2003/03/31", "", cash, sales, 200}};
+        const CashDay currentDays[] = {{"2003/04/01", "106.25", cash, sales, 1234},
+                                       {"2003/05/10", "104.8", expense, cash, 500},
+                                       {"2003/05/31", "107.1", QString(), QString(), 0}};
         auto addYear = [&](const QString& prefix, const auto& days, qint64 openingYen, int firstYear) {
             QDate month(firstYear, 4, 1);
             if (!exec(QStringLiteral("INSERT INTO %1TUKISIME VALUES ('51', ?, '1', '1', '')").arg(prefix),
@@ -806,7 +806,7 @@ private slots:
                     return false;
             qint64 balance = openingYen * 10000;
             int n = 0;
-            for (const Day& d : days) {
+            for (const CashDay& d : days) {
                 const QString code = QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0'));
                 const QString day = QString::fromLatin1(d.day);
                 const qint64 before = balance;
