@@ -38,7 +38,7 @@
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/core/context.h"
-#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"

@@ -17,7 +17,7 @@
 #include "ledger/core/context.h"
 #include "ledger/core/period.h"
 #include "ledger/core/yearstate.h"
-#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/editionconversion.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 

@@ -2,7 +2,7 @@
 // The conversion screen runConverter ("データコンバーター処理"): the current
 // company's data written as a conversion set for the Chinese-language
 // edition, and a set written by that edition read back into the company.
-// The work is done by the engine (ledger/maintenance/editionconversion.h); the screen
+// The work is done by the engine (ledger/yearend/editionconversion.h); the screen
 // asks for the folder, shows its progress label and recomposes the captions
 // after an import.
 //

@@ -184,8 +184,12 @@ QString SubAccountMismatchText(const SubAccountMismatch& m) {
 bool update_siwake(const LedgerContext& ctx, const QString& fiscalStart) {
     std::optional<QVariant> cash;
     if (ctx.cn) {
-        cash = ctx.cn->scalar(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
-                              {ctx.cid, kOpeningCashAccount});
+        // A company without an opening-balance row of the cash account opens
+        // at the chart's opening, which the summation takes.
+        cash = ctx.cn->scalar(
+            QStringLiteral("SELECT COALESCE((SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ?1 AND KOCODE = ?2),"
+                           " (SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?2), 0)"),
+            {ctx.cid, kOpeningCashAccount});
     }
     if (!cash) {
         ctx.fail(QStringLiteral("T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。"));

@@ -106,7 +106,8 @@ Result<std::optional<SubAccountMismatch>> FindSubAccountMismatch(const LedgerCon
 QString SubAccountMismatchText(const SubAccountMismatch& mismatch);
 
 // Carries the cash account's (KOCODE "004") opening balance of the context's
-// company into its day vouchers: the first voucher on or after fiscalStart gets it as its balance
+// company (T_KISYUZAN; the working chart's where the company has no row of
+// it) into its day vouchers: the first voucher on or after fiscalStart gets it as its balance
 // before the day, and every voucher from the fiscal start on moves by the
 // same amount. Runs inside the caller's transaction. A failed read of the
 // opening balance tells "T_SIWAKEのアクセス中にエラーが発生しました(update_siwake)。";

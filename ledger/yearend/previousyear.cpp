@@ -15,6 +15,7 @@
 #include "ledger/core/yearstate.h"
 #include "ledger/maintenance/restore.h"
 #include "ledger/setup/openingbalances.h"
+#include "ledger/summation/msum.h"
 #include "ledger/summation/sumguard.h"
 #include "ledger/yearend/yearclose.h"
 #include "platform/connection.h"
@@ -147,6 +148,83 @@ bool buildIndexes(platform::Connection& cn, const QStringList& indexes) {
     return true;
 }
 
+// Whether the kept company row (BT_COMP_MAIN's KIMATU, no column when the
+// company has none) closes the day before the current fiscal start kisyu:
+// only then is there a previous year to open.
+bool previousYearFollows(const platform::Row& saved, const QString& kisyu) {
+    const QString fmt = QStringLiteral("yyyy/MM/dd");
+    const QDate savedEnd = saved.size() > 0 ? QDate::fromString(saved.text(0), fmt) : QDate();
+    return savedEnd.isValid() && savedEnd.addDays(1).toString(fmt) == kisyu;
+}
+
+// Replaces the company's working rows by its previous-year rows (BT_*), the
+// working chart by its kept chart, WK_COMPANY following; the year's months
+// are marked for summation and the month totals deleted. Inside the caller's
+// transaction; false after a failed statement (a month mark tells its own
+// message), the caller rolls back.
+bool loadPreviousYearRows(const LedgerContext& ctx) {
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
+    auto run = [&](const QString& sql, const platform::Params& params = {}) { return cn.exec(sql, params); };
+    const auto indexes = journalIndexes(cn);
+    if (!indexes || !dropIndexes(cn, *indexes)) return false;
+    if (!run(QStringLiteral("DELETE FROM T_KANJO"))) return false;
+    for (const char* t : kSwapped)
+        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid})) return false;
+    const QString kanjo = columnsOf(cn, QStringLiteral("T_KANJO"));
+    if (kanjo.isEmpty() ||
+        !run(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(kanjo),
+             {cid}))
+        return false;
+    for (const char* t : kSwapped) {
+        const QString table = QLatin1String(t);
+        const QString columns = columnsOf(cn, table);
+        const QString kept = QStringLiteral("BT_") + table.mid(2);
+        std::optional<JournalCopyRead> read = JournalCopyRead{kept, QString()};
+        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(ctx, kept);
+        if (columns.isEmpty() || !read ||
+            !run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
+                     .arg(table, columns, read->from, read->orderBy),
+                 {cid}))
+            return false;
+    }
+    if (!buildIndexes(cn, *indexes)) return false;
+    if (!LoadCompanyRow(ctx.forCompany(cid))) return false;
+    const PeriodRead company = CurrentPeriodOf(ctx.forCompany(cid));
+    if (!company.period) return false;
+    const QString kisyu = company.period->kisyu, kimatu = company.period->kimatu;
+
+    const QString opening = kisyu.left(4) + QStringLiteral("/00");
+    return UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), opening, kimatu.left(7)) &&
+           UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), opening, kimatu.left(7)) &&
+           run(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) &&
+           run(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid});
+}
+
+// The month totals of one month of the company, every column of each row, so
+// that they can be written again after a rollback.
+std::optional<platform::Rows> monthTotals(platform::Connection& cn, const QString& table, const QString& cid,
+                                          const QString& month) {
+    return cn.query(QStringLiteral("SELECT * FROM %1 WHERE CID = ? AND DATEYM = ?").arg(table), {cid, month});
+}
+
+bool writeMonthTotals(platform::Connection& cn, const QString& table, const platform::Rows& rows) {
+    for (const platform::Row& r : rows) {
+        QStringList names, marks;
+        platform::Params values;
+        for (int i = 0; i < r.size(); ++i) {
+            names << r.columnName(i);
+            marks << QStringLiteral("?");
+            values.push_back(r.value(i));
+        }
+        if (!cn.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                     values))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QString& companyName,
@@ -183,10 +261,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
         ctx.fail(QStringLiteral("前年度のデータを編集中です。本年度に戻してから実行してください。"));
         return PreviousYearOpening::Failed;
     }
-    const QString fmt = QStringLiteral("yyyy/MM/dd");
-    const QDate savedEnd = saved->size() > 0 ? QDate::fromString(saved->text(0), fmt) : QDate();
-    if (!current.period || !savedEnd.isValid() ||
-        savedEnd.addDays(1).toString(fmt) != current.period->kisyu) {
+    if (!current.period || !previousYearFollows(*saved, current.period->kisyu)) {
         info(ctx, QStringLiteral("前年度のデータはありません。"));
         return PreviousYearOpening::NoPreviousYear;
     }
@@ -232,41 +307,7 @@ static PreviousYearOpening openPreviousYear(const LedgerContext& ctx, const QStr
         !run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(aside), {cid}) ||
         !run(QStringLiteral("INSERT INTO %1 SELECT * FROM T_KESANSYO WHERE CID = ?").arg(aside), {cid}))
         return fail();
-    const auto indexes = journalIndexes(cn);
-    if (!indexes || !dropIndexes(cn, *indexes)) return fail();
-    if (!run(QStringLiteral("DELETE FROM T_KANJO"))) return fail();
-    for (const char* t : kSwapped)
-        if (!run(QStringLiteral("DELETE FROM %1 WHERE CID = ?").arg(QLatin1String(t)), {cid})) return fail();
-    const QString kanjo = columnsOf(cn, QStringLiteral("T_KANJO"));
-    if (kanjo.isEmpty() ||
-        !run(QStringLiteral("INSERT INTO T_KANJO (%1) SELECT %1 FROM BT_KANJO WHERE CID = ?").arg(kanjo),
-             {cid}))
-        return fail();
-    for (const char* t : kSwapped) {
-        const QString table = QLatin1String(t);
-        const QString columns = columnsOf(cn, table);
-        const QString kept = QStringLiteral("BT_") + table.mid(2);
-        std::optional<JournalCopyRead> read = JournalCopyRead{kept, QString()};
-        if (table == QLatin1String("T_SI_MEISAI")) read = ReadJournalForCopy(ctx, kept);
-        if (columns.isEmpty() || !read ||
-            !run(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE CID = ? %4")
-                     .arg(table, columns, read->from, read->orderBy),
-                 {cid}))
-            return fail();
-    }
-    if (!buildIndexes(cn, *indexes)) return fail();
-    if (!LoadCompanyRow(ctx.forCompany(cid))) return fail();
-    const PeriodRead company = CurrentPeriodOf(ctx.forCompany(cid));
-    if (!company.period) return fail();
-    const QString kisyu = company.period->kisyu, kimatu = company.period->kimatu;
-
-    const QString opening = kisyu.left(4) + QStringLiteral("/00");
-    if (!UpdateTukiSimebi(ctx, QStringLiteral("Kanjo"), QStringLiteral("0"), opening, kimatu.left(7)) ||
-        !UpdateTukiSimebi(ctx, QStringLiteral("Hojo"), QStringLiteral("0"), opening, kimatu.left(7)))
-        return fail();
-    if (!run(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) ||
-        !run(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}))
-        return fail();
+    if (!loadPreviousYearRows(ctx)) return fail();
     if (!run(kPreviousYearStateTable) || !run(QStringLiteral("DELETE FROM T_PREVYEAR")) ||
         !run(QStringLiteral("INSERT INTO T_PREVYEAR (CID, TEMPNAME) VALUES (?, ?)"), {cid, *folderName}))
         return fail();
@@ -402,6 +443,50 @@ static CurrentYearReturn returnToCurrentYear(const LedgerContext& caller) {
     result.nowYear = true;
     result.year = CurrentSessionYear(ctx);
     return result;
+}
+
+std::optional<bool> CarryPreviousYearClosing(const LedgerContext& ctx) {
+    if (!ctx.cn) return std::nullopt;
+    platform::Connection& cn = *ctx.cn;
+    const QString& cid = ctx.cid;
+    const PeriodRead current = CurrentPeriodOf(ctx);
+    const auto saved = cn.queryOne(QStringLiteral("SELECT KIMATU FROM BT_COMP_MAIN WHERE CID = ?"), {cid});
+    if (!current.ok || !saved) return std::nullopt;
+    if (!current.period || !previousYearFollows(*saved, current.period->kisyu)) return false;
+
+    // The previous year is summed as the return sums it, with its rows in
+    // the working tables, inside a savepoint that puts the current year back
+    // once its closing month's totals are read.
+    const QString aside = QStringLiteral("ralvek_previous_year_closing");
+    if (!cn.savepoint(aside)) return std::nullopt;
+    auto undo = [&] {
+        (void)cn.rollbackTo(aside);
+        return std::nullopt;
+    };
+    if (!loadPreviousYearRows(ctx)) return undo();
+    const PeriodRead previous = CurrentPeriodOf(ctx);
+    if (!previous.period || previous.period->kisyu.size() < 7 || previous.period->kimatu.size() < 7)
+        return undo();
+    const QString eym = previous.period->kimatu.left(7);
+    if (!msum_main(ctx, previous.period->kisyu.left(7), eym, true)) return undo();
+    const auto accounts = monthTotals(cn, QStringLiteral("T_TUKIKAN"), cid, eym);
+    const auto subAccounts = monthTotals(cn, QStringLiteral("T_TUKIHOJO"), cid, eym);
+    if (!accounts || !subAccounts) return undo();
+    if (!cn.rollbackTo(aside)) return std::nullopt;
+
+    // The current year's openings from those totals, as the return carries
+    // them; the totals go afterwards.
+    QString step;
+    const bool ok = cn.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) &&
+                    cn.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid}) &&
+                    writeMonthTotals(cn, QStringLiteral("T_TUKIKAN"), *accounts) &&
+                    writeMonthTotals(cn, QStringLiteral("T_TUKIHOJO"), *subAccounts) &&
+                    update_kisyuzan_data(ctx, eym, std::nullopt, step) &&
+                    update_kisyuzan_hojo(ctx, eym, step) &&
+                    cn.exec(QStringLiteral("DELETE FROM T_TUKIKAN WHERE CID = ?"), {cid}) &&
+                    cn.exec(QStringLiteral("DELETE FROM T_TUKIHOJO WHERE CID = ?"), {cid});
+    if (!ok) return std::nullopt;
+    return true;
 }
 
 Result<CurrentYearReturn> ReturnLeftOpenPreviousYear(const LedgerContext& ctx,

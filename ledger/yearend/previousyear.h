@@ -86,6 +86,24 @@ struct CurrentYearReturn {
 Result<CurrentYearReturn> ReturnToCurrentYear(const LedgerContext& ctx,
                                               const std::function<void()>& done = {});
 
+// For an import that has just written both years of the context's company
+// (the current year and the kept previous year, BT_*), inside the import's
+// transaction: when the company has a previous year that OpenPreviousYear
+// would open, the current year's opening balances (the working chart,
+// T_KISYUZAN, the sub-accounts) become that year's closing balances exactly
+// as a return from it makes them: the year is summed as the return sums it
+// (its rows in the working tables for the while, inside a savepoint that
+// puts the current year back) and update_kisyuzan_data and
+// update_kisyuzan_hojo carry the totals of its last month. A visit to the
+// previous year without edits then changes no opening of the current year.
+// Nothing else of either year changes; the company's month totals are
+// deleted. The day vouchers' cash is the caller's to carry afterwards.
+// true when the openings were carried, false when there is no previous year
+// to open (nothing changed); nullopt after a failure (a failed statement, or
+// the summation's or a month mark's message told), which the caller rolls
+// back. An opening past what an amount holds throws CurrencyOverflow.
+std::optional<bool> CarryPreviousYearClosing(const LedgerContext& ctx);
+
 // At start, once the database is open and before the company list is read:
 // a previous year left open by the last run is returned (after an
 // information saying so). nowYear follows the stored state afterwards (false

@@ -20,7 +20,7 @@
 #include "ledger/exchange/bankimport.h"
 #include "ledger/exchange/journalcsv.h"
 #include "ledger/exchange/payrollimport.h"
-#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/editionconversion.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"

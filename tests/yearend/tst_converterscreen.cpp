@@ -82,9 +82,10 @@ private slots:
         QVERIFY(platform::DataSources::registerSource(KaikeiDataSource()));
         QVERIFY(OpenKaikeiConnection());
         SwitchSession({.cid = QStringLiteral("51")});
-        QVERIFY(
-            exec(QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU) "
-                                "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 12)")));
+        // Every company keeps its day's cash on 004, as the company screen writes it.
+        QVERIFY(exec(
+            QStringLiteral("INSERT INTO T_COMP_MAIN (CID, COMPANY, KISYU, KIMATU, GKBN, NENDOSU, AICODE) "
+                           "VALUES ('51', 'テスト商店', '2003/04/01', '2004/03/31', '1', 12, '004')")));
         QVERIFY(exec(QStringLiteral("INSERT INTO T_TEKIYO VALUES ('51', '001', '売上計上')")));
         SwitchSession({.nendo = QStringLiteral("第 12 期")});
         gstrSaveMenuCaption = kSaveMenu;

@@ -19,9 +19,9 @@
 #include "ledger/entry/day.h"
 #include "ledger/entry/dayregistration.h"
 #include "ledger/entry/daytotals.h"
-#include "ledger/maintenance/editionconversion.h"
 #include "ledger/maintenance/textbackup.h"
 #include "ledger/statements/monthlystatements.h"
+#include "ledger/yearend/editionconversion.h"
 #include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
@@ -725,6 +725,244 @@ private slots:
         QCOMPARE(closing(QStringLiteral("2003/06/30")).toText(), QStringLiteral("351536.1904"));
     }
 
+    // A two-year company converted at the realistic rates 106.25 (the
+    // openings and the first current voucher), 104.8, 107.1 and none: the
+    // previous year's lines at their vouchers' rates no longer close at the
+    // current year's openings converted at the opening rate. The import opens
+    // the current year at the converted previous year's closing balances, as
+    // the return makes them, so that opening the previous year and returning
+    // without an edit (the screens' calls) changes no opening, no balance
+    // sheet figure and no day's cash of either year; the day's cash starts
+    // at the carried opening cash and agrees with the balance sheet, also
+    // for a company and a set without the cash account's opening rows.
+    void previousYearVisitChangesNothing_data() {
+        QTest::addColumn<bool>("cashRows");
+        QTest::newRow("with the cash opening rows") << true;
+        QTest::newRow("without the cash opening rows") << false;
+    }
+    void previousYearVisitChangesNothing() {
+        QFETCH(bool, cashRows);
+        const LedgerContext ctx = sessionContext();
+        const QString cash = QStringLiteral("004");
+        const QString sales = QStringLiteral("180");
+        const QString expense = QStringLiteral("247");
+        const QString capital =
+            scalar(QStringLiteral("SELECT MIN(KOCODE) FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y'"
+                                  " AND TAIKBN = '1' AND KOCODE < '171'"))
+                .toString();
+        QVERIFY(!capital.isEmpty());
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        for (const char* table : {"T_SI_MEISAI", "T_SIWAKE", "T_DAY_TORAN", "T_TUKISIME", "T_DAY_INPUT",
+                                  "T_KISYUZAN", "BT_KANJO", "BT_TEKIYO"})
+            QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51'").arg(QLatin1String(table))));
+        // The openings in the set's currency: the previous year's, then the
+        // current year's as its close carried them (a corporation: the
+        // year's result 900 on 171).
+        auto setOpenings = [&](qint64 cashYen, qint64 capitalYen, qint64 profitYen) {
+            return exec(
+                QStringLiteral("UPDATE T_KANJO SET KISYUZAN = CASE KOCODE WHEN ?1 THEN ?2 WHEN ?3 THEN ?4"
+                               " WHEN '171' THEN ?5 ELSE 0 END"),
+                {cash, cashYen * 10000, capital, capitalYen * 10000, profitYen * 10000});
+        };
+        QVERIFY(setOpenings(5000, 5000, 0));
+        QVERIFY(exec(QStringLiteral("INSERT INTO BT_KANJO SELECT '51', * FROM T_KANJO")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU,"
+                                " AICODE, HOJOSET, KISYUMKBN, RATE) SELECT '51', KOCODE, KMCODE, KANNAME,"
+                                " KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN, 1 FROM T_KANJO")));
+        QVERIFY(setOpenings(5900, 5000, 900));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO T_KISYUZAN (CID, KOCODE, KMCODE, KANNAME, KISYUZAN, JUN, SIYOU,"
+                                " AICODE, HOJOSET, KISYUMKBN, RATE) SELECT '51', KOCODE, KMCODE, KANNAME,"
+                                " KISYUZAN, JUN, SIYOU, AICODE, HOJOSET, KISYUMKBN, 1 FROM T_KANJO")));
+        QVERIFY(
+            exec(QStringLiteral("INSERT INTO BT_HOJOKAMOKU SELECT * FROM T_HOJOKAMOKU WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO BT_COMP_MAIN SELECT * FROM T_COMP_MAIN WHERE CID = '51'")));
+        QVERIFY(exec(
+            QStringLiteral("UPDATE BT_COMP_MAIN SET KISYU = '2002/04/01', KIMATU = '2003/03/31',"
+                           " NENDOSU = 11, KISYUM = '2002/04', SIINLDAY = '2003/06/30' WHERE CID = '51'")));
+        // Months, vouchers and cash lines of both years (debit, credit, yen),
+        // the chain as the program keeps it.
+        struct CashDay {
+            const char* day;
+            const char* rate;  // the set's rate ("": none)
+            QString debit, credit;
+            qint64 yen;
+        };
+        const CashDay previousDays[] = {{"2002/04/01", "104.8", cash, sales, 1000},
+                                        {"2002/10/01", "107.1", expense, cash, 300},
+                                        {"2003/03/31", "", cash, sales, 200}};
+        const CashDay currentDays[] = {{"2003/04/01", "106.25", cash, sales, 1234},
+                                       {"2003/05/10", "104.8", expense, cash, 500},
+                                       {"2003/05/31", "107.1", QString(), QString(), 0}};
+        auto addYear = [&](const QString& prefix, const auto& days, qint64 openingYen, int firstYear) {
+            QDate month(firstYear, 4, 1);
+            if (!exec(QStringLiteral("INSERT INTO %1TUKISIME VALUES ('51', ?, '1', '1', '')").arg(prefix),
+                      {QStringLiteral("%1/00").arg(firstYear)}))
+                return false;
+            for (int m = 0; m < 12; ++m, month = month.addMonths(1))
+                if (!exec(QStringLiteral("INSERT INTO %1TUKISIME VALUES ('51', ?, '1', '1', '')").arg(prefix),
+                          {month.toString(QStringLiteral("yyyy/MM"))}))
+                    return false;
+            qint64 balance = openingYen * 10000;
+            int n = 0;
+            for (const CashDay& d : days) {
+                const QString code = QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0'));
+                const QString day = QString::fromLatin1(d.day);
+                const qint64 before = balance;
+                if (d.yen) {
+                    balance += (d.debit == cash ? d.yen : -d.yen) * 10000;
+                    if (!exec(QStringLiteral(
+                                  "INSERT INTO %1SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU,"
+                                  " KRKOCODE, KRKIN, KSKOCODE, KSKIN, TEKIYO) VALUES (?1, '001', '51',"
+                                  " ?2, ?3, '1', ?4, ?6, ?5, ?6, '')")
+                                  .arg(prefix),
+                              {code, day, day.left(7), d.debit, d.credit, d.yen * 10000}))
+                        return false;
+                }
+                if (!exec(QStringLiteral("INSERT INTO %1SIWAKE VALUES ('51', ?1, ?1, ?2, ?2, '0', ?3, ?4, 1)")
+                              .arg(prefix),
+                          {code, day, before, balance}))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(addYear(QStringLiteral("BT_"), previousDays, 5000, 2002));
+        QVERIFY(addYear(QStringLiteral("T_"), currentDays, 5900, 2003));
+        if (!cashRows) {
+            for (const char* table : {"T_KISYUZAN", "BT_KISYUZAN"})
+                QVERIFY(exec(QStringLiteral("DELETE FROM %1 WHERE CID = '51' AND KOCODE = '004'")
+                                 .arg(QLatin1String(table))));
+        }
+
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(ctx, folder_));
+        auto rates = [&](const QString& file, const auto& days) {
+            QList<QStringList> set = readSet(folder_ + file);
+            QCOMPARE(set.size(), 3);
+            for (int i = 0; i < 3; ++i) set[i][8] = QString::fromLatin1(days[i].rate);
+            writeSet(folder_ + file, set);
+        };
+        rates(QStringLiteral("T_003.txt"), currentDays);
+        rates(QStringLiteral("T_014.txt"), previousDays);
+        for (const char* file : {"T_008.txt", "T_019.txt"}) {
+            QList<QStringList> set = readSet(folder_ + QLatin1String(file));
+            for (QStringList& line : set) line[10] = QStringLiteral("106.25");
+            writeSet(folder_ + QLatin1String(file), set);
+        }
+        QVERIFY(testenv::ShownAsScreen(ImportConversionSet(ctx, folder_, true, kCompanyName)).ok());
+        QCOMPARE(box.last().text, QStringLiteral("インポート処理が正しく終了しました。"));
+
+        auto rows = [](const QString& sql) {
+            QStringList out;
+            const auto all = gcnKaikei->query(sql);
+            if (!all) return QStringList{QStringLiteral("<failed>")};
+            for (const platform::Row& r : *all) {
+                QStringList values;
+                for (int i = 0; i < r.size(); ++i) values << r.value(i).toString();
+                out << values.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        auto figures = [&] {
+            QStringList out;
+            for (const char* sql :
+                 {"SELECT KOCODE, KISYUZAN FROM T_KANJO WHERE KISYUZAN <> 0 ORDER BY 1",
+                  "SELECT KOCODE, KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = '51' AND KISYUZAN <> 0 ORDER BY "
+                  "1",
+                  "SELECT KANKOCODE, HOKOCODE, KISYUZAN FROM T_HOJOKAMOKU WHERE CID = '51' ORDER BY 1, 2",
+                  "SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM T_SIWAKE WHERE CID = '51' ORDER BY 1",
+                  "SELECT DENCODE, DENDAY, YDAYZAN, DAYZAN FROM BT_SIWAKE WHERE CID = '51' ORDER BY 1",
+                  "SELECT KOCODE, KISYUZAN FROM BT_KANJO WHERE CID = '51' AND KISYUZAN <> 0 ORDER BY 1"})
+                out << QString::fromLatin1(sql).section(QLatin1Char(' '), 5, 5) + QLatin1Char(':')
+                    << rows(QString::fromLatin1(sql));
+            for (const char* ym : {"2003/04", "2003/05"}) {
+                if (!BuildTaisyakuTaisyo(
+                         ctx, StatementMonth{QStringLiteral("2003/04"), QLatin1String(ym), QString()})
+                         .ok())
+                    out << QStringLiteral("<no balance sheet>");
+                out << QStringLiteral("balance sheet %1:").arg(QLatin1String(ym))
+                    << rows(QStringLiteral("SELECT KOCODE, MAEKURI, KRTOTAL, KSTOTAL, ZAN FROM T_TOTAL_MEISAI"
+                                           " ORDER BY KOCODE"));
+            }
+            return out;
+        };
+        auto amount = [](const QString& sql) {
+            return Currency::fromVariant(gcnKaikei->scalar(sql).value_or(QVariant()));
+        };
+        const QStringList imported = figures();
+
+        // The current year opens at the previous year's converted closing
+        // cash, not at the set's own opening (5,900 × 100 / 106.25), and its
+        // openings balance.
+        const Currency previousClosing =
+            amount(QStringLiteral("SELECT DAYZAN FROM BT_SIWAKE WHERE CID = '51' AND DENCODE = '00003'"));
+        // 5,000 × 100 / 106.25 + 1,000 × 100 / 104.8 - 300 × 100 / 107.1 + 200 unconverted.
+        QCOMPARE(previousClosing.toText(), QStringLiteral("5579.9689"));
+        QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'")),
+                 previousClosing);
+        if (cashRows)
+            QCOMPARE(
+                amount(QStringLiteral("SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = '51' AND KOCODE = '004'")),
+                previousClosing);
+        QCOMPARE(
+            amount(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00001'")),
+            previousClosing);
+        QCOMPARE(
+            amount(QStringLiteral("SELECT SUM(CASE WHEN TAIKBN = '0' THEN KISYUZAN ELSE -KISYUZAN END)"
+                                  " FROM T_KANJO WHERE SYORIKBN = '0' AND SIYOU = 'Y' AND KOCODE < '177'"))
+                .raw(),
+            qint64(0));
+        // The day's cash at the month-end is the balance sheet's.
+        QCOMPARE(
+            amount(QStringLiteral("SELECT ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '004'")),
+            amount(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENDAY = '2003/05/31'")));
+
+        QCOMPARE(testenv::ShownValue(OpenPreviousYear(ctx, kCompanyName)), PreviousYearOpening::Opened);
+        const CurrentYearReturn back = testenv::ShownValue(ReturnToCurrentYear(ctx));
+        QVERIFY(back.ok);
+        QCOMPARE(box.last().text, QStringLiteral("データが正しく復元されました。"));
+        QCOMPARE(figures(), imported);
+    }
+
+    // A set without the cash account's opening row (and a company without
+    // one): the day's cash starts at the chart's converted opening cash,
+    // which the books take, and agrees with the balance sheet.
+    void cashStartsAtTheChartsOpeningWithoutItsRow() {
+        const LedgerContext ctx = sessionContext();
+        QVERIFY(exec(QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1' WHERE CID = '51'")));
+        QVERIFY(exec(
+            QStringLiteral("UPDATE T_KANJO SET KISYUZAN = CASE KOCODE WHEN '004' THEN 10000000 ELSE 0 END")));
+        QVERIFY(exec(QStringLiteral("DELETE FROM T_KISYUZAN WHERE CID = '51'")));
+        QVERIFY(exec(QStringLiteral(
+            "INSERT INTO T_KISYUZAN VALUES ('51', '180', '511', '売上高', 0, 1, 'Y', '004', 'N', '0', 20)")));
+        QVERIFY(exec(QStringLiteral("INSERT INTO T_TUKISIME VALUES ('51', '2003/00', '1', '1', '')")));
+        // A cash sale of 1,000 on the 2nd.
+        QVERIFY(
+            exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRKOCODE = '004', KSKOCODE = '180', KRKIN = 10000000,"
+                                " KSKIN = 10000000 WHERE CID = '51' AND DENCODE = '00002'")));
+        ScriptedMsgBox box;
+        QVERIFY(ExportConversionSet(ctx, folder_));
+        QCOMPARE(readSet(folder_ + QStringLiteral("T_008.txt")).size(), 1);
+        QVERIFY(ImportConversionSet(ctx, folder_, true, kCompanyName).ok());
+        auto amount = [](const QString& sql) {
+            return Currency::fromVariant(gcnKaikei->scalar(sql).value_or(QVariant())).toText();
+        };
+        // Every rate 20: 1,000 × 100 / 20.
+        QCOMPARE(amount(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = '004'")),
+                 QStringLiteral("5000"));
+        QCOMPARE(
+            amount(QStringLiteral("SELECT YDAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00001'")),
+            QStringLiteral("5000"));
+        QCOMPARE(amount(QStringLiteral("SELECT DAYZAN FROM T_SIWAKE WHERE CID = '51' AND DENCODE = '00003'")),
+                 QStringLiteral("10000"));
+        QVERIFY(BuildTaisyakuTaisyo(
+                    ctx, StatementMonth{QStringLiteral("2003/04"), QStringLiteral("2003/04"), QString()})
+                    .ok());
+        QCOMPARE(amount(QStringLiteral("SELECT ZAN FROM T_TOTAL_MEISAI WHERE KOCODE = '004'")),
+                 QStringLiteral("10000"));
+    }
+
     void fiscalStartMidMonth() {
         QVERIFY(exec(
             QStringLiteral("UPDATE T_COMP_MAIN SET KANCNG = '1', KISYU = '2003/04/15' WHERE CID = '51'")));
@@ -801,6 +1039,10 @@ private slots:
                                              << "T_002.txt 1行目" << refused;
         QTest::newRow("fiscal end no day") << "T_002.txt" << 1 << 15 << "2004/02/30"
                                            << "T_002.txt 1行目" << refused;
+        // The day's cash is kept on 004 alone: the daily entry's cash account
+        // must be the one every carry uses.
+        QTest::newRow("cash account not 004") << "T_002.txt" << 1 << 26 << "007"
+                                              << "T_002.txt 1行目: 現金勘定「007」" << refused;
         QTest::newRow("value count") << "T_010.txt" << 1 << 0 << ""
                                      << "T_010.txt 1行目" << refused;
         QTest::newRow("not CP932") << "T_005.txt" << 0 << 0 << "\x81\x20"

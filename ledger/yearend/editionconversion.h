@@ -105,9 +105,21 @@ struct ConversionImportReport {
 // company's KANCNG is "1", amounts are converted: the amount × 100 / R,
 // computed in double and rounded half away from zero to 1/10,000 yen (the
 // capital is divided by 100 once more). Day amounts of days outside the
-// voucher-rate table (before the fiscal start) keep their amounts. The
-// imported year's months are then flagged for summation and the company's
-// month totals deleted. WK_COMPANY follows the imported company row (the
+// voucher-rate table (before the fiscal start) keep their amounts. A company
+// line (current or previous year) whose cash account AICODE is not 004 is
+// refused: every carry of the day's cash uses 004, the daily entry the
+// account the line names.
+//
+// When the set holds the company's previous year (one OpenPreviousYear would
+// open), the current year's openings (the chart, T_KISYUZAN, the
+// sub-accounts) then become its closing balances as the return from the
+// previous year makes them (CarryPreviousYearClosing, previousyear.h): the
+// set's own current-year openings are replaced, and a visit to the previous
+// year without edits changes none of them. Each year's day cash is carried
+// again (CarryDayCash) from that year's opening cash, the cash account's
+// opening-balance row where the set wrote one, else the chart's opening,
+// which the books take. The imported year's months are then flagged for
+// summation and the company's month totals deleted. WK_COMPANY follows the imported company row (the
 // report's year is what the caller takes into the session). A previous year of the company left open ends with the
 // import (its stored flag is removed in the transaction; the report's nowYear
 // and year are what the caller takes into the session),

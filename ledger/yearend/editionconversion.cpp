@@ -1,4 +1,4 @@
-#include "ledger/maintenance/editionconversion.h"
+#include "ledger/yearend/editionconversion.h"
 
 #include <QDate>
 #include <QFile>
@@ -19,6 +19,7 @@
 #include "ledger/core/valuecheck.h"
 #include "ledger/core/vouchers.h"
 #include "ledger/core/yearstate.h"
+#include "ledger/yearend/previousyear.h"
 #include "platform/connection.h"
 #include "platform/cp932.h"
 #include "platform/currency.h"
@@ -616,6 +617,19 @@ bool Preparation::prepareRecord(const Entry& e, qint64 line, Record& r) {
             if (start.size() != 10 || end.size() != 10 || !startDate.isValid() || !endDate.isValid())
                 return refuse(e, line, QStringLiteral("期首・期末の日付が正しくありません。"));
             recordStart = startDate;
+            // The day's cash is kept on the cash account 004 everywhere: the
+            // first voucher's opening, the opening-balance screen, the return
+            // from the previous year and every import carry it there, while
+            // the daily entry totals the account the company row names. A
+            // row naming another account (this program writes 004 alone)
+            // would leave the two apart, and a later registration rewriting
+            // the stored balances.
+            const QString cashAccount = ColumnValue(WriteCompanyTable, r, "AICODE", 0);
+            if (cashAccount != QLatin1String(chart::kCash))
+                return refuse(
+                    e, line,
+                    QStringLiteral("現金勘定「%1」は扱えません。現金勘定は 004 (現金) でなければなりません。")
+                        .arg(valuecheck::Quote(cashAccount)));
             const std::optional<double> rate = rateOf(r[26]);
             if (!rate) return false;
             r[19] = startDate.toString(QStringLiteral("yyyy年MM月dd日"));
@@ -876,15 +890,31 @@ bool updateInPlace(const LedgerContext& ctx, const Entry& e, const Record& r) {
     }
 }
 
+// The opening cash the books of one year read: the company's opening-balance
+// row of the cash account where the set wrote it (T_KISYUZAN or
+// BT_KISYUZAN), else the opening of the year's chart (the working chart, or
+// the company's rows of the kept chart BT_KANJO), which the summation takes
+// as the opening. 0 when neither holds the account.
+std::optional<Currency> openingCash(const LedgerContext& ctx, bool previousYear, bool setWroteOpening) {
+    const QString cash = QString::fromLatin1(chart::kCash);
+    const QString table = setWroteOpening
+                              ? (previousYear ? QStringLiteral("BT_KISYUZAN") : QStringLiteral("T_KISYUZAN"))
+                              : (previousYear ? QStringLiteral("BT_KANJO") : QString());
+    const auto row =
+        table.isEmpty()
+            ? ctx.cn->queryOne(QStringLiteral("SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?"), {cash})
+            : ctx.cn->queryOne(
+                  QStringLiteral("SELECT KISYUZAN FROM %1 WHERE CID = ? AND KOCODE = ?").arg(table),
+                  {ctx.cid, cash});
+    if (!row) return std::nullopt;
+    return row->size() ? row->currency(0) : Currency();
+}
+
 // Carries the cash of one year's day vouchers (tables) from that year's
-// opening cash, the cash account's KISYUZAN in openings (0 without a row, as
-// a new company's first voucher opens). False after a failed statement.
-bool carryConvertedCash(const LedgerContext& ctx, const QString& openings, const CashChainTables& tables) {
-    const auto cash =
-        ctx.cn->queryOne(QStringLiteral("SELECT KISYUZAN FROM %1 WHERE CID = ? AND KOCODE = ?").arg(openings),
-                         {ctx.cid, QString::fromLatin1(chart::kCash)});
-    if (!cash) return false;
-    return CarryDayCash(ctx, QString(), cash->size() ? cash->currency(0) : Currency(), tables);
+// opening cash. False after a failed statement.
+bool carryConvertedCash(const LedgerContext& ctx, const std::optional<Currency>& opening,
+                        const CashChainTables& tables) {
+    return opening && CarryDayCash(ctx, QString(), *opening, tables);
 }
 
 }  // namespace
@@ -928,6 +958,7 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
     };
     if (!tx.started()) return fail(kImportFailure);
     set.restart();
+    bool wroteCashOpening = false, wrotePreviousCashOpening = false;
     for (const Entry& e : *catalogue) {
         const QString tableFailure =
             e.table + QStringLiteral("マスタのアクセス中にエラーが発生しました(converter_data)。");
@@ -946,6 +977,10 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
             bool ok = true;
             if (updatedInPlace(e.seq)) {
                 ok = updateInPlace(ctx, e, r);
+                // Whether the set gave a year's opening cash a row of its own.
+                if (ok && (e.seq == 8 || e.seq == 19) && r[1] == QLatin1String(chart::kCash) &&
+                    ctx.cn->changes() > 0)
+                    (e.seq == 8 ? wroteCashOpening : wrotePreviousCashOpening) = true;
             } else if (writer) {
                 // The file's record is the table's row in column order, as
                 // the writer takes it after its unused element 0.
@@ -975,19 +1010,36 @@ Result<ConversionImportReport> ImportConversionSet(const LedgerContext& ctx, con
             if (!LoadCompanyRow(ctx)) return fail(tableFailure);
         }
     }
-    // The day's cash is a running sum of amounts that were converted at
-    // their own vouchers' rates: a stored balance times one rate no longer
-    // adds up to them. Each year's chain is carried again, as every import
-    // carries it, from its converted opening cash through its converted cash
-    // lines.
-    if (set.flag == QStringLiteral("1")) {
-        try {
-            if (!carryConvertedCash(ctx, QStringLiteral("T_KISYUZAN"), CashChainTables{}) ||
-                !carryConvertedCash(ctx, QStringLiteral("BT_KISYUZAN"), kPreviousYearCashChain))
-                return fail(kImportFailure);
-        } catch (const CurrencyOverflow&) {
-            return fail(CurrencyOverflow::message());
-        }
+    // A set that holds the company's previous year opens the current year
+    // at that year's closing balances, as the return from the previous year
+    // makes them: amounts converted at each voucher's rate no longer add up
+    // to openings converted at the opening rate, and a visit to the
+    // previous year would otherwise rewrite the current year's openings.
+    // The summation's or a month mark's failure is reported after the
+    // rollback, as the import's own.
+    const LedgerContext years = ctx.on(ctx.cn);
+    std::optional<bool> carried;
+    try {
+        carried = CarryPreviousYearClosing(years);
+    } catch (const CurrencyOverflow&) {
+        return fail(CurrencyOverflow::message());
+    }
+    if (!carried) {
+        const Outcomes told = years.takeTold();
+        return fail(told.empty() ? kImportFailure : told.front().message);
+    }
+    // The day's cash is a running sum of the cash lines from the opening
+    // cash: each year's chain is carried again from the opening its books
+    // read (the amounts may have been converted at many rates, the openings
+    // carried above).
+    try {
+        if (!carryConvertedCash(ctx, openingCash(ctx, false, wroteCashOpening && !*carried),
+                                CashChainTables{}) ||
+            !carryConvertedCash(ctx, openingCash(ctx, true, wrotePreviousCashOpening),
+                                kPreviousYearCashChain))
+            return fail(kImportFailure);
+    } catch (const CurrencyOverflow&) {
+        return fail(CurrencyOverflow::message());
     }
     const QString from = set.kisyu.left(4) + QStringLiteral("/00");
     const QString to = set.kimatu.left(7);
