@@ -1,5 +1,7 @@
 #include "platform/filefailure.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <cstring>
 
 namespace platform {
@@ -10,6 +12,10 @@ QString FileFailureText(const QString& path, int error) {
 
 QString FileFailureMessage(const QString& firstLine, const QString& path, int error) {
     return firstLine + QStringLiteral("\r\n") + FileFailureText(path, error);
+}
+
+QString TemporaryFolderFailureText(const QTemporaryDir& dir) {
+    return QDir::tempPath() + QStringLiteral(": ") + dir.errorString();
 }
 
 }  // namespace platform

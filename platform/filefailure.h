@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QTemporaryDir;
+
 namespace platform {
 
 // "<path>: <the system's reason for error>" (error an errno value).
@@ -12,5 +14,9 @@ QString FileFailureText(const QString& path, int error);
 
 // firstLine, a line break ("\r\n") and FileFailureText(path, error).
 QString FileFailureMessage(const QString& firstLine, const QString& path, int error);
+
+// "<the temporary folder>: <the system's reason>" for a temporary folder
+// that could not be made (it has no path of its own then).
+QString TemporaryFolderFailureText(const QTemporaryDir& dir);
 
 }  // namespace platform

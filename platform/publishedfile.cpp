@@ -294,7 +294,7 @@ bool PublishedFile::open() {
     if (!nameless) {
         // A file system without nameless files (EOPNOTSUPP, EISDIR on older kernels).
         fd = ::open(native(partial_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) return fail(partial_);
+        if (fd < 0) return fail(path_);
     }
     written_ = FileIdentity::of(fd);
     if (written_.isEmpty()) {
@@ -324,7 +324,7 @@ bool PublishedFile::commit() {
         if (written)
             fail(path_);
         else
-            error_ = file_.errorString();
+            error_ = writeFailure();
         cancel();
         return false;
     }
@@ -335,7 +335,7 @@ bool PublishedFile::commit() {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native(partial_).constData(), AT_SYMLINK_FOLLOW) !=
             0) {
-            fail(partial_);
+            fail(path_);
             cancel();
             return false;
         }
@@ -345,7 +345,7 @@ bool PublishedFile::commit() {
     // another file meanwhile. What is renamed must be the file written.
     if (!isOwnFileAt(partial_)) {
         named_ = false;
-        failWith(partial_, QStringLiteral("保存中のファイルが別のファイルに置き換えられました。"));
+        failWith(path_, QStringLiteral("保存中のファイルが別のファイルに置き換えられました。"));
         cancel();
         return false;
     }
@@ -372,6 +372,12 @@ bool PublishedFile::commit() {
         return fail(folder_);
     }
     return true;
+}
+
+QString PublishedFile::writeFailure() const {
+    // A device that tells no error of its own failed a write all the same.
+    return file_.error() != QFileDevice::NoError ? path_ + QStringLiteral(": ") + file_.errorString()
+                                                 : FileFailureText(path_, EIO);
 }
 
 void PublishedFile::cancel() {

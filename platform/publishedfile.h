@@ -97,7 +97,12 @@ public:
     bool commit();
     // Gives the file up: nothing of it stays.
     void cancel();
+    // Every failure names the target, never the hidden name: "<path>: <the
+    // system's reason>".
     QString errorString() const { return error_; }
+    // The failure of a write to device() that was refused (a full disk), as
+    // errorString() words a failure; call it before cancel().
+    QString writeFailure() const;
 
 private:
     bool fail(const QString& what);

@@ -28,6 +28,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/filefailure.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
@@ -61,7 +62,7 @@ PrintResult printThroughPdf(const QString& title, const QString& printerName, co
     auto dir = std::make_unique<QTemporaryDir>();
     const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
     if (!dir->isValid()) {
-        if (error) *error = dir->errorString();
+        if (error) *error = TemporaryFolderFailureText(*dir);
         return PrintResult::Failed;
     }
     if (!writePdf(pdf, error)) return PrintResult::Failed;
@@ -695,7 +696,8 @@ void Preview::printComplete() {
     }
     auto folder = std::make_unique<QTemporaryDir>();
     if (!folder->isValid()) {
-        MsgBox::show(options_.messageTitle, printFailedMessage(folder->errorString()), MsgIcon::Warning);
+        MsgBox::show(options_.messageTitle, printFailedMessage(TemporaryFolderFailureText(*folder)),
+                     MsgIcon::Warning);
         return;
     }
     const QString pdf = folder->filePath(QStringLiteral("report.pdf"));

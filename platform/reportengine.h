@@ -201,8 +201,9 @@ private slots:
 
 private:
     // Runs action once the report is complete: at once when it is, after
-    // the completer when the report is not completed later, else from a
-    // later turn (whenCompleted).
+    // the completer when the report is not completed later, else in a turn
+    // of its own once setCompletedLater(false) says it is (runWaiting). An
+    // action asked for while another waits is dropped.
     void whenComplete(std::function<void()> action);
     void runWaiting();
     void printComplete();

@@ -1126,7 +1126,7 @@ bool commitOwnPdf(PublishedFile& file, const OwnPdf& out, QString* error) {
     if (!out.written) {
         // The system's reason for a refused write (a full disk, a file size
         // limit) is the device's; the file is given up.
-        const QString why = file.device().errorString();
+        const QString why = file.writeFailure();
         file.cancel();
         if (error) *error = why;
         return false;
@@ -1351,6 +1351,15 @@ struct PagedReport::Spool {
 
 inline namespace paging {
 
+// The system's reason for a refused write of the page file. A buffer's
+// flush that the system cut short (a disk that filled meanwhile) gives the
+// device no reason: the rest written once more meets the refusal with it.
+QString spoolRefusal(QIODevice& out) {
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    if (file && file->bytesToWrite() > 0) file->flush();
+    return out.errorString();
+}
+
 // Cuts the rows a builder adds into pages and writes each page to the spool
 // as it is cut, noting where it starts; holds one page at a time.
 class PageSpooler : public TableSink {
@@ -1369,6 +1378,8 @@ public:
         if (doc_.hasTable()) paginator().finish();
         return ok_;
     }
+    // The system's reason for the first write refused; empty while none was.
+    const QString& refusal() const { return refusal_; }
 
 private:
     // Made at the first row: by then the builder has set the header and the
@@ -1387,10 +1398,25 @@ private:
         bytes_.clear();
         for (const Row& r : page) putRow(bytes_, r);
         if (index_.empty()) index_.push_back(0);
-        ok_ = ok_ && (out_.pos() == end_ || out_.seek(end_)) &&
-              out_.write(bytes_.data(), qint64(bytes_.size())) == qint64(bytes_.size());
+        if (ok_) {
+            ok_ = (out_.pos() == end_ || out_.seek(end_)) && writeAll(bytes_.data(), qint64(bytes_.size()));
+            // Noted now: reading a page back clears the device's error.
+            if (!ok_) refusal_ = spoolRefusal(out_);
+        }
         end_ += qint64(bytes_.size());
         index_.push_back(end_);
+    }
+
+    // A write the system cut short (a disk that filled meanwhile) goes on
+    // with the rest: the system gives its reason only for a write that
+    // wrote nothing.
+    bool writeAll(const char* data, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            const qint64 n = out_.write(data + done, size - done);
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
     }
 
     Document& doc_;
@@ -1401,10 +1427,15 @@ private:
     std::string bytes_;  // the page being written, its room kept
     qint64 end_ = 0;
     bool ok_ = true;
+    QString refusal_;
 };
 
-QString spoolError(const QFileDevice& f) {
-    return QStringLiteral("一時ファイル %1 に書き込めません: %2").arg(f.fileName(), f.errorString());
+// The file is named by its template (the temporary folder) when it could
+// not be made.
+QString spoolError(const QTemporaryFile& f, const QString& refusal = QString()) {
+    return QStringLiteral("一時ファイル %1 に書き込めません: %2")
+        .arg(f.fileName().isEmpty() ? f.fileTemplate() : f.fileName(),
+             refusal.isEmpty() ? f.errorString() : refusal);
 }
 
 }  // namespace paging
@@ -1431,12 +1462,17 @@ std::unique_ptr<PagedReport> PagedReport::start(Document doc, QString* error) {
 bool PagedReport::finish(QString* error) {
     if (!growing_) return true;
     head_.table.sink = nullptr;
-    const bool ok = growing_->spooler.finish() && spool_->file.flush();
+    bool ok = growing_->spooler.finish();
+    QString refusal = growing_->spooler.refusal();
+    if (ok && !spool_->file.flush()) {
+        ok = false;
+        refusal = spoolRefusal(spool_->file);
+    }
     growing_.reset();
     // The rows are in the file: what they referred to is not needed any more.
     head_.table.groups.clear();
     head_.storage.clear();
-    if (!ok && error) *error = spoolError(spool_->file);
+    if (!ok && error) *error = spoolError(spool_->file, refusal);
     return ok;
 }
 

@@ -11,10 +11,11 @@
 #include "gui/common/previewjob.h"
 #include "kernel/globals.h"
 #include "kernel/values.h"
-#include "ledger/core/context.h"
 #include "ledger/books/worktables.h"
+#include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
 #include "platform/currency.h"
+#include "platform/filefailure.h"
 #include "platform/hourglass.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
@@ -53,7 +54,8 @@ bool PrintReport(const QString& reportName, const QString& printerName) {
     const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
     if (!dir->isValid()) {
         busy.restore();
-        say(platform::report::printFailedMessage(dir->errorString()), platform::MsgIcon::Warning);
+        say(platform::report::printFailedMessage(platform::TemporaryFolderFailureText(*dir)),
+            platform::MsgIcon::Warning);
         return false;
     }
     QString title;

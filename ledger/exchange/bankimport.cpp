@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <array>
+#include <map>
 
 #include "kernel/values.h"
 #include "ledger/core/chartcodes.h"
@@ -233,6 +234,9 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
         return ctx.failed<BankImport>();
     }
     ImportPoster poster(ctx, first);
+    // The file's line of each day's first cash line, to name the line whose
+    // balance finish() cannot carry (kept by day, not by line).
+    std::map<QString, int> cashLines;
     QString earliest, latest;
     StatementLine s;
     QString message;
@@ -268,6 +272,7 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
                                             .arg(line.date));
             return ctx.failed<BankImport>();
         }
+        if (!line.cashChange.isZero()) cashLines.try_emplace(Trim(line.date), s.fileLine);
         const QString month = s.date.left(7);
         if (earliest.isEmpty() || month < earliest) earliest = month;
         if (latest.isEmpty() || month > latest) latest = month;
@@ -280,7 +285,15 @@ Result<BankImport> postStatement(const LedgerContext& ctx, BankStatementReader& 
             ctx, QStringLiteral("取込期間(%1～%2)の明細がありませんので、仕訳は1件も取り込まれませんでした。")
                      .arg(first, last));
     if (!poster.finish()) {
-        if (poster.failedIndex() >= 0)
+        const QString day = poster.uncarriedDay();
+        const auto cashLine = cashLines.find(day);
+        if (!day.isEmpty() && cashLine != cashLines.end())
+            ctx.fail(kImportError +
+                     QStringLiteral("\r\n%1 %2行目: %3の現金の残高を翌日へ繰り越す仕訳伝票がありません。")
+                         .arg(reader.fileName())
+                         .arg(cashLine->second)
+                         .arg(day));
+        else if (poster.failedIndex() >= 0)
             ctx.fail(kImportError + QStringLiteral("\r\n%1: 現金の残高を翌日へ繰り越す仕訳伝票がありません。")
                                         .arg(reader.fileName()));
         return ctx.failed<BankImport>();

@@ -59,9 +59,11 @@ namespace {
 // the changes of a day are applied summed, the days in order. The vouchers from the earliest such day on
 // are read once, the steps are followed on that copy, and the changed
 // vouchers are written back in one statement. False (failedIndex set) where
-// update_yokujitu_zandaka would have failed: no voucher on the next day, or
-// a failed read or write.
-bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int* failedIndex) {
+// update_yokujitu_zandaka would have failed: no voucher on the next day
+// (*uncarried then names the day whose balance has nowhere to go), or a
+// failed read or write.
+bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int* failedIndex,
+               QString* uncarried) {
     if (pending.empty()) return true;
     const auto fail = [&](size_t index) {
         if (failedIndex) *failedIndex = int(index);
@@ -128,16 +130,20 @@ bool applyCash(const LedgerContext& ctx, std::vector<PendingCash>& pending, int*
     size_t carriedFrom = vouchers.size();  // the first voucher a carry changed
 
     // A day whose next day has no voucher fails as its first line would.
-    std::optional<size_t> failing;
+    const PendingCash* failing = nullptr;
     for (const PendingCash& p : pending) {
         if (p.day == last.denDay) continue;
         const size_t begin = dayBegin(p.day), end = dayEnd(p.day);
         const QString next = QDate::fromString(p.day, kDayFormat).addDays(1).toString(kDayFormat);
         const size_t following = dayBegin(next);
-        if (begin == end || following == vouchers.size() || vouchers[following].day != next)
-            failing = std::min(failing.value_or(p.index), p.index);
+        if ((begin == end || following == vouchers.size() || vouchers[following].day != next) &&
+            (!failing || p.index < failing->index))
+            failing = &p;
     }
-    if (failing) return fail(*failing);
+    if (failing) {
+        if (uncarried) *uncarried = failing->day;
+        return fail(failing->index);
+    }
     for (const PendingCash& p : pending) {
         // Every voucher of the day carries the day's balances.
         const size_t begin = dayBegin(p.day), end = dayEnd(p.day);
@@ -373,7 +379,7 @@ bool ImportPoster::finish() {
     for (auto& [day, p] : d_->pending) days.push_back(std::move(p));
     d_->pending.clear();
     int failed = -1;
-    if (!applyCash(d_->ctx, days, &failed)) {
+    if (!applyCash(d_->ctx, days, &failed, &uncarried_)) {
         failed_ = failed;
         return false;
     }

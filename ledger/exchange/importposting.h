@@ -84,6 +84,10 @@ public:
     QString placedCode(const QString& code) const;
     int failedIndex() const { return failed_; }
     bool noVoucher() const { return noVoucher_; }
+    // After a failed finish(): the day whose closing cash balance could not
+    // be carried because its next day has no voucher; empty for any other
+    // failure.
+    const QString& uncarriedDay() const { return uncarried_; }
     // Lines posted so far.
     size_t count() const { return count_; }
 
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<State> d_;
     int failed_ = -1;
     bool noVoucher_ = false;
+    QString uncarried_;
     size_t count_ = 0;
 };
 

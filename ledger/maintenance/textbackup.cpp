@@ -123,12 +123,37 @@ bool noteFailure(const QString& path, int error = errno) {
     return false;
 }
 
+// The chosen folder the set on this thread is written into (ChosenFolderWatch);
+// empty for a company folder.
+thread_local QString tChosenFolder;
+
+class ChosenFolderWatch {
+public:
+    explicit ChosenFolderWatch(const QString& folder) { tChosenFolder = folder; }
+    ~ChosenFolderWatch() { tChosenFolder.clear(); }
+    ChosenFolderWatch(const ChosenFolderWatch&) = delete;
+    ChosenFolderWatch& operator=(const ChosenFolderWatch&) = delete;
+};
+
+// The path a message names for path: the user chose the folder and knows
+// nothing of its hidden work folders, so a step in one of them is named as
+// the folder (a file in it as the folder's file of that name).
+QString shownPath(const QString& path) {
+    if (tChosenFolder.isEmpty()) return path;
+    for (const QString& work : {kChosenPart, kChosenReady}) {
+        const QString hidden = tChosenFolder + QLatin1Char('/') + work;
+        if (path == hidden) return tChosenFolder;
+        if (path.startsWith(hidden + QLatin1Char('/'))) return tChosenFolder + path.mid(hidden.size());
+    }
+    return path;
+}
+
 // Gives the failure's text to the caller, who passes it back to the screen:
 // the set's message, and on the next line the path and the system's reason
 // of the step that failed, as a saved file names them.
 bool failed(QString& why) {
     why = tFileFailure.error != 0
-              ? platform::FileFailureMessage(failureText(), tFileFailure.path, tFileFailure.error)
+              ? platform::FileFailureMessage(failureText(), shownPath(tFileFailure.path), tFileFailure.error)
               : failureText();
     return false;
 }
@@ -787,6 +812,7 @@ bool replaceInChosenFolder(const LedgerContext& ctx, const QString& folder,
                            const SetRowChange* change = nullptr) {
     const QString part = folder + QLatin1Char('/') + kChosenPart;
     const QString ready = folder + QLatin1Char('/') + kChosenReady;
+    const ChosenFolderWatch chosen(folder);
     QString blocked;
     if (!recoverChosenFolder(folder, &blocked)) {
         if (blocked.isEmpty()) return failed(why);
@@ -1038,6 +1064,9 @@ bool WriteChangedSet(const LedgerContext& ctx, const QString& folder, const SetR
     if (status.started) status.started();
     bool written = false;
     const auto catalogue = readCatalogue(ctx);
+    struct stat st {};
+    if (catalogue && !folder.isEmpty() && !QFileInfo(folder).isDir())
+        noteFailure(withoutSlash(folder), ::stat(nativePath(folder).constData(), &st) == 0 ? ENOTDIR : errno);
     if (!catalogue || folder.isEmpty() || !QFileInfo(folder).isDir()) {
         failed(why);
     } else {

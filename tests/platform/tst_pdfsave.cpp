@@ -27,6 +27,7 @@
 #include "platform/publishedfile.h"
 #include "platform/reportpaint.h"
 #include "reportfixture.h"
+#include "support/refusingfolders.h"
 #include "support/testenv.h"
 
 using namespace platform::report;
@@ -400,6 +401,74 @@ private slots:
         QVERIFY2(renamed >= 0, qPrintable(trace));
         QVERIFY2(fileSynced >= 0 && fileSynced < renamed, qPrintable(trace));
         QVERIFY2(folderSynced > renamed, qPrintable(trace));
+    }
+
+    // A save the system refuses names the file the user chose (never the
+    // hidden one it is written as) and the system's reason; nothing is left
+    // in the folder. The page file kept in the temporary folder is named with
+    // its reason too when that folder is full.
+    void refusedSaveNamesTheFileAndTheReason_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("full disk") << "full";
+        QTest::newRow("full temporary folder") << "full temp";
+        QTest::newRow("temporary folder without a name left") << "nameless temp";
+    }
+    void refusedSaveNamesTheFileAndTheReason() {
+        using namespace refusingfolders;
+        QFETCH(QString, where);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("chosen"));
+        const QString temp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(temp));
+        const QString path = folder + QStringLiteral("/book.pdf");
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        std::unique_ptr<FullFolder> full;
+        int error = ENOSPC;
+        if (where == u"read-only") {
+            readOnly = std::make_unique<ReadOnlyFolder>(folder);
+            if (!readOnly->made()) QSKIP(qPrintable(readOnly->skipReason()));
+            error = readOnly->error();
+        } else {
+            full = std::make_unique<FullFolder>(
+                where == u"full" ? folder : temp,
+                where == u"nameless temp" ? FullFolder::Names::None : FullFolder::Names::Left);
+            if (!full->made()) QSKIP(qPrintable(full->skipReason()));
+        }
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        const auto restore = qScopeGuard([&] { qputenv("TMPDIR", tmpdir); });
+
+        // The rows come in turns, the first page read back between them, as
+        // the preview shows its first pages while the rest are cut; their
+        // long texts make pages longer than a file's write buffer.
+        QString message;
+        std::unique_ptr<PagedReport> report =
+            PagedReport::start(documentTitled(QStringLiteral("元帳")), &message);
+        if (report) {
+            for (int turn = 0; turn < 20 && report->pagesCut() < 3; ++turn) {
+                report->document().table.addGroup(QStringLiteral("販売費"));
+                for (int i = 0; i < 20; ++i)
+                    report->document().table.addRow(
+                        Row::detail({"701", QString(400, u'旅'), yen(100 + i), Cell()}));
+                if (report->pagesCut() > 0) report->tableRows(0);
+            }
+        }
+        const bool kept = report && report->finish(&message);
+        if (where.endsWith(u"temp")) {
+            QVERIFY(!kept);
+            QVERIFY2(
+                message.startsWith(QStringLiteral("一時ファイル ") + temp + QStringLiteral("/ralvek-pages-")),
+                qPrintable(message));
+            QVERIFY2(message.endsWith(QStringLiteral(": ") + reasonOf(error)), qPrintable(message));
+            report.reset();
+            QCOMPARE(entriesOf(temp), QStringList{FullFolder::fillerName()});
+            return;
+        }
+        QVERIFY2(kept, qPrintable(message));
+        QVERIFY(!report->writePdf(path, &message));
+        QCOMPARE(message, path + QStringLiteral(": ") + reasonOf(error));
+        QCOMPARE(entriesOf(folder), full ? QStringList{FullFolder::fillerName()} : QStringList());
     }
 };
 

@@ -3,8 +3,6 @@
 // set) with the captions following the restored company row, the compaction
 // behind its question, the help box and the letter keys.
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +26,7 @@
 #include "ledger/core/yearstate.h"
 #include "platform/connection.h"
 #include "platform/msgbox.h"
+#include "support/refusingfolders.h"
 #include "support/testenv.h"
 
 using platform::MsgButtons;
@@ -53,46 +52,6 @@ QByteArray hashOf(const QString& path) {
 }
 
 const QString kSaveMenu = QStringLiteral("保存・更新処理");
-
-// Whether this process has mounts of its own (see main()).
-bool gOwnMounts = false;
-
-// A folder that this process may not write into, for as long as the object
-// lives: as the superuser, whom a folder's mode does not stop, a read-only
-// bind mount of it (in this process's own mount namespace); otherwise its
-// mode.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& folder) : native_(QFile::encodeName(folder)) {
-        if (::geteuid() != 0) {
-            made_ = ::chmod(native_.constData(), 0555) == 0;
-            error_ = EACCES;
-            return;
-        }
-        if (!gOwnMounts || ::mount(native_.constData(), native_.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return;
-        mounted_ = true;
-        made_ =
-            ::mount(nullptr, native_.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-        error_ = EROFS;
-    }
-    ~ReadOnlyFolder() {
-        if (mounted_) ::umount2(native_.constData(), MNT_DETACH);
-        if (::geteuid() != 0) ::chmod(native_.constData(), 0755);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-    bool made() const { return made_; }
-    // The system's error for a write there.
-    int error() const { return error_; }
-
-private:
-    QByteArray native_;
-    bool made_ = false;
-    bool mounted_ = false;
-    int error_ = 0;
-};
 
 }  // namespace
 
@@ -281,24 +240,35 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM T_TEKIYO WHERE CID = '51'")), 2);
     }
 
-    // A backup that fails (the chosen folder is gone, or read-only) is said
-    // by the screen with the backup's message and, on the next line, the path
-    // and the system's reason; the label is hidden again and nothing is
-    // written, nor remembered for the next start.
+    // A backup that fails (the chosen folder is gone, read-only or on a full
+    // disk) is said by the screen with the backup's message and, on the next
+    // line, the chosen folder (or its file) and the system's reason, never
+    // the backup's hidden work folder; the label is hidden again and nothing
+    // is written, nor remembered for the next start.
     void failedBackupIsSaid_data() {
-        QTest::addColumn<QString>("kind");  // "gone", "read-only"
+        QTest::addColumn<QString>("kind");  // "gone", "read-only", "full"
         QTest::newRow("folder gone") << "gone";
         QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("full disk") << "full";
     }
     void failedBackupIsSaid() {
+        using namespace refusingfolders;
         QFETCH(QString, kind);
         const bool gone = kind == u"gone";
         const QString folder = set_ + (gone ? QStringLiteral("gone") : QStringLiteral("stick"));
         std::unique_ptr<ReadOnlyFolder> readOnly;
-        if (!gone) {
+        std::unique_ptr<FullFolder> full;
+        int error = ENOENT;
+        if (kind == u"read-only") {
             QVERIFY(QDir().mkpath(folder));
             readOnly = std::make_unique<ReadOnlyFolder>(folder);
-            if (!readOnly->made()) QSKIP("no read-only folder can be made here");
+            if (!readOnly->made()) QSKIP(qPrintable(readOnly->skipReason()));
+            error = readOnly->error();
+        } else if (kind == u"full") {
+            QVERIFY(QDir().mkpath(folder));
+            full = std::make_unique<FullFolder>(folder);
+            if (!full->made()) QSKIP(qPrintable(full->skipReason()));
+            error = ENOSPC;
         }
         auto screen = openScreen();
         ScriptedMsgBox box;
@@ -308,17 +278,23 @@ private slots:
         const QStringList lines = box.last().text.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[0], QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(DataBackUp)。"));
-        QVERIFY2(lines[1].startsWith(QDir::toNativeSeparators(folder)), qPrintable(lines[1]));
-        const int error = gone ? ENOENT : readOnly->error();
-        QVERIFY2(lines[1].endsWith(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))),
-                 qPrintable(lines[1]));
+        const QString reason = QStringLiteral(": ") + reasonOf(error);
+        if (full) {
+            // The first file of the set, as the folder's own file.
+            QVERIFY2(lines[1].startsWith(QDir::toNativeSeparators(folder) + QLatin1Char('/')) &&
+                         lines[1].indexOf(u'/', folder.size() + 1) < 0 && lines[1].endsWith(reason) &&
+                         !lines[1].contains(QStringLiteral(".ralvek")),
+                     qPrintable(lines[1]));
+        } else {
+            QCOMPARE(lines[1], QDir::toNativeSeparators(folder) + reason);
+        }
         QCOMPARE(box.last().icon, MsgIcon::Warning);
         QVERIFY(screen->lblMessage->isHidden());
         if (gone)
             QVERIFY(!QDir(folder).exists());
         else
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList());
+                     full ? QStringList{FullFolder::fillerName()} : QStringList());
         QVERIFY(!QFileInfo::exists(gstrDataPath + QStringLiteral(".ralvek-chosen")));
     }
 
@@ -356,11 +332,6 @@ private:
 };
 
 int main(int argc, char** argv) {
-    // The superuser's read-only folders are mounts: made in a mount namespace
-    // of this process's own, entered before any thread starts, so that
-    // nothing outside it sees them.
-    if (::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0)
-        gOwnMounts = ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QApplication app(argc, argv);
     TestBackupScreen test;
     QTEST_SET_MAIN_SOURCE_PATH

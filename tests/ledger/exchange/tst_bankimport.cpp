@@ -308,6 +308,27 @@ private slots:
         QCOMPARE(everything(), before);
     }
 
+    // A cash line whose day's balance has no next day to go to (a day
+    // voucher missing in between): the message names the day's first cash
+    // line and its day, and nothing is posted.
+    void uncarriedCashNamesItsLineAndDay() {
+        platform::ScriptedMsgBox boxes;
+        platform::FixedClock clock(QDate(2011, 4, 2));
+        QVERIFY(cn_->exec("UPDATE T_SIWAKE SET DENDAY = '2011/04/03' WHERE DENCODE = '00002'"));
+        const QStringList before = everything();
+        const QString path = write("s.csv", sjis("日付,引出金額,預入金額,摘要,残高\r\n"
+                                                 "2011/04/03,1,,01 後の日,0\r\n"
+                                                 "2011/04/01,500,,01ガソリン,0\r\n"
+                                                 "2011/04/01,\"10,000\",,３０引出,0\r\n"
+                                                 "2011/04/01,20,,３０引出,0\r\n"));
+        QVERIFY(!importShown(path, "014", QString()).ok());
+        QCOMPARE(boxes.count(), 1);
+        QCOMPARE(boxes.last().text,
+                 QStringLiteral("銀行データの取込処理中にエラーが発生しました(cmdStr_Click)。\r\n"
+                                "s.csv 4行目: 2011/04/01の現金の残高を翌日へ繰り越す仕訳伝票がありません。"));
+        QCOMPARE(everything(), before);
+    }
+
     // What comes in from a statement is held to the rules of what is typed:
     // each hostile value refuses the whole file, naming its line, and
     // nothing is posted. The era layout carries the era dates.

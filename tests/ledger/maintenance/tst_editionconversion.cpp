@@ -28,6 +28,7 @@
 #include "platform/msgbox.h"
 #include "support/hostilevalues.h"
 #include "support/peakmemory.h"
+#include "support/refusingfolders.h"
 #include "support/shownoutcome.h"
 #include "support/testenv.h"
 
@@ -275,6 +276,54 @@ private slots:
         QVERIFY2(box.last().text.contains(QDir::toNativeSeparators(blocked)), qPrintable(box.last().text));
         QCOMPARE(box.last().icon, platform::MsgIcon::Warning);
         QVERIFY(QFileInfo(blocked).isDir());
+    }
+
+    // An export the system refuses (the folder gone, read-only, on a full
+    // disk) names the chosen folder, or its file, and the system's reason,
+    // never the export's hidden work folder; nothing stays in the folder.
+    void refusedExportNamesTheFolderAndTheReason_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder gone") << "gone";
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("full disk") << "full";
+    }
+    void refusedExportNamesTheFolderAndTheReason() {
+        using namespace refusingfolders;
+        QFETCH(QString, kind);
+        const QString folder = folder_.chopped(1);
+        std::unique_ptr<ReadOnlyFolder> locked;
+        std::unique_ptr<FullFolder> full;
+        int error = ENOSPC;
+        if (kind == u"gone") {
+            QVERIFY(QDir(folder).removeRecursively());
+            error = ENOENT;
+        } else if (kind == u"read-only") {
+            locked = std::make_unique<ReadOnlyFolder>(folder);
+            if (!locked->made()) QSKIP(qPrintable(locked->skipReason()));
+            error = locked->error();
+        } else {
+            full = std::make_unique<FullFolder>(folder);
+            if (!full->made()) QSKIP(qPrintable(full->skipReason()));
+        }
+        const Result<> result = ExportConversionSet(sessionContext(), folder_);
+        QVERIFY(!result);
+        QCOMPARE(result.outcomes.size(), size_t(1));
+        const QStringList lines = result.outcomes.front().message.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
+                 QStringLiteral("T_BACKUPマスタのアクセス中にエラーが発生しました(cmdBackUp_Click)。"));
+        const QString reason = QStringLiteral(": ") + reasonOf(error);
+        if (!full) {
+            QCOMPARE(lines[1], folder + reason);
+        } else {
+            // The first file of the set, as the folder's own file.
+            QVERIFY2(lines[1].startsWith(folder + QLatin1Char('/')) &&
+                         lines[1].indexOf(u'/', folder_.size()) < 0 && lines[1].endsWith(reason),
+                     qPrintable(lines[1]));
+        }
+        if (kind != u"gone")
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     full ? QStringList{FullFolder::fillerName()} : QStringList());
     }
 
     // Texts as codes, names emptied, amounts and rates as stored, vouchers
