@@ -36,6 +36,11 @@ void sayNoPrinter() {
     say(platform::report::noPrinterMessage());
 }
 
+std::function<void(const QString&, const QString&)>& printStandIn() {
+    static std::function<void(const QString&, const QString&)> standIn;
+    return standIn;
+}
+
 }  // namespace
 
 QString CurrentPrinterName() {
@@ -44,6 +49,10 @@ QString CurrentPrinterName() {
 
 void SetCurrentPrinterName(const QString& printerName) {
     currentPrinter() = printerName;
+}
+
+void SetPrintStandIn(std::function<void(const QString& reportName, const QString& pdfPath)> standIn) {
+    printStandIn() = std::move(standIn);
 }
 
 bool PrintReport(const QString& reportName, const QString& printerName) {
@@ -58,6 +67,10 @@ bool PrintReport(const QString& reportName, const QString& printerName) {
     }
     QString title;
     if (!WriteReportPdf(reportName, pdf, &title)) return false;
+    if (printStandIn()) {
+        printStandIn()(Trim(reportName), pdf);
+        return true;
+    }
     // The print system takes the file from here without the screens waiting
     // for it; its refusal comes as a message of its own later.
     QString error;
@@ -86,7 +99,7 @@ bool PrintAccessReport(const QString& reportName, int mode) {
         say(QStringLiteral("モードが誤っています。"));
         return false;
     }
-    if (mode == kReportPrint && platform::report::printerNames().isEmpty()) {
+    if (mode == kReportPrint && !printStandIn() && platform::report::printerNames().isEmpty()) {
         if (!IsReportRegistered(Trim(reportName))) {
             SayReportNotFound();
         } else {

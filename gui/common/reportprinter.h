@@ -29,6 +29,12 @@
 QString CurrentPrinterName();
 void SetCurrentPrinterName(const QString& printerName);
 
+// For tests: a stand-in for the print system. While one is set, printing
+// (mode 1 of PrintAccessReport, PrintReport) hands it the report's name and
+// the PDF written for the printer, in place of a printer's queue (no printer
+// is looked for); the file goes after the call. Empty: none.
+void SetPrintStandIn(std::function<void(const QString& reportName, const QString& pdfPath)> standIn);
+
 // Modes of PrintAccessReport.
 constexpr int kReportPreview = 0;
 constexpr int kReportPrint = 1;
