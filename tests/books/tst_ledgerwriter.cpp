@@ -28,7 +28,8 @@ class TestLedgerWriter : public QObject {
     QStringList table() {
         QStringList out;
         const auto rows = cn().query(QStringLiteral(
-            "SELECT KANKOCODE || '|' || SIDAY || '|' || DENNO || '|' || DENMENO || '|' || JUN || '|' || AICODE"
+            "SELECT KANKOCODE || '|' || SIDAY || '|' || DENNO || '|' || DENMENO || '|' || JUN || '|' || "
+            "AICODE"
             " || '|' || AIHOCODE || '|' || TEKIYO || '|' || KRKIN || '|' || KSKIN || '|' || ZAN"
             " FROM T_SKANMT_OUT ORDER BY rowid"));
         if (!rows) return {QStringLiteral("query failed")};
@@ -154,9 +155,10 @@ private slots:
     void failedRefillKeepsTheTable() {
         QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
         const QStringList year = table();
-        QVERIFY(cn().exec(QStringLiteral("CREATE TRIGGER FAIL_LATE BEFORE INSERT ON T_SKANMT_OUT"
-                                         " WHEN (SELECT COUNT(*) FROM T_SKANMT_OUT) >= 60"
-                                         " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(
+            cn().exec(QStringLiteral("CREATE TRIGGER FAIL_LATE BEFORE INSERT ON T_SKANMT_OUT"
+                                     " WHEN (SELECT COUNT(*) FROM T_SKANMT_OUT) >= 60"
+                                     " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), autumn_);
         QVERIFY(book);
         QVERIFY(book->rowCount() > 60);
@@ -209,9 +211,10 @@ private slots:
         QVERIFY(fixture::shown(build.finish()));
         QCOMPARE(subsidiaryTable(), autumn);
 
-        QVERIFY(cn().exec(QStringLiteral("CREATE TRIGGER FAIL_SUB BEFORE INSERT ON T_SKANSUBMT_OUT"
-                                         " WHEN (SELECT COUNT(*) FROM T_SKANSUBMT_OUT) >= 60"
-                                         " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(
+            cn().exec(QStringLiteral("CREATE TRIGGER FAIL_SUB BEFORE INSERT ON T_SKANSUBMT_OUT"
+                                     " WHEN (SELECT COUNT(*) FROM T_SKANSUBMT_OUT) >= 60"
+                                     " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         SubsidiaryLedgerBuild failing(ctx(), year_);
         const Result<Done> failed = failing.finish();
         QVERIFY(!failed);
