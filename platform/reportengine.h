@@ -235,8 +235,8 @@ private:
     bool completedLater_ = false;
     std::function<void()> waiting_;  // the action pressed before the report was complete
     std::shared_ptr<PdfWrite> writing_;  // the PDF being written, if one is
-    QString workStatus_;    // what the report's work says (setStatus)
-    QString actionStatus_;  // what a press waiting or writing its file says
+    QString workStatus_;                 // what the report's work says (setStatus)
+    QString actionStatus_;               // what a press waiting or writing its file says
 };
 
 // Opens a preview of the report and returns it (owned by Qt: deleted when

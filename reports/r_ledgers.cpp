@@ -395,9 +395,10 @@ class SliceSource {
 public:
     // Starts the next slice of at most n rows; false on a database failure.
     bool open(platform::Connection& cn, qint64 n) {
-        st_.emplace(cn, QStringLiteral("SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, "
-                                       "AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN, HOCODE, HONAME, rowid"
-                                       " FROM T_SKANSUBMT_OUT WHERE rowid > ? ORDER BY rowid LIMIT ?"));
+        st_.emplace(cn,
+                    QStringLiteral("SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, "
+                                   "AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN, HOCODE, HONAME, rowid"
+                                   " FROM T_SKANSUBMT_OUT WHERE rowid > ? ORDER BY rowid LIMIT ?"));
         if (!st_->isValid()) return false;
         st_->bindAll({last_, n});
         read_ = 0;

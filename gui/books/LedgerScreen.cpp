@@ -261,9 +261,10 @@ void LedgerScreen::print_data(int mode) {
     // 印刷: the book's table is built while the screen goes on answering,
     // then printed from it.
     building_.emplace(lblMessage, QStringLiteral("印刷データを作成中..."));
-    BuildLedgerForPrint(range(), text_.subsidiary, this, [self, fromLabel, toLabel](LedgerPreviewResult built) {
-        if (self) self->printBuilt(built, fromLabel, toLabel);
-    });
+    BuildLedgerForPrint(range(), text_.subsidiary, this,
+                        [self, fromLabel, toLabel](LedgerPreviewResult built) {
+                            if (self) self->printBuilt(built, fromLabel, toLabel);
+                        });
 }
 
 void LedgerScreen::printBuilt(LedgerPreviewResult built, const QString& fromLabel, const QString& toLabel) {

@@ -18,7 +18,8 @@ void PreviewJob::Open(std::unique_ptr<PreviewSource> source, QObject* owner, std
     if (job->follow(pace)) job->holdTable();
 }
 
-void PreviewJob::Build(std::unique_ptr<PreviewSource> source, QObject* owner, std::function<void(Opened)> built) {
+void PreviewJob::Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                       std::function<void(Opened)> built) {
     auto* job = new PreviewJob(std::move(source), owner, std::move(built));
     job->previewless_ = true;
     const Pace pace = job->source_->start();

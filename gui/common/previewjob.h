@@ -99,7 +99,8 @@ public:
     // owned by owner (null: the application) until the book is whole, so
     // that closing it ends the work at once. built is told once: Shown when
     // the book is whole, else as for Open.
-    static void Build(std::unique_ptr<PreviewSource> source, QObject* owner, std::function<void(Opened)> built);
+    static void Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                      std::function<void(Opened)> built);
 
     ~PreviewJob() override;
 

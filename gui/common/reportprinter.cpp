@@ -181,9 +181,7 @@ public:
     }
 
     std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
-    bool whole() const override {
-        return (!pages_ || (report_ && report_->complete())) && tableWritten_;
-    }
+    bool whole() const override { return (!pages_ || (report_ && report_->complete())) && tableWritten_; }
 
     QString status() const override {
         if (whole() || !report_) return QString();
@@ -669,7 +667,8 @@ public:
         return reader_ && report_ && !report_->complete() ? kTable : QString();
     }
     QString status() const override {
-        if (report_ && !report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        if (report_ && !report_->complete())
+            return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
         return QString();
     }
 
@@ -692,8 +691,8 @@ private:
     Pace open() {
         if (!ctx_.cn) return Pace::Stop;
         WaitForWorkTableWriters();
-        const auto any = ctx_.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + kTable +
-                                         QStringLiteral(")"));
+        const auto any =
+            ctx_.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + kTable + QStringLiteral(")"));
         if (!any) {
             say(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"),
                 platform::MsgIcon::Warning);
@@ -750,10 +749,12 @@ private:
         // The pages are whole: a PDF of them is laid out from the table
         // again while the database is as it was read.
         reader_.reset();
-        report_->setSource([](platform::report::Document& d) {
-            const LedgerContext now = CurrentLedgerContext();
-            return now.cn && reports::BuildRHojoMotoTyo(*now.cn, d);
-        }, unchanged_);
+        report_->setSource(
+            [](platform::report::Document& d) {
+                const LedgerContext now = CurrentLedgerContext();
+                return now.cn && reports::BuildRHojoMotoTyo(*now.cn, d);
+            },
+            unchanged_);
         return Pace::Complete;
     }
 
@@ -782,8 +783,8 @@ LedgerPreviewResult ledgerResult(PreviewJob::Opened opened) {
 void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
                              QObject* owner, std::function<void(LedgerPreviewResult)> opened) {
     PreviewJob::Open(
-        std::make_unique<SubsidiaryPreviewSource>(CurrentLedgerContext(), range, fromLabel, toLabel, true), owner,
-        [opened = std::move(opened)](PreviewJob::Opened how) {
+        std::make_unique<SubsidiaryPreviewSource>(CurrentLedgerContext(), range, fromLabel, toLabel, true),
+        owner, [opened = std::move(opened)](PreviewJob::Opened how) {
             if (opened) opened(ledgerResult(how));
         });
 }
@@ -809,7 +810,8 @@ void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* own
     });
 }
 
-void BuildJournalBookForPrint(const JournalRange& range, QObject* owner, std::function<void(bool built)> built) {
+void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
+                              std::function<void(bool built)> built) {
     PreviewJob::Build(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, false), owner,
                       [built = std::move(built)](PreviewJob::Opened how) {
                           if (built) built(how == PreviewJob::Opened::Shown);

@@ -114,7 +114,8 @@ void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel,
 // journal book true once the table and its header row are written.
 void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* owner,
                          std::function<void(LedgerPreviewResult)> built);
-void BuildJournalBookForPrint(const JournalRange& range, QObject* owner, std::function<void(bool built)> built);
+void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
+                              std::function<void(bool built)> built);
 
 // 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
 // the screens: the preview opens at its first page, cut from the book's

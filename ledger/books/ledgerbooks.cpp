@@ -1703,7 +1703,8 @@ static bool refillSubsidiaryOn(const LedgerContext& ctx, const QString& path, co
     bool ok = false;
     try {
         ok = tx.started() && ledger.read(selectionParams(own, range)) &&
-             cn->exec(QStringLiteral("DELETE FROM ") + subsidiaryWorkTable()) && ledger.write() && tx.commit();
+             cn->exec(QStringLiteral("DELETE FROM ") + subsidiaryWorkTable()) && ledger.write() &&
+             tx.commit();
     } catch (const CurrencyOverflow&) {
         overflow = true;
     }
