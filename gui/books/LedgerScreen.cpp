@@ -220,8 +220,8 @@ bool LedgerScreen::build(const LedgerContext& ctx, const LedgerRange& r) {
 void LedgerScreen::print_data(int mode) {
     // While a 表示 or 印刷 builds its book, the screen's actions wait for it.
     if (waiting_ || building_) return;
-    const QString caption = text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                    : QStringLiteral("印刷中！！"));
+    const QString caption = mode == kReportPreview ? text_.caption + QStringLiteral("作成中！！")
+                                                   : QStringLiteral("印刷データを作成中...");
     // A work table's writer still at work holds the database: the press goes
     // on once it has ended, the screen answering meanwhile.
     if (RetryWhenWorkTablesWritten(this, [this, mode] {
@@ -260,7 +260,7 @@ void LedgerScreen::print_data(int mode) {
     }
     // 印刷: the book's table is built while the screen goes on answering,
     // then printed from it.
-    building_.emplace(lblMessage, QStringLiteral("印刷データを作成中..."));
+    building_.emplace(lblMessage, caption);
     BuildLedgerForPrint(range(), text_.subsidiary, this,
                         [self, fromLabel, toLabel](LedgerPreviewResult built) {
                             if (self) self->printBuilt(built, fromLabel, toLabel);

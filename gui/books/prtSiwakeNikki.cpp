@@ -153,8 +153,8 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
             busy_.reset();
             PrintShiwakeDen(mode);
         })) {
-        busy_.emplace(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                     : QStringLiteral("印刷中！！")));
+        busy_.emplace(lblMessage, mode == kReportPreview ? kCaption + QStringLiteral("作成中！！")
+                                                         : QStringLiteral("印刷データを作成中..."));
         return;
     }
     JournalRange range;
