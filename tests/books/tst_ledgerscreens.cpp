@@ -266,6 +266,23 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // A subsidiary ledger without a row: 表示 and 印刷 say so once its table
+    // is built, and open or print nothing.
+    void subsidiaryWithoutRows() {
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        auto s = open<prtSoukanjoHojoMotocho>();
+        s->cmdHyouji->click();
+        QTRY_COMPARE(box.count(), 1);
+        s->cmdInsatu->click();
+        QTRY_COMPARE(box.count(), 2);
+        for (const auto& m : box.shown()) QCOMPARE(m.text, QStringLiteral("該当データがありません。"));
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QVERIFY(printed.names.isEmpty());
+        QVERIFY(!s->lblMessage->isVisible());
+        QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANSUBMT_OUT")), 0);
+    }
+
     // 印刷 of either ledger: the book is built while the screen answers, the
     // message "印刷データを作成中..." standing, and the file handed to the
     // print system is the book the build on the window's thread prints.
