@@ -585,7 +585,8 @@ void Preview::writePdfInBackground(const QString& path, const QString& status,
     write->folder = std::move(folder);
     write->notify = this;
     writing_ = write;
-    setStatus(status);
+    actionStatus_ = status;
+    showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(false);
     PdfWrite* w = write.get();
     const auto work = [w] {
@@ -605,7 +606,8 @@ void Preview::writePdfInBackground(const QString& path, const QString& status,
 void Preview::pdfWriteEnded() {
     std::shared_ptr<PdfWrite> write = std::move(writing_);
     if (!write) return;
-    setStatus(QString());
+    actionStatus_.clear();
+    showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(true);
     // The thread has said all it will: what it set is read here, and the
     // write is let go of once its thread has ended.
@@ -632,13 +634,23 @@ void Preview::setCompletedLater(bool later) {
     if (!later) runWaiting();
 }
 
-void Preview::whenComplete(std::function<void()> action) {
+void Preview::whenComplete(std::function<void()> action, const QString& status) {
     if (waiting_) return;
     if (report_->complete() || !completedLater_) {
+        // The press says what it does from the start, also while the
+        // report is completed here.
+        if (!report_->complete()) {
+            actionStatus_ = status;
+            showStatus();
+        }
+        QPointer<Preview> alive(this);
         if (completeReport()) action();
+        if (alive) actionDone();
         return;
     }
     waiting_ = std::move(action);
+    actionStatus_ = status;
+    showStatus();
     for (QAction* a : std::as_const(waitingActions_)) a->setEnabled(false);
 }
 
@@ -647,9 +659,18 @@ void Preview::runWaiting() {
     for (QAction* a : std::as_const(waitingActions_)) a->setEnabled(true);
     // In a turn of its own, not inside the work that completed the report.
     QTimer::singleShot(0, this, [this, action = std::move(waiting_)] {
+        QPointer<Preview> alive(this);
         if (completeReport()) action();
+        if (alive) actionDone();
     });
     waiting_ = nullptr;
+}
+
+// A press's action has run: its status stays only while its file is written.
+void Preview::actionDone() {
+    if (writing_ || waiting_) return;
+    actionStatus_.clear();
+    showStatus();
 }
 
 bool Preview::completeReport() {
@@ -660,6 +681,14 @@ bool Preview::completeReport() {
 }
 
 void Preview::setStatus(const QString& text) {
+    workStatus_ = text;
+    showStatus();
+}
+
+// What a press does (waiting for the report, writing its file) stands over
+// what the report's work says.
+void Preview::showStatus() {
+    const QString& text = actionStatus_.isEmpty() ? workStatus_ : actionStatus_;
     if (status_->text() == text) return;
     status_->setText(text);
     if (status_->isVisible()) status_->repaint();
@@ -684,7 +713,7 @@ bool Preview::saveAsPdf(const QString& path, QString* error) {
 
 void Preview::printPages() {
     if (writing_) return;
-    whenComplete([this] { printComplete(); });
+    whenComplete([this] { printComplete(); }, kPrintStatus);
 }
 
 void Preview::printComplete() {
@@ -704,7 +733,7 @@ void Preview::printComplete() {
     const Document& head = report_->head();
     const QString title = head.title.isEmpty() ? head.name : head.title;
     writePdfInBackground(
-        pdf, QStringLiteral("印刷データを作成中..."),
+        pdf, kPrintStatus,
         [this, title, queue](PdfWrite& write) {
             QString why = write.error;
             // The file's folder goes with the print job once it is handed over.
@@ -719,7 +748,7 @@ void Preview::printComplete() {
 void Preview::askAndSaveAsPdf() {
     if (writing_) return;
     // The whole book before the file's name is asked for.
-    whenComplete([this] { saveCompleteAsPdf(); });
+    whenComplete([this] { saveCompleteAsPdf(); }, kSaveStatus);
 }
 
 void Preview::saveCompleteAsPdf() {
@@ -732,7 +761,7 @@ void Preview::saveCompleteAsPdf() {
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
         path += QStringLiteral(".pdf");
     }
-    writePdfInBackground(path, QStringLiteral("PDFファイルを保存中..."), [this](PdfWrite& write) {
+    writePdfInBackground(path, kSaveStatus, [this](PdfWrite& write) {
         if (!write.written) {
             MsgBox::show(options_.messageTitle,
                          QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,

@@ -190,9 +190,13 @@ public:
     bool completeReport();
     // The line at the toolbar's end that says what the preview is doing
     // (empty: nothing); painted at once, so that it shows before work that
-    // holds the event loop.
+    // holds the event loop. From the press of printing or "PDFで保存" until
+    // its file is written (waiting for the report meanwhile), the line says
+    // that instead: kPrintStatus, kSaveStatus.
     void setStatus(const QString& text);
     QString status() const;
+    inline static const QString kPrintStatus = QStringLiteral("印刷データを作成中...");
+    inline static const QString kSaveStatus = QStringLiteral("PDFファイルを保存中...");
 
 private slots:
     void askAndSaveAsPdf();
@@ -204,8 +208,11 @@ private:
     // the completer when the report is not completed later, else in a turn
     // of its own once setCompletedLater(false) says it is (runWaiting). An
     // action asked for while another waits is dropped.
-    void whenComplete(std::function<void()> action);
+    // status: what the line says from the press (see setStatus).
+    void whenComplete(std::function<void()> action, const QString& status = QString());
     void runWaiting();
+    void actionDone();
+    void showStatus();
     void printComplete();
     void saveCompleteAsPdf();
     // Writes the report's kept pages to path on a thread of its own, the
@@ -229,6 +236,8 @@ private:
     bool completedLater_ = false;
     std::function<void()> waiting_;  // the action pressed before the report was complete
     std::shared_ptr<PdfWrite> writing_;  // the PDF being written, if one is
+    QString workStatus_;                 // what the report's work says (setStatus)
+    QString actionStatus_;               // what a press waiting or writing its file says
 };
 
 // Opens a preview of the report and returns it (owned by Qt: deleted when

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -338,42 +339,133 @@ bool KanjyoMotoTyoFromBook::add(Document& doc, qint64 rows) {
     return layout_->layout.add(doc, rows);
 }
 
-bool BuildRHojoMotoTyo(platform::Connection& cn, Document& doc) {
-    if (!startLedger(cn, doc, QStringLiteral("総勘定補助元帳"), QStringLiteral("勘定科目／相手科目"), true))
-        return false;
-    TableSource source(cn, QStringLiteral("T_SKANSUBMT_OUT"), true);
-    WorkRows<TableSource> r(source);
-    LineRows<TableSource> lines(r);
-    JoinCache accounts;
-    // A sub-account's rows follow each other: a new one starts with its
-    // brought-forward row, or where the sub-account or its account changes.
-    std::string current, currentAccount, sub, ownAccount;
-    bool previousBroughtForward = false, first = true;
-    while (r.next()) {
-        const bool bf = r.broughtForward();
-        sub.clear();
-        r.appendTrimmed(HOCODE, sub);
-        sub += '\t';
-        r.appendTrimmed(HONAME, sub);
-        ownAccount.clear();
-        r.appendTrimmed(AICODE, ownAccount);
-        const bool accountChanged = !bf && !previousBroughtForward && ownAccount != currentAccount;
-        if (first || sub != current || bf || accountChanged) {
-            doc.table.addGroup(joined(r.text(HOCODE), r.text(HONAME)));
-            current = sub;
-            first = false;
+inline namespace ledgerlayouts {
+
+// The subsidiary ledger's rows as report rows, a slice at a time: a group
+// per sub-account, headed by its code and name.
+template <class Source>
+class SubsidiaryLedgerLayout {
+public:
+    explicit SubsidiaryLedgerLayout(Source& source) : r_(source), lines_(r_) {}
+
+    // Adds up to n rows to the table; false once the rows have ended.
+    bool add(Document& doc, qint64 n) {
+        for (; n > 0; --n) {
+            if (!r_.next()) return false;
+            const bool bf = r_.broughtForward();
+            sub_.clear();
+            r_.appendTrimmed(HOCODE, sub_);
+            sub_ += '\t';
+            r_.appendTrimmed(HONAME, sub_);
+            ownAccount_.clear();
+            r_.appendTrimmed(AICODE, ownAccount_);
+            // A sub-account's rows follow each other: a new one starts with
+            // its brought-forward row, or where the sub-account or its
+            // account changes.
+            const bool accountChanged = !bf && !previousBroughtForward_ && ownAccount_ != currentAccount_;
+            if (first_ || sub_ != current_ || bf || accountChanged) {
+                doc.table.addGroup(joined(r_.text(HOCODE), r_.text(HONAME)));
+                current_ = sub_;
+                first_ = false;
+            }
+            if (!bf) currentAccount_ = ownAccount_;
+            previousBroughtForward_ = bf;
+            const QString& account =
+                r_.cachedJoin(KMNAME, AINAME, AIHONAME, accounts_,
+                              [](const QString& name, const QString& counter, const QString& counterSub) {
+                                  return joined(name, joined(counter, counterSub, QStringLiteral(" ")),
+                                                QStringLiteral("／"));
+                              });
+            doc.table.addRow(lines_.row(account, bf));
         }
-        if (!bf) currentAccount = ownAccount;
-        previousBroughtForward = bf;
-        const QString& account =
-            r.cachedJoin(KMNAME, AINAME, AIHONAME, accounts,
-                         [](const QString& name, const QString& counter, const QString& counterSub) {
-                             return joined(name, joined(counter, counterSub, QStringLiteral(" ")),
-                                           QStringLiteral("／"));
-                         });
-        doc.table.addRow(lines.row(account, bf));
+        return true;
+    }
+
+private:
+    WorkRows<Source> r_;
+    LineRows<Source> lines_;
+    JoinCache accounts_;
+    std::string current_, currentAccount_, sub_, ownAccount_;
+    bool previousBroughtForward_ = false, first_ = true;
+};
+
+// The subsidiary ledger's work table read a slice at a time, each slice in
+// a statement of its own (after the last rowid read).
+class SliceSource {
+public:
+    // Starts the next slice of at most n rows; false on a database failure.
+    bool open(platform::Connection& cn, qint64 n) {
+        st_.emplace(cn,
+                    QStringLiteral("SELECT KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE, KMNAME, AICODE, AINAME, "
+                                   "AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN, HOCODE, HONAME, rowid"
+                                   " FROM T_SKANSUBMT_OUT WHERE rowid > ? ORDER BY rowid LIMIT ?"));
+        if (!st_->isValid()) return false;
+        st_->bindAll({last_, n});
+        read_ = 0;
+        return true;
+    }
+    bool next() {
+        if (!st_ || !st_->next()) return false;
+        last_ = st_->cell(HONAME + 1).integer;
+        ++read_;
+        return true;
+    }
+    platform::Statement::Cell cell(int c) const { return st_->cell(c); }
+    // The slice ran to its end; then whether it was short (the table ended).
+    bool ok() const { return st_ && st_->isValid() && st_->error().ok(); }
+    qint64 read() const { return read_; }
+    void close() { st_.reset(); }
+
+private:
+    std::optional<platform::Statement> st_;
+    qint64 last_ = 0, read_ = 0;
+};
+
+const QString kSubsidiaryLedgerTitle = QStringLiteral("総勘定補助元帳");
+const QString kSubsidiaryLedgerAccount = QStringLiteral("勘定科目／相手科目");
+
+}  // namespace ledgerlayouts
+
+bool BuildRHojoMotoTyo(platform::Connection& cn, Document& doc) {
+    if (!startLedger(cn, doc, kSubsidiaryLedgerTitle, kSubsidiaryLedgerAccount, true)) return false;
+    TableSource source(cn, QStringLiteral("T_SKANSUBMT_OUT"), true);
+    SubsidiaryLedgerLayout<TableSource> layout(source);
+    while (layout.add(doc, std::numeric_limits<qint64>::max())) {
     }
     return source.ok();
+}
+
+struct HojoMotoTyoReader::State {
+    SliceSource source;
+    SubsidiaryLedgerLayout<SliceSource> layout{source};
+    bool ok = true, ended = false;
+};
+
+HojoMotoTyoReader::HojoMotoTyoReader() : state_(std::make_unique<State>()) {}
+HojoMotoTyoReader::~HojoMotoTyoReader() = default;
+
+bool HojoMotoTyoReader::start(platform::Connection& cn, Document& doc) {
+    return startLedger(cn, doc, kSubsidiaryLedgerTitle, kSubsidiaryLedgerAccount, true);
+}
+
+bool HojoMotoTyoReader::add(platform::Connection& cn, Document& doc, qint64 n) {
+    State& s = *state_;
+    if (s.ended || !s.ok) return false;
+    if (!s.source.open(cn, n)) {
+        s.ok = false;
+        return false;
+    }
+    while (s.layout.add(doc, std::numeric_limits<qint64>::max())) {
+    }
+    s.ok = s.source.ok();
+    // Fewer rows than asked for: the table has no more.
+    s.ended = !s.ok || s.source.read() < n;
+    s.source.close();
+    return !s.ended;
+}
+
+bool HojoMotoTyoReader::ok() const {
+    return state_->ok;
 }
 
 }  // namespace reports

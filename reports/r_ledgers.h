@@ -50,4 +50,29 @@ private:
     std::unique_ptr<Layout> layout_;
 };
 
+// What BuildRHojoMotoTyo does, a part at a time: start sets the document's
+// header and columns, then each add lays out the next rows of
+// T_SKANSUBMT_OUT, in a statement of its own that has ended when add returns
+// (so a caller may let its event loop run between the parts).
+class HojoMotoTyoReader {
+public:
+    // The header and the columns; false on a database failure.
+    static bool start(platform::Connection& cn, platform::report::Document& doc);
+    HojoMotoTyoReader();
+    ~HojoMotoTyoReader();
+    HojoMotoTyoReader(const HojoMotoTyoReader&) = delete;
+    HojoMotoTyoReader& operator=(const HojoMotoTyoReader&) = delete;
+
+    // Lays out up to n more rows of the work table into doc, after the last
+    // one laid out (by rowid). True while rows may remain; false once they
+    // ended or on a database failure (ok() false, the reason in
+    // cn.lastError()).
+    bool add(platform::Connection& cn, platform::report::Document& doc, qint64 n);
+    bool ok() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 }  // namespace reports

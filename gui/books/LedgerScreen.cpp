@@ -218,9 +218,10 @@ bool LedgerScreen::build(const LedgerContext& ctx, const LedgerRange& r) {
 }
 
 void LedgerScreen::print_data(int mode) {
-    if (waiting_) return;
-    const QString caption = text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                    : QStringLiteral("印刷中！！"));
+    // While a 表示 or 印刷 builds its book, the screen's actions wait for it.
+    if (waiting_ || building_) return;
+    const QString caption = mode == kReportPreview ? text_.caption + QStringLiteral("作成中！！")
+                                                   : QStringLiteral("印刷データを作成中...");
     // A work table's writer still at work holds the database: the press goes
     // on once it has ended, the screen answering meanwhile.
     if (RetryWhenWorkTablesWritten(this, [this, mode] {
@@ -232,38 +233,65 @@ void LedgerScreen::print_data(int mode) {
     }
     mblnDataHyoji = false;
     if (!check_range()) return;
-    std::optional<ShownWhileBusy> busy;
-    busy.emplace(lblMessage, caption);
+    const QString fromLabel = cmbTaisyoNenTuki1->currentText(), toLabel = cmbTaisyoNenTuki2->currentText();
+    QPointer<LedgerScreen> self(this);
     if (mode == kReportPreview && !text_.subsidiary) {
         // The general ledger's preview opens at its first page while the rest
         // of the book is built (the preview says so, with the hourglass).
-        const LedgerPreviewResult shown =
-            PreviewGeneralLedger(range(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText());
+        std::optional<ShownWhileBusy> busy;
+        busy.emplace(lblMessage, caption);
+        const LedgerPreviewResult shown = PreviewGeneralLedger(range(), fromLabel, toLabel);
         busy.reset();
         if (shown == LedgerPreviewResult::NoRows) showNoData();
         if (shown == LedgerPreviewResult::Shown) cmdDataHyoji->setEnabled(true);
         return;
     }
+    if (mode == kReportPreview) {
+        // The subsidiary ledger's table is built while the screen goes on
+        // answering; the caption stands until the preview opens.
+        building_.emplace(lblMessage, caption);
+        PreviewSubsidiaryLedger(range(), fromLabel, toLabel, this, [self](LedgerPreviewResult shown) {
+            if (!self) return;
+            self->building_.reset();
+            if (shown == LedgerPreviewResult::NoRows) showNoData();
+            if (shown == LedgerPreviewResult::Shown) self->cmdDataHyoji->setEnabled(true);
+        });
+        return;
+    }
+    // 印刷: the book's table is built while the screen goes on answering,
+    // then printed from it.
+    building_.emplace(lblMessage, caption);
+    BuildLedgerForPrint(range(), text_.subsidiary, this,
+                        [self, fromLabel, toLabel](LedgerPreviewResult built) {
+                            if (self) self->printBuilt(built, fromLabel, toLabel);
+                        });
+}
+
+void LedgerScreen::printBuilt(LedgerPreviewResult built, const QString& fromLabel, const QString& toLabel) {
+    if (built == LedgerPreviewResult::Failed) {
+        building_.reset();
+        return;
+    }
     const auto ctx = CurrentLedgerContext();
-    if (!build(ctx, range())) return;
     const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
-    const qint64 rows = LedgerWorkRowCount(ctx, table);
+    const qint64 rows = built == LedgerPreviewResult::NoRows ? 0 : LedgerWorkRowCount(ctx, table);
     if (rows < 0) {
-        busy.reset();
+        building_.reset();
         warn(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"));
         return;
     }
     if (rows == 0) {
-        busy.reset();
+        building_.reset();
         showNoData();
         return;
     }
-    if (!WritePrintHeader(ctx, cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText())) {
+    if (!WritePrintHeader(ctx, fromLabel, toLabel)) {
+        building_.reset();
         ShowOutcome(ctx.takeTold());
         return;
     }
-    PrintAccessReport(text_.reportName, mode);
-    busy.reset();
+    PrintAccessReport(text_.reportName, kReportPrint);
+    building_.reset();
     cmdDataHyoji->setEnabled(true);
 }
 
@@ -276,6 +304,7 @@ void LedgerScreen::cmdInsatu_Click() {
 }
 
 void LedgerScreen::cmdDataHyoji_Click() {
+    if (building_) return;
     mblnDataHyoji = true;
     if (!check_range()) return;
     platform::Hourglass busy;

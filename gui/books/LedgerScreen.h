@@ -13,11 +13,16 @@
 // D opens the viewer even while データ表示(D) is still disabled; it is enabled
 // once a preview or print reached the report. 表示 or 印刷 pressed while a work
 // table's writer is still at work (one whose preview was closed rolls back)
-// waits for it with the screen answering and its caption standing.
+// waits for it with the screen answering and its caption standing. The
+// subsidiary ledger's 表示 and both ledgers' 印刷 build their book through the
+// event loop with the screen answering (the caption, for 印刷
+// "印刷データを作成中...", standing meanwhile; other presses wait for it);
+// closing the screen meanwhile ends the build at once.
 
 #include <QString>
 #include <optional>
 
+#include "gui/common/reportprinter.h"
 #include "gui/common/screenparts.h"
 #include "ledger/books/ledgerbooks.h"
 #include "platform/form.h"
@@ -86,6 +91,11 @@ protected:
 private:
     LedgerScreenText text_;
     bool mblnDataHyoji = false;
+    // 印刷's end once its book is built: the book printed from its work table.
+    void printBuilt(LedgerPreviewResult built, const QString& fromLabel, const QString& toLabel);
+
     // The caption of a press that waits for a work table's writer.
     std::optional<ShownWhileBusy> waiting_;
+    // The message of a 表示 or 印刷 whose book is built through the event loop.
+    std::optional<ShownWhileBusy> building_;
 };

@@ -153,8 +153,8 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
             busy_.reset();
             PrintShiwakeDen(mode);
         })) {
-        busy_.emplace(lblMessage, kCaption + (mode == kReportPreview ? QStringLiteral("作成中！！")
-                                                                     : QStringLiteral("印刷中！！")));
+        busy_.emplace(lblMessage, mode == kReportPreview ? kCaption + QStringLiteral("作成中！！")
+                                                         : QStringLiteral("印刷データを作成中..."));
         return;
     }
     JournalRange range;
@@ -170,10 +170,15 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
         });
         return;
     }
-    ShownWhileBusy busy(lblMessage, kCaption + QStringLiteral("印刷中！！"));
-    const Result<Done> built = BuildSiwakeNikki(CurrentLedgerContext(), range);
-    ShowOutcome(built.outcomes);
-    if (built) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), mode);
+    // 印刷: the book's table is built while the screen goes on answering,
+    // then printed from it.
+    busy_.emplace(lblMessage, QStringLiteral("印刷データを作成中..."));
+    QPointer<prtSiwakeNikki> self(this);
+    BuildJournalBookForPrint(range, this, [self](bool built) {
+        if (!self) return;
+        if (built) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), kReportPrint);
+        self->busy_.reset();
+    });
 }
 
 void prtSiwakeNikki::cmdHyouji_Click() {

@@ -16,6 +16,9 @@
 // caption "仕訳日記帳作成中！！" and the hourglass stand while the work table is
 // written, the preview then opens at its first page and cuts the rest as the
 // event loop runs; until the preview opens, the screen's actions do nothing.
+// 印刷 builds the table the same way (BuildJournalBookForPrint), the message
+// "印刷データを作成中..." standing, and prints the book once it is whole;
+// closing the screen meanwhile ends the build at once.
 // An action pressed while a work table's writer is still at work (one whose
 // preview closed rolls back) waits for it with the screen answering.
 
@@ -65,9 +68,9 @@ private:
     // The chosen range after the range check, or false after its message.
     bool InputCheck(JournalRange& range);
     void PrintShiwakeDen(int mode);
-    // A 表示 is building its book (until its preview opens).
+    // A 表示 or 印刷 is building its book (until its preview opens, or it is printed).
     bool building() const;
 
-    // The progress caption and the hourglass of a 表示 still building.
+    // The progress caption and the hourglass of a 表示 or 印刷 still building.
     std::optional<ShownWhileBusy> busy_;
 };

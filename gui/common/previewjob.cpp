@@ -18,6 +18,15 @@ void PreviewJob::Open(std::unique_ptr<PreviewSource> source, QObject* owner, std
     if (job->follow(pace)) job->holdTable();
 }
 
+void PreviewJob::Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                       std::function<void(Opened)> built) {
+    auto* job = new PreviewJob(std::move(source), owner, std::move(built));
+    job->previewless_ = true;
+    const Pace pace = job->source_->start();
+    if (pace != Pace::Nothing && pace != Pace::Stop) job->busy_.emplace();
+    if (job->follow(pace)) job->holdTable();
+}
+
 PreviewJob::PreviewJob(std::unique_ptr<PreviewSource> source, QObject* owner, std::function<void(Opened)> opened)
     : QObject(owner ? owner : qApp), source_(std::move(source)), opened_(std::move(opened)) {
     connect(&timer_, &QTimer::timeout, this, [this] { turn(); });
@@ -65,9 +74,25 @@ bool PreviewJob::follow(Pace pace) {
         if (!timer_.isActive()) timer_.start();
         return true;
     case Pace::FirstPage:
+        if (previewless_) {
+            // Nothing to show: the turns go on to the whole book.
+            if (!timer_.isActive()) timer_.start(0);
+            return true;
+        }
         show();
         return !ended_;
     case Pace::Complete:
+        if (previewless_) {
+            // The book is whole: the caller goes on with it, and the job goes.
+            ended_ = true;
+            timer_.stop();
+            busy_.reset();
+            ReleaseWorkTable(this);
+            held_.clear();
+            deleteLater();
+            tell(Opened::Shown);
+            return false;
+        }
         complete();
         return true;
     case Pace::Nothing:

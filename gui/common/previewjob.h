@@ -94,6 +94,13 @@ public:
     // page can be cut at once, otherwise from the event loop); opened is
     // told how the opening ended.
     static void Open(std::unique_ptr<PreviewSource> source, QObject* owner, std::function<void(Opened)> opened);
+    // Builds source's book without a preview (a source made to build the
+    // book's work table only, for 印刷): the same turns of the event loop,
+    // owned by owner (null: the application) until the book is whole, so
+    // that closing it ends the work at once. built is told once: Shown when
+    // the book is whole, else as for Open.
+    static void Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                      std::function<void(Opened)> built);
 
     ~PreviewJob() override;
 
@@ -119,4 +126,5 @@ private:
     QString held_;        // the work table held (HoldWorkTable)
     int pagesShown_ = -1;  // the page count the preview was last told
     bool ended_ = false;
+    bool previewless_ = false;  // Build: no preview, the job ends once the book is whole
 };

@@ -37,6 +37,11 @@ void sayNoPrinter() {
     say(platform::report::noPrinterMessage());
 }
 
+std::function<void(const QString&, const QString&)>& printStandIn() {
+    static std::function<void(const QString&, const QString&)> standIn;
+    return standIn;
+}
+
 }  // namespace
 
 QString CurrentPrinterName() {
@@ -45,6 +50,10 @@ QString CurrentPrinterName() {
 
 void SetCurrentPrinterName(const QString& printerName) {
     currentPrinter() = printerName;
+}
+
+void SetPrintStandIn(std::function<void(const QString& reportName, const QString& pdfPath)> standIn) {
+    printStandIn() = std::move(standIn);
 }
 
 bool PrintReport(const QString& reportName, const QString& printerName) {
@@ -60,6 +69,10 @@ bool PrintReport(const QString& reportName, const QString& printerName) {
     }
     QString title;
     if (!WriteReportPdf(reportName, pdf, &title)) return false;
+    if (printStandIn()) {
+        printStandIn()(Trim(reportName), pdf);
+        return true;
+    }
     // The print system takes the file from here without the screens waiting
     // for it; its refusal comes as a message of its own later.
     QString error;
@@ -88,7 +101,7 @@ bool PrintAccessReport(const QString& reportName, int mode) {
         say(QStringLiteral("モードが誤っています。"));
         return false;
     }
-    if (mode == kReportPrint && platform::report::printerNames().isEmpty()) {
+    if (mode == kReportPrint && !printStandIn() && platform::report::printerNames().isEmpty()) {
         if (!IsReportRegistered(Trim(reportName))) {
             SayReportNotFound();
         } else {
@@ -116,7 +129,8 @@ using Pace = PreviewSource::Pace;
 // from the book's first rows, read through the indexes; then the book read
 // whole a block of lines per step (GeneralLedgerBook::Reader) and put in
 // order on a thread, the work table written on a thread of its own, and
-// the pages cut a slice at a time.
+// the pages cut a slice at a time. Without pages (for 印刷), only the book
+// read in steps and its work table written on its thread.
 class LedgerPreviewSource : public PreviewSource {
 public:
     // Rows laid out per step (a few milliseconds).
@@ -124,10 +138,10 @@ public:
 
     // The book is read and written through ctx (its messages shown here).
     LedgerPreviewSource(const LedgerContext& ctx, const LedgerRange& range, const QString& fromLabel,
-                        const QString& toLabel)
-        : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel) {}
+                        const QString& toLabel, bool pages = true)
+        : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel), pages_(pages) {}
 
-    Pace start() override { return open(nullptr); }
+    Pace start() override { return pages_ ? open(nullptr) : Pace::Poll; }
 
     Pace step() override {
         // The book is read through the context's connection, which waits
@@ -140,6 +154,10 @@ public:
                 // The book put in order on a thread: its end is looked for
                 // now and then.
                 return reader_ && reader_->working() ? Pace::Poll : Pace::Going;
+            }
+            if (!pages_ && book_->rowCount() == 0 && !tableWritten_) {
+                // Nothing to print; the work table still holds what this build gives.
+                return writeTable() ? Pace::Nothing : Pace::Stop;
             }
             if (!tableWritten_) {
                 // The work table is written on a thread of its own while the
@@ -158,17 +176,17 @@ public:
             if (!book_) WaitForWorkTableWriters();
             if (!book_ && !readBook()) return Pace::Stop;
             if (!tableWritten_ && !writeTable()) return Pace::Stop;
-            while (more(std::numeric_limits<qint64>::max())) {
+            while (pages_ && more(std::numeric_limits<qint64>::max())) {
             }
             return settled();
         });
     }
 
     std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
-    bool whole() const override { return report_ && report_->complete() && tableWritten_; }
+    bool whole() const override { return (!pages_ || (report_ && report_->complete())) && tableWritten_; }
 
     QString status() const override {
-        if (whole()) return QString();
+        if (whole() || !report_) return QString();
         if (!book_) return QStringLiteral("元帳を読み込み中...");
         if (!report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
         return QStringLiteral("元帳を書き込み中...");
@@ -240,7 +258,7 @@ private:
             return Pace::Complete;
         }
         // Only the table left: its end is looked for now and then.
-        if (report_->complete() && !tableWritten_) return Pace::Poll;
+        if ((!pages_ || report_->complete()) && !tableWritten_) return Pace::Poll;
         return Pace::Going;
     }
 
@@ -263,6 +281,12 @@ private:
         std::shared_ptr<GeneralLedgerBook> book = reader_->take();
         reader_.reset();
         if (step == GeneralLedgerBook::Reader::Step::Failed || !book) return false;
+        if (!layout_) {
+            // No pages: the book is the one read here, and writes its table.
+            book_ = std::move(book);
+            book_->holdWorkTable();
+            return true;
+        }
         if (!layout_->continueIn(*book)) {
             book_ = std::move(book);
             throw Changed{};
@@ -291,7 +315,7 @@ private:
     // Adds up to n rows; when they end, the book whole is read if it was not
     // yet, else the last page is cut. False once the pages are complete.
     bool more(qint64 n) {
-        if (report_->complete()) return false;
+        if (!pages_ || report_->complete()) return false;
         if (layout_->add(report_->document(), n)) return true;
         if (!book_) {
             if (!readBook()) throw Failed{};
@@ -330,13 +354,15 @@ private:
     std::shared_ptr<platform::report::PagedReport> report_;
     bool tableWritten_ = false;
     bool writing_ = false;  // on the book's writing thread
+    bool pages_ = true;     // false: the work table only
 };
 
 // The journal book's side of its preview (PreviewJob): the first page cut
 // from the book's first rows (WriteJournalFirstRows) while the work table
 // and its header row are written on a thread of their own
 // (JournalBookBuild); then the pages go on from the table, a slice of rows
-// per step, each slice read in a statement of its own.
+// per step, each slice read in a statement of its own. Without pages (for
+// 印刷), only the work table's build.
 class JournalPreviewSource : public PreviewSource {
 public:
     // Rows laid out per step (a few milliseconds).
@@ -344,7 +370,8 @@ public:
     // The first rows read for the first page before the work table is whole.
     static constexpr qint64 kFirstRows = 2000;
 
-    JournalPreviewSource(const LedgerContext& ctx, const JournalRange& range) : ctx_(ctx), range_(range) {}
+    JournalPreviewSource(const LedgerContext& ctx, const JournalRange& range, bool pages = true)
+        : ctx_(ctx), range_(range), pages_(pages) {}
 
     ~JournalPreviewSource() override {
         // The program's connection as it is now: the preview may outlive
@@ -376,6 +403,10 @@ public:
             build_.reset();
             ShowOutcome(built.outcomes);
             if (!built) return Pace::Stop;
+            if (!pages_) {
+                built_ = true;
+                return Pace::Complete;
+            }
             return early_ ? continueInTable() : open();
         }
         // The slices are read through the program's connection: they wait
@@ -403,7 +434,7 @@ public:
     }
 
     std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
-    bool whole() const override { return !build_ && report_ && report_->complete(); }
+    bool whole() const override { return !build_ && (pages_ ? report_ && report_->complete() : built_); }
     bool underWay() const override { return build_.has_value(); }
     QString failure() const override { return failure_; }
 
@@ -428,7 +459,7 @@ private:
     // The first page from the book's first rows when they give one, and the
     // work table's build started.
     Pace begin() {
-        const bool early = openEarly();
+        const bool early = pages_ && openEarly();
         build_.emplace(ctx_, range_);
         return early ? Pace::FirstPage : Pace::Poll;
     }
@@ -568,9 +599,226 @@ private:
     std::unique_ptr<reports::SiwakeNikkiReader> reader_;
     std::function<bool()> unchanged_;
     QString failure_;
+    bool pages_ = true;   // false: the work table only
+    bool built_ = false;  // without pages: the table is whole
 };
 
+// The subsidiary ledger's side of its preview (PreviewJob): the monthly
+// totals brought up to date, then the work table refilled on a thread of its
+// own (SubsidiaryLedgerBuild); once it is whole, the first page is cut from
+// it and the rest a slice of rows per step, each slice read in a statement
+// of its own (reports::HojoMotoTyoReader). Without pages (for 印刷), only the
+// work table's build.
+class SubsidiaryPreviewSource : public PreviewSource {
+public:
+    // Rows laid out per step (a few milliseconds).
+    static constexpr qint64 kSlice = 4000;
+
+    SubsidiaryPreviewSource(const LedgerContext& ctx, const LedgerRange& range, const QString& fromLabel,
+                            const QString& toLabel, bool pages)
+        : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel), pages_(pages) {}
+
+    Pace start() override {
+        // A writer still at work, and a preview still reading the table,
+        // are waited for a turn at a time, not in the press.
+        if (waitsForOthers()) {
+            starting_ = true;
+            return Pace::Poll;
+        }
+        return begin();
+    }
+
+    Pace step() override {
+        if (starting_) {
+            if (waitsForOthers()) return Pace::Poll;
+            starting_ = false;
+            return begin();
+        }
+        if (build_) {
+            if (!build_->done()) return Pace::Poll;
+            const Result<Done> built = build_->finish();
+            build_.reset();
+            ShowOutcome(built.outcomes);
+            if (!built) return Pace::Stop;
+            if (!pages_) {
+                built_ = true;
+                return Pace::Complete;
+            }
+            return open();
+        }
+        // The slices are read through the program's connection: they wait
+        // while a work table is written on another thread.
+        if (WorkTablesBeingWritten()) return Pace::Poll;
+        return more(kSlice);
+    }
+
+    Pace finish() override {
+        // Before the preview opens there is nothing to finish.
+        if (starting_ || build_ || !report_) return Pace::Going;
+        WaitForWorkTableWriters();
+        Pace pace = Pace::Going;
+        while ((pace = more(std::numeric_limits<qint64>::max())) == Pace::Going) {
+        }
+        return pace;
+    }
+
+    std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
+    bool whole() const override { return !build_ && (pages_ ? report_ && report_->complete() : built_); }
+    QString failure() const override { return failure_; }
+    QString readsTable() const override {
+        return reader_ && report_ && !report_->complete() ? kTable : QString();
+    }
+    QString status() const override {
+        if (report_ && !report_->complete())
+            return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        return QString();
+    }
+
+private:
+    inline static const QString kTable = QStringLiteral("T_SKANSUBMT_OUT");
+
+    static bool waitsForOthers() { return WorkTablesBeingWritten() || WorkTableHeld(kTable); }
+
+    // The summation here, then the table's refill on its thread.
+    Pace begin() {
+        const Result<Done> totals = SubsidiaryLedgerBuild::PrepareTotals(ctx_, range_);
+        ShowOutcome(totals.outcomes);
+        if (!totals) return Pace::Stop;
+        build_.emplace(ctx_, range_);
+        return Pace::Poll;
+    }
+
+    // The first page cut from the work table: Nothing when it has no row,
+    // Stop after a message.
+    Pace open() {
+        if (!ctx_.cn) return Pace::Stop;
+        WaitForWorkTableWriters();
+        const auto any =
+            ctx_.cn->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM ") + kTable + QStringLiteral(")"));
+        if (!any) {
+            say(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"),
+                platform::MsgIcon::Warning);
+            return Pace::Stop;
+        }
+        if (any->toLongLong() == 0) return Pace::Nothing;
+        if (!WritePrintHeader(ctx_, fromLabel_, toLabel_)) {
+            ShowOutcome(ctx_.takeTold());
+            return Pace::Stop;
+        }
+        unchanged_ = DataUnchangedSince();
+        platform::report::Document doc;
+        doc.name = QStringLiteral("R_HOJOMOTOTYO");
+        ctx_.cn->setLastError({});
+        if (!reports::HojoMotoTyoReader::start(*ctx_.cn, doc)) {
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
+        }
+        QString error;
+        std::shared_ptr<platform::report::PagedReport> report =
+            platform::report::PagedReport::start(std::move(doc), &error);
+        if (!report) {
+            say(error, platform::MsgIcon::Warning);
+            return Pace::Stop;
+        }
+        report_ = report;
+        reader_ = std::make_unique<reports::HojoMotoTyoReader>();
+        Pace pace = Pace::Going;
+        while (pace == Pace::Going && report_->pagesCut() < 1) pace = more(64);
+        return pace == Pace::Stop ? pace : Pace::FirstPage;
+    }
+
+    // Lays out up to n more rows, and once they end cuts the last page:
+    // Going while rows are left, Complete once the pages are whole, Stop
+    // when the work failed (its message shown, or in failure()).
+    Pace more(qint64 n) {
+        if (report_ && report_->complete()) return Pace::Complete;
+        if (!report_ || !reader_) return Pace::Stop;
+        try {
+            if (reader_->add(*ctx_.cn, report_->document(), n)) return Pace::Going;
+        } catch (const CurrencyOverflow&) {
+            failure_ = CurrencyOverflow::message();
+            return Pace::Stop;
+        }
+        if (!reader_->ok()) {
+            SayReportDbError(ctx_.cn->lastError());
+            return Pace::Stop;
+        }
+        QString error;
+        if (!report_->finish(&error)) {
+            failure_ = error;
+            return Pace::Stop;
+        }
+        // The pages are whole: a PDF of them is laid out from the table
+        // again while the database is as it was read.
+        reader_.reset();
+        report_->setSource(
+            [](platform::report::Document& d) {
+                const LedgerContext now = CurrentLedgerContext();
+                return now.cn && reports::BuildRHojoMotoTyo(*now.cn, d);
+            },
+            unchanged_);
+        return Pace::Complete;
+    }
+
+    LedgerContext ctx_;
+    LedgerRange range_;
+    QString fromLabel_, toLabel_;
+    bool pages_ = true;
+    bool starting_ = false;  // waiting for another writer or reader before the start
+    bool built_ = false;     // without pages: the table is whole
+    std::optional<SubsidiaryLedgerBuild> build_;
+    std::shared_ptr<platform::report::PagedReport> report_;
+    std::unique_ptr<reports::HojoMotoTyoReader> reader_;
+    std::function<bool()> unchanged_;
+    QString failure_;
+};
+
+// How a job's opening reads as a ledger preview's outcome.
+LedgerPreviewResult ledgerResult(PreviewJob::Opened opened) {
+    return opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
+           : opened == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows
+                                                   : LedgerPreviewResult::Failed;
+}
+
 }  // namespace
+
+void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
+                             QObject* owner, std::function<void(LedgerPreviewResult)> opened) {
+    PreviewJob::Open(
+        std::make_unique<SubsidiaryPreviewSource>(CurrentLedgerContext(), range, fromLabel, toLabel, true),
+        owner, [opened = std::move(opened)](PreviewJob::Opened how) {
+            if (opened) opened(ledgerResult(how));
+        });
+}
+
+void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* owner,
+                         std::function<void(LedgerPreviewResult)> built) {
+    const LedgerContext ctx = CurrentLedgerContext();
+    std::unique_ptr<PreviewSource> source;
+    if (subsidiary) {
+        source = std::make_unique<SubsidiaryPreviewSource>(ctx, range, QString(), QString(), false);
+    } else {
+        // The monthly totals first, as for 表示.
+        const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
+        ShowOutcome(totals.outcomes);
+        if (!totals) {
+            if (built) built(LedgerPreviewResult::Failed);
+            return;
+        }
+        source = std::make_unique<LedgerPreviewSource>(ctx, range, QString(), QString(), false);
+    }
+    PreviewJob::Build(std::move(source), owner, [built = std::move(built)](PreviewJob::Opened how) {
+        if (built) built(ledgerResult(how));
+    });
+}
+
+void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
+                              std::function<void(bool built)> built) {
+    PreviewJob::Build(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, false), owner,
+                      [built = std::move(built)](PreviewJob::Opened how) {
+                          if (built) built(how == PreviewJob::Opened::Shown);
+                      });
+}
 
 LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
                                          const QString& toLabel) {

@@ -29,6 +29,12 @@
 QString CurrentPrinterName();
 void SetCurrentPrinterName(const QString& printerName);
 
+// For tests: a stand-in for the print system. While one is set, printing
+// (mode 1 of PrintAccessReport, PrintReport) hands it the report's name and
+// the PDF written for the printer, in place of a printer's queue (no printer
+// is looked for); the file goes after the call. Empty: none.
+void SetPrintStandIn(std::function<void(const QString& reportName, const QString& pdfPath)> standIn);
+
 // Modes of PrintAccessReport.
 constexpr int kReportPreview = 0;
 constexpr int kReportPrint = 1;
@@ -77,6 +83,39 @@ bool PrintReport(const QString& reportName, const QString& printerName = QString
 enum class LedgerPreviewResult { Shown, NoRows, Failed };
 LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
                                          const QString& toLabel);
+
+// 表示 of the subsidiary ledger (R_HOJOMOTOTYO) for a range, without holding
+// the screens: the monthly totals with the sub-accounts' brought up to date
+// (PrintMotokanjo's summation), then T_SKANSUBMT_OUT refilled on a thread of
+// its own (SubsidiaryLedgerBuild) while the screen goes on answering; once
+// the table is whole the header's months are written (fromLabel, toLabel),
+// the preview opens at its first page and the rest is cut from the table a
+// slice of rows at a time through the event loop (the table is held
+// meanwhile: a new build of it first reads the rest at once). The work
+// belongs to owner until the preview opens, then to the preview: closing
+// either returns at once (a refill still running is stopped and rolled back
+// on its thread, the table left as it was). opened is called once: Shown,
+// NoRows (no message shown) or Failed (after its message).
+void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
+                             QObject* owner, std::function<void(LedgerPreviewResult)> opened);
+
+// The builds 印刷 runs before it prints the book from its work table, the
+// same work as 表示's without the pages, through the event loop (the
+// preview's job without a preview, PreviewJob::Build), so that the screen
+// answers meanwhile: the general ledger read a block of lines at a time and
+// its table written on a thread of its own (the monthly totals brought up to
+// date first, in the call), the subsidiary ledger's and the journal book's
+// tables refilled on threads of their own. The work belongs to owner:
+// closing it returns at once, a writer still running stopped and rolled
+// back on its thread. built is called once (never after owner went): for
+// the ledgers Shown once the table is whole, NoRows when the general
+// ledger has no row (the subsidiary ledger's table is whole then too, and
+// its rows are counted by the caller), Failed after the message; for the
+// journal book true once the table and its header row are written.
+void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* owner,
+                         std::function<void(LedgerPreviewResult)> built);
+void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
+                              std::function<void(bool built)> built);
 
 // 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
 // the screens: the preview opens at its first page, cut from the book's

@@ -1639,22 +1639,135 @@ platform::Statement::Cell GeneralLedgerBook::Rows::cell(int col) const {
     }
 }
 
-static bool printMotokanjo(const LedgerContext& ctx, const LedgerRange& range) {
-    // The summation brings the sub-accounts' totals up to date and tells its
-    // own message when it fails; the work table keeps its rows.
-    if (!msum_main(ctx, range.firstYM, range.toYM, true)) return false;
+static const QString& subsidiaryWorkTable() {
+    static const QString table = QStringLiteral("T_SKANSUBMT_OUT");
+    return table;
+}
+
+// The refill of T_SKANSUBMT_OUT through ctx's connection, the totals up to
+// date; the readers holding the table have read their rest.
+static bool refillSubsidiary(const LedgerContext& ctx, const LedgerRange& range) {
     if (!ctx.cn) {
         ctx.failDb({1, 1, QStringLiteral("no database connection")}, QStringLiteral("PrintMotokanjo"));
         return false;
     }
     SubsidiaryLedger ledger(*ctx.cn);
     return refill(
-        ctx, QStringLiteral("T_SKANSUBMT_OUT"), [&] { return ledger.read(selectionParams(ctx, range)); },
+        ctx, subsidiaryWorkTable(), [&] { return ledger.read(selectionParams(ctx, range)); },
         [&] { return ledger.write(); }, QStringLiteral("PrintMotokanjo"));
+}
+
+static bool printMotokanjo(const LedgerContext& ctx, const LedgerRange& range) {
+    // A preview still reading the table reads its rest first; a writer on
+    // another thread holds the database until it ends.
+    FinishWorkTableReaders(subsidiaryWorkTable());
+    WaitForWorkTableWriters();
+    // The summation brings the sub-accounts' totals up to date and tells its
+    // own message when it fails; the work table keeps its rows.
+    if (!msum_main(ctx, range.firstYM, range.toYM, true)) return false;
+    return refillSubsidiary(ctx, range);
 }
 
 Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range) {
     return RefuseOverflow(ctx, [&] { return printMotokanjo(ctx, range) ? ctx.done() : ctx.failed(); });
+}
+
+// The refill's outcome, set on its thread before done.
+struct SubsidiaryLedgerBuild::State {
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
+    bool ok = false;
+    bool overflow = false;  // a running balance that cannot be held
+    platform::DbError error;
+};
+
+Result<Done> SubsidiaryLedgerBuild::PrepareTotals(const LedgerContext& ctx, const LedgerRange& range) {
+    WaitForWorkTableWriters();
+    return RefuseOverflow(ctx, [&] {
+        // The summation tells its own message when it fails.
+        return msum_main(ctx, range.firstYM, range.toYM, true) ? ctx.done() : ctx.failed();
+    });
+}
+
+// The refill on a connection of its own to path, in one transaction; false
+// when it failed or stop was set meanwhile (the table then stays as it was).
+static bool refillSubsidiaryOn(const LedgerContext& ctx, const QString& path, const LedgerRange& range,
+                               std::atomic<bool>& stop, bool& overflow, platform::DbError& error) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    std::unique_ptr<platform::Connection> cn = platform::Connection::open(path, &error);
+    if (!cn) return false;
+    StopWorkTableWriterWhen(*cn, &stop);
+    const LedgerContext own = ctx.on(cn.get());
+    SubsidiaryLedger ledger(*cn);
+    platform::Transaction tx(*cn);
+    bool ok = false;
+    try {
+        ok = tx.started() && ledger.read(selectionParams(own, range)) &&
+             cn->exec(QStringLiteral("DELETE FROM ") + subsidiaryWorkTable()) && ledger.write() &&
+             tx.commit();
+    } catch (const CurrencyOverflow&) {
+        overflow = true;
+    }
+    if (!ok) {
+        error = cn->lastError();
+        // The rollback runs to its end whatever stop says.
+        StopWorkTableWriterWhen(*cn, nullptr);
+        tx.rollback();
+    }
+    return ok;
+}
+
+SubsidiaryLedgerBuild::SubsidiaryLedgerBuild(const LedgerContext& ctx, const LedgerRange& range)
+    : ctx_(ctx), range_(range), state_(std::make_shared<State>()) {
+    FinishWorkTableReaders(subsidiaryWorkTable());
+    if (!ctx.cn) return;
+    // Counted as a work table's writer from here (see worktables.h); the
+    // thread has a context of its own, on its own connection.
+    auto writer = std::make_shared<WorkTableWriter>();
+    thread_ = std::make_unique<platform::threads::Thread>(
+        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range, writer]() mutable {
+            writer->begin();
+            state->ok = refillSubsidiaryOn(own, path, range, state->stop, state->overflow, state->error);
+            writer->end();
+            writer.reset();
+            // Last: a refill nobody waits for is joined once this is seen.
+            const std::shared_ptr<State> last = std::move(state);
+            last->done.store(true, std::memory_order_release);
+        });
+    if (!thread_->started()) thread_.reset();
+}
+
+SubsidiaryLedgerBuild::~SubsidiaryLedgerBuild() {
+    if (!thread_) return;
+    if (state_->done.load(std::memory_order_acquire)) {
+        thread_->join();
+        return;
+    }
+    state_->stop.store(true, std::memory_order_relaxed);
+    LetWriterThreadEnd(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(state_, &state_->done));
+}
+
+bool SubsidiaryLedgerBuild::done() const {
+    return !thread_ || state_->done.load(std::memory_order_acquire);
+}
+
+Result<Done> SubsidiaryLedgerBuild::finish() {
+    if (!result_) {
+        if (thread_) {
+            thread_->join();
+            thread_.reset();
+            result_ = state_->ok;
+            if (state_->overflow)
+                ctx_.fail(CurrencyOverflow::message());
+            else if (!state_->ok)
+                ctx_.failDb(state_->error, QStringLiteral("PrintMotokanjo"));
+        } else {
+            // No thread: the refill here.
+            WaitForWorkTableWriters();
+            result_ = RefuseOverflow(ctx_, [&] { return refillSubsidiary(ctx_, range_); });
+        }
+    }
+    return *result_ ? ctx_.done() : ctx_.failed();
 }
 
 qint64 LedgerWorkRowCount(const LedgerContext& ctx, const QString& table) {

@@ -45,6 +45,7 @@
 #include "ledger/core/context.h"
 #include "platform/connection.h"
 #include "platform/currency.h"
+#include "platform/threads.h"
 
 // A ledger's selection, all as text.
 struct LedgerRange {
@@ -239,6 +240,46 @@ private:
 // as it was. Failed with a message (the summation's own, the plain box with
 // "(PrintMotokanjo)", or CurrencyOverflow's).
 Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range);
+
+// What PrintMotokanjo does, in two parts: the summation on the calling
+// thread (PrepareTotals), then the refill of T_SKANSUBMT_OUT on a thread of
+// its own, through a connection of its own to the same file, so that the
+// screens go on answering while a long book is read and written. The refill
+// reads the lines and writes the rows in one transaction, as PrintMotokanjo
+// does, and is counted as a work table's writer (WorkTableWriter) from the
+// moment it is made. A reader holding the table (HoldWorkTable) reads its
+// rest before the refill starts. Where no thread starts, finish() refills on
+// the calling thread.
+class SubsidiaryLedgerBuild {
+public:
+    // The writers at work waited for, then the monthly totals with the
+    // sub-accounts' brought up to date. Failed with the summation's message.
+    static Result<Done> PrepareTotals(const LedgerContext& ctx, const LedgerRange& range);
+    // Starts the refill (PrepareTotals done before).
+    SubsidiaryLedgerBuild(const LedgerContext& ctx, const LedgerRange& range);
+    // Returns at once: a refill still running is stopped (its statements
+    // interrupted, its transaction rolled back, the table left as it was)
+    // and ends on its own thread with nobody waiting (LetWriterThreadEnd).
+    ~SubsidiaryLedgerBuild();
+    SubsidiaryLedgerBuild(const SubsidiaryLedgerBuild&) = delete;
+    SubsidiaryLedgerBuild& operator=(const SubsidiaryLedgerBuild&) = delete;
+
+    // The refill has ended (finish() then does not wait).
+    bool done() const;
+    // Waits for the end; done when the table is written, else failed with
+    // PrintMotokanjo's message (the plain box with "(PrintMotokanjo)", or
+    // CurrencyOverflow's). Later calls give the first one's outcome,
+    // without the message.
+    Result<Done> finish();
+
+private:
+    struct State;
+    LedgerContext ctx_;
+    LedgerRange range_;
+    std::shared_ptr<State> state_;
+    std::unique_ptr<platform::threads::Thread> thread_;
+    std::optional<bool> result_;
+};
 
 // Rows of the work table T_SKANMT_OUT or T_SKANSUBMT_OUT; -1 for any other
 // name or on a database failure.

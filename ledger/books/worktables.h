@@ -1,6 +1,6 @@
 #pragma once
-// The lease on the books' work tables (T_SKANMT_OUT, T_SIALL_OUT and the
-// header row they share), without widgets.
+// The lease on the books' work tables (T_SKANMT_OUT, T_SKANSUBMT_OUT,
+// T_SIALL_OUT and the header row they share), without widgets.
 //
 // A work table written on a thread of its own (a preview's table writer)
 // holds the database's write lock for its whole transaction, and once its

@@ -14,12 +14,15 @@
 
 #include "app/startup.h"
 #include "gui/books/prtSiwakeNikki.h"
+#include "gui/common/reportprinter.h"
 #include "gui/entry/InpKantanSiwake.h"
 #include "journalfixture.h"
 #include "kernel/session.h"
+#include "ledger/books/worktables.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "statements/statementfixture.h"
+#include "support/heldwriter.h"
 
 using namespace journalfixture;
 using platform::ScriptedMsgBox;
@@ -28,6 +31,19 @@ namespace {
 
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// The journal book's work table, one line a row, in the order written.
+QStringList rows(platform::Connection& cn) {
+    QStringList out;
+    const auto all = cn.query(QStringLiteral("SELECT * FROM T_SIALL_OUT ORDER BY rowid"));
+    if (!all) return {QStringLiteral("query failed")};
+    for (const auto& r : *all) {
+        QStringList cells;
+        for (int c = 0; c < r.size(); ++c) cells << r.text(c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
 }
 
 }  // namespace
@@ -91,6 +107,68 @@ private slots:
         QVERIFY(!s);
         QVERIFY(menu_->isVisible());
     }
+    // 印刷: the book's table is built while the screen answers, the message
+    // "印刷データを作成中..." standing and the screen's actions waiting, and
+    // the file handed to the print system (a stand-in here) is the book the
+    // build on the window's thread prints. Closed while the table is
+    // written, the screen goes at once: the build is stopped and rolls back
+    // on its own thread with nobody waiting, and nothing is printed.
+    void printWhileBuilt() {
+        QStringList printed;
+        SetPrintStandIn(
+            [&](const QString& name, const QString& pdf) { printed << name << fixture::pdfText(pdf); });
+        ScriptedMsgBox box;
+        QPointer<prtSiwakeNikki> s = openScreen();
+        QVERIFY(s);
+        {
+            testenv::HeldWriter held;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(held.writing);
+            bool answered = false;
+            QTimer::singleShot(0, [&] { answered = true; });
+            QTRY_VERIFY(answered);
+            QVERIFY(s->lblMessage->isVisible());
+            QCOMPARE(s->lblMessage->text(), QStringLiteral("印刷データを作成中..."));
+            s->cmdInsatu->click();
+            s->cmdHyouji->click();
+            QVERIFY(printed.isEmpty());
+            held.released = true;
+            QTRY_COMPARE(printed.size(), 2);
+        }
+        QVERIFY(!s->lblMessage->isVisible());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QCOMPARE(printed.first(), QStringLiteral("R_SIWAKE_NIKKI"));
+        const QStringList table = rows(co_->cn());
+        QVERIFY(!table.isEmpty());
+        QVERIFY(fixture::shown(
+            BuildSiwakeNikki(CurrentLedgerContext(), range("00001", "00012", "2010/04/01", "2010/11/15"))));
+        QCOMPARE(rows(co_->cn()), table);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("old.pdf"));
+        QVERIFY(WriteReportPdf(QStringLiteral("R_SIWAKE_NIKKI"), pdf));
+        QCOMPARE(printed.last(), fixture::pdfText(pdf));
+
+        QVERIFY(co_->cn().exec(QStringLiteral("DELETE FROM T_SIALL_OUT WHERE rowid > 2")));
+        const QStringList before = rows(co_->cn());
+        {
+            testenv::HeldWriter held;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(held.writing);
+            s->cmdBack->click();
+            QTRY_VERIFY(s.isNull());
+            QVERIFY(WorkTablesBeingWritten());
+            QCOMPARE(WriterThreadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        settle();
+        QCOMPARE(rows(co_->cn()), before);
+        QCOMPARE(printed.size(), 2);
+        SetPrintStandIn({});
+        QCOMPARE(box.count(), 0);
+    }
+
     // Nothing chosen: the first to the last voucher, shown as chosen.
     void theDefaultRange() {
         QPointer<prtSiwakeNikki> s = openScreen();
@@ -119,9 +197,10 @@ private slots:
         QComboBox labelled(&other);
         labelled.addItems({QStringLiteral("2010年 4月"), QStringLiteral("2010年 5月")});
         label.setBuddy(&labelled);
-        const QList<QPair<QComboBox*, QString>> boxes{{s->cmbTaisyoHizuke1, QStringLiteral("処理日付（開始）")},
-                                                      {s->cmbTaisyoHizuke2, QStringLiteral("処理日付（終了）")},
-                                                      {&labelled, QStringLiteral("対象年月")}};
+        const QList<QPair<QComboBox*, QString>> boxes{
+            {s->cmbTaisyoHizuke1, QStringLiteral("処理日付（開始）")},
+            {s->cmbTaisyoHizuke2, QStringLiteral("処理日付（終了）")},
+            {&labelled, QStringLiteral("対象年月")}};
         for (const auto& [box, name] : boxes) {
             QVERIFY(box->count() > 1);
             box->setCurrentIndex(1);
@@ -173,7 +252,8 @@ private slots:
         QCOMPARE(box.count(), 1);
         QCOMPARE(box.last().title, QStringLiteral("会計ソフト"));
         QVERIFY(box.last().text.contains(QStringLiteral("Ａ４版(縦)")));
-        QCOMPARE(s->windowTitle(), QStringLiteral("仕訳日記帳 - テスト商事株式会社 - ") + TheSession().nendo());
+        QCOMPARE(s->windowTitle(),
+                 QStringLiteral("仕訳日記帳 - テスト商事株式会社 - ") + TheSession().nendo());
         s->cmdBack->click();
         settle();
     }

@@ -25,6 +25,8 @@
 #include "platform/reportengine.h"
 #include "platform/spreadgrid.h"
 #include "statements/statementfixture.h"
+#include "support/filedialogs.h"
+#include "support/heldwriter.h"
 
 namespace {
 
@@ -53,7 +55,8 @@ int indexOfKm(QComboBox* box, const QString& km) {
 QString pageText(const platform::report::PagedReport& report, int page) {
     QStringList lines;
     for (const platform::report::Row& r : report.tableRows(page)) {
-        QStringList cells{QString::number(int(r.kind)), QString::number(r.bold), QString::number(r.indent), r.text};
+        QStringList cells{QString::number(int(r.kind)), QString::number(r.bold), QString::number(r.indent),
+                          r.text};
         for (const platform::report::Cell& c : r.cells)
             cells << (c.isAmount() ? QStringLiteral("#%1").arg(c.amount().raw()) : c.text());
         lines << cells.join(QLatin1Char('|'));
@@ -69,6 +72,59 @@ platform::report::Preview* onlyPreview() {
 QString pageCountText(platform::report::Preview* preview) {
     return preview->findChild<QLabel*>(QStringLiteral("pageCount"))->text();
 }
+
+// A posted event is answered: the window thread runs its event loop.
+bool windowAnswers() {
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!answered && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return answered;
+}
+
+// The rows of a work table in the order written, one line each.
+QStringList workRows(platform::Connection& cn, const QString& table) {
+    QStringList out;
+    const auto rows = cn.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+    if (!rows) return {QStringLiteral("query failed")};
+    for (const auto& r : *rows) {
+        QStringList cells;
+        for (int c = 0; c < r.size(); ++c) cells << r.text(c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// What a preview showed when it opened: whether its report was complete
+// then, and its page counter.
+struct OpeningSeen : QObject {
+    OpeningSeen() { qApp->installEventFilter(this); }
+    ~OpeningSeen() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* p = qobject_cast<platform::report::Preview*>(o);
+        if (p && e->type() == QEvent::Show && counter.isEmpty()) {
+            complete = p->report().complete();
+            counter = pageCountText(p);
+        }
+        return false;
+    }
+    bool complete = false;
+    QString counter;
+};
+
+// Stands in for the print system while it lives: each printed file's
+// report name and text.
+struct PrintedFiles {
+    PrintedFiles() {
+        SetPrintStandIn([this](const QString& name, const QString& pdf) {
+            names << name;
+            texts << fixture::pdfText(pdf);
+        });
+    }
+    ~PrintedFiles() { SetPrintStandIn({}); }
+    QStringList names, texts;
+};
 
 }  // namespace
 
@@ -89,6 +145,51 @@ class TestLedgerScreens : public QObject {
     static void closePreviews() {
         for (auto* p : platform::report::Preview::openPreviews()) p->close();
         settle();
+    }
+
+    // Sub-accounts on the bank (B1) and the cash (G1), named on every line
+    // that reaches them, and lines enough between the two for a subsidiary
+    // ledger of several pages.
+    bool giveSubAccounts(int moreLines) {
+        if (!co_->cn().exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1',"
+                                           " 'みずほ銀行', 0), ('51', '004', '01', 'G1', '本店金庫', 0)")))
+            return false;
+        for (int i = 0; i < moreLines; ++i)
+            if (!co_->post(QStringLiteral("2010/%1/%2")
+                               .arg(5 + i % 6, 2, 10, QLatin1Char('0'))
+                               .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("121"), QStringLiteral("101"), 1000 + i))
+                return false;
+        for (const char* side : {"KR", "KS"})
+            if (!co_->cn().exec(QStringLiteral("UPDATE T_SI_MEISAI SET %1AIHOCODE = '01'"
+                                               " WHERE %1AICODE IN ('012', '004')")
+                                    .arg(QLatin1String(side))))
+                return false;
+        return true;
+    }
+
+    // What the build on the window's thread leaves for the screen's range
+    // (the whole year, every account): the work table's rows and the PDF's
+    // text of the book printed from it.
+    struct OldBuild {
+        QStringList rows;
+        QString pdfText;
+    };
+    OldBuild buildOnTheWindowThread(bool subsidiary, const LedgerRange& r) {
+        OldBuild old;
+        const bool built = subsidiary ? fixture::shown(PrintMotokanjo(co_->ctx(), r))
+                                      : fixture::shown(PrintSokanjo(co_->ctx(), r));
+        if (!built ||
+            !WritePrintHeader(co_->ctx(), QStringLiteral("2010年 4月"), QStringLiteral("2011年 3月")))
+            return old;
+        old.rows = workRows(co_->cn(),
+                            subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT"));
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("old.pdf"));
+        if (WriteReportPdf(subsidiary ? QStringLiteral("R_HOJOMOTOTYO") : QStringLiteral("R_KANJYOMOTOTYO"),
+                           pdf))
+            old.pdfText = fixture::pdfText(pdf);
+        return old;
     }
 
 private slots:
@@ -112,6 +213,198 @@ private slots:
             if (w != menu_.get() && qobject_cast<platform::Form*>(w)) delete w;
         menu_.reset();
         co_.reset();
+    }
+
+    // The subsidiary ledger's 表示: its table is refilled on a thread of its
+    // own while the screen answers, its caption standing and a second press
+    // doing nothing; the preview then opens at its first page while the rest
+    // is still to be cut, and once whole its pages, and the table's rows,
+    // are the very ones of the build on the window's thread.
+    void subsidiaryPreviewWhileBuilt() {
+        QVERIFY(giveSubAccounts(300));
+        platform::ScriptedMsgBox box;
+        auto s = open<prtSoukanjoHojoMotocho>();
+        QPointer<platform::report::Preview> preview;
+        OpeningSeen opening;
+        {
+            testenv::HeldWriter held;
+            s->cmdHyouji->click();
+            QTRY_VERIFY(held.writing);
+            QVERIFY(windowAnswers());
+            QVERIFY(s->lblMessage->isVisible());
+            QCOMPARE(s->lblMessage->text(), QStringLiteral("総勘定補助元帳作成中！！"));
+            s->cmdHyouji->click();
+            s->cmdInsatu->click();
+            QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+            held.released = true;
+            QTRY_VERIFY(onlyPreview());
+            preview = onlyPreview();
+            QVERIFY(!opening.complete);
+            QCOMPARE(opening.counter, QStringLiteral(" / … "));
+            QVERIFY(!s->lblMessage->isVisible());
+            QVERIFY(s->cmdDataHyoji->isEnabled());
+        }
+        QCOMPARE(preview->document().name, QStringLiteral("R_HOJOMOTOTYO"));
+        QTRY_VERIFY(preview->report().complete() && preview->status().isEmpty());
+        QCOMPARE(box.count(), 0);
+        const QStringList rows = workRows(co_->cn(), QStringLiteral("T_SKANSUBMT_OUT"));
+        const platform::report::PagedReport& shown = preview->report();
+        QVERIFY(shown.pageCount() > 2);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("preview.pdf"));
+        QVERIFY(preview->saveAsPdf(pdf));
+        const OldBuild old = buildOnTheWindowThread(true, s->range());
+        QVERIFY(rows.size() > 600);
+        QCOMPARE(rows, old.rows);
+        QCOMPARE(fixture::pdfText(pdf), old.pdfText);
+        const std::unique_ptr<platform::report::PagedReport> fromTable =
+            PageReport(QStringLiteral("R_HOJOMOTOTYO"));
+        QVERIFY(fromTable);
+        QCOMPARE(shown.pageCount(), fromTable->pageCount());
+        for (int page = 0; page < shown.pageCount(); ++page)
+            QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A subsidiary ledger without a row: 表示 and 印刷 say so once its table
+    // is built, and open or print nothing.
+    void subsidiaryWithoutRows() {
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        auto s = open<prtSoukanjoHojoMotocho>();
+        s->cmdHyouji->click();
+        QTRY_COMPARE(box.count(), 1);
+        s->cmdInsatu->click();
+        QTRY_COMPARE(box.count(), 2);
+        for (const auto& m : box.shown()) QCOMPARE(m.text, QStringLiteral("該当データがありません。"));
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QVERIFY(printed.names.isEmpty());
+        QVERIFY(!s->lblMessage->isVisible());
+        QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANSUBMT_OUT")), 0);
+    }
+
+    // 印刷 of either ledger: the book is built while the screen answers, the
+    // message "印刷データを作成中..." standing, and the file handed to the
+    // print system is the book the build on the window's thread prints.
+    void printWhileBuilt_data() {
+        QTest::addColumn<bool>("subsidiary");
+        QTest::newRow("総勘定元帳") << false;
+        QTest::newRow("総勘定補助元帳") << true;
+    }
+    void printWhileBuilt() {
+        QFETCH(bool, subsidiary);
+        QVERIFY(giveSubAccounts(50));
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        QPointer<LedgerScreen> s = subsidiary ? QPointer<LedgerScreen>(open<prtSoukanjoHojoMotocho>())
+                                              : QPointer<LedgerScreen>(open<prtSoukanjoMotocho>());
+        {
+            testenv::HeldWriter held;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(held.writing);
+            QVERIFY(windowAnswers());
+            QVERIFY(s->lblMessage->isVisible());
+            QCOMPARE(s->lblMessage->text(), QStringLiteral("印刷データを作成中..."));
+            s->cmdInsatu->click();
+            QVERIFY(printed.names.isEmpty());
+            held.released = true;
+            QTRY_COMPARE(printed.names.size(), 1);
+        }
+        QVERIFY(!s->lblMessage->isVisible());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QCOMPARE(printed.names.first(), s->texts().reportName);
+        const OldBuild old = buildOnTheWindowThread(subsidiary, s->range());
+        QVERIFY(!old.pdfText.isEmpty());
+        QCOMPARE(printed.texts.first(), old.pdfText);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // The screen closed while its book's table is written (the writer held
+    // inside its statements) goes at once: nobody waits for the writer,
+    // which is stopped and rolls back on its own thread; the table keeps
+    // its rows and nothing is printed.
+    void closedWhileTheBookIsWritten_data() {
+        QTest::addColumn<bool>("subsidiary");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("補助元帳 表示") << true << kReportPreview;
+        QTest::newRow("補助元帳 印刷") << true << kReportPrint;
+        QTest::newRow("総勘定元帳 印刷") << false << kReportPrint;
+    }
+    void closedWhileTheBookIsWritten() {
+        QFETCH(bool, subsidiary);
+        QFETCH(int, mode);
+        QVERIFY(giveSubAccounts(20));
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        const LedgerRange cash{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2010/06"),
+                               QStringLiteral("101"), QStringLiteral("101")};
+        QVERIFY(
+            fixture::shown(subsidiary ? PrintMotokanjo(co_->ctx(), cash) : PrintSokanjo(co_->ctx(), cash)));
+        const QString table = subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
+        const QStringList before = workRows(co_->cn(), table);
+        QPointer<LedgerScreen> s = subsidiary ? QPointer<LedgerScreen>(open<prtSoukanjoHojoMotocho>())
+                                              : QPointer<LedgerScreen>(open<prtSoukanjoMotocho>());
+        {
+            testenv::HeldWriter held;
+            (mode == kReportPreview ? s->cmdHyouji : s->cmdInsatu)->click();
+            QTRY_VERIFY(held.writing);
+            s->cmdBack->click();
+            QTRY_VERIFY(s.isNull());
+            // Closed while the writer is still held: nobody waited for it.
+            QVERIFY(WorkTablesBeingWritten());
+            QCOMPARE(WriterThreadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        settle();
+        QCOMPARE(workRows(co_->cn(), table), before);
+        QVERIFY(printed.names.isEmpty());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QCOMPARE(box.count(), 0);
+    }
+
+    // "PDFで保存" pressed while the general ledger is still being written:
+    // the preview's status says so from the press, all the while the press
+    // waits for the book and the file is written, and nothing after.
+    void pdfSaveSaysSoFromThePress() {
+        platform::ScriptedMsgBox box;
+        auto s = open<prtSoukanjoMotocho>();
+        QTemporaryDir dir;
+        QPointer<platform::report::Preview> preview;
+        QStringList seen;
+        const auto look = [&] {
+            const QString now = preview ? preview->status() : QStringLiteral("closed");
+            if (seen.isEmpty() || seen.last() != now) seen << now;
+        };
+        {
+            testenv::HeldWriter held;
+            s->cmdHyouji->click();
+            preview = onlyPreview();
+            QVERIFY(preview && !preview->report().complete());
+            testenv::answerFileDialog(dir.path());
+            preview->findChild<QAction*>(QStringLiteral("actionSaveAsPdf"))->trigger();
+            look();
+            QTRY_VERIFY(held.writing);
+            for (int i = 0; i < 20; ++i) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                look();
+            }
+            held.released = true;
+        }
+        const QString pdf = dir.filePath(QStringLiteral("総勘定元帳.pdf"));
+        QElapsedTimer t;
+        t.start();
+        while (!(QFileInfo::exists(pdf) && preview && preview->status().isEmpty()) && t.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            look();
+        }
+        look();
+        QCOMPARE(seen, (QStringList{QStringLiteral("PDFファイルを保存中..."), QString()}));
+        QVERIFY(preview->report().complete());
+        QVERIFY(
+            fixture::pdfText(pdf).contains(QStringLiteral("- 1 / %1 -").arg(preview->report().pageCount())));
+        QCOMPARE(box.count(), 0);
     }
 
     // The lists: months up to the closing month, the accounts a ledger
@@ -191,12 +484,14 @@ private slots:
             QTRY_VERIFY(shown.complete() && preview->status().isEmpty());
         }
         QCOMPARE(pageCountText(preview), QStringLiteral(" / %1 ").arg(shown.pageCount()));
-        const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
+        const std::unique_ptr<platform::report::PagedReport> fromTable =
+            PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
         QVERIFY(fromTable);
         QVERIFY(shown.pageCount() > 2);
         QCOMPARE(shown.pageCount(), fromTable->pageCount());
         QCOMPARE(shown.rowCount(), fromTable->rowCount());
-        for (int page = 0; page < shown.pageCount(); ++page) QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
+        for (int page = 0; page < shown.pageCount(); ++page)
+            QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
         if (press == QLatin1String("pdf")) {
             const QString direct = dir.filePath(QStringLiteral("table.pdf"));
             QVERIFY(fromTable->writePdf(direct));
@@ -225,10 +520,12 @@ private slots:
         const platform::report::PagedReport& shown = onlyPreview()->report();
         QVERIFY(pageText(shown, 0) != firstPage);
         settle();
-        const std::unique_ptr<platform::report::PagedReport> fromTable = PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
+        const std::unique_ptr<platform::report::PagedReport> fromTable =
+            PageReport(QStringLiteral("R_KANJYOMOTOTYO"));
         QVERIFY(fromTable);
         QCOMPARE(shown.pageCount(), fromTable->pageCount());
-        for (int page = 0; page < shown.pageCount(); ++page) QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
+        for (int page = 0; page < shown.pageCount(); ++page)
+            QCOMPARE(pageText(shown, page), pageText(*fromTable, page));
         QCOMPARE(box.count(), 0);
     }
 
@@ -238,8 +535,8 @@ private slots:
     // that table first, so the later build's rows are the ones that stay.
     void workLeftWhenThePreviewGoes() {
         platform::ScriptedMsgBox box;
-        const LedgerRange cash{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"), QStringLiteral("101"),
-                               QStringLiteral("101")};
+        const LedgerRange cash{fixture::kFirstYM, fixture::kFirstYM, QStringLiteral("2011/03"),
+                               QStringLiteral("101"), QStringLiteral("101")};
         QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(), cash)));
         const qint64 cashRows = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
@@ -275,8 +572,9 @@ private slots:
         QVERIFY(preview);
         // In the file, not a temporary one: the table is written through a
         // connection of its own.
-        QVERIFY(gcnKaikei->exec(QStringLiteral("CREATE TRIGGER no_rows BEFORE INSERT ON T_SKANMT_OUT"
-                                               " BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        QVERIFY(
+            gcnKaikei->exec(QStringLiteral("CREATE TRIGGER no_rows BEFORE INSERT ON T_SKANMT_OUT"
+                                           " BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
         QTRY_VERIFY(preview.isNull());
         QVERIFY(gcnKaikei->exec(QStringLiteral("DROP TRIGGER no_rows")));
         QCOMPARE(box.count(), 1);
@@ -303,7 +601,8 @@ private slots:
         const auto pageFiles = [&] {
             qsizetype n = QDir(temp.path()).entryList({QStringLiteral("ralvek-pages-*")}, QDir::Files).size();
             const QDir fds(QStringLiteral("/proc/self/fd"));
-            for (const QFileInfo& fd : fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            for (const QFileInfo& fd :
+                 fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
                 if (fd.symLinkTarget().startsWith(temp.path() + QLatin1Char('/'))) ++n;
             return n;
         };
@@ -331,10 +630,16 @@ private slots:
         QTest::addColumn<QString>("km2");
         QTest::addColumn<QString>("warning");
         const QString again = QStringLiteral("\r\nもう一度選択しなおしてください。");
-        QTest::newRow("months reversed") << 5 << 2 << "101" << "999" << QStringLiteral("対象年月の指定が間違っています。") + again;
-        QTest::newRow("accounts reversed") << 2 << 5 << "511" << "101" << QStringLiteral("勘定科目の指定が間違っています。") + again;
-        QTest::newRow("both reversed") << 5 << 2 << "511" << "101" << QStringLiteral("対象年月の指定が間違っています。") + again;
-        QTest::newRow("same month and account") << 3 << 3 << "101" << "101" << QString();
+        QTest::newRow("months reversed")
+            << 5 << 2 << "101"
+            << "999" << QStringLiteral("対象年月の指定が間違っています。") + again;
+        QTest::newRow("accounts reversed")
+            << 2 << 5 << "511"
+            << "101" << QStringLiteral("勘定科目の指定が間違っています。") + again;
+        QTest::newRow("both reversed") << 5 << 2 << "511"
+                                       << "101" << QStringLiteral("対象年月の指定が間違っています。") + again;
+        QTest::newRow("same month and account") << 3 << 3 << "101"
+                                                << "101" << QString();
     }
     void rangeWarnings() {
         QFETCH(int, month1);
@@ -348,7 +653,8 @@ private slots:
         s->cmbTaisyoNenTuki2->setCurrentIndex(month2);
         s->cmbTaisyoKamoku1->setCurrentIndex(indexOfKm(s->cmbTaisyoKamoku1, km1));
         s->cmbTaisyoKamoku2->setCurrentIndex(std::max(0, indexOfKm(s->cmbTaisyoKamoku2, km2)));
-        if (km2 == QStringLiteral("999")) s->cmbTaisyoKamoku2->setCurrentIndex(s->cmbTaisyoKamoku2->count() - 1);
+        if (km2 == QStringLiteral("999"))
+            s->cmbTaisyoKamoku2->setCurrentIndex(s->cmbTaisyoKamoku2->count() - 1);
         QCOMPARE(s->check_range(), warning.isEmpty());
         QCOMPARE(box.count(), warning.isEmpty() ? 0 : 1);
         if (!warning.isEmpty()) {
@@ -380,8 +686,8 @@ private slots:
 
         // 普通預金 moves in fewer than 18 lines of the sample year: the grid
         // keeps its 18 rows, the rest empty.
-        const int lines = int(co_->count(QStringLiteral(
-            "SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRKOCODE = '012' OR KSKOCODE = '012'")));
+        const int lines = int(co_->count(
+            QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRKOCODE = '012' OR KSKOCODE = '012'")));
         QVERIFY(lines > 5 && lines < 18);
         QCOMPARE(v->spdSS->maxRows(), 18);
         QCOMPARE(v->spdSS->text(1, 1), QStringLiteral("2010/07/05"));
@@ -420,9 +726,9 @@ private slots:
         const QString debitShown = v->spdSS->text(row, 5);
         const int amountCol = debitShown.isEmpty() || debitShown == QLatin1String("0") ? 6 : 5;
         const QString amountBefore = v->spdSS->text(row, amountCol);
-        QVERIFY(co_->cn().exec(
-            QStringLiteral("UPDATE T_SI_MEISAI SET KRKIN = 12345670000, KSKIN = 12345670000 WHERE SIDAY = '2010/08/31'"
-                           " AND (KRKOCODE = '012' OR KSKOCODE = '012')")));
+        QVERIFY(co_->cn().exec(QStringLiteral(
+            "UPDATE T_SI_MEISAI SET KRKIN = 12345670000, KSKIN = 12345670000 WHERE SIDAY = '2010/08/31'"
+            " AND (KRKOCODE = '012' OR KSKOCODE = '012')")));
         QVERIFY(entry->unload());
         settle();
         QVERIFY(v->isVisible());
@@ -441,10 +747,13 @@ private slots:
     // The subsidiary viewer: rebuilt for the chosen account, its caption
     // alone, its column heading, and the sub-account of the row shown.
     void subsidiaryViewer() {
-        QVERIFY(co_->cn().exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1',"
-                                              " 'みずほ銀行', 0)")));
-        QVERIFY(co_->cn().exec(QStringLiteral("UPDATE T_SI_MEISAI SET KSAIHOCODE = '01' WHERE KSAICODE = '012'")));
-        QVERIFY(co_->cn().exec(QStringLiteral("UPDATE T_SI_MEISAI SET KRAIHOCODE = '01' WHERE KRAICODE = '012'")));
+        QVERIFY(
+            co_->cn().exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1',"
+                                          " 'みずほ銀行', 0)")));
+        QVERIFY(co_->cn().exec(
+            QStringLiteral("UPDATE T_SI_MEISAI SET KSAIHOCODE = '01' WHERE KSAICODE = '012'")));
+        QVERIFY(co_->cn().exec(
+            QStringLiteral("UPDATE T_SI_MEISAI SET KRAIHOCODE = '01' WHERE KRAICODE = '012'")));
         QVERIFY(co_->cn().exec(QStringLiteral("DELETE FROM T_SKANSUBMT_OUT")));
         platform::ScriptedMsgBox box;
         auto s = open<prtSoukanjoHojoMotocho>();
@@ -475,9 +784,15 @@ private slots:
         QTest::addColumn<QString>("km");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("opening");
-        QTest::newRow("現金") << "101" << "現金" << "300,000";
-        QTest::newRow("普通預金") << "121" << "普通預金" << "1,500,000";
-        QTest::newRow("買掛金") << "312" << "買掛金" << "330,000";
+        QTest::newRow("現金") << "101"
+                              << "現金"
+                              << "300,000";
+        QTest::newRow("普通預金") << "121"
+                                  << "普通預金"
+                                  << "1,500,000";
+        QTest::newRow("買掛金") << "312"
+                                << "買掛金"
+                                << "330,000";
     }
     void reportPdf() {
         QFETCH(QString, km);
@@ -496,7 +811,8 @@ private slots:
         const QString text = fixture::pdfText(pdf);
         QVERIFY(text.contains(QStringLiteral("総勘定元帳")));
         QVERIFY(text.contains(km + QStringLiteral(" ") + name));
-        QVERIFY(text.contains(QStringLiteral("2010年 4月度")) && text.contains(QStringLiteral("2011年 3月度")));
+        QVERIFY(text.contains(QStringLiteral("2010年 4月度")) &&
+                text.contains(QStringLiteral("2011年 3月度")));
         const QStringList broughtForward = fixture::linesWith(text, {QStringLiteral("繰越残高")});
         QCOMPARE(broughtForward.size(), 1);
         QVERIFY(broughtForward.first().contains(opening));
@@ -511,9 +827,9 @@ private slots:
             dates << m.captured(1);
             last = line;
         }
-        const qint64 lines = co_->count(
-            QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRKOCODE = ? OR KSKOCODE = ?"),
-            {co_->ko(km), co_->ko(km)});
+        const qint64 lines =
+            co_->count(QStringLiteral("SELECT COUNT(*) FROM T_SI_MEISAI WHERE KRKOCODE = ? OR KSKOCODE = ?"),
+                       {co_->ko(km), co_->ko(km)});
         QCOMPARE(dates.size(), int(lines));
         QStringList sorted = dates;
         sorted.sort();
@@ -556,8 +872,9 @@ private slots:
     // number of its own), then its lines in date order whatever the accounts
     // on their other side.
     void subsidiaryReportKeepsSubAccountsTogether() {
-        QVERIFY(co_->cn().exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1',"
-                                              " 'みずほ銀行', 0), ('51', '004', '01', 'G1', '本店金庫', 0)")));
+        QVERIFY(
+            co_->cn().exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1',"
+                                          " 'みずほ銀行', 0), ('51', '004', '01', 'G1', '本店金庫', 0)")));
         for (const char* side : {"KR", "KS"})
             QVERIFY(co_->cn().exec(QStringLiteral("UPDATE T_SI_MEISAI SET %1AIHOCODE = '01'"
                                                   " WHERE %1AICODE IN ('012', '004')")
@@ -588,8 +905,9 @@ private slots:
                     inside = true;
                     int next = i + 1;
                     while (next < lines.size() && lines[next].trimmed().isEmpty()) ++next;
-                    QVERIFY2(next < lines.size() && lines[next].trimmed().startsWith(QStringLiteral("繰越残高")),
-                             qPrintable(heading));
+                    QVERIFY2(
+                        next < lines.size() && lines[next].trimmed().startsWith(QStringLiteral("繰越残高")),
+                        qPrintable(heading));
                 } else if (line.startsWith(QStringLiteral("合"))) {
                     inside = false;
                 } else if (inside) {
@@ -612,11 +930,14 @@ private slots:
         const QString bank = QStringLiteral("みずほ銀行東京中央支店普通預金");
         const QString cash = QStringLiteral("本店金庫手元現金小口現金管理用");
         const QString cashSub = QStringLiteral("東京本社経理部小口現金出納係甲");
-        QVERIFY(co_->cn().exec(QStringLiteral("UPDATE T_KANJO SET KANNAME = ? WHERE KOCODE = '012'"), {bank}));
-        QVERIFY(co_->cn().exec(QStringLiteral("UPDATE T_KANJO SET KANNAME = ? WHERE KOCODE = '004'"), {cash}));
-        QVERIFY(co_->cn().exec(QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1', 'みずほ', 0),"
-                                              " ('51', '004', '01', 'G1', ?, 0)"),
-                               {cashSub}));
+        QVERIFY(
+            co_->cn().exec(QStringLiteral("UPDATE T_KANJO SET KANNAME = ? WHERE KOCODE = '012'"), {bank}));
+        QVERIFY(
+            co_->cn().exec(QStringLiteral("UPDATE T_KANJO SET KANNAME = ? WHERE KOCODE = '004'"), {cash}));
+        QVERIFY(co_->cn().exec(
+            QStringLiteral("INSERT INTO T_HOJOKAMOKU VALUES ('51', '012', '01', 'B1', 'みずほ', 0),"
+                           " ('51', '004', '01', 'G1', ?, 0)"),
+            {cashSub}));
         for (const char* side : {"KR", "KS"})
             QVERIFY(co_->cn().exec(QStringLiteral("UPDATE T_SI_MEISAI SET %1AIHOCODE = '01'"
                                                   " WHERE %1AICODE IN ('012', '004')")

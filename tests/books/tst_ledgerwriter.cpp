@@ -28,11 +28,25 @@ class TestLedgerWriter : public QObject {
     QStringList table() {
         QStringList out;
         const auto rows = cn().query(QStringLiteral(
-            "SELECT KANKOCODE || '|' || SIDAY || '|' || DENNO || '|' || DENMENO || '|' || JUN || '|' || AICODE"
+            "SELECT KANKOCODE || '|' || SIDAY || '|' || DENNO || '|' || DENMENO || '|' || JUN || '|' || "
+            "AICODE"
             " || '|' || AIHOCODE || '|' || TEKIYO || '|' || KRKIN || '|' || KSKIN || '|' || ZAN"
             " FROM T_SKANMT_OUT ORDER BY rowid"));
         if (!rows) return {QStringLiteral("query failed")};
         for (const auto& r : *rows) out << r.text(0);
+        return out;
+    }
+
+    // The subsidiary ledger's work table, one line a row, in the order written.
+    QStringList subsidiaryTable() {
+        QStringList out;
+        const auto rows = cn().query(QStringLiteral("SELECT * FROM T_SKANSUBMT_OUT ORDER BY rowid"));
+        if (!rows) return {QStringLiteral("query failed")};
+        for (const auto& r : *rows) {
+            QStringList cells;
+            for (int c = 0; c < r.size(); ++c) cells << r.text(c);
+            out << cells.join(QLatin1Char('|'));
+        }
         return out;
     }
 
@@ -141,9 +155,10 @@ private slots:
     void failedRefillKeepsTheTable() {
         QVERIFY(fixture::shown(PrintSokanjo(ctx(), year_)));
         const QStringList year = table();
-        QVERIFY(cn().exec(QStringLiteral("CREATE TRIGGER FAIL_LATE BEFORE INSERT ON T_SKANMT_OUT"
-                                         " WHEN (SELECT COUNT(*) FROM T_SKANMT_OUT) >= 60"
-                                         " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(
+            cn().exec(QStringLiteral("CREATE TRIGGER FAIL_LATE BEFORE INSERT ON T_SKANMT_OUT"
+                                     " WHEN (SELECT COUNT(*) FROM T_SKANMT_OUT) >= 60"
+                                     " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), autumn_);
         QVERIFY(book);
         QVERIFY(book->rowCount() > 60);
@@ -161,6 +176,53 @@ private slots:
                      written.outcomes[0].message.endsWith(QStringLiteral("(PrintSokanjo)")),
                  qPrintable(written.outcomes.empty() ? QString() : written.outcomes[0].message));
         QCOMPARE(table(), year);
+    }
+
+    // The subsidiary ledger's refill on a thread of its own writes the rows
+    // the plain build writes, every one in the same place; a build dropped
+    // while held at work returns at once (stopped, rolled back on its own
+    // thread, nobody waiting) and leaves the table as it was; a refill that
+    // fails tells its message on the caller's thread, the table kept.
+    void subsidiaryLedgerOnItsThread() {
+        platform::ScriptedMsgBox box;
+        QVERIFY(fixture::shown(PrintMotokanjo(ctx(), autumn_)));
+        const QStringList autumn = subsidiaryTable();
+        QVERIFY(fixture::shown(PrintMotokanjo(ctx(), year_)));
+        const QStringList year = subsidiaryTable();
+        QVERIFY(year.size() > 50 && !autumn.isEmpty() && autumn != year);
+        {
+            testenv::HeldWriter held;
+            QVERIFY(fixture::shown(SubsidiaryLedgerBuild::PrepareTotals(ctx(), autumn_)));
+            std::optional<SubsidiaryLedgerBuild> build;
+            build.emplace(ctx(), autumn_);
+            QVERIFY(WorkTablesBeingWritten());
+            QTRY_VERIFY(held.writing);
+            QVERIFY(!build->done());
+            build.reset();
+            QCOMPARE(WriterThreadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        QCOMPARE(subsidiaryTable(), year);
+
+        SubsidiaryLedgerBuild build(ctx(), autumn_);
+        QTRY_VERIFY(build.done());
+        QVERIFY(fixture::shown(build.finish()));
+        QCOMPARE(subsidiaryTable(), autumn);
+
+        QVERIFY(
+            cn().exec(QStringLiteral("CREATE TRIGGER FAIL_SUB BEFORE INSERT ON T_SKANSUBMT_OUT"
+                                     " WHEN (SELECT COUNT(*) FROM T_SKANSUBMT_OUT) >= 60"
+                                     " BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        SubsidiaryLedgerBuild failing(ctx(), year_);
+        const Result<Done> failed = failing.finish();
+        QVERIFY(!failed);
+        QCOMPARE(failed.outcomes.size(), size_t(1));
+        QVERIFY(failed.outcomes[0].message.contains(QStringLiteral("refused")));
+        QVERIFY(failed.outcomes[0].message.endsWith(QStringLiteral("(PrintMotokanjo)")));
+        QCOMPARE(subsidiaryTable(), autumn);
+        QCOMPARE(box.count(), 0);
     }
 };
 
