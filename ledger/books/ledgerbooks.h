@@ -138,7 +138,7 @@ public:
         qint64 dataVersion_ = 0, changes_ = 0;
         bool readAgain_ = false;
         bool messageTold_ = false;
-        std::shared_ptr<Settling> finishing_;  // last: joined, or let end with the book, before it goes
+        std::shared_ptr<Settling> finishing_;  // joined, or let end on its own when the reader goes
     };
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
 
@@ -157,7 +157,7 @@ public:
     // gives its refill up the same way when it comes to it, and a book
     // that goes before its refill has ended leaves the table as it was:
     // neither waits for the refill, which rolls back and ends on its own
-    // thread (LetWriterThreadEnd).
+    // thread (platform::threads::letEnd).
     // Refills on threads take turns (WorkTableWriter). The book holds the
     // table in the work tables' registry (HoldWorkTable), its finish giving
     // the table up.

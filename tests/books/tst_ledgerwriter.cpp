@@ -10,6 +10,7 @@
 #include "ledger/books/worktables.h"
 #include "ledgerfixture.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 #include "support/heldwriter.h"
 
 using namespace ledgerfixture;
@@ -126,7 +127,7 @@ private slots:
             QTRY_VERIFY(held.writing);
             book.reset();
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(WriterThreadsLeft(), 1);
+            QCOMPARE(platform::threads::threadsLeft(), 1);
             QTRY_VERIFY(held.stopSeen);
             held.mayEnd = true;
             QVERIFY(testenv::HeldWriter::waitForWriters());
