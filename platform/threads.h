@@ -141,20 +141,20 @@ struct Leaving {
     // Held until the thread is joined, then let go on the main thread: what
     // the work uses that must not be freed on the thread (a book whose
     // going touches the window's lists), or that must outlive the work.
-    std::shared_ptr<void> kept;
+    std::shared_ptr<void> kept = nullptr;
     // Run on the main thread in a turn of its event loop once the thread
     // has been joined (a preview told that its file is written). Never run
     // from inside letEnd() or threadsLeft().
-    std::function<void()> then;
+    std::function<void()> then = nullptr;
     // The work's stop flag: set, the work ends soon (at its next statement,
     // its next page). Set when the application object goes; for a user's
     // file, by endUsersFiles() when it gives the file up. Null: the work
     // has no way to stop and runs to its end.
-    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<std::atomic<bool>> stop = nullptr;
     // The user's file the work writes, as the user knows it (a path, a
     // report's title): the program's exit waits for it (endUsersFiles)
     // while stop is not set. Empty: no file of the user's.
-    QString usersFile;
+    QString usersFile = QString();
 };
 
 // Hands thread over: joined at once when it has ended (kept let go then,

@@ -1271,6 +1271,17 @@ struct GeneralLedgerBook::Reader::Settling {
     std::unique_ptr<platform::threads::Thread> thread;
 };
 
+// Never destroyed: an ordering let end on its own is joined after main()
+// returns where the program has no application object.
+static std::function<void()>& orderingHook() {
+    static std::function<void()>& hook = *new std::function<void()>;
+    return hook;
+}
+
+void SetLedgerOrderingHook(std::function<void()> hook) {
+    orderingHook() = std::move(hook);
+}
+
 GeneralLedgerBook::Reader::Reader(const LedgerContext& ctx, const LedgerRange& range)
     : ctx_(ctx), range_(range) {}
 
@@ -1357,6 +1368,7 @@ std::optional<bool> GeneralLedgerBook::Reader::settle() {
     if (!finishing_) {
         auto s = std::make_shared<Settling>();
         s->thread = std::make_unique<platform::threads::Thread>([state = s, data = book_->data_] {
+            if (const std::function<void()>& hook = orderingHook()) hook();
             try {
                 sortSidesIntoAccounts(data->lines, data->accounts);
                 for (LedgerRowCursor rows(data->lines, data->accounts); rows.next();) ++state->rows;

@@ -37,6 +37,7 @@
 // its counter sub-account.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -233,6 +234,12 @@ private:
     struct Writer;
     std::shared_ptr<Writer> writer_;  // last: joined, or let end on its own, before the book goes
 };
+
+// For tests: called on the thread that puts a general ledger's lines in
+// order (GeneralLedgerBook::Reader) as it starts, before it orders them
+// (empty: none); a test may hold the ordering there. Set while no reader
+// orders.
+void SetLedgerOrderingHook(std::function<void()> hook);
 
 // Refills T_SKANSUBMT_OUT for the same range, after bringing the monthly
 // totals with the sub-accounts' up to date (msum_main); T_SKANMT_OUT is left
