@@ -513,12 +513,14 @@ Preview::~Preview() {
     previews().removeAll(this);
     // The PDF being written is given up: its thread stops at the next page
     // and removes the file, with nothing waiting for it here.
-    if (writing_) writing_->cancel.store(true, std::memory_order_relaxed);
-        // What the preview held (its pages' file and caches, the book its work
-        // read) goes with its children and the last holder of the report; then
-        // the memory glibc keeps for later allocations is handed back to the
-        // system: a book of a busy year leaves a hundred megabytes or more of
-        // freed blocks behind.
+    if (writing_) {
+        writing_->cancel.store(true, std::memory_order_relaxed);
+    }
+    // What the preview held (its pages' file and caches, the book its work
+    // read) goes with its children and the last holder of the report; then
+    // the memory glibc keeps for later allocations is handed back to the
+    // system: a book of a busy year leaves a hundred megabytes or more of
+    // freed blocks behind.
 #ifdef __GLIBC__
     QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
 #endif

@@ -22,6 +22,7 @@
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
 #include "ledger/core/context.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
@@ -119,6 +120,12 @@ private slots:
             QTest::keyClick(preview, Qt::Key_Escape);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(!preview);
+            // The work tables' holders used meanwhile, as a book read to its
+            // end or a journal book's preview does, while the closed
+            // preview's ordering may still run.
+            const int holder = 0;
+            HoldWorkTable(QStringLiteral("T_SKANMT_OUT"), &holder, [] {});
+            ReleaseWorkTable(&holder);
         }
         qInfo("%d of 8 closed before the book was read", closedWhileOrdered);
         QVERIFY(closedWhileOrdered > 0);
