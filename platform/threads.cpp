@@ -101,7 +101,7 @@ LeftThreads& leftThreads() {
     return left;
 }
 
-bool wanted(const LeftThread& t) {
+bool stillWanted(const LeftThread& t) {
     return !t.leaving.usersFile.isEmpty() &&
            !(t.leaving.stop && t.leaving.stop->load(std::memory_order_relaxed));
 }
@@ -140,17 +140,17 @@ void runThens() {
     }
 }
 
-void look();
+void lookForEnded();
 
 // Another look in 20 ms while threads are left, from the main thread's event loop.
 void lookLater() {
     LeftThreads& left = leftThreads();
     if (left.all.empty() || left.ticking || !QCoreApplication::instance()) return;
     left.ticking = true;
-    QTimer::singleShot(20, QCoreApplication::instance(), [] { look(); });
+    QTimer::singleShot(20, QCoreApplication::instance(), [] { lookForEnded(); });
 }
 
-void look() {
+void lookForEnded() {
     leftThreads().ticking = false;
     joinEnded();
     runThens();
@@ -187,7 +187,7 @@ int threadsLeft() {
 int usersFilesBeingWritten() {
     checkOnMainThread("usersFilesBeingWritten");
     const std::vector<LeftThread>& all = leftThreads().all;
-    return int(std::count_if(all.begin(), all.end(), wanted));
+    return int(std::count_if(all.begin(), all.end(), stillWanted));
 }
 
 QStringList endUsersFiles(int waitMs) {
@@ -198,7 +198,7 @@ QStringList endUsersFiles(int waitMs) {
         deadline.setSingleShot(true);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-            look();
+            lookForEnded();
             if (usersFilesBeingWritten() == 0) loop.quit();
         });
         deadline.start(std::max(0, waitMs));
@@ -206,10 +206,10 @@ QStringList endUsersFiles(int waitMs) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     // Those that ended meanwhile have their then; the others are given up.
-    look();
+    lookForEnded();
     QStringList givenUp;
     for (LeftThread& t : leftThreads().all) {
-        if (!wanted(t) || !t.leaving.stop) continue;
+        if (!stillWanted(t) || !t.leaving.stop) continue;
         t.leaving.stop->store(true, std::memory_order_relaxed);
         givenUp << t.leaving.usersFile;
     }
