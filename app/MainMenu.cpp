@@ -42,6 +42,7 @@
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
 #include "platform/reportpaint.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ void warn(const QString& title, const QString& text) {
 
 }  // namespace
 
-MainMenu::MainMenu(QWidget* parent, int printExitWaitMs)
-    : platform::Form(parent), mPrintExitWaitMs(printExitWaitMs) {
+MainMenu::MainMenu(QWidget* parent, int printExitWaitMs, int pdfExitWaitMs)
+    : platform::Form(parent), mPrintExitWaitMs(printExitWaitMs), mPdfExitWaitMs(pdfExitWaitMs) {
     setObjectName(QStringLiteral("MainMenu"));
     setWindowTitle(QStringLiteral("メインメニュー"));
     buildControls();
@@ -408,7 +409,10 @@ void MainMenu::Form_Unload(bool& cancel) {
     // The year return and the automatic backup only after a completed
     // start-up; a connection that was never opened is left alone.
     if (mintStartState == StartOk) runExitSteps();
-    // While the event loop still runs: nothing is said after it.
+    // While the event loop still runs: nothing is said after it. The
+    // previews' PDF files first: a print's file goes to the print system
+    // once whole.
+    endPdfWrites();
     endPrintJobs();
     if (mintStartState != StartEnded) CloseKaikeiConnection();
     mDatabaseLock.reset();
@@ -648,6 +652,22 @@ void MainMenu::writeAutomaticBackup() {
     };
     const auto ctx = CurrentLedgerContext();
     ShowOutcome(DataBackUp(ctx, BackupKind::Automatic, TheSession().companyName(), status).outcomes);
+}
+
+void MainMenu::endPdfWrites() {
+    if (platform::threads::usersFilesBeingWritten() == 0) return;
+    lblMessage->setText(QStringLiteral("プレビューのPDFファイルを作成しています。しばらくお待ちください。"));
+    lblMessage->show();
+    repaint();
+    const QStringList givenUp = platform::threads::endUsersFiles(mPdfExitWaitMs);
+    lblMessage->hide();
+    repaint();
+    if (givenUp.isEmpty()) return;
+    platform::MsgBox::show(
+        gstrSoftName,
+        QStringLiteral("PDFファイルの作成が終わらないため、次の保存と印刷を中止しました。\n") +
+            givenUp.join(QLatin1Char('\n')),
+        platform::MsgIcon::Warning);
 }
 
 void MainMenu::endPrintJobs() {

@@ -30,8 +30,10 @@ public:
     };
 
     // printExitWaitMs: how long the exit waits for the print commands still
-    // running before it gives them up.
-    explicit MainMenu(QWidget* parent = nullptr, int printExitWaitMs = platform::report::kPrintExitWait);
+    // running before it gives them up; pdfExitWaitMs: the same for the PDF
+    // files the previews still write.
+    explicit MainMenu(QWidget* parent = nullptr, int printExitWaitMs = platform::report::kPrintExitWait,
+                      int pdfExitWaitMs = platform::report::kPdfExitWait);
     ~MainMenu() override;
 
     // Runs the start-up once and returns the start state. With StartOk the
@@ -111,6 +113,11 @@ private:
     void runExitSteps();
     bool returnToCurrentYear();
     void writeAutomaticBackup();
+    // The PDF files the previews still write ("PDFで保存", 印刷) are let
+    // end, with a word that the exit waits for them (a print's file then
+    // goes to the print system); those not whole in time are given up, and
+    // the user told which.
+    void endPdfWrites();
     // Print commands still running are let hand their jobs to the print
     // system, with a word that the exit waits for them; those that do not in
     // time are given up, and the user told which.
@@ -122,6 +129,7 @@ private:
     int mintListFilling = 0;
     bool mStartRan = false;
     const int mPrintExitWaitMs;
+    const int mPdfExitWaitMs;
     bool mProvidesSettingsMenu = false;
     bool mListsCompanies = true;
     std::unique_ptr<InstanceLockFile> mInstanceLock;

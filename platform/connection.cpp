@@ -387,6 +387,22 @@ void Connection::keep(const QString& sql, sqlite3_stmt* stmt) {
     cache_->idle.insert(sql, stmt);
 }
 
+int Connection::onProgress(void* self) {
+    const auto* cn = static_cast<const Connection*>(self);
+    if (cn->interruptTick_) cn->interruptTick_(*cn->interruptFlag_);
+    return cn->interruptFlag_->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void Connection::interruptWhen(const std::atomic<bool>* stop,
+                               std::function<void(const std::atomic<bool>&)> tick) {
+    interruptFlag_ = stop;
+    interruptTick_ = stop ? std::move(tick) : nullptr;
+    if (stop)
+        sqlite3_progress_handler(db_, 1000, &Connection::onProgress, this);
+    else
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+}
+
 Connection::~Connection() {
     cache_.reset();  // finalizes the kept statements before the database closes
     if (db_) sqlite3_close_v2(db_);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -221,8 +222,19 @@ public:
     const DbError& lastError() const { return lastError_; }
     void setLastError(DbError e) { lastError_ = std::move(e); }
 
+    // Makes the statements of this connection stop once *stop is true (they
+    // fail with SQLITE_INTERRUPT, and the caller rolls back): looked at every
+    // thousand steps of SQLite's virtual machine, a few microseconds; at each
+    // look tick, if any, is called with the flag (tests hold a statement at
+    // work through it). Null stop: never again (a rollback then runs to its
+    // end). Called on the thread that uses the connection; *stop outlives
+    // the setting.
+    void interruptWhen(const std::atomic<bool>* stop,
+                       std::function<void(const std::atomic<bool>&)> tick = {});
+
 private:
     friend class Statement;
+    static int onProgress(void* self);
     Connection(sqlite3* db, QString path);
     bool run(const QString& sql);
     // The idle compiled statement of that text, taken out of the cache, or
@@ -237,6 +249,8 @@ private:
     int depth_ = 0;
     qint64 compiled_ = 0;
     std::unique_ptr<StatementCache> cache_;
+    const std::atomic<bool>* interruptFlag_ = nullptr;
+    std::function<void(const std::atomic<bool>&)> interruptTick_;
 };
 
 // The one way the program groups statements: a transaction when none is

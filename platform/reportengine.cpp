@@ -5,6 +5,7 @@
 #endif
 
 #include <QAction>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 #include "platform/filefailure.h"
@@ -42,9 +42,15 @@ QList<Preview*>& previews() {
     return list;
 }
 
+QString& queueForTests() {
+    static QString queue;
+    return queue;
+}
+
 // The queue a report goes to: the named printer when the system has it, else
 // the default one, else the first; empty when there is none.
 QString queueFor(const QString& printerName) {
+    if (!queueForTests().isEmpty()) return queueForTests();
     const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
     if (printers.isEmpty()) return QString();
     QPrinterInfo info;
@@ -171,6 +177,10 @@ private:
 };
 
 }  // namespace
+
+void setPrintQueueForTests(const QString& queue) {
+    queueForTests() = queue;
+}
 
 QStringList printerNames() {
     return QPrinterInfo::availablePrinterNames();
@@ -392,69 +402,31 @@ void PageView::scrollContentsBy(int, int) {
 // ------------------------------------------------------------------ preview
 
 // A PDF of a preview's pages written on a thread of its own. The thread uses
-// only what this holds (and the report, complete and kept here) and tells
-// the preview, while there is one, through a queued call; whoever lets go
-// of it last does so on the preview's thread, once the thread has ended.
+// only what this holds (and the report, complete and kept here); it is let
+// end on its own (platform::threads::letEnd), which keeps this until the
+// thread has ended and then tells the preview, while there is one, on the
+// preview's thread: whoever lets go of it last does so there.
 struct Preview::PdfWrite {
+    PdfWrite() { ++alive(); }
+    ~PdfWrite() { --alive(); }
+    PdfWrite(const PdfWrite&) = delete;
+    PdfWrite& operator=(const PdfWrite&) = delete;
+    // Writes not let go of yet (on the preview's thread only).
+    static int& alive() {
+        static int writes = 0;
+        return writes;
+    }
+
     std::shared_ptr<const PagedReport> report;
     QString path;
     std::unique_ptr<QTemporaryDir> folder;  // a print's file goes with it
     std::function<void(PdfWrite&)> done;
+    // The file given up (its preview closed, the program's exit gave up
+    // waiting): the thread stops at the next page and removes it.
     std::atomic<bool> cancel{false};
-    std::atomic<bool> ended{false};
-    bool written = false;  // set by the thread before it tells the preview
+    bool written = false;  // set by the thread before it ends
     QString error;
-    std::mutex mutex;
-    Preview* notify = nullptr;                          // under mutex: cleared when the preview goes
-    std::unique_ptr<platform::threads::Thread> thread;  // last: joined first when this goes
 };
-
-namespace {
-
-// Writes given up (their preview closed) or ended and not joined yet: each
-// is joined once its thread has ended, never waited for by the window; those
-// left when the program ends are joined then (each was told to stop).
-struct EndingPdfWrites {
-    std::vector<std::shared_ptr<void>> all;
-    std::vector<const std::atomic<bool>*> ended;
-    bool checking = false;
-};
-
-EndingPdfWrites& endingPdfWrites() {
-    static EndingPdfWrites writes;
-    static const bool joinedAtExit = [] {
-        // Before the statics go (the drawing threads' pool among them),
-        // while what the threads use still stands: each was told to stop.
-        qAddPostRoutine([] {
-            endingPdfWrites().all.clear();
-            endingPdfWrites().ended.clear();
-        });
-        return true;
-    }();
-    Q_UNUSED(joinedAtExit);
-    return writes;
-}
-
-void joinEndedPdfWrites() {
-    EndingPdfWrites& w = endingPdfWrites();
-    for (size_t i = 0; i < w.all.size();) {
-        if (w.ended[i]->load(std::memory_order_acquire)) {
-            w.all.erase(w.all.begin() + qsizetype(i));
-            w.ended.erase(w.ended.begin() + qsizetype(i));
-        } else {
-            ++i;
-        }
-    }
-    // Looked at again a little later while some are still running.
-    if (w.all.empty() || w.checking || !qApp) return;
-    w.checking = true;
-    QTimer::singleShot(20, qApp, [] {
-        endingPdfWrites().checking = false;
-        joinEndedPdfWrites();
-    });
-}
-
-}  // namespace
 
 Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent)
     : QDialog(parent), report_(std::move(report)), options_(options) {
@@ -540,18 +512,10 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
 
 Preview::~Preview() {
     previews().removeAll(this);
+    // The PDF being written is given up: its thread stops at the next page
+    // and removes the file, with nothing waiting for it here.
     if (writing_) {
-        // The PDF being written is given up: its thread stops at the next
-        // page and removes the file, with nothing waiting for it here.
-        {
-            const std::lock_guard lock(writing_->mutex);
-            writing_->notify = nullptr;
-        }
         writing_->cancel.store(true, std::memory_order_relaxed);
-        EndingPdfWrites& ending = endingPdfWrites();
-        ending.ended.push_back(&writing_->ended);
-        ending.all.push_back(std::move(writing_));
-        joinEndedPdfWrites();
     }
     // What the preview held (its pages' file and caches, the book its work
     // read) goes with its children and the last holder of the report; then
@@ -568,13 +532,10 @@ QList<Preview*> Preview::openPreviews() {
 }
 
 int Preview::pdfWritesRunning() {
-    joinEndedPdfWrites();
-    int running = int(endingPdfWrites().all.size());
-    for (const Preview* p : std::as_const(previews())) running += p->writing_ ? 1 : 0;
-    return running;
+    return PdfWrite::alive();
 }
 
-void Preview::writePdfInBackground(const QString& path, const QString& status,
+void Preview::writePdfInBackground(const QString& path, const QString& status, const QString& usersFile,
                                    std::function<void(PdfWrite&)> done,
                                    std::unique_ptr<QTemporaryDir> folder) {
     ensureFonts();
@@ -583,39 +544,36 @@ void Preview::writePdfInBackground(const QString& path, const QString& status,
     write->path = path;
     write->done = std::move(done);
     write->folder = std::move(folder);
-    write->notify = this;
     writing_ = write;
     actionStatus_ = status;
     showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(false);
     PdfWrite* w = write.get();
-    const auto work = [w] {
-        w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel);
-        {
-            const std::lock_guard lock(w->mutex);
-            if (w->notify)
-                QMetaObject::invokeMethod(w->notify, &Preview::pdfWriteEnded, Qt::QueuedConnection);
-        }
-        w->ended.store(true, std::memory_order_release);
-    };
-    write->thread = std::make_unique<platform::threads::Thread>(work);
+    const auto work = [w] { w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel); };
+    auto thread = std::make_unique<platform::threads::Thread>(work);
     // No thread to be had: written here, the outcome told in a later turn all the same.
-    if (!write->thread->started()) work();
+    if (!thread->started()) work();
+    // Nobody joins it: the threads' registry does once it has ended, and
+    // then tells the preview; the program's exit waits for the file.
+    platform::threads::letEnd(std::move(thread),
+                              {.kept = write,
+                               .then =
+                                   [preview = QPointer<Preview>(this), write] {
+                                       if (preview) preview->pdfWriteEnded(write);
+                                   },
+                               .stop = std::shared_ptr<std::atomic<bool>>(write, &write->cancel),
+                               .usersFile = usersFile});
 }
 
-void Preview::pdfWriteEnded() {
-    std::shared_ptr<PdfWrite> write = std::move(writing_);
-    if (!write) return;
+void Preview::pdfWriteEnded(const std::shared_ptr<PdfWrite>& write) {
+    if (writing_ != write) return;
+    writing_.reset();
     actionStatus_.clear();
     showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(true);
-    // The thread has said all it will: what it set is read here, and the
-    // write is let go of once its thread has ended.
+    // A file the program's exit gave up has been named there already.
+    if (write->cancel.load(std::memory_order_relaxed)) return;
     if (write->done) std::exchange(write->done, nullptr)(*write);
-    EndingPdfWrites& ending = endingPdfWrites();
-    ending.ended.push_back(&write->ended);
-    ending.all.push_back(std::move(write));
-    joinEndedPdfWrites();
 }
 
 void Preview::pagesAdded() {
@@ -733,7 +691,7 @@ void Preview::printComplete() {
     const Document& head = report_->head();
     const QString title = head.title.isEmpty() ? head.name : head.title;
     writePdfInBackground(
-        pdf, kPrintStatus,
+        pdf, kPrintStatus, title + QStringLiteral("（印刷）"),
         [this, title, queue](PdfWrite& write) {
             QString why = write.error;
             // The file's folder goes with the print job once it is handed over.
@@ -761,13 +719,15 @@ void Preview::saveCompleteAsPdf() {
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
         path += QStringLiteral(".pdf");
     }
-    writePdfInBackground(path, kSaveStatus, [this](PdfWrite& write) {
-        if (!write.written) {
-            MsgBox::show(options_.messageTitle,
-                         QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
-                         MsgIcon::Warning);
-        }
-    });
+    writePdfInBackground(
+        path, kSaveStatus, QDir::toNativeSeparators(path),
+        [this](PdfWrite& write) {
+            if (!write.written) {
+                MsgBox::show(options_.messageTitle,
+                             QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
+                             MsgIcon::Warning);
+            }
+        });
 }
 
 Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent) {

@@ -66,6 +66,10 @@ PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString&
                            const QString& queue, const QString& messageTitle, QString* error = nullptr);
 // Print commands still running.
 int printJobsRunning();
+// For tests: the queue every report is printed to, as if it were the
+// system's only printer (empty: the printers the system offers); a
+// stand-in `lp` first on PATH then receives the jobs.
+void setPrintQueueForTests(const QString& queue);
 
 // Before the program ends: the print commands still running get up to waitMs
 // to hand their jobs to the print system, the events running meanwhile (a
@@ -75,6 +79,11 @@ int printJobsRunning();
 QStringList endPrintJobs(int waitMs);
 // How long the program's exit waits for print commands, in ms.
 constexpr int kPrintExitWait = 10000;
+// How long the program's exit waits for the PDF files the previews still
+// write ("PDFで保存", 印刷: platform::threads::endUsersFiles), in ms; a
+// print's file is handed to the print system once whole, before the exit
+// waits for print commands.
+constexpr int kPdfExitWait = 60000;
 
 // Prints the pages without a dialog, as printPdfFile does.
 PrintResult print(const PagedReport& report, const QString& printerName = QString(),
@@ -167,7 +176,7 @@ public:
     static QList<Preview*> openPreviews();
     // PDF files the previews' buttons ("PDFで保存", printing) are writing
     // on their threads, those of closed previews included (they stop at
-    // the next page).
+    // the next page), until the thread has ended and its preview was told.
     static int pdfWritesRunning();
 
     // For a report still being cut (PagedReport::start): complete brings
@@ -218,11 +227,14 @@ private:
     // Writes the report's kept pages to path on a thread of its own, the
     // window answering: the status line says what runs, print and
     // "PDFで保存" are disabled, and closing the preview gives the file up. done
-    // runs on this thread with the outcome once the file is written.
+    // runs on this thread with the outcome once the file is written. The
+    // program's exit waits for it, and names it as usersFile when it gives
+    // it up (platform::threads::endUsersFiles).
     struct PdfWrite;
-    void writePdfInBackground(const QString& path, const QString& status, std::function<void(PdfWrite&)> done,
+    void writePdfInBackground(const QString& path, const QString& status, const QString& usersFile,
+                              std::function<void(PdfWrite&)> done,
                               std::unique_ptr<QTemporaryDir> folder = nullptr);
-    void pdfWriteEnded();
+    void pdfWriteEnded(const std::shared_ptr<PdfWrite>& write);
 
 private:
     std::shared_ptr<const PagedReport> report_;

@@ -1430,12 +1430,10 @@ private:
     QString refusal_;
 };
 
-// The file is named by its template (the temporary folder) when it could
-// not be made.
-QString spoolError(const QTemporaryFile& f, const QString& refusal = QString()) {
+// A refused write of the page file, named with the system's reason.
+QString spoolError(const QFile& f, const QString& refusal = QString()) {
     return QStringLiteral("一時ファイル %1 に書き込めません: %2")
-        .arg(f.fileName().isEmpty() ? f.fileTemplate() : f.fileName(),
-             refusal.isEmpty() ? f.errorString() : refusal);
+        .arg(f.fileName(), refusal.isEmpty() ? f.errorString() : refusal);
 }
 
 }  // namespace paging

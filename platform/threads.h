@@ -9,14 +9,23 @@
 //   - Pool: threads that take tasks from one queue; a pool that got no
 //     thread runs each task on the caller. Closed and joined when it goes,
 //     so no thread of it outlives main().
+//   - letEnd: the one registry of threads nobody waits for now (a writer no
+//     longer wanted, the general ledger's ordering of a closed preview, a
+//     preview's PDF), joined once they have ended, and its one exit policy
+//     (endUsersFiles): the exit waits for the threads that write a user's
+//     file, and says which it gives up.
 // Every wait is on a std::mutex and std::condition_variable, which
 // ThreadSanitizer sees.
 
+#include <QString>
+#include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -99,14 +108,74 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     bool started() const { return thread_.joinable(); }
+    // Nothing runs on the thread any more: it did not start, or its work
+    // returned and what the work held (the function's captures) was let go
+    // on it. join() then does not wait.
+    bool ended() const { return !thread_.joinable() || ended_.load(std::memory_order_acquire); }
     // Waits for the work to end (nothing when it did not start or was joined).
     void join() {
         if (thread_.joinable()) thread_.join();
     }
 
 private:
+    std::atomic<bool> ended_{false};
     std::thread thread_;
 };
+
+// ------------------------------------------------- threads let end on their own
+//
+// A thread whose owner goes before its work has ended is handed to the one
+// registry below, and nobody waits for it: the registry joins it once it
+// has ended. The registry belongs to the program's main thread (the GUI
+// thread): its functions are called there only (strict checks stop a
+// process that calls them elsewhere), and what a thread leaves behind
+// (kept, then) is let go and run there, after the join, never on the
+// thread. With an application object, a timer of the main thread looks for
+// ended threads every 20 ms while any are left; without one, each call
+// below joins those that have ended. When the application object goes (or,
+// without one, after main() returns), every thread left is told to stop and
+// joined; what they leave is then let go without its then.
+
+// What a thread let end on its own leaves to the main thread.
+struct Leaving {
+    // Held until the thread is joined, then let go on the main thread: what
+    // the work uses that must not be freed on the thread (a book whose
+    // going touches the window's lists), or that must outlive the work.
+    std::shared_ptr<void> kept = nullptr;
+    // Run on the main thread in a turn of its event loop once the thread
+    // has been joined (a preview told that its file is written). Never run
+    // from inside letEnd() or threadsLeft().
+    std::function<void()> then = nullptr;
+    // The work's stop flag: set, the work ends soon (at its next statement,
+    // its next page). Set when the application object goes; for a user's
+    // file, by endUsersFiles() when it gives the file up. Null: the work
+    // has no way to stop and runs to its end.
+    std::shared_ptr<std::atomic<bool>> stop = nullptr;
+    // The user's file the work writes, as the user knows it (a path, a
+    // report's title): the program's exit waits for it (endUsersFiles)
+    // while stop is not set. Empty: no file of the user's.
+    QString usersFile = QString();
+};
+
+// Hands thread over: joined at once when it has ended (kept let go then,
+// then run in a later turn), else when it has.
+void letEnd(std::unique_ptr<Thread> thread, Leaving leaving = {});
+// Threads handed over and not joined yet (those that ended are joined
+// first; their then still runs in a later turn).
+int threadsLeft();
+// Of those, the ones writing a user's file that is still wanted (stop not set).
+int usersFilesBeingWritten();
+// The program's exit, while its event loop still runs: waits up to waitMs
+// for the threads writing a user's file (the events running meanwhile,
+// with their then, user input excluded: the screens take no input), then
+// sets the stop flag of those still writing and returns their files as
+// given. The caller says that it waits, and what was given up.
+QStringList endUsersFiles(int waitMs);
+
+// For the main thread's own lists (the work tables' holders): stops the
+// process with what's name under strict checks when called on another
+// thread while an application object exists.
+void checkOnMainThread(const char* what);
 
 class Pool {
 public:

@@ -275,24 +275,18 @@ JournalBookBuild::JournalBookBuild(const LedgerContext& ctx, const JournalRange&
         state->ok = buildOnOwnConnection(own, path, range, state->stop);
         writer->end();
         writer.reset();
-        // Last: a build nobody waits for is joined once this is seen.
-        const std::shared_ptr<State> last = std::move(state);
-        last->done.store(true, std::memory_order_release);
+        state->done.store(true, std::memory_order_release);
     });
     if (!thread_->started()) thread_.reset();
 }
 
 JournalBookBuild::~JournalBookBuild() {
     if (!thread_) return;
-    if (state_->done.load(std::memory_order_acquire)) {
-        thread_->join();
-        return;
-    }
     // Nobody waits for the rest: the build is stopped and rolls back on its
     // own thread (the table stays as the previous build left it), and is
     // joined once it has ended.
     state_->stop.store(true, std::memory_order_relaxed);
-    LetWriterThreadEnd(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(state_, &state_->done));
+    platform::threads::letEnd(std::move(thread_));
 }
 
 bool JournalBookBuild::done() const {

@@ -76,7 +76,7 @@ public:
     // Returns at once: a build still running is stopped (its statements
     // interrupted, its transaction rolled back, the tables left as the
     // previous build left them) and ends on its own thread, with nobody
-    // waiting for it (LetWriterThreadEnd); its lease ends with it.
+    // waiting for it (platform::threads::letEnd); its lease ends with it.
     ~JournalBookBuild();
     JournalBookBuild(const JournalBookBuild&) = delete;
     JournalBookBuild& operator=(const JournalBookBuild&) = delete;

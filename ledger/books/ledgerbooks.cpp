@@ -1167,16 +1167,15 @@ static const QString& ledgerWorkTable() {
 
 // The refill of a book's table on a thread of its own, through a
 // connection of its own; its outcome is taken on the calling thread. The
-// thread shares the writer and the book's data, and lets them go before it
-// sets ended, so that a book that went before its refill ended has them
-// freed there.
+// thread shares the writer and the book's data (never the book), and lets
+// them go before its end, so that a book that went before its refill ended
+// has its data freed there.
 struct GeneralLedgerBook::Writer {
     std::atomic<bool> done{false};
     std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
     bool ok = false;
     platform::DbError error;
     std::unique_ptr<platform::threads::Thread> thread;
-    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
 
 GeneralLedgerBook::GeneralLedgerBook(const LedgerContext& ctx) : ctx_(ctx), data_(std::make_shared<Data>()) {}
@@ -1192,10 +1191,7 @@ GeneralLedgerBook::~GeneralLedgerBook() {
 void GeneralLedgerBook::dropWriter() {
     if (!writer_) return;
     writer_->stop.store(true, std::memory_order_relaxed);
-    if (writer_->ended->load(std::memory_order_acquire))
-        writer_->thread->join();
-    else
-        LetWriterThreadEnd(std::move(writer_->thread), writer_->ended);
+    platform::threads::letEnd(std::move(writer_->thread));
     writer_.reset();
 }
 
@@ -1263,30 +1259,35 @@ std::unique_ptr<GeneralLedgerBook> GeneralLedgerBook::read(const LedgerContext& 
 }
 
 // The book's lines put in order and its balances carried, on a thread of
-// its own; the book is not touched elsewhere meanwhile. A reader that goes
-// before it ended hands the book over (kept) and lets the thread end on its
-// own: the thread frees them before it sets ended.
+// its own, which shares the book's data (never the book itself, whose
+// going touches the GUI thread's list of work-table holders); the data is
+// not touched elsewhere meanwhile. A reader that goes before it ended lets
+// the thread end on its own (it is not told to stop: the ordering runs to
+// its end) and frees the book here; the thread frees the data it shared.
 struct GeneralLedgerBook::Reader::Settling {
     std::atomic<bool> done{false};
     std::exception_ptr thrown;  // a balance that cannot be held
     qint64 rows = 0;
-    std::unique_ptr<GeneralLedgerBook> kept;  // the book, once its reader went
     std::unique_ptr<platform::threads::Thread> thread;
-    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
 };
+
+// Never destroyed: an ordering let end on its own is joined after main()
+// returns where the program has no application object.
+static std::function<void()>& orderingHook() {
+    static std::function<void()>& hook = *new std::function<void()>;
+    return hook;
+}
+
+void SetLedgerOrderingHook(std::function<void()> hook) {
+    orderingHook() = std::move(hook);
+}
 
 GeneralLedgerBook::Reader::Reader(const LedgerContext& ctx, const LedgerRange& range)
     : ctx_(ctx), range_(range) {}
 
 GeneralLedgerBook::Reader::~Reader() {
-    if (!finishing_) return;
-    if (finishing_->ended->load(std::memory_order_acquire)) {
-        finishing_->thread->join();
-        return;
-    }
-    // Nobody waits for the ordering: the book goes with the thread.
-    finishing_->kept = std::move(book_);
-    LetWriterThreadEnd(std::move(finishing_->thread), finishing_->ended);
+    // Nobody waits for the ordering; the book goes here, with the reader.
+    if (finishing_) platform::threads::letEnd(std::move(finishing_->thread));
 }
 
 // The data's state: the database's version as other connections changed it,
@@ -1366,18 +1367,15 @@ std::optional<bool> GeneralLedgerBook::Reader::finish() {
 std::optional<bool> GeneralLedgerBook::Reader::settle() {
     if (!finishing_) {
         auto s = std::make_shared<Settling>();
-        GeneralLedgerBook* book = book_.get();
-        s->thread = std::make_unique<platform::threads::Thread>([state = s, book]() mutable {
+        s->thread = std::make_unique<platform::threads::Thread>([state = s, data = book_->data_] {
+            if (const std::function<void()>& hook = orderingHook()) hook();
             try {
-                sortSidesIntoAccounts(book->data_->lines, book->data_->accounts);
-                for (Rows rows(*book); rows.next();) ++state->rows;
+                sortSidesIntoAccounts(data->lines, data->accounts);
+                for (LedgerRowCursor rows(data->lines, data->accounts); rows.next();) ++state->rows;
             } catch (...) {
                 state->thrown = std::current_exception();
             }
             state->done.store(true, std::memory_order_release);
-            const std::shared_ptr<std::atomic<bool>> ended = state->ended;
-            state.reset();  // the book with it, when its reader went
-            ended->store(true, std::memory_order_release);
         });
         if (!s->thread->started()) {
             sortSidesIntoAccounts(book_->data_->lines, book_->data_->accounts);
@@ -1498,12 +1496,8 @@ bool GeneralLedgerBook::startWritingWorkTable() {
         w->ok = ok;
         w->error = error;
         w->done.store(true, std::memory_order_release);
-        // What a book that went left here is freed on this thread.
-        data.reset();
-        ctx = LedgerContext(nullptr, QString());
-        const std::shared_ptr<std::atomic<bool>> ended = w->ended;
-        w.reset();
-        ended->store(true, std::memory_order_release);
+        // The data of a book that went is freed on this thread as the work
+        // returns (the book itself stays on the GUI thread).
     });
     if (!writer->thread->started()) return false;
     writer_ = std::move(writer);
@@ -1730,9 +1724,7 @@ SubsidiaryLedgerBuild::SubsidiaryLedgerBuild(const LedgerContext& ctx, const Led
             state->ok = refillSubsidiaryOn(own, path, range, state->stop, state->overflow, state->error);
             writer->end();
             writer.reset();
-            // Last: a refill nobody waits for is joined once this is seen.
-            const std::shared_ptr<State> last = std::move(state);
-            last->done.store(true, std::memory_order_release);
+            state->done.store(true, std::memory_order_release);
         });
     if (!thread_->started()) thread_.reset();
 }
@@ -1744,7 +1736,7 @@ SubsidiaryLedgerBuild::~SubsidiaryLedgerBuild() {
         return;
     }
     state_->stop.store(true, std::memory_order_relaxed);
-    LetWriterThreadEnd(std::move(thread_), std::shared_ptr<const std::atomic<bool>>(state_, &state_->done));
+    platform::threads::letEnd(std::move(thread_));
 }
 
 bool SubsidiaryLedgerBuild::done() const {

@@ -37,6 +37,7 @@
 // its counter sub-account.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -139,7 +140,7 @@ public:
         qint64 dataVersion_ = 0, changes_ = 0;
         bool readAgain_ = false;
         bool messageTold_ = false;
-        std::shared_ptr<Settling> finishing_;  // last: joined, or let end with the book, before it goes
+        std::shared_ptr<Settling> finishing_;  // joined, or let end on its own when the reader goes
     };
     GeneralLedgerBook& operator=(const GeneralLedgerBook&) = delete;
 
@@ -158,7 +159,7 @@ public:
     // gives its refill up the same way when it comes to it, and a book
     // that goes before its refill has ended leaves the table as it was:
     // neither waits for the refill, which rolls back and ends on its own
-    // thread (LetWriterThreadEnd).
+    // thread (platform::threads::letEnd).
     // Refills on threads take turns (WorkTableWriter). The book holds the
     // table in the work tables' registry (HoldWorkTable), its finish giving
     // the table up.
@@ -235,6 +236,12 @@ private:
     std::shared_ptr<Writer> writer_;  // last: joined, or let end on its own, before the book goes
 };
 
+// For tests: called on the thread that puts a general ledger's lines in
+// order (GeneralLedgerBook::Reader) as it starts, before it orders them
+// (empty: none); a test may hold the ordering there. Set while no reader
+// orders.
+void SetLedgerOrderingHook(std::function<void()> hook);
+
 // Refills T_SKANSUBMT_OUT for the same range, after bringing the monthly
 // totals with the sub-accounts' up to date (msum_main); T_SKANMT_OUT is left
 // as it was. Failed with a message (the summation's own, the plain box with
@@ -259,7 +266,7 @@ public:
     SubsidiaryLedgerBuild(const LedgerContext& ctx, const LedgerRange& range);
     // Returns at once: a refill still running is stopped (its statements
     // interrupted, its transaction rolled back, the table left as it was)
-    // and ends on its own thread with nobody waiting (LetWriterThreadEnd).
+    // and ends on its own thread with nobody waiting (threads::letEnd).
     ~SubsidiaryLedgerBuild();
     SubsidiaryLedgerBuild(const SubsidiaryLedgerBuild&) = delete;
     SubsidiaryLedgerBuild& operator=(const SubsidiaryLedgerBuild&) = delete;

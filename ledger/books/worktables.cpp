@@ -1,7 +1,5 @@
 #include "ledger/books/worktables.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -19,8 +17,10 @@ struct WriterLease {
     int writers = 0;  // holding or waiting
 };
 
+// Never destroyed, like the hook below: a writer let end on its own that
+// is joined after main() returns (platform::threads::letEnd) still finds it.
 WriterLease& writerLease() {
-    static WriterLease lease;
+    static WriterLease& lease = *new WriterLease;
     return lease;
 }
 
@@ -57,74 +57,23 @@ void WorkTableWriter::end() {
     l.changed.notify_all();
 }
 
-// ------------------------------------------------ threads nobody waits for
+// ------------------------------------------------ writers told to stop
 
 namespace {
 
 using WriterHook = std::function<void(const std::atomic<bool>&)>;
 
 WriterHook& writerHook() {
-    static WriterHook hook;
+    static WriterHook& hook = *new WriterHook;
     return hook;
-}
-
-int onWriterProgress(void* flag) {
-    const auto& stop = *static_cast<const std::atomic<bool>*>(flag);
-    if (const WriterHook& hook = writerHook()) hook(stop);
-    return stop.load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-struct LeftThread {
-    std::unique_ptr<platform::threads::Thread> thread;
-    std::shared_ptr<const std::atomic<bool>> ended;
-};
-
-// Joined when the program ends: every one of them was told to stop.
-struct LeftThreads {
-    std::vector<LeftThread> all;
-    ~LeftThreads() {
-        for (LeftThread& t : all) t.thread->join();
-    }
-};
-
-LeftThreads& leftThreads() {
-    // What the threads still use is made first, so that it goes after
-    // them when the program ends (statics go in the reverse order).
-    writerLease();
-    writerHook();
-    static LeftThreads left;
-    return left;
-}
-
-// Joins those that have ended (at once: they have nothing left to do).
-void joinEnded() {
-    std::erase_if(leftThreads().all, [](LeftThread& t) {
-        if (!t.ended->load(std::memory_order_acquire)) return false;
-        t.thread->join();
-        return true;
-    });
 }
 
 }  // namespace
 
-void LetWriterThreadEnd(std::unique_ptr<platform::threads::Thread> thread,
-                        std::shared_ptr<const std::atomic<bool>> ended) {
-    joinEnded();
-    if (thread && thread->started()) leftThreads().all.push_back({std::move(thread), std::move(ended)});
-}
-
-int WriterThreadsLeft() {
-    joinEnded();
-    return int(leftThreads().all.size());
-}
-
 void StopWorkTableWriterWhen(platform::Connection& cn, const std::atomic<bool>* stop) {
-    if (!stop) {
-        sqlite3_progress_handler(cn.handle(), 0, nullptr, nullptr);
-        return;
-    }
-    // Every thousand steps of the virtual machine: a few microseconds.
-    sqlite3_progress_handler(cn.handle(), 1000, &onWriterProgress, const_cast<std::atomic<bool>*>(stop));
+    cn.interruptWhen(stop, [](const std::atomic<bool>& flag) {
+        if (const WriterHook& hook = writerHook()) hook(flag);
+    });
 }
 
 void SetWorkTableWriterHook(std::function<void(const std::atomic<bool>&)> hook) {
@@ -161,20 +110,24 @@ std::vector<TableReader>& tableReaders() {
 }  // namespace
 
 void HoldWorkTable(const QString& table, const void* key, std::function<void()> finish) {
+    platform::threads::checkOnMainThread("HoldWorkTable");
     ReleaseWorkTable(key);
     tableReaders().push_back({table, key, std::move(finish)});
 }
 
 void ReleaseWorkTable(const void* key) {
+    platform::threads::checkOnMainThread("ReleaseWorkTable");
     std::erase_if(tableReaders(), [key](const TableReader& r) { return r.key == key; });
 }
 
 bool WorkTableHeld(const QString& table) {
+    platform::threads::checkOnMainThread("WorkTableHeld");
     const auto& all = tableReaders();
     return std::any_of(all.begin(), all.end(), [&](const TableReader& r) { return r.table == table; });
 }
 
 void FinishWorkTableReaders(const QString& table) {
+    platform::threads::checkOnMainThread("FinishWorkTableReaders");
     // Each finish releases its reader (or it is released here); one that
     // holds the table again is run again.
     for (;;) {

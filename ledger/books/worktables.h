@@ -25,14 +25,10 @@
 #include <QString>
 #include <atomic>
 #include <functional>
-#include <memory>
 
 namespace platform {
 class Connection;
-namespace threads {
-class Thread;
 }
-}  // namespace platform
 
 // A thread's write of a work table. Made by the thread that starts the
 // writer, before it starts it, so that the GUI thread counts it as at work
@@ -53,22 +49,13 @@ private:
     enum class State { Waiting, Writing, Ended } state_ = State::Waiting;
 };
 
-// A writer's thread that nobody waits for any more (its preview closed, its
-// book gone): told to stop before, it rolls back and ends on its own, and no
-// thread waits for it meanwhile. ended is what the thread sets as the last
-// thing it does (after its lease ended and what it held was freed); the
-// thread is joined by a later call here once ended says so, or when the
-// program ends (after main() returns).
-void LetWriterThreadEnd(std::unique_ptr<platform::threads::Thread> thread,
-                        std::shared_ptr<const std::atomic<bool>> ended);
-// Writer threads handed over above and not joined yet.
-int WriterThreadsLeft();
-
 // Makes the writer's statements on its own connection cn stop (fail with
-// SQLITE_INTERRUPT, so that the writer rolls back) once *stop is true; call
-// it on the writer's thread after opening cn (null stop: no longer, e.g.
-// for the rollback). The statements also call the test hook below now and
-// then.
+// SQLITE_INTERRUPT, so that the writer rolls back) once *stop is true
+// (Connection::interruptWhen); call it on the writer's thread after opening
+// cn (null stop: no longer, e.g. for the rollback). The statements also call
+// the test hook below now and then. A writer nobody waits for any more (its
+// book or build gone, superseded) is told to stop and let end on its own
+// (platform::threads::letEnd).
 void StopWorkTableWriterWhen(platform::Connection& cn, const std::atomic<bool>* stop);
 // For tests: called on a writer's thread now and then while its statements
 // run, with the writer's stop flag, so that a test can hold a writer at work
@@ -82,7 +69,9 @@ void WaitForWorkTableWriters();
 
 // A holder of table over several turns (see above); key tells holders apart,
 // and a key holds one table at a time. The holder is released before its
-// finish runs.
+// finish runs. The holders' list belongs to the GUI thread: these four are
+// called there only (strict checks stop a process that calls them
+// elsewhere), so whatever releases a holder (a book that goes) goes there.
 void HoldWorkTable(const QString& table, const void* key, std::function<void()> finish);
 void ReleaseWorkTable(const void* key);
 // Whether anyone holds table now.

@@ -10,9 +10,10 @@
 // "--run-program" it starts as the program does and ends when its standard
 // input closes; a line "save <file>" meanwhile saves a file there, held half
 // done until the next line. Run with "--print-and-quit" it starts as the
-// program does, hands a report to the print system and quits at once. Run
-// with "--hold-page-file" it makes a preview's page file and keeps it until
-// its standard input closes.
+// program does, hands a report to the print system and quits at once; with
+// "--preview-and-quit" it quits while a preview writes its PDF. Run with
+// "--hold-page-file" it makes a preview's page file and keeps it until its
+// standard input closes.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialogButtonBox>
@@ -39,6 +41,7 @@
 #include <QtTest>
 #include <atomic>
 #include <csignal>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -60,10 +63,13 @@
 #include "ledger/yearend/previousyear.h"
 #include "platform/datasource.h"
 #include "platform/msgbox.h"
+#include "platform/pdffile.h"
 #include "platform/publishedfile.h"
 #include "platform/reportengine.h"
 #include "platform/reportpaint.h"
+#include "platform/reportfixture.h"
 #include "support/failingconnection.h"
+#include "support/filedialogs.h"
 #include "support/shownoutcome.h"
 #include "support/testenv.h"
 
@@ -750,6 +756,85 @@ private slots:
         QVERIFY2(!QFileInfo::exists(jobFolder), qPrintable(jobFolder));
     }
 
+    // Quitting (終了) while a preview's "PDFで保存" or 印刷 still writes its
+    // file on its thread (held at its first page until the exit says that it
+    // waits): the exit waits, saying so, the event loop running; the file is
+    // then whole at its name, or, printed, handed once and whole to the
+    // print system (a stand-in `lp` that keeps a copy). A file still not
+    // whole when the exit's wait ends is given up and named in a message
+    // while the event loop runs, and nothing is left of it. The program
+    // ends normally either way.
+    void quitWhilePreviewWritesPdf_data() {
+        QTest::addColumn<QString>("press");  // "save" or "print"
+        QTest::addColumn<bool>("inTime");
+        QTest::newRow("saved") << "save" << true;
+        QTest::newRow("printed") << "print" << true;
+        QTest::newRow("save given up") << "save" << false;
+        QTest::newRow("print given up") << "print" << false;
+    }
+    void quitWhilePreviewWritesPdf() {
+        QFETCH(QString, press);
+        QFETCH(bool, inTime);
+        QCOMPARE(startRun(), int(MainMenu::StartOk));
+        endRun();
+        QTemporaryDir bin, out;
+        {
+            QFile lp(bin.filePath(QStringLiteral("lp")));
+            QVERIFY(lp.open(QIODevice::WriteOnly));
+            lp.write(QStringLiteral("#!/bin/sh\nfor last; do :; done\ncp \"$last\" '%1/printed.pdf'\n"
+                                    "echo call >> '%1/lp-calls'\n")
+                         .arg(out.path())
+                         .toUtf8());
+            QVERIFY(lp.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QString saveFolder = out.filePath(QStringLiteral("saved"));
+        QVERIFY(QDir().mkpath(saveFolder));
+        QProcessEnvironment env = programEnvironment();
+        env.insert(QStringLiteral("PATH"), bin.path() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--preview-and-quit"), press,
+                       inTime ? QStringLiteral("60000") : QStringLiteral("1000"), saveFolder,
+                       inTime ? QStringLiteral("in-time") : QStringLiteral("late")});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForFinished(120000));
+        const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+        const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+        QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+                 qPrintable(stdOut + err));
+        QVERIFY2(stdOut.contains(QStringLiteral("waiting shown")), qPrintable(stdOut + err));
+        const QStringList pagesLine = stdOut.split(QLatin1Char('\n')).filter(QStringLiteral("pages "));
+        QCOMPARE(pagesLine.size(), 1);
+        const int pages = pagesLine.first().mid(6).toInt();
+        QVERIFY(pages > 40);
+        const QString saved = QDir(saveFolder).filePath(QStringLiteral("試算表.pdf"));
+        const QString printed = out.filePath(QStringLiteral("printed.pdf"));
+        const QString written = press == u"save" ? saved : printed;
+        QVERIFY2(!err.contains(QStringLiteral("after the event loop")), qPrintable(err));
+        if (inTime) {
+            QVERIFY2(!err.contains(QStringLiteral("message")), qPrintable(err));
+            QCOMPARE(reportfixture::pdfPages(written), pages);
+            QVERIFY(reportfixture::pdfText(written, pages).contains(QStringLiteral("補充2999")));
+            if (press == u"print") {
+                QFile calls(out.filePath(QStringLiteral("lp-calls")));
+                QVERIFY(calls.open(QIODevice::ReadOnly));
+                QCOMPARE(calls.readAll(), QByteArray("call\n"));
+            }
+        } else {
+            const QString name =
+                press == u"save" ? QDir::toNativeSeparators(saved) : QStringLiteral("試算表（印刷）");
+            QVERIFY2(err.contains(QStringLiteral(
+                                      "message in the event loop: "
+                                      "PDFファイルの作成が終わらないため、次の保存と印刷を中止しました。\n") +
+                                  name),
+                     qPrintable(err));
+            QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("lp-calls"))));
+            QCOMPARE(QDir(saveFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
+    }
+
     // Whatever a program that ended left in the lock file (nothing, garbage,
     // the id of a process long gone) does not stop the next start: only a
     // running holder does.
@@ -1329,11 +1414,79 @@ static int printAndQuit(int argc, char** argv) {
     return result;
 }
 
+// A program run that quits while a preview writes its PDF: started as
+// main() starts it (the exit waiting waitMs for the PDF files), a preview of
+// a report of many pages, "PDFで保存" into folder or 印刷 pressed, the write
+// held at its first page, then the exit button. The write goes on once the
+// exit says that it waits ("in-time"), or only once a message is shown
+// ("late": the file is given up, and the write then stops at its next page). Says on its standard
+// output the report's page count and whether the exit showed that it waits;
+// on its standard error each message box, and whether it came in the event
+// loop or after it.
+static int previewAndQuit(int argc, char** argv) {
+    Application app(argc, argv);
+    PrepareProgram();
+    const QString press = QString::fromLocal8Bit(argv[2]);
+    const int waitMs = QByteArray(argv[3]).toInt();
+    const QString folder = QFile::decodeName(argv[4]);
+    static bool inTime = false;
+    inTime = qstrcmp(argv[5], "in-time") == 0;
+    static bool loopEnded = false;
+    static std::atomic<bool> go{false};
+    platform::MsgBox::setResponder([](const platform::MsgRequest& m) {
+        std::fprintf(stderr, "message %s: %s\n", loopEnded ? "after the event loop" : "in the event loop",
+                     qPrintable(m.text));
+        go = true;
+        return int(platform::vbOK);
+    });
+    auto* menu = new MainMenu(nullptr, 10000, waitMs);
+    if (menu->startUp() != MainMenu::StartOk) return 3;
+    menu->show();
+    QTimer::singleShot(0, menu, [menu, press, folder] {
+        platform::report::Document doc = reportfixture::ledgerDocument();
+        for (int i = 0; i < 3000; ++i)
+            doc.table.addRow(
+                platform::report::Row::detail({QString::number(i), QStringLiteral("補充%1").arg(i),
+                                               reportfixture::yen(i), platform::report::Cell()}));
+        std::shared_ptr<const platform::report::PagedReport> report = platform::report::PagedReport::of(doc);
+        if (!report) QCoreApplication::exit(4);
+        std::printf("pages %d\n", report->pageCount());
+        std::fflush(stdout);
+        platform::report::PdfFile::setDrawingHook([] {
+            while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        platform::report::setPrintQueueForTests(QStringLiteral("Q"));
+        platform::report::Preview* preview = platform::report::showPreview(report, {QString(), gstrSoftName});
+        if (press == u"save") testenv::answerFileDialog(folder);
+        preview
+            ->findChild<QAction*>(press == u"save" ? QStringLiteral("actionSaveAsPdf")
+                                                   : QStringLiteral("actionPrint"))
+            ->trigger();
+        if (platform::report::Preview::pdfWritesRunning() != 1) QCoreApplication::exit(5);
+        // The exit's word that it waits for the file: the write goes on.
+        auto* look = new QTimer(menu);
+        QObject::connect(look, &QTimer::timeout, [menu, look] {
+            if (!menu->lblMessage->isVisible() || !menu->lblMessage->text().contains(QStringLiteral("PDF")))
+                return;
+            std::printf("waiting shown\n");
+            std::fflush(stdout);
+            look->stop();
+            if (inTime) go = true;
+        });
+        look->start(20);
+        menu->cmdEnd->click();
+    });
+    const int result = app.exec();
+    loopEnded = true;
+    return result;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && qstrcmp(argv[1], "--hold-instance-lock") == 0) return holdInstanceLock(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--run-program") == 0) return runProgram(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--hold-page-file") == 0) return holdPageFile(argc, argv);
     if (argc == 2 && qstrcmp(argv[1], "--print-and-quit") == 0) return printAndQuit(argc, argv);
+    if (argc == 6 && qstrcmp(argv[1], "--preview-and-quit") == 0) return previewAndQuit(argc, argv);
     QApplication app(argc, argv);
     PrepareProgram();
     TestStartup test;

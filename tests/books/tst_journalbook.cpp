@@ -345,12 +345,12 @@ private slots:
             }
             // Gone, with its writer still held: nothing waited for it.
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(WriterThreadsLeft(), 1);
+            QCOMPARE(platform::threads::threadsLeft(), 1);
             QTRY_VERIFY(held.stopSeen);
             held.mayEnd = true;
             QVERIFY(testenv::HeldWriter::waitForWriters());
         }
-        QCOMPARE(WriterThreadsLeft(), 0);
+        QCOMPARE(platform::threads::threadsLeft(), 0);
         QCOMPARE(workRows(), rows);
         QCOMPARE(quotedHeader(), head);
         QVERIFY(BuildSiwakeNikki(ctx(), whole));

@@ -21,6 +21,7 @@
 #include "ledger/books/worktables.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
+#include "platform/threads.h"
 #include "statements/statementfixture.h"
 #include "support/heldwriter.h"
 
@@ -157,7 +158,7 @@ private slots:
             s->cmdBack->click();
             QTRY_VERIFY(s.isNull());
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(WriterThreadsLeft(), 1);
+            QCOMPARE(platform::threads::threadsLeft(), 1);
             QTRY_VERIFY(held.stopSeen);
             held.mayEnd = true;
             QVERIFY(testenv::HeldWriter::waitForWriters());

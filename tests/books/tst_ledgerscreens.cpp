@@ -24,6 +24,7 @@
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
 #include "platform/spreadgrid.h"
+#include "platform/threads.h"
 #include "statements/statementfixture.h"
 #include "support/filedialogs.h"
 #include "support/heldwriter.h"
@@ -352,7 +353,7 @@ private slots:
             QTRY_VERIFY(s.isNull());
             // Closed while the writer is still held: nobody waited for it.
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(WriterThreadsLeft(), 1);
+            QCOMPARE(platform::threads::threadsLeft(), 1);
             QTRY_VERIFY(held.stopSeen);
             held.mayEnd = true;
             QVERIFY(testenv::HeldWriter::waitForWriters());

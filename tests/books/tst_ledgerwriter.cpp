@@ -10,6 +10,7 @@
 #include "ledger/books/worktables.h"
 #include "ledgerfixture.h"
 #include "platform/msgbox.h"
+#include "platform/threads.h"
 #include "support/heldwriter.h"
 
 using namespace ledgerfixture;
@@ -140,7 +141,7 @@ private slots:
             QTRY_VERIFY(held.writing);
             book.reset();
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(WriterThreadsLeft(), 1);
+            QCOMPARE(platform::threads::threadsLeft(), 1);
             QTRY_VERIFY(held.stopSeen);
             held.mayEnd = true;
             QVERIFY(testenv::HeldWriter::waitForWriters());
@@ -199,7 +200,7 @@ private slots:
             QTRY_VERIFY(held.writing);
             QVERIFY(!build->done());
             build.reset();
-            QCOMPARE(WriterThreadsLeft(), 1);
+            QCOMPARE(platform::threads::threadsLeft(), 1);
             QTRY_VERIFY(held.stopSeen);
             held.mayEnd = true;
             QVERIFY(testenv::HeldWriter::waitForWriters());

@@ -1,6 +1,7 @@
 // The thread tools: a queue that holds back its giver when full and ends its
-// taker by close or by error, a thread that may not start, and a pool that
-// finishes its tasks and joins its threads when it goes. A pool or thread
+// taker by close or by error, a thread that may not start, a pool that
+// finishes its tasks and joins its threads when it goes, and the registry of
+// threads let end on their own with the exit's wait for the users' files. A pool or thread
 // that gets no thread runs in a child process of its own, so that an abort
 // fails the case instead of the run.
 
@@ -9,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QTimer>
 #include <QtTest>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 using namespace platform::threads;
 
@@ -102,6 +106,65 @@ private slots:
         }
         QCOMPARE(ran.load(), 200);
         QVERIFY(!workers.empty() && *workers.begin() >= 0 && *workers.rbegin() < size);
+    }
+
+    // A thread let end on its own is joined once it has ended: what it kept
+    // is let go, and its then runs once, on the main thread, in a later turn
+    // (never inside letEnd, also for a thread that ended before).
+    void letEndJoinsOnTheMainThread() {
+        const std::thread::id mainThread = std::this_thread::get_id();
+        std::atomic<bool> go{false};
+        std::thread::id freedOn, thenOn;
+        int thens = 0;
+        letEnd(std::make_unique<Thread>([&go] {
+                   while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               }),
+               {.kept = std::shared_ptr<void>(nullptr,
+                                              [&freedOn](void*) { freedOn = std::this_thread::get_id(); }),
+                .then = [&] {
+                    ++thens;
+                    thenOn = std::this_thread::get_id();
+                }});
+        QCOMPARE(threadsLeft(), 1);
+        go = true;
+        QTRY_COMPARE(threadsLeft(), 0);
+        QCOMPARE(thens, 1);
+        QVERIFY(thenOn == mainThread && freedOn == mainThread);
+
+        auto ended = std::make_unique<Thread>([] {});
+        while (!ended->ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        letEnd(std::move(ended), {.then = [&thens] { ++thens; }});
+        QCOMPARE(thens, 1);
+        QTRY_COMPARE(thens, 2);
+    }
+
+    // The exit waits for the users' files still written, the event loop
+    // running: one that ends in time is not named; one that does not end in
+    // time is told to stop and named; one given up before (its stop set) is
+    // neither waited for nor named.
+    void exitWaitsForUsersFiles() {
+        std::atomic<bool> release{false};
+        const auto until = [](const std::atomic<bool>& a, const std::atomic<bool>& b) {
+            while (!a && !b) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        auto inTime = std::make_shared<std::atomic<bool>>(false);
+        auto late = std::make_shared<std::atomic<bool>>(false);
+        auto dropped = std::make_shared<std::atomic<bool>>(true);
+        bool inTimeTold = false;
+        letEnd(std::make_unique<Thread>([&, inTime] { until(release, *inTime); }),
+               {.then = [&inTimeTold] { inTimeTold = true; },
+                .stop = inTime,
+                .usersFile = QStringLiteral("a.pdf")});
+        letEnd(std::make_unique<Thread>([&, late] { until(*late, *late); }),
+               {.stop = late, .usersFile = QStringLiteral("b.pdf")});
+        letEnd(std::make_unique<Thread>([&] { until(release, release); }),
+               {.stop = dropped, .usersFile = QStringLiteral("c.pdf")});
+        QCOMPARE(usersFilesBeingWritten(), 2);
+        QTimer::singleShot(50, [&release] { release = true; });
+        QCOMPARE(endUsersFiles(1000), QStringList{QStringLiteral("b.pdf")});
+        QVERIFY(inTimeTold && !*inTime);
+        QVERIFY(*late);
+        QTRY_COMPARE(threadsLeft(), 0);
     }
 
     // Without threads a thread reports that it did not start (its work not

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ledger/books/worktables.h"
+#include "platform/threads.h"
 
 namespace testenv {
 
@@ -41,7 +42,7 @@ public:
     static bool waitForWriters(int ms = 60000) {
         QElapsedTimer t;
         t.start();
-        while (WorkTablesBeingWritten() || WriterThreadsLeft() > 0) {
+        while (WorkTablesBeingWritten() || platform::threads::threadsLeft() > 0) {
             if (t.elapsed() > ms) return false;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
