@@ -320,7 +320,10 @@ public:
     Canvas(PdfFile& pdf, QPaintDevice& d) : pdf_(&pdf), d_(d), pxPerMm_(d.logicalDpiX() / 25.4) {}
     // Into a PDF file with metrics of its own, for a thread drawing pages.
     Canvas(PdfFile& pdf, int dpi)
-        : pdf_(&pdf), own_(std::make_unique<ResolutionDevice>(dpi)), d_(*own_), pxPerMm_(d_.logicalDpiX() / 25.4) {}
+        : pdf_(&pdf),
+          own_(std::make_unique<ResolutionDevice>(dpi)),
+          d_(*own_),
+          pxPerMm_(d_.logicalDpiX() / 25.4) {}
 
     void drawInto(PdfContent* content) { content_ = content; }
 
@@ -369,7 +372,8 @@ public:
 
     void line(double x1, double y1, double x2, double y2, double widthPt, const QColor& color = Qt::black) {
         if (pdf_) {
-            out().line(QPointF(px(x1), px(y1)), QPointF(px(x2), px(y2)), widthPt * d_.logicalDpiX() / 72.0, color);
+            out().line(QPointF(px(x1), px(y1)), QPointF(px(x2), px(y2)), widthPt * d_.logicalDpiX() / 72.0,
+                       color);
             return;
         }
         // Pens change rarely between rules: set one only when it differs.
@@ -552,7 +556,8 @@ private:
         // Most texts come in the font of the text before.
         if (last_ && f == last_->font) return *last_;
         // A handful of fonts: compared rather than keyed.
-        auto it = std::find_if(fonts_.begin(), fonts_.end(), [&](const FontState& fs) { return fs.font == f; });
+        auto it =
+            std::find_if(fonts_.begin(), fonts_.end(), [&](const FontState& fs) { return fs.font == f; });
         if (it == fonts_.end()) {
             FontState fs{f, QFontMetricsF(f, &d_), 0, 0, nullptr, 0, {}, {}, 0, false};
             fs.height = fs.metrics.height();
@@ -1084,7 +1089,7 @@ struct OwnPdf {
     bool filled = false;       // every page came
     bool unsupported = false;  // a text the own writer cannot draw
     bool written = false;
-    QString drawingFailure;    // a page a drawing thread could not draw
+    QString drawingFailure;  // a page a drawing thread could not draw
 };
 
 // Writes doc into file with the own PDF writer; fill hands it the pages (the
@@ -1431,9 +1436,10 @@ private:
 };
 
 // A refused write of the page file, named with the system's reason.
-QString spoolError(const QFile& f, const QString& refusal = QString()) {
+// (A file opened on its descriptor keeps no name of its own: the spool's is given.)
+QString spoolError(const QString& name, const QFile& f, const QString& refusal = QString()) {
     return QStringLiteral("一時ファイル %1 に書き込めません: %2")
-        .arg(f.fileName(), refusal.isEmpty() ? f.errorString() : refusal);
+        .arg(name, refusal.isEmpty() ? f.errorString() : refusal);
 }
 
 }  // namespace paging
@@ -1470,7 +1476,7 @@ bool PagedReport::finish(QString* error) {
     // The rows are in the file: what they referred to is not needed any more.
     head_.table.groups.clear();
     head_.storage.clear();
-    if (!ok && error) *error = spoolError(spool_->file, refusal);
+    if (!ok && error) *error = spoolError(spool_->name, spool_->file, refusal);
     return ok;
 }
 
