@@ -92,6 +92,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bench/floors.h"
@@ -210,7 +211,13 @@ const std::vector<Screen>& screens() {
                     WritePrintHeader(CurrentLedgerContext(), kHeader1, kHeader2);
          },
          [](const Context& c) {
-             return PreviewGeneralLedger(ledgerRange(c), kHeader1, kHeader2) == LedgerPreviewResult::Shown;
+             // As the screen's 表示: the first rows on their thread, then the
+             // preview at its first page, the rest through the event loop.
+             std::optional<LedgerPreviewResult> shown;
+             PreviewGeneralLedger(ledgerRange(c), kHeader1, kHeader2, nullptr,
+                                  [&](LedgerPreviewResult how) { shown = how; });
+             while (!shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+             return *shown == LedgerPreviewResult::Shown;
          }},
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
          [](const Context& c) {

@@ -218,7 +218,8 @@ bool LedgerScreen::build(const LedgerContext& ctx, const LedgerRange& r) {
 }
 
 void LedgerScreen::print_data(int mode) {
-    if (waiting_) return;
+    // While a 表示 builds its book, the screen's actions wait for it.
+    if (waiting_ || building_) return;
     const QString caption = text_.caption + (mode == kReportPreview ? QStringLiteral("作成中！！")
                                                                     : QStringLiteral("印刷中！！"));
     // A work table's writer still at work holds the database: the press goes
@@ -232,18 +233,24 @@ void LedgerScreen::print_data(int mode) {
     }
     mblnDataHyoji = false;
     if (!check_range()) return;
-    std::optional<ShownWhileBusy> busy;
-    busy.emplace(lblMessage, caption);
     if (mode == kReportPreview && !text_.subsidiary) {
-        // The general ledger's preview opens at its first page while the rest
-        // of the book is built (the preview says so, with the hourglass).
-        const LedgerPreviewResult shown =
-            PreviewGeneralLedger(range(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText());
-        busy.reset();
-        if (shown == LedgerPreviewResult::NoRows) showNoData();
-        if (shown == LedgerPreviewResult::Shown) cmdDataHyoji->setEnabled(true);
+        // The general ledger's preview opens at its first page, read while
+        // the screen goes on answering (the caption stands until then); the
+        // rest of the book follows in the preview, with the hourglass.
+        building_.emplace(lblMessage, caption);
+        QPointer<LedgerScreen> self(this);
+        PreviewGeneralLedger(range(), cmbTaisyoNenTuki1->currentText(), cmbTaisyoNenTuki2->currentText(),
+                             this, [self](LedgerPreviewResult shown) {
+                                 if (!self) return;
+                                 self->building_.reset();
+                                 if (shown == LedgerPreviewResult::NoRows) showNoData();
+                                 if (shown == LedgerPreviewResult::Shown)
+                                     self->cmdDataHyoji->setEnabled(true);
+                             });
         return;
     }
+    std::optional<ShownWhileBusy> busy;
+    busy.emplace(lblMessage, caption);
     const auto ctx = CurrentLedgerContext();
     if (!build(ctx, range())) return;
     const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
@@ -276,6 +283,7 @@ void LedgerScreen::cmdInsatu_Click() {
 }
 
 void LedgerScreen::cmdDataHyoji_Click() {
+    if (building_) return;
     mblnDataHyoji = true;
     if (!check_range()) return;
     platform::Hourglass busy;

@@ -11,9 +11,11 @@
 // account lists (ledger/books/ledgerbooks.h). An empty choice becomes the first
 // (from-lists) or last (to-lists) entry when a button is pressed. The letter
 // D opens the viewer even while データ表示(D) is still disabled; it is enabled
-// once a preview or print reached the report. 表示 or 印刷 pressed while a work
-// table's writer is still at work (one whose preview was closed rolls back)
-// waits for it with the screen answering and its caption standing.
+// once a preview or print reached the report. The general ledger's 表示 reads
+// its first page while the screen answers; the screen's buttons wait until
+// its preview opens. 表示 or 印刷 pressed while a work table's writer is still
+// at work (one whose preview was closed rolls back) waits for it with the
+// screen answering and its caption standing.
 
 #include <QString>
 #include <optional>
@@ -88,4 +90,6 @@ private:
     bool mblnDataHyoji = false;
     // The caption of a press that waits for a work table's writer.
     std::optional<ShownWhileBusy> waiting_;
+    // The caption of a 表示 whose preview is still to open.
+    std::optional<ShownWhileBusy> building_;
 };

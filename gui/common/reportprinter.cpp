@@ -125,9 +125,17 @@ public:
                         const QString& toLabel)
         : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel) {}
 
-    Pace start() override { return open(nullptr); }
+    // The first rows are read on a thread of their own (FirstRowsRead), the
+    // window answering; a work table's writer still at work is waited for a
+    // turn at a time before they begin.
+    Pace start() override {
+        starting_ = true;
+        return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
+    }
 
     Pace step() override {
+        if (starting_) return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
+        if (firstRows_) return firstRows_->done() ? open(nullptr) : Pace::Poll;
         // The book is read through the context's connection, which waits
         // (and fails) while a work table is written on another thread: the
         // read waits for it a turn at a time.
@@ -152,6 +160,8 @@ public:
     }
 
     Pace finish() override {
+        // Before the preview opens there is nothing to finish.
+        if (starting_ || firstRows_) return Pace::Going;
         return run([&] {
             if (!book_) WaitForWorkTableWriters();
             if (!book_ && !readBook()) return Pace::Stop;
@@ -180,6 +190,12 @@ private:
         QString error;
     };
     struct Failed {};  // the message is shown
+
+    Pace beginFirstRows() {
+        starting_ = false;
+        firstRows_ = std::make_unique<GeneralLedgerBook::FirstRowsRead>(ctx_, range_);
+        return firstRows_->done() ? open(nullptr) : Pace::Poll;
+    }
 
     // Lays out the first page, from book, or from the range's first rows
     // when book is null.
@@ -211,8 +227,13 @@ private:
             return Pace::Stop;
         }
         report_ = report;
-        layout_ = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
-                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_);
+        if (book)
+            layout_ = std::make_unique<reports::KanjyoMotoTyoFromBook>(*book);
+        else if (firstRows_)
+            layout_ = std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_, *firstRows_);
+        else
+            layout_ = std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_);
+        firstRows_.reset();
         reader_.reset();
         book_ = book;
         tableWritten_ = false;
@@ -322,6 +343,8 @@ private:
     LedgerContext ctx_;
     LedgerRange range_;
     QString fromLabel_, toLabel_;
+    bool starting_ = false;  // waiting for a writer before the first rows
+    std::unique_ptr<GeneralLedgerBook::FirstRowsRead> firstRows_;  // until the first page is cut
     std::unique_ptr<GeneralLedgerBook::Reader> reader_;
     std::shared_ptr<GeneralLedgerBook> book_;
     std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout_;
@@ -570,23 +593,24 @@ private:
 
 }  // namespace
 
-LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
-                                         const QString& toLabel) {
+void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
+                          QObject* owner, std::function<void(LedgerPreviewResult)> opened) {
     // The monthly totals first: the first rows' brought-forward balances
     // come from them.
     const LedgerContext ctx = CurrentLedgerContext();
     const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
     ShowOutcome(totals.outcomes);
-    if (!totals) return LedgerPreviewResult::Failed;
-    // The first page is cut at once, so the opening is told before Open returns.
-    auto result = std::make_shared<LedgerPreviewResult>(LedgerPreviewResult::Failed);
-    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), nullptr,
-                     [result](PreviewJob::Opened opened) {
-                         *result = opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
-                                   : opened == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows
-                                                                           : LedgerPreviewResult::Failed;
+    if (!totals) {
+        if (opened) opened(LedgerPreviewResult::Failed);
+        return;
+    }
+    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), owner,
+                     [opened = std::move(opened)](PreviewJob::Opened how) {
+                         if (!opened) return;
+                         opened(how == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
+                                : how == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows
+                                                                     : LedgerPreviewResult::Failed);
                      });
-    return *result;
 }
 
 void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool)> opened) {

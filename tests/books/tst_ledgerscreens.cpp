@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -59,6 +60,18 @@ QString pageText(const platform::report::PagedReport& report, int page) {
         lines << cells.join(QLatin1Char('|'));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// Lets the event loop run a pass at a time until the screen's 表示 has
+// opened its preview (its first page is read on a thread), so that the book
+// is caught as it opens.
+bool opened(LedgerScreen* s) {
+    const QPointer<LedgerScreen> screen(s);
+    QElapsedTimer waited;
+    waited.start();
+    while (screen && !screen->lblMessage->isHidden() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return screen && screen->lblMessage->isHidden();
 }
 
 platform::report::Preview* onlyPreview() {
@@ -134,6 +147,7 @@ private slots:
         QVERIFY(!s->cmdDataHyoji->isEnabled());
 
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QCOMPARE(box.count(), 0);
         QCOMPARE(s->cmbTaisyoNenTuki1->currentIndex(), 0);
         QCOMPARE(s->cmbTaisyoNenTuki2->currentIndex(), 11);
@@ -169,6 +183,7 @@ private slots:
         platform::ScriptedMsgBox box;
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QCOMPARE(box.count(), 0);
         platform::report::Preview* preview = onlyPreview();
         QVERIFY(preview);
@@ -215,6 +230,7 @@ private slots:
         platform::ScriptedMsgBox box;
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> first = onlyPreview();
         QVERIFY(first && !first->report().complete());
         const QString firstPage = pageText(first->report(), 0);
@@ -244,6 +260,7 @@ private slots:
         const qint64 cashRows = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview && !preview->report().complete());
         preview->close();
@@ -252,6 +269,7 @@ private slots:
         QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), cashRows);
 
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         preview = onlyPreview();
         QVERIFY(preview && !preview->report().complete());
         QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(), cash)));
@@ -271,6 +289,7 @@ private slots:
         const qint64 before = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview);
         // In the file, not a temporary one: the table is written through a
@@ -310,6 +329,7 @@ private slots:
         };
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview);
         QVERIFY(pageFiles() >= 1);
