@@ -248,6 +248,25 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // The screen closed while its 表示 still reads the first page: no
+    // preview opens, nothing is told, and the next 表示 shows the book.
+    void screenClosedBeforeThePreviewOpens() {
+        platform::ScriptedMsgBox box;
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QVERIFY(!s->lblMessage->isHidden());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        delete s;
+        settle();
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        auto again = open<prtSoukanjoMotocho>();
+        again->cmdHyouji->click();
+        QVERIFY(opened(again));
+        QVERIFY(onlyPreview());
+        QCOMPARE(box.count(), 0);
+    }
+
     // Closing the preview before its book is whole ends the work: nothing
     // runs on, and the work table keeps the rows it had. A build of the
     // general ledger started before the preview's table is written writes
