@@ -135,7 +135,9 @@ public:
 
     Pace step() override {
         if (starting_) return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
-        if (firstRows_) return firstRows_->done() ? open(nullptr) : Pace::Poll;
+        // The first page goes through the context's connection: it waits a
+        // turn at a time for a writer that began while the rows were read.
+        if (firstRows_) return firstRows_->done() && !WorkTablesBeingWritten() ? open(nullptr) : Pace::Poll;
         // The book is read through the context's connection, which waits
         // (and fails) while a work table is written on another thread: the
         // read waits for it a turn at a time.
@@ -194,7 +196,7 @@ private:
     Pace beginFirstRows() {
         starting_ = false;
         firstRows_ = std::make_unique<GeneralLedgerBook::FirstRowsRead>(ctx_, range_);
-        return firstRows_->done() ? open(nullptr) : Pace::Poll;
+        return firstRows_->done() && !WorkTablesBeingWritten() ? open(nullptr) : Pace::Poll;
     }
 
     // Lays out the first page, from book, or from the range's first rows
