@@ -42,9 +42,9 @@
 // the codes and line numbers of every line and voucher. Their ratio lines
 // give the statement's lines (bank-import-busy-days) or the year's
 // (bank-import-past-day), followed by the targets
-//   target bank-import-busy-days <statement lines> <cpu us a line> 60 <ok|MISSED>
-//   target bank-import-busy-days-linear <lines>/<lines> <cpu ratio> 2.5 <ok|MISSED>
-//   target bank-import-past-day <year lines> <cpu ratio to its floor> 1.5 <ok|MISSED>
+//   target bank-import-busy-days <statement lines> <cpu us a line> 60 <met|MISSED>
+//   target bank-import-busy-days-linear <lines>/<lines> <cpu ratio> 2.5 <met|MISSED>
+//   target bank-import-past-day <year lines> <cpu ratio to its floor> 1.5 <met|MISSED>
 //
 // With --statement-mb M it measures memory instead: a statement of M MB
 // (written to disk a line at a time; descriptions of 100 full-width
@@ -479,7 +479,7 @@ int measureBusyDays(const QTemporaryDir& dir, const QString& base, const bench::
     }
     std::printf("busy days into a company-year of %d lines\n", year.lines);
     ok = bench::printRatios() && ok;
-    const auto verdict = [](bool met) { return met ? "ok" : "MISSED"; };
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     for (const bench::Ratio& r : busy) {
         const double perLine = r.programCpu / double(r.lines) * 1e6;
         std::printf("target bank-import-busy-days %lld %.1f 60 %s\n", r.lines, perLine,

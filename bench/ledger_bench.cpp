@@ -35,7 +35,7 @@
 //   statement-pdf      the balance sheet of the last month (built once,
 //                      untimed), its report R_TS written as PDF: the fixed
 //                      cost of a PDF, measured against the absolute target of
-//                      30 ms (floor s is that target).
+//                      30 ms, in a "target" line (bench/ratio.h printTarget).
 // Every floor of the journal is tried once with and once without `NOT
 // INDEXED` on the journal and the form that took less processor time is used. The lines give
 // wall and processor time (bench::compareWithCpu), the statement's its wall

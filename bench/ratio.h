@@ -96,6 +96,7 @@ struct Ratio {
     double peakMB = 0;   // the largest peak of the program's runs
     bool peakIsStep = true;
     bool ok = true;
+    bool target = false;  // floor is a target: printed as a target line with its verdict
 };
 
 inline std::vector<Ratio>& collected() {
@@ -192,8 +193,9 @@ inline Ratio compareWithCpu(const QString& operation, long long lines, int repea
 // the target itself.
 inline Ratio againstTarget(const QString& operation, long long lines, int repeat, const Side& program,
                            double targetSeconds) {
-    compare(operation, lines, repeat, program, Side{{}, [] { return true; }});
+    compareWithCpu(operation, lines, repeat, program, Side{{}, [] { return true; }});
     collected().back().floor = targetSeconds;
+    collected().back().target = true;
     return collected().back();
 }
 
@@ -213,7 +215,21 @@ inline QByteArray ratioText(double program, double floor, const char* what, QByt
     return QByteArrayLiteral("n/a");
 }
 
+// A time against a target alone (no floor does the same work):
+//   target <operation> <lines> <wall s> <cpu s> <target s> met|MISSED <peak MB>
+// met when the wall time is at most the target.
+inline void printTarget(const QString& operation, long long lines, double wall, double cpu, double target,
+                        double peakMB, bool ok = true) {
+    std::printf("target %s %lld %s %s %s %s %.1f%s\n", qPrintable(operation), lines, figure(wall).constData(),
+                figure(cpu).constData(), figure(target).constData(), wall <= target ? "met" : "MISSED",
+                peakMB, ok ? "" : " FAILED");
+}
+
 inline void printRatio(const Ratio& r) {
+    if (r.target) {
+        printTarget(r.operation, r.lines, r.program, r.programCpu, r.floor, r.peakMB, r.ok);
+        return;
+    }
     QByteArray notes;
     QByteArray line = "ratio " + r.operation.toUtf8() + ' ' + QByteArray::number(r.lines) + ' ' + figure(r.program) +
                       ' ' + figure(r.floor) + ' ' +

@@ -30,12 +30,12 @@
 //                          "target" lines (below);
 //   <screen>-preview-last  in that preview, once it holds the whole book, the
 //                          last-page button and the last page painted;
-//                          against the absolute target 1 s;
+//                          against the target 1 s, in a "target" line;
 //   <screen>-preview-last-at-once  (general ledger, journal book) the last-page button
 //                          pressed as soon as the first page is painted: the
 //                          press waits for the rest of the book with the
 //                          event loop running, timed until the last page is
-//                          painted;
+//                          painted; against the target 1 s, in a "target" line;
 //   <screen>-pdf           build, the preview opened and its "PDFで保存"
 //                          (the file name given, no dialog);
 //   <screen>-print         build and PrintAccessReport(report, 1) to a raw
@@ -54,7 +54,11 @@
 // a floor that also writes its work table T_SIALL_OUT and reads it back
 // (<operation>-vs-worktable: the PDF and the print, which write the whole
 // book). The lines timed against a target alone read
-//   target <operation> <lines> <wall s> <cpu s> <target s> met|missed <peak MB>
+//   target <operation> <lines> <wall s> <cpu s> <target s> met|MISSED <peak MB>
+// and every turn of the window from a press on a book's screen (below,
+// "the screens' turns")
+//   target <book>-<preview|print>-stretch <lines> <longest turn's GUI-thread CPU s> <its wall s>
+//          <turns over 0.1 s>/<turns> 0.100 met|MISSED <peak MB>
 // The peak is taken from
 // one more process that runs the action once, with no floor and no
 // repetition.
@@ -76,21 +80,28 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bench/floors.h"
 #include "bench/gen_company_year.h"
 #include "bench/printqueue.h"
 #include "bench/ratio.h"
+#include "gui/books/prtSiwakeNikki.h"
+#include "gui/books/prtSoukanjoHojoMotocho.h"
+#include "gui/books/prtSoukanjoMotocho.h"
 #include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
 #include "kernel/session.h"
@@ -200,7 +211,13 @@ const std::vector<Screen>& screens() {
                     WritePrintHeader(CurrentLedgerContext(), kHeader1, kHeader2);
          },
          [](const Context& c) {
-             return PreviewGeneralLedger(ledgerRange(c), kHeader1, kHeader2) == LedgerPreviewResult::Shown;
+             // As the screen's 表示: the first rows on their thread, then the
+             // preview at its first page, the rest through the event loop.
+             std::optional<LedgerPreviewResult> shown;
+             PreviewGeneralLedger(ledgerRange(c), kHeader1, kHeader2, nullptr,
+                                  [&](LedgerPreviewResult how) { shown = how; });
+             while (!shown) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+             return *shown == LedgerPreviewResult::Shown;
          }},
         {"subsidiary-ledger", "R_HOJOMOTOTYO", kSubsidiaryLedgerFloor, true,
          [](const Context& c) {
@@ -418,11 +435,12 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
     actions.push_back({QStringLiteral("preview"), preview, false, false, screen.preview ? 1.0 : 0.0});
     if (screen.longBook) {
         // The last page of the whole book, once the preview has it all.
-        actions.push_back({QStringLiteral("preview-last"), [&] { return open && lastPage(); }, true, true});
+        actions.push_back({QStringLiteral("preview-last"), [&] { return open && lastPage(); }, true, true, 1.0});
         if (screen.preview) {
             // The last page pressed as soon as the first is shown: the rest
             // of the book is finished first.
-            actions.push_back({QStringLiteral("preview-last-at-once"), [&] { return open && lastPage(); }, true});
+            actions.push_back(
+                {QStringLiteral("preview-last-at-once"), [&] { return open && lastPage(); }, true, false, 1.0});
         }
     }
     actions.push_back({QStringLiteral("pdf"), [&] {
@@ -481,8 +499,8 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
                             cpu.front(), action.target);
             continue;
         }
-        const double fw = action.againstTarget ? 1.0 : bench::medianOf(floorWall);
-        const double fc = action.againstTarget ? 1.0 : bench::medianOf(floorCpu);
+        const double fw = bench::medianOf(floorWall);
+        const double fc = bench::medianOf(floorCpu);
         // Microseconds: the parent prints the figures and their ratios.
         std::printf("result %s-%s %.6f %.6f %.6f %.6f\n", screen.name, qPrintable(action.name), bench::medianOf(wall),
                     bench::medianOf(cpu), fw, fc);
@@ -504,12 +522,10 @@ int runScreen(const QString& screenName, const QString& only, const QString& dbP
 //
 // How the general ledger's and the journal book's previews keep the screen
 // answering (--turns SCREEN, in a process of its own): 表示, timed to its
-// first page painted; then a probe event posted after each answer until the
-// book is whole, the GUI thread's processor time between two answers taken
-// each time. Per run "result <screen>-preview-first-page <wall> <cpu> 1 1"
-// (against the target of 1 s) and "result <screen>-preview-stretch <longest
-// wait> <largest stretch of GUI-thread CPU> 0.1 0.1" (against 0.1 s); the
-// medians of the runs.
+// first page painted; then the event loop until the book is whole. "target
+// <screen>-preview-first-page <wall> <cpu> 1" (against the target of 1 s), the
+// medians of the runs. (The turns of the whole press, on the book's own
+// screen, are measured by --screen-turns below.)
 //
 // --two-previews (general ledger): 表示 twice, the second while the first
 // book is read, both until whole, then both closed: "twopreviews <wall>
@@ -612,35 +628,208 @@ int runPreviewTurns(const QString& screenName, const QString& dbPath, const Cont
         gcnKaikei = nullptr;
         return workOk ? 0 : 1;
     }
-    std::vector<double> firstWall, firstCpu, waits, stretches;
+    std::vector<double> firstWall, firstCpu;
     for (int i = 0; i < repeat; ++i) {
         QPointer<platform::report::Preview> shown;
         const Usage u = measure([&] { return bool(shown = open()); }, ok);
         if (!shown) break;
         firstWall.push_back(u.wall);
         firstCpu.push_back(u.cpu);
-        const Stretch s = probeUntilWhole({shown});
+        probeUntilWhole({shown});
         if (!previewWhole(shown)) ok = false;
-        waits.push_back(s.wait);
-        stretches.push_back(s.cpu);
         closeAll();
     }
-    if (!firstWall.empty()) {
-        std::printf("result %s-preview-first-page %.3f %.3f 1.000 1.000\n", it->name, bench::medianOf(firstWall),
+    if (!firstWall.empty())
+        std::printf("target %s-preview-first-page %.6f %.6f 1.000\n", it->name, bench::medianOf(firstWall),
                     bench::medianOf(firstCpu));
-        std::printf("result %s-preview-stretch %.3f %.3f 0.100 0.100\n", it->name, bench::medianOf(waits),
-                    bench::medianOf(stretches));
-    }
     std::printf("peak %ld\n", peakKilobytes());
     std::fflush(stdout);
     gcnKaikei = nullptr;
     return ok && !firstWall.empty() ? 0 : 1;
 }
 
+// ------------------------------------------------ the screens' turns
+//
+// Every turn of the GUI thread's event loop from a press of 表示 or 印刷 on a
+// book's own screen (--screen-turns BOOK PRESS, in a process of its own):
+// the screen opened as the menu opens it, its button clicked from the event
+// loop (so that whatever path its handler takes is measured), and a meter
+// answering a posted event after every other event, whatever loop (the
+// press's own included) delivers it. A turn is the GUI thread's processor
+// time between two answers. 表示 is followed until its book is whole, then
+// the preview's last page is pressed and the preview closed; 印刷 until the
+// screen's caption and the hourglass are gone and the print command has
+// queued the job. Per press "turns <longest turn CPU s> <its wall s> <turns
+// over 0.1 s CPU> <turns>", then the peak.
+
+// A probe that posts itself again each time it is answered and keeps the
+// longest stretch of the GUI thread's processor time between two answers.
+class TurnMeter : public QObject {
+public:
+    static constexpr double kLimit = 0.1;  // s of CPU a turn may take
+    double longestCpu = 0, longestWall = 0;
+    int over = 0, turns = 0;
+    // What the press is at, told on stderr with each turn over the limit
+    // (the turn's phase is the one when it began).
+    const char* phase = "press";
+
+    void start() {
+        stopped_ = false;
+        began_ = phase;
+        cpu_ = threadCpuSeconds();
+        wall_ = std::chrono::steady_clock::now();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+    void stop() { stopped_ = true; }
+
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        const double cpu = threadCpuSeconds();
+        const auto wall = std::chrono::steady_clock::now();
+        const double stretch = cpu - cpu_;
+        if (stretch > longestCpu) {
+            longestCpu = stretch;
+            longestWall = std::chrono::duration<double>(wall - wall_).count();
+        }
+        if (stretch > kLimit) {
+            ++over;
+            std::fprintf(stderr, "turn of %.3f s CPU (%.3f s wall) at the %s\n", stretch,
+                         std::chrono::duration<double>(wall - wall_).count(), began_);
+        }
+        began_ = phase;
+        ++turns;
+        cpu_ = cpu;
+        wall_ = wall;
+        if (!stopped_) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+
+private:
+    bool stopped_ = true;
+    const char* began_ = "press";
+    double cpu_ = 0;
+    std::chrono::steady_clock::time_point wall_;
+};
+
+int runScreenTurns(const QString& book, const QString& press, const QString& dbPath, int repeat,
+                   const QString& queue) {
+    auto cn = platform::Connection::open(dbPath);
+    if (!cn) return 1;
+    gcnKaikei = cn.get();
+    if (!queue.isEmpty()) SetCurrentPrinterName(queue);
+    const bool preview = press == QLatin1String("preview");
+    bool ok = true;
+    for (int i = 0; i < repeat && ok; ++i) {
+        QWidget menu;
+        menu.show();
+        QPointer<platform::Form> screen;
+        QPushButton* button = nullptr;
+        QLabel* caption = nullptr;
+        if (book == QLatin1String("journal-book")) {
+            auto* s = new prtSiwakeNikki;
+            screen = s;
+            button = preview ? s->cmdHyouji : s->cmdInsatu;
+            caption = s->lblMessage;
+        } else if (book == QLatin1String("general-ledger") || book == QLatin1String("subsidiary-ledger")) {
+            LedgerScreen* s = book == QLatin1String("general-ledger")
+                                  ? static_cast<LedgerScreen*>(new prtSoukanjoMotocho)
+                                  : new prtSoukanjoHojoMotocho;
+            screen = s;
+            button = preview ? s->cmdHyouji : s->cmdInsatu;
+            caption = s->lblMessage;
+        } else {
+            return 2;
+        }
+        screen->showFrom(&menu);
+        for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+        const int before = int(platform::report::Preview::openPreviews().size());
+        QPointer<platform::report::Preview> shown;
+        bool pressed = false, lastPressed = false, closing = false;
+        const auto busy = [&] {
+            return !caption->isHidden() || QApplication::overrideCursor() != nullptr ||
+                   platform::report::printJobsRunning() > 0;
+        };
+        TurnMeter meter;
+        meter.start();
+        QTimer::singleShot(0, button, [&] {
+            button->click();
+            pressed = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "%s %s: not done within 5 minutes\n", qPrintable(book),
+                             qPrintable(press));
+                ok = false;
+                break;
+            }
+            if (!pressed) continue;
+            if (!preview) {
+                if (!busy()) break;
+                continue;
+            }
+            if (!shown && !lastPressed) {
+                const auto previews = platform::report::Preview::openPreviews();
+                if (previews.size() > before) {
+                    shown = previews.last();
+                    meter.phase = "rest of the book";
+                }
+                if (!shown && !busy()) {
+                    std::fprintf(stderr, "%s: 表示 opened no preview\n", qPrintable(book));
+                    ok = false;
+                    break;
+                }
+                continue;
+            }
+            if (!lastPressed) {
+                // The book whole: its last page pressed from the event loop.
+                if (!previewWhole(shown) || busy()) continue;
+                lastPressed = true;
+                meter.phase = "last page";
+                QTimer::singleShot(0, shown, [&] {
+                    shown->findChild<QAction*>(QStringLiteral("actionLastPage"))->trigger();
+                });
+                continue;
+            }
+            if (!closing) {
+                if (!shown) {
+                    ok = false;
+                    break;
+                }
+                if (shown->actionWaiting() ||
+                    shown->pageView()->currentPage() != shown->previewPageCount() - 1)
+                    continue;
+                shown->pageView()->viewport()->repaint();
+                closing = true;
+                meter.phase = "close";
+                QTimer::singleShot(0, shown, [&] { shown->close(); });
+                continue;
+            }
+            if (shown) continue;
+            // A few turns after the close, its deferred deletes among them.
+            for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+            break;
+        }
+        meter.stop();
+        QCoreApplication::processEvents();
+        std::printf("turns %.6f %.6f %d %d\n", meter.longestCpu, meter.longestWall, meter.over, meter.turns);
+        std::fflush(stdout);
+        for (platform::report::Preview* p : platform::report::Preview::openPreviews()) p->close();
+        delete screen;
+        for (int k = 0; k < 20; ++k) QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::printf("peak %ld\n", peakKilobytes());
+    std::fflush(stdout);
+    gcnKaikei = nullptr;
+    return ok ? 0 : 1;
+}
+
 // The parent's part: each of the two previews' turns in a child, then the
 // general ledger's two previews; their lines in the ratio and memory forms.
 bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int lines, const QString& prefix,
-                        const QString& filter) {
+                        const QString& filter, const QString& queue) {
     bool ok = true;
     const QStringList common{QStringLiteral("--db"), path, QStringLiteral("--repeat"), QString::number(repeat),
                              QStringLiteral("--months"), ctx.fromYM, ctx.toYM, QStringLiteral("--vouchers"),
@@ -668,17 +857,59 @@ bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int
         const bool childOk = child({QStringLiteral("--turns"), QString::fromLatin1(name)}, out);
         ok = ok && childOk;
         const double peakMB = field(out, "peak").value(1).toDouble() / 1024.0;
-        bool any = false;
-        for (const QByteArray& line : out.split('\n')) {
-            const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
-            if (f.value(0) != QLatin1String("result") || f.size() != 6) continue;
-            any = true;
-            const double wall = f[2].toDouble(), cpu = f[3].toDouble(), fw = f[4].toDouble(), fc = f[5].toDouble();
-            std::printf("ratio %s %d %.3f %.3f %.2f %.3f %.3f %.2f %.1f%s\n", qPrintable(f[1]), lines, wall, fw,
-                        wall / fw, cpu, fc, cpu / fc, peakMB, childOk ? "" : " FAILED");
-        }
-        if (!any) std::printf("ratio %s-preview-stretch %d FAILED\n", name, lines);
+        const QStringList t = field(out, "target");
+        if (t.size() == 5)
+            bench::printTarget(t[1], lines, t[2].toDouble(), t[3].toDouble(), t[4].toDouble(), peakMB,
+                               childOk);
+        else
+            std::printf("target %s-preview-first-page %d FAILED\n", name, lines);
         std::fflush(stdout);
+    }
+    // Every turn of each book's 表示 and 印刷 pressed on its screen.
+    for (const char* name : {"general-ledger", "subsidiary-ledger", "journal-book"}) {
+        if (!QString::fromLatin1(name).startsWith(prefix) ||
+            (!filter.isEmpty() && filter != QLatin1String(name)))
+            continue;
+        for (const char* press : {"preview", "print"}) {
+            const QString operation =
+                QStringLiteral("%1-%2-stretch").arg(QLatin1String(name), QLatin1String(press));
+            if (QLatin1String(press) == QLatin1String("print") && queue.isEmpty()) {
+                std::fprintf(stderr, "%s: not measured without a print queue\n", qPrintable(operation));
+                continue;
+            }
+            QStringList args{QStringLiteral("--screen-turns"), QString::fromLatin1(name),
+                             QString::fromLatin1(press)};
+            if (!queue.isEmpty()) args << QStringLiteral("--queue") << queue;
+            QByteArray out;
+            const bool childOk = child(args, out);
+            ok = ok && childOk;
+            // The worst press of the runs, and the turns over the limit in all of them.
+            double cpu = 0, wall = 0;
+            int over = 0, turns = 0, presses = 0;
+            for (const QByteArray& line : out.split('\n')) {
+                const QStringList f = QString::fromUtf8(line).split(QLatin1Char(' '));
+                if (f.value(0) != QLatin1String("turns") || f.size() != 5) continue;
+                ++presses;
+                if (f[1].toDouble() > cpu) {
+                    cpu = f[1].toDouble();
+                    wall = f[2].toDouble();
+                }
+                over += f[3].toInt();
+                turns += f[4].toInt();
+            }
+            // target <operation> <lines> <longest turn CPU s> <its wall s> <turns over 0.1 s>/<turns>
+            //   <target s> met|MISSED <peak MB>
+            const double peakMB = field(out, "peak").value(1).toDouble() / 1024.0;
+            if (presses == 0) {
+                std::printf("target %s %d FAILED\n", qPrintable(operation), lines);
+            } else {
+                std::printf("target %s %d %s %s %d/%d %.3f %s %.1f%s\n", qPrintable(operation), lines,
+                            bench::figure(cpu).constData(), bench::figure(wall).constData(), over, turns,
+                            TurnMeter::kLimit, cpu <= TurnMeter::kLimit ? "met" : "MISSED", peakMB,
+                            childOk ? "" : " FAILED");
+            }
+            std::fflush(stdout);
+        }
     }
     if (QStringLiteral("general-ledger").startsWith(prefix) &&
         (filter.isEmpty() || filter == QLatin1String("general-ledger"))) {
@@ -715,8 +946,8 @@ int main(int argc, char** argv) {
 
     int lines = 100000, repeat = 3;
     QString keep, action, only, db, floorDb, queue, outDir, screensPrefix, screenFilter;
-    bool peakOnly = false, twoPreviews = false;
-    QString turns;
+    bool peakOnly = false, twoPreviews = false, turnsOnly = false;
+    QString turns, screenTurns, screenPress;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -737,8 +968,13 @@ int main(int argc, char** argv) {
             peakOnly = true;
         else if (args[i] == QStringLiteral("--turns"))
             turns = next();
-        else if (args[i] == QStringLiteral("--two-previews"))
+        else if (args[i] == QStringLiteral("--screen-turns")) {
+            screenTurns = next();
+            screenPress = next();
+        } else if (args[i] == QStringLiteral("--two-previews"))
             twoPreviews = true;
+        else if (args[i] == QStringLiteral("--turns-only"))
+            turnsOnly = true;
         else if (args[i] == QStringLiteral("--db"))
             db = next();
         else if (args[i] == QStringLiteral("--floor"))
@@ -757,6 +993,10 @@ int main(int argc, char** argv) {
             ctx.journal.toDate = next();
         } else if (args[i].toInt() > 0)
             lines = args[i].toInt();
+    }
+    if (!screenTurns.isEmpty()) {
+        const int status = runScreenTurns(screenTurns, screenPress, db, repeat, queue);
+        return messaged ? 1 : status;
     }
     if (!turns.isEmpty()) {
         const int status = runPreviewTurns(turns, db, ctx, repeat, twoPreviews);
@@ -833,7 +1073,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const Screen& screen : screens()) {
-        if (!QString::fromLatin1(screen.name).startsWith(screensPrefix)) continue;
+        if (!QString::fromLatin1(screen.name).startsWith(screensPrefix) || turnsOnly) continue;
         if (!screenFilter.isEmpty() && screenFilter != QLatin1String(screen.name)) continue;
         for (const QString& only : {QStringLiteral("preview"), QStringLiteral("pdf"), QStringLiteral("print")}) {
             QProcess child;
@@ -874,12 +1114,9 @@ int main(int argc, char** argv) {
             if (results.isEmpty() && targets.isEmpty())
                 std::printf("ratio %s-%s %d FAILED\n", screen.name, qPrintable(only), lines);
             for (const QString& line : targets) {
-                // target <operation> <lines> <wall s> <cpu s> <target s> met|missed <peak MB>
                 const QStringList f = line.split(QLatin1Char(' '));
-                const double wall = f[2].toDouble(), target = f[4].toDouble();
-                std::printf("target %s %d %.3f %.3f %.3f %s %.1f%s\n", qPrintable(f[1]), lines, wall,
-                            f[3].toDouble(), target, wall <= target ? "met" : "missed", peakMB,
-                            childOk ? "" : " FAILED");
+                bench::printTarget(f[1], lines, f[2].toDouble(), f[3].toDouble(), f[4].toDouble(), peakMB,
+                                   childOk);
             }
             for (const QString& line : results) {
                 const QStringList f = line.split(QLatin1Char(' '));
@@ -898,6 +1135,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    if (!reportPreviewTurns(path, ctx, repeat, lines, screensPrefix, screenFilter)) ok = false;
+    if (!reportPreviewTurns(path, ctx, repeat, lines, screensPrefix, screenFilter,
+                            why.isEmpty() ? bench::PrintQueue::name() : QString()))
+        ok = false;
     return ok ? 0 : 1;
 }

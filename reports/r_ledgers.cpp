@@ -313,6 +313,8 @@ bool BuildRKanjyoMotoTyo(platform::Connection& cn, Document& doc) {
 struct KanjyoMotoTyoFromBook::Layout {
     explicit Layout(const GeneralLedgerBook& book) : rows(book) {}
     Layout(const LedgerContext& ctx, const LedgerRange& range) : rows(ctx, range) {}
+    Layout(const LedgerContext& ctx, const LedgerRange& range, GeneralLedgerBook::FirstRowsRead& read)
+        : rows(ctx, range, read) {}
     GeneralLedgerBook::Rows rows;
     GeneralLedgerLayout<GeneralLedgerBook::Rows> layout{rows};
 };
@@ -321,6 +323,9 @@ KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const GeneralLedgerBook& book)
     : layout_(std::make_unique<Layout>(book)) {}
 KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const LedgerContext& ctx, const LedgerRange& range)
     : layout_(std::make_unique<Layout>(ctx, range)) {}
+KanjyoMotoTyoFromBook::KanjyoMotoTyoFromBook(const LedgerContext& ctx, const LedgerRange& range,
+                                             GeneralLedgerBook::FirstRowsRead& read)
+    : layout_(std::make_unique<Layout>(ctx, range, read)) {}
 KanjyoMotoTyoFromBook::~KanjyoMotoTyoFromBook() = default;
 
 bool KanjyoMotoTyoFromBook::continueIn(const GeneralLedgerBook& book) {

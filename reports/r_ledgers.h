@@ -33,6 +33,9 @@ public:
     // connection (GeneralLedgerBook::Rows(ctx, range)); continueIn hands
     // over to the book.
     KanjyoMotoTyoFromBook(const LedgerContext& ctx, const LedgerRange& range);
+    // The same, from the first rows read has begun (GeneralLedgerBook::Rows).
+    KanjyoMotoTyoFromBook(const LedgerContext& ctx, const LedgerRange& range,
+                          GeneralLedgerBook::FirstRowsRead& read);
     // Goes on with book's rows after the ones laid out so far; false when
     // the book does not begin with them (see Rows::continueIn).
     bool continueIn(const GeneralLedgerBook& book);

@@ -235,27 +235,22 @@ void LedgerScreen::print_data(int mode) {
     if (!check_range()) return;
     const QString fromLabel = cmbTaisyoNenTuki1->currentText(), toLabel = cmbTaisyoNenTuki2->currentText();
     QPointer<LedgerScreen> self(this);
-    if (mode == kReportPreview && !text_.subsidiary) {
-        // The general ledger's preview opens at its first page while the rest
-        // of the book is built (the preview says so, with the hourglass).
-        std::optional<ShownWhileBusy> busy;
-        busy.emplace(lblMessage, caption);
-        const LedgerPreviewResult shown = PreviewGeneralLedger(range(), fromLabel, toLabel);
-        busy.reset();
-        if (shown == LedgerPreviewResult::NoRows) showNoData();
-        if (shown == LedgerPreviewResult::Shown) cmdDataHyoji->setEnabled(true);
-        return;
-    }
     if (mode == kReportPreview) {
-        // The subsidiary ledger's table is built while the screen goes on
-        // answering; the caption stands until the preview opens.
+        // The general ledger's preview opens at its first page, read while
+        // the screen goes on answering; the subsidiary ledger's once its table
+        // is built meanwhile. The caption stands until the preview opens; the
+        // rest of the book follows in the preview, with the hourglass.
         building_.emplace(lblMessage, caption);
-        PreviewSubsidiaryLedger(range(), fromLabel, toLabel, this, [self](LedgerPreviewResult shown) {
+        const auto opened = [self](LedgerPreviewResult shown) {
             if (!self) return;
             self->building_.reset();
             if (shown == LedgerPreviewResult::NoRows) showNoData();
             if (shown == LedgerPreviewResult::Shown) self->cmdDataHyoji->setEnabled(true);
-        });
+        };
+        if (text_.subsidiary)
+            PreviewSubsidiaryLedger(range(), fromLabel, toLabel, this, opened);
+        else
+            PreviewGeneralLedger(range(), fromLabel, toLabel, this, opened);
         return;
     }
     // 印刷: the book's table is built while the screen goes on answering,

@@ -11,13 +11,15 @@
 // account lists (ledger/books/ledgerbooks.h). An empty choice becomes the first
 // (from-lists) or last (to-lists) entry when a button is pressed. The letter
 // D opens the viewer even while データ表示(D) is still disabled; it is enabled
-// once a preview or print reached the report. 表示 or 印刷 pressed while a work
-// table's writer is still at work (one whose preview was closed rolls back)
-// waits for it with the screen answering and its caption standing. The
-// subsidiary ledger's 表示 and both ledgers' 印刷 build their book through the
-// event loop with the screen answering (the caption, for 印刷
-// "印刷データを作成中...", standing meanwhile; other presses wait for it);
-// closing the screen meanwhile ends the build at once.
+// once a preview or print reached the report. The general ledger's 表示 reads
+// its first page while the screen answers; the screen's buttons wait until
+// its preview opens. 表示 or 印刷 pressed while a work table's writer is still
+// at work (one whose preview was closed rolls back) waits for it with the
+// screen answering and its caption standing. The subsidiary ledger's 表示 and
+// both ledgers' 印刷 build their book through the event loop with the screen
+// answering (the caption, for 印刷 "印刷データを作成中...", standing meanwhile;
+// other presses wait for it); closing the screen meanwhile ends the build at
+// once.
 
 #include <QString>
 #include <optional>

@@ -141,9 +141,21 @@ public:
                         const QString& toLabel, bool pages = true)
         : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel), pages_(pages) {}
 
-    Pace start() override { return pages_ ? open(nullptr) : Pace::Poll; }
+    // The first rows are read on a thread of their own (FirstRowsRead), the
+    // window answering; a work table's writer still at work is waited for a
+    // turn at a time before they begin. Without pages (for 印刷) the book is
+    // read in the steps alone.
+    Pace start() override {
+        if (!pages_) return Pace::Poll;
+        starting_ = true;
+        return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
+    }
 
     Pace step() override {
+        if (starting_) return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
+        // The first page goes through the context's connection: it waits a
+        // turn at a time for a writer that began while the rows were read.
+        if (firstRows_) return firstRows_->done() && !WorkTablesBeingWritten() ? open(nullptr) : Pace::Poll;
         // The book is read through the context's connection, which waits
         // (and fails) while a work table is written on another thread: the
         // read waits for it a turn at a time.
@@ -172,6 +184,8 @@ public:
     }
 
     Pace finish() override {
+        // Before the preview opens there is nothing to finish.
+        if (starting_ || firstRows_) return Pace::Going;
         return run([&] {
             if (!book_) WaitForWorkTableWriters();
             if (!book_ && !readBook()) return Pace::Stop;
@@ -200,6 +214,12 @@ private:
         QString error;
     };
     struct Failed {};  // the message is shown
+
+    Pace beginFirstRows() {
+        starting_ = false;
+        firstRows_ = std::make_unique<GeneralLedgerBook::FirstRowsRead>(ctx_, range_);
+        return firstRows_->done() && !WorkTablesBeingWritten() ? open(nullptr) : Pace::Poll;
+    }
 
     // Lays out the first page, from book, or from the range's first rows
     // when book is null.
@@ -231,8 +251,13 @@ private:
             return Pace::Stop;
         }
         report_ = report;
-        layout_ = book ? std::make_unique<reports::KanjyoMotoTyoFromBook>(*book)
-                       : std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_);
+        if (book)
+            layout_ = std::make_unique<reports::KanjyoMotoTyoFromBook>(*book);
+        else if (firstRows_)
+            layout_ = std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_, *firstRows_);
+        else
+            layout_ = std::make_unique<reports::KanjyoMotoTyoFromBook>(ctx_, range_);
+        firstRows_.reset();
         reader_.reset();
         book_ = book;
         tableWritten_ = false;
@@ -348,6 +373,8 @@ private:
     LedgerContext ctx_;
     LedgerRange range_;
     QString fromLabel_, toLabel_;
+    bool starting_ = false;  // waiting for a writer before the first rows
+    std::unique_ptr<GeneralLedgerBook::FirstRowsRead> firstRows_;  // until the first page is cut
     std::unique_ptr<GeneralLedgerBook::Reader> reader_;
     std::shared_ptr<GeneralLedgerBook> book_;
     std::unique_ptr<reports::KanjyoMotoTyoFromBook> layout_;
@@ -820,23 +847,21 @@ void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
                       });
 }
 
-LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
-                                         const QString& toLabel) {
+void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
+                          QObject* owner, std::function<void(LedgerPreviewResult)> opened) {
     // The monthly totals first: the first rows' brought-forward balances
     // come from them.
     const LedgerContext ctx = CurrentLedgerContext();
     const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
     ShowOutcome(totals.outcomes);
-    if (!totals) return LedgerPreviewResult::Failed;
-    // The first page is cut at once, so the opening is told before Open returns.
-    auto result = std::make_shared<LedgerPreviewResult>(LedgerPreviewResult::Failed);
-    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), nullptr,
-                     [result](PreviewJob::Opened opened) {
-                         *result = opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
-                                   : opened == PreviewJob::Opened::Nothing ? LedgerPreviewResult::NoRows
-                                                                           : LedgerPreviewResult::Failed;
+    if (!totals) {
+        if (opened) opened(LedgerPreviewResult::Failed);
+        return;
+    }
+    PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), owner,
+                     [opened = std::move(opened)](PreviewJob::Opened how) {
+                         if (opened) opened(ledgerResult(how));
                      });
-    return *result;
 }
 
 void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function<void(bool)> opened) {

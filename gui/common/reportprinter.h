@@ -61,7 +61,12 @@ bool PrintReport(const QString& reportName, const QString& printerName = QString
 // monthly totals brought up to date, the header's months written
 // (T_PRINTKOMOKU items 6 and 7: fromLabel, toLabel), and the preview opened
 // as soon as its first page is cut from the book's first rows, read through
-// the month-and-account indexes (GeneralLedgerBook::Rows(range)). The rest
+// the month-and-account indexes on a thread of their own while the window
+// answers (GeneralLedgerBook::FirstRowsRead; a writer still at work is
+// waited for a turn at a time before). opened is told once how the opening
+// ended (also when nothing opens: no rows, a failure after its message); the
+// work belongs to owner until the preview opens (null: the application), then
+// to the preview. The rest
 // follows through the event loop, the hourglass and the preview's status
 // standing until it ends: the ledger is read a block of lines per turn
 // (GeneralLedgerBook::Reader) and put in order, and goes on after the rows
@@ -81,8 +86,8 @@ bool PrintReport(const QString& reportName, const QString& printerName = QString
 // total cannot be held, a page cannot be kept), the message is shown and
 // the preview closes.
 enum class LedgerPreviewResult { Shown, NoRows, Failed };
-LedgerPreviewResult PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel,
-                                         const QString& toLabel);
+void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
+                          QObject* owner, std::function<void(LedgerPreviewResult)> opened);
 
 // 表示 of the subsidiary ledger (R_HOJOMOTOTYO) for a range, without holding
 // the screens: the monthly totals with the sub-accounts' brought up to date

@@ -685,26 +685,29 @@ public:
             inAccount_ = false;
             ++account_;
         }
-        for (; account_ < accounts_.size(); ++account_) {
-            month_ = 0;
-            offset_ = 0;
-            slice_ = kFirstSlice;
-            const bool any = fetchNonEmpty();
-            if (!ok_) return false;
-            const LedgerAccountRows& a = accounts_[account_];
-            if (!any && a.broughtForward.isZero()) continue;
-            static const Text broughtForwardDay{"00.01.01", false}, zero{"0", false};
-            static const std::string broughtForwardText("繰越残高");
-            static const Counter noCounter{"0", "", "", ""};
-            inAccount_ = true;
-            balance_ = a.broughtForward;
-            row_ = {&a, &broughtForwardDay, &zero, &zero.bytes, 0, &noCounter, &broughtForwardText,
-                    Currency(), Currency(), balance_};
-            return true;
-        }
-        return false;
+        if (!primed_ && !seekAccount()) return false;
+        primed_ = false;
+        static const Text broughtForwardDay{"00.01.01", false}, zero{"0", false};
+        static const std::string broughtForwardText("繰越残高");
+        static const Counter noCounter{"0", "", "", ""};
+        const LedgerAccountRows& a = accounts_[account_];
+        inAccount_ = true;
+        balance_ = a.broughtForward;
+        row_ = {&a,         &broughtForwardDay,  &zero,      &zero.bytes, 0,
+                &noCounter, &broughtForwardText, Currency(), Currency(),  balance_};
+        return true;
     }
     const LedgerRow& row() const { return row_; }
+
+    // Finds the first listed account with rows and fetches its first slice,
+    // as the first next() would, without handing out a row: the costly part
+    // of the first rows (a busy month's lines put in order) done where this
+    // is called, e.g. on a thread with a connection of its own.
+    void prime() {
+        if (ok_ && !inAccount_ && !primed_) primed_ = seekAccount();
+    }
+    // The connection the later slices are read through.
+    void setConnection(platform::Connection* cn) { cn_ = cn; }
 
 private:
     struct Side {
@@ -730,6 +733,21 @@ private:
             months_.push_back(from);
             st->reset();
         }
+    }
+
+    // Moves to the next listed account with lines or a brought-forward
+    // balance, its first slice of lines fetched; false when none is left or
+    // on a failure (ok_ false).
+    bool seekAccount() {
+        for (; account_ < accounts_.size(); ++account_) {
+            month_ = 0;
+            offset_ = 0;
+            slice_ = kFirstSlice;
+            const bool any = fetchNonEmpty();
+            if (!ok_) return false;
+            if (any || !accounts_[account_].broughtForward.isZero()) return true;
+        }
+        return false;
     }
 
     bool emitSide() {
@@ -804,6 +822,7 @@ private:
     size_t account_ = 0, month_ = 0, pos_ = 0;
     qint64 offset_ = 0, slice_ = kFirstSlice;  // in the current month
     bool inAccount_ = false;
+    bool primed_ = false;  // account_ found and its first slice fetched (prime)
     std::vector<Side> sides_;
     Currency balance_;
     LedgerRow row_{};
@@ -1537,7 +1556,7 @@ bool GeneralLedgerBook::writeTable() {
 // book's when it takes over).
 struct GeneralLedgerBook::Rows::Cursor {
     std::optional<LedgerRowCursor> book;
-    std::optional<FirstRowsCursor> first;
+    std::unique_ptr<FirstRowsCursor> first;
     std::vector<std::vector<QByteArray>> handedOut;  // the first rows' cells, kind and bytes
     quint64 readsBefore = 0;                          // ledgerReads when the first rows were made
 
@@ -1551,8 +1570,63 @@ GeneralLedgerBook::Rows::Rows(const GeneralLedgerBook& book) : cursor_(std::make
 
 GeneralLedgerBook::Rows::Rows(const LedgerContext& ctx, const LedgerRange& range)
     : cursor_(std::make_unique<Cursor>()) {
-    cursor_->first.emplace(ctx.cn, selectionParams(ctx, range));
+    cursor_->first = std::make_unique<FirstRowsCursor>(ctx.cn, selectionParams(ctx, range));
     cursor_->readsBefore = ledgerReads;
+}
+
+// The first rows begun on a thread: the cursor is made and primed there
+// (through a connection the thread opens and closes) and touched by nobody
+// else until done is set; a read that goes before then leaves the cursor to
+// the thread, which frees it.
+struct GeneralLedgerBook::FirstRowsRead::State {
+    std::unique_ptr<FirstRowsCursor> cursor;  // null: made on the caller's connection
+    std::atomic<bool> done{false};
+};
+
+GeneralLedgerBook::FirstRowsRead::FirstRowsRead(const LedgerContext& ctx, const LedgerRange& range)
+    : state_(std::make_shared<State>()), readsBefore_(ledgerReads) {
+    if (!ctx.cn) return;
+    const QString path = ctx.cn->path();
+    std::shared_ptr<State> state = state_;
+    thread_ = std::make_unique<platform::threads::Thread>(
+        [state, path, params = selectionParams(ctx, range)]() mutable {
+            if (std::unique_ptr<platform::Connection> cn = platform::Connection::open(path)) {
+                auto cursor = std::make_unique<FirstRowsCursor>(cn.get(), params);
+                cursor->prime();
+                cursor->setConnection(nullptr);
+                state->cursor = std::move(cursor);
+            }
+            state->done.store(true, std::memory_order_release);
+        });
+    if (!thread_->started()) thread_.reset();
+}
+
+GeneralLedgerBook::FirstRowsRead::~FirstRowsRead() {
+    if (!thread_) return;
+    if (state_->done.load(std::memory_order_acquire)) {
+        thread_->join();
+        return;
+    }
+    // Nobody waits for the rest of the read: it ends on its own thread.
+    platform::threads::letEnd(std::move(thread_));
+}
+
+bool GeneralLedgerBook::FirstRowsRead::done() const {
+    return !thread_ || state_->done.load(std::memory_order_acquire);
+}
+
+GeneralLedgerBook::Rows::Rows(const LedgerContext& ctx, const LedgerRange& range, FirstRowsRead& read)
+    : cursor_(std::make_unique<Cursor>()) {
+    if (read.thread_) {
+        read.thread_->join();
+        read.thread_.reset();
+    }
+    cursor_->first = std::move(read.state_->cursor);
+    if (cursor_->first)
+        cursor_->first->setConnection(ctx.cn);
+    else
+        cursor_->first = std::make_unique<FirstRowsCursor>(ctx.cn, selectionParams(ctx, range));
+    cursor_->readsBefore = read.readsBefore_;
 }
 
 bool GeneralLedgerBook::Rows::otherReadBefore(const GeneralLedgerBook& book) const {

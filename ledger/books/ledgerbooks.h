@@ -48,6 +48,10 @@
 #include "platform/currency.h"
 #include "platform/threads.h"
 
+namespace platform::threads {
+class Thread;
+}
+
 // A ledger's selection, all as text.
 struct LedgerRange {
     QString firstYM;  // first month of the fiscal year, "yyyy/mm"
@@ -177,6 +181,32 @@ public:
     // gives it back: the columns KANKOCODE, SIDAY, DENNO, DENMENO, KMCODE,
     // KMNAME, AICODE, AINAME, AIHONAME, TEKIYO, KRKIN, KSKIN, ZAN, in that
     // order. A cell's bytes stay valid until the next call of next().
+    class Rows;
+
+    // The costly part of Rows(ctx, range) begun on a thread of its own, with
+    // a connection of its own: the first listed account with rows found and
+    // its first lines put in order (a busy month's lines are ordered whole),
+    // so that a preview's first page does not hold the window meanwhile.
+    // done() says when Rows(ctx, range, read) takes it without waiting; a
+    // read that goes before then lets its thread end on its own, nobody
+    // waiting. The monthly totals must be up to date first (PrepareTotals).
+    // Where no thread starts, Rows reads the first rows as Rows(ctx, range).
+    class FirstRowsRead {
+    public:
+        FirstRowsRead(const LedgerContext& ctx, const LedgerRange& range);
+        ~FirstRowsRead();
+        FirstRowsRead(const FirstRowsRead&) = delete;
+        FirstRowsRead& operator=(const FirstRowsRead&) = delete;
+        bool done() const;
+
+    private:
+        friend class Rows;
+        struct State;
+        std::shared_ptr<State> state_;
+        std::unique_ptr<platform::threads::Thread> thread_;
+        quint64 readsBefore_ = 0;  // ledgerReads when the read began
+    };
+
     class Rows {
     public:
         explicit Rows(const GeneralLedgerBook& book);
@@ -188,6 +218,9 @@ public:
         // read through ctx's connection and end early on a database
         // failure (the book's Read then tells why).
         Rows(const LedgerContext& ctx, const LedgerRange& range);
+        // As above, the first rows begun by read (once it is done(); before
+        // then this waits for it), read on through ctx's connection.
+        Rows(const LedgerContext& ctx, const LedgerRange& range, FirstRowsRead& read);
         ~Rows();
         bool next();
         platform::Statement::Cell cell(int col) const;

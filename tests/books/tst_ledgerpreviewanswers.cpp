@@ -53,6 +53,18 @@ QString workTable() {
     return all;
 }
 
+// Lets the event loop run a pass at a time until the screen's 表示 has
+// opened its preview (its first page is read on a thread), so that the book
+// is caught as it opens.
+bool opened(LedgerScreen* s) {
+    const QPointer<LedgerScreen> screen(s);
+    QElapsedTimer waited;
+    waited.start();
+    while (screen && !screen->lblMessage->isHidden() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return screen && screen->lblMessage->isHidden();
+}
+
 }  // namespace
 
 class TestLedgerPreviewAnswers : public QObject {
@@ -78,6 +90,8 @@ class TestLedgerPreviewAnswers : public QObject {
         screen->showFrom(&menu);
         QCoreApplication::processEvents();
         screen->cmdHyouji->click();
+        // The first page is read on a thread: the preview opens a few turns later.
+        if (!opened(screen)) return {};
         Run run;
         const auto previews = platform::report::Preview::openPreviews();
         if (previews.size() != 1) return run;
@@ -188,6 +202,7 @@ private slots:
         screen->showFrom(&menu);
         QCoreApplication::processEvents();
         screen->cmdHyouji->click();
+        QVERIFY(opened(screen));
         QCOMPARE(platform::report::Preview::openPreviews().size(), 1);
         QPointer<platform::report::Preview> first = platform::report::Preview::openPreviews().first();
         // A few turns into the read, turn by turn (a timed wait would let it run on).
@@ -197,6 +212,7 @@ private slots:
         }
         QVERIFY(first && !first->report().complete());
         screen->cmdHyouji->click();
+        QVERIFY(opened(screen));
         QCOMPARE(platform::report::Preview::openPreviews().size(), 2);
         QPointer<platform::report::Preview> second = platform::report::Preview::openPreviews().last();
         const auto whole = [](const QPointer<platform::report::Preview>& p) {
@@ -238,6 +254,7 @@ private slots:
             screen->showFrom(&menu);
             QCoreApplication::processEvents();
             screen->cmdHyouji->click();
+            QVERIFY(opened(screen));
             QCOMPARE(platform::report::Preview::openPreviews().size(), 1);
             QPointer<platform::report::Preview> preview = platform::report::Preview::openPreviews().first();
             // The book is read turn by turn, then its table written.
@@ -278,6 +295,7 @@ private slots:
             screen->showFrom(&menu);
             QCoreApplication::processEvents();
             screen->cmdHyouji->click();
+            QVERIFY(opened(screen));
             QPointer<platform::report::Preview> preview = platform::report::Preview::openPreviews().value(0);
             QTRY_VERIFY_WITH_TIMEOUT(held.writing || !preview || box.count() > 0, 120000);
             QVERIFY(preview && held.writing);

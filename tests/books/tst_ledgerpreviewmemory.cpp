@@ -58,6 +58,11 @@ int previewAndPage() {
     screen->showFrom(&menu);
     settle();
     screen->cmdHyouji->click();  // the whole year, every account
+    // The first page is read on a thread: the preview opens a few turns later.
+    QElapsedTimer waited;
+    waited.start();
+    while (screen && !screen->lblMessage->isHidden() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     settle();
     if (box.count() != 0) {
         std::fprintf(stderr, "message: %s\n", qPrintable(box.last().text));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -63,6 +64,18 @@ QString pageText(const platform::report::PagedReport& report, int page) {
         lines << cells.join(QLatin1Char('|'));
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+// Lets the event loop run a pass at a time until the screen's 表示 has
+// opened its preview (its first page is read on a thread), so that the book
+// is caught as it opens.
+bool opened(LedgerScreen* s) {
+    const QPointer<LedgerScreen> screen(s);
+    QElapsedTimer waited;
+    waited.start();
+    while (screen && !screen->lblMessage->isHidden() && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return screen && screen->lblMessage->isHidden();
 }
 
 platform::report::Preview* onlyPreview() {
@@ -428,6 +441,7 @@ private slots:
         QVERIFY(!s->cmdDataHyoji->isEnabled());
 
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QCOMPARE(box.count(), 0);
         QCOMPARE(s->cmbTaisyoNenTuki1->currentIndex(), 0);
         QCOMPARE(s->cmbTaisyoNenTuki2->currentIndex(), 11);
@@ -463,6 +477,7 @@ private slots:
         platform::ScriptedMsgBox box;
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QCOMPARE(box.count(), 0);
         platform::report::Preview* preview = onlyPreview();
         QVERIFY(preview);
@@ -511,6 +526,7 @@ private slots:
         platform::ScriptedMsgBox box;
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> first = onlyPreview();
         QVERIFY(first && !first->report().complete());
         const QString firstPage = pageText(first->report(), 0);
@@ -530,6 +546,25 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // The screen closed while its 表示 still reads the first page: no
+    // preview opens, nothing is told, and the next 表示 shows the book.
+    void screenClosedBeforeThePreviewOpens() {
+        platform::ScriptedMsgBox box;
+        auto s = open<prtSoukanjoMotocho>();
+        s->cmdHyouji->click();
+        QVERIFY(!s->lblMessage->isHidden());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        delete s;
+        settle();
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        auto again = open<prtSoukanjoMotocho>();
+        again->cmdHyouji->click();
+        QVERIFY(opened(again));
+        QVERIFY(onlyPreview());
+        QCOMPARE(box.count(), 0);
+    }
+
     // Closing the preview before its book is whole ends the work: nothing
     // runs on, and the work table keeps the rows it had. A build of the
     // general ledger started before the preview's table is written writes
@@ -542,6 +577,7 @@ private slots:
         const qint64 cashRows = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview && !preview->report().complete());
         preview->close();
@@ -550,6 +586,7 @@ private slots:
         QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT")), cashRows);
 
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         preview = onlyPreview();
         QVERIFY(preview && !preview->report().complete());
         QVERIFY(fixture::shown(PrintSokanjo(co_->ctx(), cash)));
@@ -569,6 +606,7 @@ private slots:
         const qint64 before = LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANMT_OUT"));
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview);
         // In the file, not a temporary one: the table is written through a
@@ -609,6 +647,7 @@ private slots:
         };
         auto s = open<prtSoukanjoMotocho>();
         s->cmdHyouji->click();
+        QVERIFY(opened(s));
         QPointer<platform::report::Preview> preview = onlyPreview();
         QVERIFY(preview);
         QVERIFY(pageFiles() >= 1);

@@ -100,6 +100,39 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // The first rows begun on a thread of their own (as a preview's first
+    // page reads them) are the book's first rows, go on through the caller's
+    // connection past the slice read there and hand over to the book; the
+    // same where no thread starts. A read dropped at once is left to end on
+    // its own thread and changes nothing.
+    void firstRowsReadOnAThread_data() {
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("on a thread") << true;
+        QTest::newRow("no thread") << false;
+    }
+    void firstRowsReadOnAThread() {
+        QFETCH(bool, threads);
+        platform::ScriptedMsgBox box;
+        QVERIFY(fixture::shown(GeneralLedgerBook::PrepareTotals(ctx(), year_)));
+        const std::unique_ptr<GeneralLedgerBook> book = ReadBook(ctx(), year_);
+        QVERIFY(book);
+        GeneralLedgerBook::Rows whole(*book);
+        const QStringList bookRows = TakeBookRows(whole);
+        QVERIFY(bookRows.size() > 200);
+        platform::threads::setThreadsAllowed(threads);
+        { GeneralLedgerBook::FirstRowsRead dropped(ctx(), year_); }
+        GeneralLedgerBook::FirstRowsRead read(ctx(), year_);
+        platform::threads::setThreadsAllowed(true);
+        if (!threads) QVERIFY(read.done());
+        QTRY_VERIFY(read.done());
+        GeneralLedgerBook::Rows first(ctx(), year_, read);
+        const QStringList firstRows = TakeBookRows(first, 200);
+        QCOMPARE(firstRows, bookRows.mid(0, 200));
+        QVERIFY(first.continueIn(*book));
+        QCOMPARE(firstRows + TakeBookRows(first), bookRows);
+        QCOMPARE(box.count(), 0);
+    }
+
     // A book that goes while its table is written (the preview closed):
     // the table holds the rows before or the book's, whole, and the next
     // build writes it as usual.
