@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <system_error>
+#include <vector>
 
 namespace platform::threads {
 
@@ -10,6 +11,9 @@ std::atomic<bool>& allowedFlag() {
     static std::atomic<bool> allowed{true};
     return allowed;
 }
+
+// The releases of the calling Thread's thread (null on any other thread).
+thread_local std::vector<std::function<void()>>* threadEndings = nullptr;
 }  // namespace
 
 void setThreadsAllowed(bool allowed) { allowedFlag() = allowed; }
@@ -18,10 +22,22 @@ bool threadsAllowed() { return allowedFlag(); }
 Thread::Thread(std::function<void()> work) {
     if (!threadsAllowed()) return;
     try {
-        thread_ = std::thread(std::move(work));
+        thread_ = std::thread([work = std::move(work)] {
+            std::vector<std::function<void()>> endings;
+            threadEndings = &endings;
+            work();
+            threadEndings = nullptr;
+            for (auto it = endings.rbegin(); it != endings.rend(); ++it) (*it)();
+        });
     } catch (const std::system_error&) {
         // No thread: started() is false and the caller does the work.
     }
+}
+
+bool atThreadEnd(std::function<void()> release) {
+    if (!threadEndings) return false;
+    threadEndings->push_back(std::move(release));
+    return true;
 }
 
 Pool::Pool(int wanted, size_t queued) : tasks_(queued) {
