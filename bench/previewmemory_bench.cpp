@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
     if (!keep.isEmpty()) QDir().mkpath(keep);
     const QString path = dir.filePath(QStringLiteral("Kaikei.mdb"));
     const QString marker = dir.filePath(QStringLiteral("previewmemory-lines.txt"));
-    const QString shipped = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kaikei.mdb"));
+    const QString shipped =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kaikei.mdb"));
     bool reuse = false;
     if (!keep.isEmpty() && QFile::exists(path)) {
         QFile f(marker);
@@ -173,8 +174,9 @@ int main(int argc, char** argv) {
     if (!reuse) {
         options.lines = lines;
         const auto year = bench::generateCompanyYear(*cn, options);
-        if (!year || !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
-                               {TheSession().cid()}) ||
+        if (!year ||
+            !cn->exec(QStringLiteral("INSERT INTO WK_COMPANY SELECT * FROM T_COMP_MAIN WHERE CID = ?"),
+                      {TheSession().cid()}) ||
             !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, false) ||
             !msum_main(CurrentLedgerContext(), year->fromYM, year->toYM, true)) {
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(cn->lastError().text()));
@@ -194,8 +196,8 @@ int main(int argc, char** argv) {
     }
     const JournalRange range = JournalRangeOf(vouchers->front(), vouchers->back());
     // What the process holds before the first round (the company loaded).
-    std::printf("memory journal-book-preview-before %.1f %d %.1f\n", statusKilobytes("VmRSS:") / 1024.0, lines,
-                statusKilobytes("VmHWM:") / 1024.0);
+    std::printf("memory journal-book-preview-before %.1f %d %.1f\n", statusKilobytes("VmRSS:") / 1024.0,
+                lines, statusKilobytes("VmHWM:") / 1024.0);
     std::fflush(stdout);
 
     bool ok = true;
@@ -211,7 +213,8 @@ int main(int argc, char** argv) {
                     statusKilobytes("VmHWM:") / 1024.0, ok ? "" : " FAILED");
         if (qEnvironmentVariableIsSet("PREVIEWMEMORY_MALLINFO")) {
             const struct mallinfo2 m = mallinfo2();
-            std::fprintf(stderr, "round %d: arena %zu MB, mmap %zu MB, in use %zu MB, free %zu MB, top %zu MB\n", k,
+            std::fprintf(stderr,
+                         "round %d: arena %zu MB, mmap %zu MB, in use %zu MB, free %zu MB, top %zu MB\n", k,
                          m.arena >> 20, m.hblkhd >> 20, m.uordblks >> 20, m.fordblks >> 20, m.keepcost >> 20);
             malloc_info(0, stderr);
         }

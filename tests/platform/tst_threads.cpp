@@ -4,8 +4,6 @@
 // that gets no thread runs in a child process of its own, so that an abort
 // fails the case instead of the run.
 
-#include "platform/threads.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,9 @@
 #include <atomic>
 #include <set>
 #include <stdexcept>
+#include <vector>
+
+#include "platform/threads.h"
 
 using namespace platform::threads;
 
@@ -102,6 +103,34 @@ private slots:
         }
         QCOMPARE(ran.load(), 200);
         QVERIFY(!workers.empty() && *workers.begin() >= 0 && *workers.rbegin() < size);
+    }
+
+    // What a Thread's work hands to atThreadEnd runs on that thread after the
+    // work, the last given first; on any other thread (this one, a pool's)
+    // nothing is taken.
+    void releasesRunWhenTheThreadEnds() {
+        std::vector<int> order;
+        bool given = true, afterWork = false, sameThread = true;
+        Thread thread([&] {
+            const std::thread::id self = std::this_thread::get_id();
+            for (int i = 1; i <= 2; ++i) {
+                given = given && atThreadEnd([&, i, self] {
+                            order.push_back(i);
+                            sameThread = sameThread && std::this_thread::get_id() == self;
+                        });
+            }
+            afterWork = order.empty();
+        });
+        thread.join();
+        QVERIFY(given && afterWork && sameThread);
+        QCOMPARE(order, (std::vector<int>{2, 1}));
+        QVERIFY(!atThreadEnd([] {}));
+        std::atomic<bool> taken{true};
+        {
+            Pool pool(1, 1);
+            pool.run([&](int) { taken = atThreadEnd([] {}); });
+        }
+        QVERIFY(!taken);
     }
 
     // Without threads a thread reports that it did not start (its work not
