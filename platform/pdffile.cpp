@@ -1,7 +1,5 @@
 #include "platform/pdffile.h"
 
-#include <libdeflate.h>
-
 #include <QFile>
 #include <QRawFont>
 #include <QThread>
@@ -13,6 +11,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <libdeflate.h>
 #include <limits>
 #include <map>
 #include <set>
@@ -123,8 +122,7 @@ void appendLiteral(std::string& out, const char (&text)[N]) {
 
 void appendHex4(std::string& out, unsigned v) {
     static const char digits[] = "0123456789ABCDEF";
-    const char hex[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15],
-                         digits[v & 15]};
+    const char hex[4] = {digits[(v >> 12) & 15], digits[(v >> 8) & 15], digits[(v >> 4) & 15], digits[v & 15]};
     out.append(hex, 4);
 }
 
@@ -241,7 +239,7 @@ QByteArray fontFileBytes(const QString& path) {
 // so far. One per thread and file: the character lookup is a Qt font
 // engine, which stays in the thread that made it.
 struct PdfFontFile {
-    QByteArray data;                       // the file's shared mapping, not copied
+    QByteArray data;  // the file's shared mapping, not copied
     QHash<QByteArray, QByteArray> tables;  // views into data
     QRawFont raw;                          // character to glyph lookup
     int unitsPerEm = 1000;
@@ -414,10 +412,9 @@ QByteArray deflated(const std::string& content) {
     };
     thread_local Compressor compressor;
     if (compressor.c) {
-        QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.c, content.size())),
-                       Qt::Uninitialized);
-        const size_t n = libdeflate_zlib_compress(compressor.c, content.data(), content.size(), out.data(),
-                                                  size_t(out.size()));
+        QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.c, content.size())), Qt::Uninitialized);
+        const size_t n =
+            libdeflate_zlib_compress(compressor.c, content.data(), content.size(), out.data(), size_t(out.size()));
         if (n > 0) {
             out.truncate(qsizetype(n));
             return out;
@@ -447,8 +444,7 @@ struct PdfContent::Face {
     QByteArray glyphData(quint32 id) const {
         const QByteArray& loca = file->tables.find("loca").value();
         const bool longLoca = file->longLoca;
-        const qsizetype from =
-            longLoca ? u32(loca, 4 * qsizetype(id)) : 2 * qsizetype(u16(loca, 2 * qsizetype(id)));
+        const qsizetype from = longLoca ? u32(loca, 4 * qsizetype(id)) : 2 * qsizetype(u16(loca, 2 * qsizetype(id)));
         const qsizetype to =
             longLoca ? u32(loca, 4 * qsizetype(id + 1)) : 2 * qsizetype(u16(loca, 2 * qsizetype(id + 1)));
         const QByteArray& glyf = file->tables.find("glyf").value();
@@ -476,12 +472,9 @@ struct PdfContent::Face {
                 const quint16 flags = u16(g, at);
                 todo.push_back(u16(g, at + 2));
                 at += 4 + ((flags & 0x1) ? 4 : 2);
-                if (flags & 0x8)
-                    at += 2;
-                else if (flags & 0x40)
-                    at += 4;
-                else if (flags & 0x80)
-                    at += 8;
+                if (flags & 0x8) at += 2;
+                else if (flags & 0x40) at += 4;
+                else if (flags & 0x80) at += 8;
                 if (!(flags & 0x20) || at >= g.size()) break;
             }
         }
@@ -512,8 +505,8 @@ struct PdfContent::Face {
             hmtx += at + 2 <= oldHmtx.size() ? oldHmtx.mid(at, 2) : QByteArray(2, '\0');
         }
 
-        std::vector<std::pair<QByteArray, QByteArray>> out{{"glyf", glyf}, {"head", head}, {"hhea", hhea},
-                                                           {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
+        std::vector<std::pair<QByteArray, QByteArray>> out{
+            {"glyf", glyf}, {"head", head}, {"hhea", hhea}, {"hmtx", hmtx}, {"loca", loca}, {"maxp", maxp}};
         for (const char* tag : {"cvt ", "fpgm", "prep"}) {
             if (tables.contains(tag)) out.emplace_back(tag, tables[tag]);
         }
@@ -725,8 +718,7 @@ bool PdfContent::text(Face* f, double sizePx, bool bold, bool percentSpacing, do
         for (const PdfFontFile::Run::Drawn& g : glyphs) {
             appendGlyphString(data_, &g.id, 1);
             data_ += ' ';
-            const double extra =
-                percentSpacing ? g.width * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
+            const double extra = percentSpacing ? g.width * (spacing - 100) / 100.0 : spacing * 1000.0 / sizePx;
             appendNumber(data_, -extra);
             data_ += ' ';
         }
@@ -808,18 +800,15 @@ void PdfFile::handOver() {
     qint64 done = 0;
     while (ok_ && done < qint64(gathered_.size())) {
         const qint64 n = out_.write(gathered_.data() + done, qint64(gathered_.size()) - done);
-        if (n <= 0)
-            ok_ = false;
-        else
-            done += n;
+        if (n <= 0) ok_ = false;
+        else done += n;
     }
     gathered_.clear();  // keeps its room
 }
 
 void PdfFile::writeStream(int id, const QByteArray& data, const QByteArray& extraDict) {
     beginObject(id);
-    write("<< /Length " + QByteArray::number(data.size()) + " /Filter /FlateDecode" + extraDict +
-          " >>\nstream\n");
+    write("<< /Length " + QByteArray::number(data.size()) + " /Filter /FlateDecode" + extraDict + " >>\nstream\n");
     write(data);
     write(QByteArray("\nendstream\nendobj\n"));
 }
@@ -861,7 +850,8 @@ void PdfFile::drawOver(int from, int to, std::function<void(PdfContent&, int)> d
         pages_[size_t(i)].more = contents;
         // What is drawn over a page (a footer) is small: a thread takes many
         // of them at a time, so that handing them over costs less than drawing.
-        jobs_.push_back({contents, std::nullopt, [shared, i](PdfContent& c) { (*shared)(c, i); }});
+        jobs_.push_back(
+            {contents, std::nullopt, [shared, i](PdfContent& c) { (*shared)(c, i); }});
         if (jobs_.size() >= kOverJobsPerThread) submitJobs();
     }
     submitJobs();
@@ -928,7 +918,7 @@ void PdfFile::submitJobs() {
     // The job holds what it uses (never this file's members, on the
     // builder's stack): the contents of the drawing threads and the scale.
     drawingPool().run([contents = workerContents_, scale = scale_, work = std::move(work),
-                       done = std::move(done)](int worker) mutable {
+                            done = std::move(done)](int worker) mutable {
         try {
             std::vector<Drawn> drawn;
             PdfContent& c = *(*contents)[size_t(worker)];
@@ -980,17 +970,18 @@ void PdfFile::finishPage() {
         auto done = std::make_shared<Outcome>();
         pending.drawn = done;
         pending_.push_back(std::move(pending));
-        drawingPool().run([done, content = std::make_shared<std::string>(std::move(current_.data_)),
-                           drawn = std::make_shared<Drawn>(std::move(drawn))](int) {
-            try {
-                drawn->data = deflated(*content);
-                std::vector<Drawn> one;
-                one.push_back(std::move(*drawn));
-                done->set(std::move(one));
-            } catch (...) {
-                done->fail(std::current_exception());
-            }
-        });
+        drawingPool().run(
+            [done, content = std::make_shared<std::string>(std::move(current_.data_)),
+             drawn = std::make_shared<Drawn>(std::move(drawn))](int) {
+                try {
+                    drawn->data = deflated(*content);
+                    std::vector<Drawn> one;
+                    one.push_back(std::move(*drawn));
+                    done->set(std::move(one));
+                } catch (...) {
+                    done->fail(std::current_exception());
+                }
+            });
     }
     current_.data_ = std::string();
     writePending(false);
@@ -1149,8 +1140,7 @@ void PdfFile::writeFace(Face& f) {
     const QByteArray hhea = f.file->tables.value("hhea");
     const double unit = 1000.0 / f.file->unitsPerEm;
     std::string descr = "<< /Type /FontDescriptor /FontName /" + name.toStdString() + " /Flags 4 /FontBBox [";
-    appendNumbers(descr,
-                  {s16(head, 36) * unit, s16(head, 38) * unit, s16(head, 40) * unit, s16(head, 42) * unit});
+    appendNumbers(descr, {s16(head, 36) * unit, s16(head, 38) * unit, s16(head, 40) * unit, s16(head, 42) * unit});
     descr += "] /ItalicAngle 0 /Ascent ";
     appendNumber(descr, s16(hhea, 4) * unit);
     descr += " /Descent ";

@@ -16,12 +16,8 @@ std::atomic<bool>& allowedFlag() {
 thread_local std::vector<std::function<void()>>* threadEndings = nullptr;
 }  // namespace
 
-void setThreadsAllowed(bool allowed) {
-    allowedFlag() = allowed;
-}
-bool threadsAllowed() {
-    return allowedFlag();
-}
+void setThreadsAllowed(bool allowed) { allowedFlag() = allowed; }
+bool threadsAllowed() { return allowedFlag(); }
 
 Thread::Thread(std::function<void()> work) {
     if (!threadsAllowed()) return;

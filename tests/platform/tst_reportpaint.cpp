@@ -36,8 +36,7 @@ private slots:
         moved.push_back(Cell(borrowed(0, 2)));
         moved.push_back(Cell(yen(500)));
         Row row = Row::detail(std::move(moved));
-        QVERIFY(row.cells[0].text().constData() ==
-                reinterpret_cast<const QChar*>(store.get()));  // still borrowed
+        QVERIFY(row.cells[0].text().constData() == reinterpret_cast<const QChar*>(store.get()));  // still borrowed
         row.text = borrowed(2, 2);
         const Row copied = row;
         Row assigned;
@@ -105,12 +104,10 @@ private slots:
         QVERIFY2(writePdf(doc, pdf, &error), qPrintable(error));
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QStringLiteral("2010/04/01")), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[^-]999,999,999,999\\.9999"))),
-                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("[^-]999,999,999,999\\.9999"))), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("-999,999,999,999.9999")), qPrintable(text));
         // The ellipsis reads back as "..." after NFKC.
-        QVERIFY2(text.contains(QStringLiteral("...")) && !text.contains(QStringLiteral("名前です")),
-                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("...")) && !text.contains(QStringLiteral("名前です")), qPrintable(text));
     }
 
     void pagesBreakByGroupAndRepeatHeadings_data() {
@@ -167,16 +164,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("exact");  // else compared after NFKC
-        QTest::newRow("shared glyphs")
-            << QStringLiteral("青葉食堂")
-            << QStringList{QStringLiteral("青葉食堂"), QStringLiteral("4月度～3月度"), QStringLiteral("日付"),
-                           QStringLiteral("合計")}
-            << true;
+        QTest::newRow("shared glyphs") << QStringLiteral("青葉食堂")
+                                       << QStringList{QStringLiteral("青葉食堂"), QStringLiteral("4月度～3月度"),
+                                                      QStringLiteral("日付"), QStringLiteral("合計")}
+                                       << true;
         QTest::newRow("condensed") << QStringLiteral("株式会社みどり薬局西新宿三丁目店")
                                    << QStringList{QStringLiteral("株式会社みどり薬局西新宿三丁目店")} << true;
-        QTest::newRow("not in the faces")
-            << QStringLiteral("現金\u2603") << QStringList{QStringLiteral("日付"), QStringLiteral("合計")}
-            << false;
+        QTest::newRow("not in the faces") << QStringLiteral("現金\u2603")
+                                          << QStringList{QStringLiteral("日付"), QStringLiteral("合計")} << false;
     }
     void textLayerAndFaces() {
         QFETCH(QString, name);
@@ -185,8 +180,7 @@ private slots:
         Document doc;
         doc.title = QStringLiteral("補助元帳");
         doc.period = QStringLiteral("4月度～3月度");
-        doc.table.columns = {{QStringLiteral("日付"), 1.0},
-                             {QStringLiteral("相手先"), 0.7},
+        doc.table.columns = {{QStringLiteral("日付"), 1.0}, {QStringLiteral("相手先"), 0.7},
                              {QStringLiteral("金額"), 1.0, Align::Right, true}};
         doc.table.captionColumn = 1;
         doc.table.totalCaption = QStringLiteral("合計");
@@ -199,12 +193,11 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QString text = squeezed(QString::fromUtf8(p.readAllStandardOutput()));
         if (!exact) text = text.normalized(QString::NormalizationForm_KC);
-        for (const QString& e : expected)
-            QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" in ") + text));
+        for (const QString& e : expected) QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" in ") + text));
         QVERIFY(text.contains(QStringLiteral("113,404")));
         QProcess render;
-        render.start(QStringLiteral("pdftoppm"),
-                     {QStringLiteral("-r"), QStringLiteral("50"), pdf, dir.filePath(QStringLiteral("page"))});
+        render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), pdf,
+                                                 dir.filePath(QStringLiteral("page"))});
         QVERIFY(render.waitForFinished(30000));
         QCOMPARE(render.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(render.readAllStandardError()), QString());
@@ -215,8 +208,7 @@ private slots:
     // was written before it, and one written after carries its own characters.
     void pdfIndependentOfThoseBefore() {
         QTemporaryDir dir;
-        const QString first = dir.filePath(QStringLiteral("1.pdf")),
-                      other = dir.filePath(QStringLiteral("2.pdf")),
+        const QString first = dir.filePath(QStringLiteral("1.pdf")), other = dir.filePath(QStringLiteral("2.pdf")),
                       again = dir.filePath(QStringLiteral("3.pdf"));
         Document doc = ledgerDocument();
         Document different;
@@ -269,8 +261,7 @@ private slots:
         doc.table.addRow(Row::detail({QStringLiteral("A~1")}));
         for (int i = 0; i < 600; ++i) doc.table.addRow(Row::detail({QStringLiteral("B\u223C%1").arg(i)}));
         QTemporaryDir dir;
-        const QString first = dir.filePath(QStringLiteral("1.pdf")),
-                      again = dir.filePath(QStringLiteral("2.pdf"));
+        const QString first = dir.filePath(QStringLiteral("1.pdf")), again = dir.filePath(QStringLiteral("2.pdf"));
         QVERIFY(writePdf(doc, first));
         QVERIFY(writePdf(doc, again));
         QFile a(first), b(again);
@@ -280,9 +271,8 @@ private slots:
         QVERIFY(pages >= 10);
         QVERIFY(squeezed(pdfText(first, 1)).contains(QStringLiteral("A~1")));
         const QString last = squeezed(pdfText(first, pages));
-        QVERIFY2(
-            last.contains(QStringLiteral("B~599")) && last.contains(QStringLiteral("-%1/%1-").arg(pages)),
-            qPrintable(last));
+        QVERIFY2(last.contains(QStringLiteral("B~599")) && last.contains(QStringLiteral("-%1/%1-").arg(pages)),
+                 qPrintable(last));
     }
 
     // The numbers of a page's content: two decimals at most, halves rounded
@@ -334,8 +324,7 @@ private slots:
         doc.table.columns = {{QStringLiteral("摘要"), 1.0}};
         constexpr int kTexts = 9000;
         for (int round = 0; round < 2; ++round) {
-            for (int i = 0; i < kTexts; ++i)
-                doc.table.addRow(Row::detail({QStringLiteral("売上%1号").arg(i)}));
+            for (int i = 0; i < kTexts; ++i) doc.table.addRow(Row::detail({QStringLiteral("売上%1号").arg(i)}));
         }
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
@@ -520,6 +509,7 @@ void TestReportPaint::aFileThatStopsTakingBytesFailsThePdf() {
     }
 }
 
+
 // A report kept page by page has the pages of the whole document: each page's
 // lines read back as they were cut (headings, continued headings, sums, blank
 // and amount cells), drawn alone on any device, and written as the same PDF,
@@ -564,16 +554,14 @@ void TestReportPaint::pagedReportKeepsThePagesOfTheWholeDocument() {
     QVERIFY(!report->paintPage(pages, painter, image));
     painter.end();
 
-    const QString paged = dir.filePath(QStringLiteral("p.pdf")),
-                  whole = dir.filePath(QStringLiteral("w.pdf"));
+    const QString paged = dir.filePath(QStringLiteral("p.pdf")), whole = dir.filePath(QStringLiteral("w.pdf"));
     QVERIFY(report->writePdf(paged));
     QVERIFY(writePdf(built, whole));
     QCOMPARE(pdfPages(paged), pages);
     QCOMPARE(pdfTextAll(paged), pdfTextAll(whole));
 
     // A character the faces lack: the pages through the fallback writer.
-    const auto odd = PagedReport::build(
-        Document(), [](Document& d) { return buildBook(d, QStringLiteral("\U0001F600")); });
+    const auto odd = PagedReport::build(Document(), [](Document& d) { return buildBook(d, QStringLiteral("\U0001F600")); });
     QVERIFY(odd);
     const QString fallback = dir.filePath(QStringLiteral("f.pdf"));
     QVERIFY(odd->writePdf(fallback));
@@ -582,8 +570,7 @@ void TestReportPaint::pagedReportKeepsThePagesOfTheWholeDocument() {
 
     // A failing build keeps nothing and says so.
     bool buildFailed = false;
-    QVERIFY(!PagedReport::build(
-        Document(), [](Document& d) { return !buildBook(d); }, nullptr, &buildFailed));
+    QVERIFY(!PagedReport::build(Document(), [](Document& d) { return !buildBook(d); }, nullptr, &buildFailed));
     QVERIFY(buildFailed);
 }
 

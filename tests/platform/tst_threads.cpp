@@ -4,6 +4,8 @@
 // that gets no thread runs in a child process of its own, so that an abort
 // fails the case instead of the run.
 
+#include "platform/threads.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +14,6 @@
 #include <set>
 #include <stdexcept>
 #include <vector>
-
-#include "platform/threads.h"
 
 using namespace platform::threads;
 
