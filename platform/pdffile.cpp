@@ -206,40 +206,16 @@ quint32 tableChecksum(const QByteArray& t) {
     return sum;
 }
 
-// A font file's bytes: mapped once for the process, and shared by every
-// thread's copy of the file (a mapping per thread counts its pages in the
-// resident memory once more for each thread); read into memory when it cannot
-// be mapped. Never unmapped. Empty when the file cannot be read.
-QByteArray fontFileBytes(const QString& path) {
-    static std::mutex mutex;
-    struct Mapped {
-        std::unique_ptr<QFile> file;
-        QByteArray data;
-    };
-    static auto* all = new std::map<QString, Mapped>;
-    const std::lock_guard lock(mutex);
-    if (auto it = all->find(path); it != all->end()) return it->second.data;
-    Mapped m{std::make_unique<QFile>(path), QByteArray()};
-    if (!m.file->open(QIODevice::ReadOnly)) return QByteArray();
-    const qint64 size = m.file->size();
-    uchar* map = size > 0 ? m.file->map(0, size) : nullptr;
-    if (map)
-        m.data = QByteArray::fromRawData(reinterpret_cast<const char*>(map), qsizetype(size));
-    else
-        m.data = m.file->readAll();  // a file that cannot be mapped is read
-    if (m.data.isEmpty()) return QByteArray();
-    return all->emplace(path, std::move(m)).first->second.data;
-}
-
 }  // namespace
 
-// A font file as the faces use it: its tables views into the file's shared
-// mapping, parsed once per thread and kept while the thread runs (every PDF
-// draws in the same two faces), with the glyphs of the characters looked up
-// so far. One per thread and file: the character lookup is a Qt font
+// A font file as the faces use it: mapped rather than read, its tables views
+// into the mapping, parsed once and kept while its thread runs (every PDF
+// draws in the same two faces), with the glyphs of the characters looked
+// up so far. One per thread and file: the character lookup is a Qt font
 // engine, which stays in the thread that made it.
 struct PdfFontFile {
-    QByteArray data;  // the file's shared mapping, not copied
+    QFile file;
+    QByteArray data;  // the mapping, not copied
     QHash<QByteArray, QByteArray> tables;  // views into data
     QRawFont raw;                          // character to glyph lookup
     int unitsPerEm = 1000;
@@ -271,7 +247,14 @@ struct PdfFontFile {
     std::vector<Run> runs;
 
     bool load(const QString& path) {
-        data = fontFileBytes(path);
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        const qint64 size = file.size();
+        uchar* map = size > 0 ? file.map(0, size) : nullptr;
+        if (map)
+            data = QByteArray::fromRawData(reinterpret_cast<const char*>(map), qsizetype(size));
+        else
+            data = file.readAll();  // a file that cannot be mapped is read
         if (data.size() < 12 || u32(data, 0) == 0x74746366) return false;  // no collections
         const int count = u16(data, 4);
         for (int i = 0; i < count; ++i) {
