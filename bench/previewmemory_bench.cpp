@@ -14,6 +14,10 @@
 //   memory journal-book-preview-closed-<k> <resident MB after the k-th close> <lines> <peak MB so far>
 //   target journal-book-preview-memory <lines> <resident MB after the last close>
 //          <resident MB after the first close + margin> met|MISSED
+//   memory journal-book-preview-printed-twice-closed <resident MB> <lines> <peak MB so far>
+//          (then one more preview, 印刷 pressed twice to a queue of the
+//          benchmark's own, bench/printqueue.h, and closed; left out where
+//          that queue cannot run)
 // The target: what the later rounds leave resident stays within a small
 // margin (kMarginMB) of what the first round left, so a preview's memory is
 // given back and does not pile up round after round. A round that fails (no
@@ -37,6 +41,7 @@
 #include <cstdio>
 
 #include "bench/gen_company_year.h"
+#include "bench/printqueue.h"
 #include "bench/ratio.h"
 #include "gui/common/reportprinter.h"
 #include "kernel/globals.h"
@@ -111,6 +116,34 @@ bool round(const JournalRange& range, const QString& folder, const QString& path
     while (preview && (!answered || platform::report::Preview::pdfWritesRunning() > 0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     if (!preview || !QFile::exists(path)) return false;
+    preview->close();
+    return true;
+}
+
+// 表示, 印刷 pressed twice (each until its job is queued), close. False when
+// a step failed.
+bool printRound(const JournalRange& range) {
+    bool ended = false, shown = false;
+    const int before = int(platform::report::Preview::openPreviews().size());
+    PreviewJournalBook(range, nullptr, [&](bool opened) {
+        ended = true;
+        shown = opened;
+    });
+    while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const QList<platform::report::Preview*> open = platform::report::Preview::openPreviews();
+    if (!shown || open.size() <= before) return false;
+    QPointer<platform::report::Preview> preview = open.last();
+    auto* print = preview->findChild<QAction*>(QStringLiteral("actionPrint"));
+    if (!print) return false;
+    for (int i = 0; i < 2 && preview; ++i) {
+        print->trigger();
+        // The book is finished first, then the file's thread, then the job.
+        QCoreApplication::processEvents();
+        while (preview && (platform::report::Preview::pdfWritesRunning() > 0 ||
+                           platform::report::printJobsRunning() > 0 || !print->isEnabled()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    if (!preview) return false;
     preview->close();
     return true;
 }
@@ -224,6 +257,20 @@ int main(int argc, char** argv) {
     const bool met = ok && last <= first + kMarginMB;
     std::printf("target journal-book-preview-memory %d %.1f %.1f %s\n", lines, last, first + kMarginMB,
                 met ? "met" : "MISSED");
+    std::fflush(stdout);
+    // Then 印刷 twice in one more preview, to a queue of the benchmark's own.
+    bench::PrintQueue queue;
+    const QString why = ok ? queue.start() : QStringLiteral("a round failed");
+    if (why.isEmpty()) {
+        const bool printed = printRound(range);
+        runEvents(settleMs);
+        std::printf("memory journal-book-preview-printed-twice-closed %.1f %d %.1f%s\n",
+                    statusKilobytes("VmRSS:") / 1024.0, lines, statusKilobytes("VmHWM:") / 1024.0,
+                    printed ? "" : " FAILED");
+        ok = ok && printed;
+    } else {
+        std::fprintf(stderr, "no print round: %s\n", qPrintable(why));
+    }
     gcnKaikei = nullptr;
     return ok && !messaged ? 0 : 1;
 }
