@@ -209,8 +209,8 @@ quint32 tableChecksum(const QByteArray& t) {
 }  // namespace
 
 // A font file as the faces use it: mapped rather than read, its tables views
-// into the mapping, parsed once and kept for the life of the process (every
-// PDF draws in the same two faces), with the glyphs of the characters looked
+// into the mapping, parsed once and kept while its thread runs (every PDF
+// draws in the same two faces), with the glyphs of the characters looked
 // up so far. One per thread and file: the character lookup is a Qt font
 // engine, which stays in the thread that made it.
 struct PdfFontFile {
@@ -281,26 +281,58 @@ struct PdfFontFile {
         return true;
     }
 
-    static QHash<QString, PdfFontFile*>* keptForProcess(QHash<QString, PdfFontFile*>* files) {
+    using Files = QHash<QString, PdfFontFile*>;
+
+    // Every thread's table, listed process-wide so that the tables kept for
+    // the process stay reachable when their threads end (joined at exit).
+    static std::mutex& keptMutex() {
         static std::mutex mutex;
-        static auto* all = new std::vector<QHash<QString, PdfFontFile*>*>;
-        std::lock_guard lock(mutex);
-        all->push_back(files);
-        return files;
+        return mutex;
+    }
+    static std::vector<Files*>& kept() {
+        static auto* all = new std::vector<Files*>;
+        return *all;
     }
 
-    // The font file at path, loaded on first use; nullptr when it is not a
-    // usable TrueType file.
+    // The calling thread's table, made on first use. A thread that ends while
+    // the program runs (a preview's PDF write, one per press) frees its files
+    // when its work ends, on that thread; a kept thread's (the GUI thread's,
+    // the drawing pool's) are never freed: the mappings and Qt font engines
+    // stay until the process ends, and are not torn down after the
+    // application object.
+    static Files& ofThread() {
+        thread_local Files* files = nullptr;
+        if (files) return *files;
+        files = new Files;
+        {
+            const std::lock_guard lock(keptMutex());
+            kept().push_back(files);
+        }
+        threads::atThreadEnd([] {
+            {
+                const std::lock_guard lock(keptMutex());
+                std::erase(kept(), files);
+            }
+            qDeleteAll(*files);
+            delete files;
+            files = nullptr;
+        });
+        return *files;
+    }
+
+    static int threadsHolding() {
+        const std::lock_guard lock(keptMutex());
+        return int(kept().size());
+    }
+
+    // The font file at path, loaded on first use by the calling thread;
+    // nullptr when it is not a usable TrueType file.
     static PdfFontFile* get(const QString& path) {
-        // Never freed: the mappings and Qt font engines stay until the process
-        // ends, and are not torn down after the application object. Each
-        // thread's table is also listed process-wide, so that it stays
-        // reachable when a drawing thread ends (joined at exit).
-        thread_local auto* files = keptForProcess(new QHash<QString, PdfFontFile*>);
-        if (PdfFontFile* f = files->value(path)) return f;
+        Files& files = ofThread();
+        if (PdfFontFile* f = files.value(path)) return f;
         auto f = std::make_unique<PdfFontFile>();
         if (!f->load(path)) return nullptr;
-        files->insert(path, f.get());
+        files.insert(path, f.get());
         return f.release();
     }
 
@@ -704,6 +736,10 @@ PdfFile::~PdfFile() {
 
 int PdfFile::drawingThreads() {
     return drawingPool().size();
+}
+
+int PdfFile::threadsHoldingFonts() {
+    return PdfFontFile::threadsHolding();
 }
 
 void PdfFile::setInfo(const QString& title, const QString& creator) {

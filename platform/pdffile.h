@@ -136,6 +136,10 @@ public:
     // yet is drawn.
     void waitForPages();
     static int drawingThreads();
+    // The threads that hold font files of their own now: the GUI thread and
+    // the drawing threads keep theirs, a threads::Thread frees its own when
+    // its work ends.
+    static int threadsHoldingFonts();
     // The pages begun so far.
     int pageCount() const { return int(pages_.size()); }
 

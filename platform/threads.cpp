@@ -21,6 +21,8 @@ std::atomic<bool>& allowedFlag() {
 // The thread that loads the program (static initialisation runs on it): the
 // main thread, the GUI thread's.
 const std::thread::id kMainThread = std::this_thread::get_id();
+// The releases of the calling Thread's thread (null on any other thread).
+thread_local std::vector<std::function<void()>>* threadEndings = nullptr;
 }  // namespace
 
 void setThreadsAllowed(bool allowed) { allowedFlag() = allowed; }
@@ -30,14 +32,27 @@ Thread::Thread(std::function<void()> work) {
     if (!threadsAllowed()) return;
     try {
         thread_ = std::thread([this, work = std::move(work)]() mutable {
+            std::vector<std::function<void()>> endings;
+            threadEndings = &endings;
             work();
-            // What the work holds goes here, before ended() says so.
+            threadEndings = nullptr;
+            // What the work holds goes here, then what it asked to be
+            // released at the thread's end (last given first), before
+            // ended() says so.
             work = nullptr;
+            for (auto it = endings.rbegin(); it != endings.rend(); ++it) (*it)();
+            endings.clear();
             ended_.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
         // No thread: started() is false and the caller does the work.
     }
+}
+
+bool atThreadEnd(std::function<void()> release) {
+    if (!threadEndings) return false;
+    threadEndings->push_back(std::move(release));
+    return true;
 }
 
 Pool::Pool(int wanted, size_t queued) : tasks_(queued) {

@@ -98,6 +98,13 @@ private:
 void setThreadsAllowed(bool allowed);
 bool threadsAllowed();
 
+// Hands the calling thread's keepings back when its work ends: release runs
+// on that thread after its work (the last one given first), while the
+// program still runs. Only a Thread's thread ends before the program does:
+// on any other thread (the GUI thread, a pool's) nothing is run, false is
+// returned, and what the thread keeps stays for the process's life.
+bool atThreadEnd(std::function<void()> release);
+
 class Thread {
 public:
     // Starts work on a thread of its own; started() says whether it did (if

@@ -97,17 +97,18 @@ class TestPreviewFit : public QObject {
         return true;
     }
 
-    // Every fit mode at the four screen sizes, and at window heights below
-    // each (title bars and panels take some of the screen), so that the
+    // Every fit mode at the four screen sizes, and (sweep) at window heights
+    // below each (title bars and panels take some of the screen), so that the
     // height at which the bar would come and go is met in every orientation.
-    static void checkEverySize(Preview* preview, const QString& what) {
+    static void checkEverySize(Preview* preview, const QString& what, bool sweep = true) {
         PageView* view = preview->pageView();
         Relayouts relayouts(view);
         const QList<QSize> screens = {{800, 600}, {1024, 768}, {1280, 1024}, {1366, 768}};
         for (const PageView::Fit fit : {PageView::Fit::Width, PageView::Fit::Page, PageView::Fit::None}) {
             view->setFit(fit);
             for (const QSize& screen : screens) {
-                const int lowest = fit == PageView::Fit::None ? screen.height() : screen.height() - 100;
+                const int lowest =
+                    fit == PageView::Fit::None || !sweep ? screen.height() : screen.height() - 100;
                 for (int h = screen.height(); h >= lowest; h -= 6) {
                     QString why;
                     QVERIFY2(settles(preview, relayouts, screen.width(), h, &why),
@@ -138,6 +139,11 @@ private slots:
         for (Preview* p : Preview::openPreviews()) delete p;
     }
 
+    // Every report's preview at the four screen sizes in each fit mode. The
+    // engine lays every report out on A4 in one of the two orientations, so
+    // the heights below each screen size are swept once per orientation and
+    // length (one page, two, many) in the table below rather than for each
+    // report again: the run stays short under the sanitizer on a busy machine.
     void everyRegisteredReportSettles() {
         const QStringList names = RegisteredReports();
         QVERIFY(names.size() >= 12);
@@ -147,14 +153,14 @@ private slots:
             QVERIFY2(report, qPrintable(name + QStringLiteral(": ") + (box.count() ? box.last().text : QString())));
             auto* preview = new Preview(report, {});
             preview->show();
-            checkEverySize(preview, name);
+            checkEverySize(preview, name, false);
             delete preview;
             if (QTest::currentTestFailed()) return;
         }
     }
 
     // Either orientation with one page (the one that fits without a bar at
-    // one size and not at another), two, and many.
+    // one size and not at another), two, and many: the heights swept.
     void everyOrientationAndLengthSettles_data() {
         QTest::addColumn<int>("orientation");
         QTest::addColumn<int>("count");

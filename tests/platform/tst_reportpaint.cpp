@@ -10,6 +10,7 @@
 
 #include "platform/pdffile.h"
 #include "platform/reportpaint.h"
+#include "platform/threads.h"
 #include "reportfixture.h"
 #include "support/testenv.h"
 
@@ -226,6 +227,27 @@ private slots:
         for (const QString& e : {QStringLiteral("補助元帳"), QStringLiteral("みどり薬局西新宿三丁目店"),
                                  QStringLiteral("電気料金振替")})
             QVERIFY2(text.contains(e), qPrintable(e + QStringLiteral(" in ") + text));
+    }
+
+    // A PDF written on a thread that then ends (a preview writes its PDF on one
+    // per press) leaves no font files of that thread behind: only the GUI
+    // thread and the drawing threads keep theirs.
+    void fontsOfThreadsThatEndAreFreed() {
+        QTemporaryDir dir;
+        const Document doc = ledgerDocument();
+        // The fonts made known on the GUI thread first, as the preview does.
+        QVERIFY(writePdf(doc, dir.filePath(QStringLiteral("gui.pdf"))));
+        const int kept = PdfFile::drawingThreads() + 1;
+        for (int i = 0; i < kept + 2; ++i) {
+            bool written = false;
+            platform::threads::Thread thread(
+                [&] { written = writePdf(doc, dir.filePath(QStringLiteral("%1.pdf").arg(i))); });
+            QVERIFY(thread.started());
+            thread.join();
+            QVERIFY(written);
+        }
+        QVERIFY2(PdfFile::threadsHoldingFonts() <= kept,
+                 qPrintable(QString::number(PdfFile::threadsHoldingFonts())));
     }
 
     // The pages of a long document are drawn on several threads and written

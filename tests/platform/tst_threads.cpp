@@ -17,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace platform::threads;
 
@@ -165,6 +166,34 @@ private slots:
         QVERIFY(inTimeTold && !*inTime);
         QVERIFY(*late);
         QTRY_COMPARE(threadsLeft(), 0);
+    }
+
+    // What a Thread's work hands to atThreadEnd runs on that thread after the
+    // work, the last given first; on any other thread (this one, a pool's)
+    // nothing is taken.
+    void releasesRunWhenTheThreadEnds() {
+        std::vector<int> order;
+        bool given = true, afterWork = false, sameThread = true;
+        Thread thread([&] {
+            const std::thread::id self = std::this_thread::get_id();
+            for (int i = 1; i <= 2; ++i) {
+                given = given && atThreadEnd([&, i, self] {
+                            order.push_back(i);
+                            sameThread = sameThread && std::this_thread::get_id() == self;
+                        });
+            }
+            afterWork = order.empty();
+        });
+        thread.join();
+        QVERIFY(given && afterWork && sameThread);
+        QCOMPARE(order, (std::vector<int>{2, 1}));
+        QVERIFY(!atThreadEnd([] {}));
+        std::atomic<bool> taken{true};
+        {
+            Pool pool(1, 1);
+            pool.run([&](int) { taken = atThreadEnd([] {}); });
+        }
+        QVERIFY(!taken);
     }
 
     // Without threads a thread reports that it did not start (its work not
