@@ -394,6 +394,7 @@ private slots:
         {
             testenv::HeldWriter held;
             s->cmdHyouji->click();
+            QVERIFY(opened(s));
             preview = onlyPreview();
             QVERIFY(preview && !preview->report().complete());
             testenv::answerFileDialog(dir.path());
