@@ -10,10 +10,10 @@
 //     thread runs each task on the caller. Closed and joined when it goes,
 //     so no thread of it outlives main().
 //   - letEnd: the one registry of threads nobody waits for now (a writer no
-//     longer wanted, the general ledger's ordering of a closed preview, a
-//     preview's PDF), joined once they have ended, and its one exit policy
-//     (endUsersFiles): the exit waits for the threads that write a user's
-//     file, and says which it gives up.
+//     longer wanted, the general ledger's first rows' read and ordering of a
+//     closed preview, a preview's PDF), joined once they have ended, and its
+//     one exit policy (endUsersFiles): the exit waits for the threads that
+//     write a user's file, and says which it gives up.
 // Every wait is on a std::mutex and std::condition_variable, which
 // ThreadSanitizer sees.
 

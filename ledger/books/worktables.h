@@ -14,7 +14,7 @@
 //     writer is at work (WorkTablesBeingWritten), or, where it cannot wait
 //     for a turn, waits for the writers first (WaitForWorkTableWriters);
 //   - whoever still needs a work table over several turns of the event
-//     loop holds it (HoldWorkTable), in the one registry of both books'
+//     loop holds it (HoldWorkTable), in the one registry of the books'
 //     tables: a preview that reads the table (PreviewJob), a general ledger
 //     whose refill is still to come (GeneralLedgerBook::holdWorkTable). A
 //     later build of the same table first runs each holder's finish, which
