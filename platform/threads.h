@@ -140,8 +140,9 @@ private:
 // thread. With an application object, a timer of the main thread looks for
 // ended threads every 20 ms while any are left; without one, each call
 // below joins those that have ended. When the application object goes (or,
-// without one, after main() returns), every thread left is told to stop and
-// joined; what they leave is then let go without its then.
+// without one, after main() returns), every thread left is told to stop
+// (where its work has a stop flag) and joined; what they leave is then let
+// go without its then.
 
 // What a thread let end on its own leaves to the main thread.
 struct Leaving {
