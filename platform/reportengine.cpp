@@ -154,7 +154,8 @@ private:
         if (!startFailed_) {
             QString reason;
             if (timedOut_) {
-                reason = QStringLiteral("印刷システムが%1秒以内に応答しませんでした。").arg(kPrintCommandLimit / 1000);
+                reason = QStringLiteral("印刷システムが%1秒以内に応答しませんでした。")
+                             .arg(kPrintCommandLimit / 1000);
             } else if (lp_.exitStatus() != QProcess::NormalExit || lp_.exitCode() != 0) {
                 reason = QString::fromLocal8Bit(lp_.readAll()).trimmed();
                 if (reason.isEmpty())
@@ -187,7 +188,8 @@ QStringList printerNames() {
 }
 
 QString noPrinterMessage() {
-    return QStringLiteral("プリンタドライバがインストールされていません。\rプリンタドライバをインストールして下さい。");
+    return QStringLiteral(
+        "プリンタドライバがインストールされていません。\rプリンタドライバをインストールして下さい。");
 }
 
 QString printFailedMessage(const QString& reason) {
@@ -221,8 +223,9 @@ QStringList endPrintJobs(int waitMs) {
     return givenUp;
 }
 
-PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
-                           const QString& queue, const QString& messageTitle, QString* error) {
+PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath,
+                           const QString& title, const QString& queue, const QString& messageTitle,
+                           QString* error) {
     // The print system's own command: it sends the file to the queue (which
     // keeps its own copy) and ends once the job is queued.
     auto* job = new PrintJob(std::move(folder), title, messageTitle);
@@ -248,7 +251,8 @@ PrintResult print(const PagedReport& report, const QString& printerName, const Q
                            [&report](const QString& pdf, QString* why) { return report.writePdf(pdf, why); });
 }
 
-PrintResult print(const Document& doc, const QString& printerName, const QString& messageTitle, QString* error) {
+PrintResult print(const Document& doc, const QString& printerName, const QString& messageTitle,
+                  QString* error) {
     return printThroughPdf(doc.title.isEmpty() ? doc.name : doc.title, printerName, messageTitle, error,
                            [&doc](const QString& pdf, QString* why) { return writePdf(doc, pdf, why); });
 }
@@ -267,7 +271,8 @@ PageView::PageView(const PagedReport& report, QWidget* parent)
 }
 
 QSize PageView::pagePixels() const {
-    return QSize(int(std::lround(pageMm_.width() * dpi_ / 25.4)), int(std::lround(pageMm_.height() * dpi_ / 25.4)));
+    return QSize(int(std::lround(pageMm_.width() * dpi_ / 25.4)),
+                 int(std::lround(pageMm_.height() * dpi_ / 25.4)));
 }
 
 void PageView::setDpi(int dpi) {
@@ -340,7 +345,8 @@ void PageView::showPage(int page) {
 
 int PageView::currentPage() const {
     // The page that fills most of the top of the view.
-    const int y = verticalScrollBar()->value() + std::min(viewport()->height() / 3, pagePixels().height() / 2);
+    const int y =
+        verticalScrollBar()->value() + std::min(viewport()->height() / 3, pagePixels().height() / 2);
     return std::clamp(y / pageStride(), 0, report_.pageCount() - 1);
 }
 
@@ -366,7 +372,7 @@ void PageView::paintEvent(QPaintEvent*) {
     const int first = std::max(0, (top - kGap) / stride);
     const int last = std::min(report_.pageCount() - 1, (top + viewport()->height()) / stride);
     const int x = page.width() + 2 * kGap <= viewport()->width() ? (viewport()->width() - page.width()) / 2
-                                                                  : kGap - horizontalScrollBar()->value();
+                                                                 : kGap - horizontalScrollBar()->value();
     for (int i = first; i <= last; ++i) {
         const int y = kGap + i * stride - top;
         painter.fillRect(QRect(QPoint(x + 3, y + 3), page), QColor(0, 0, 0, 60));
@@ -401,32 +407,61 @@ void PageView::scrollContentsBy(int, int) {
 
 // ------------------------------------------------------------------ preview
 
-// A PDF of a preview's pages written on a thread of its own. The thread uses
-// only what this holds (and the report, complete and kept here); it is let
-// end on its own (platform::threads::letEnd), which keeps this until the
-// thread has ended and then tells the preview, while there is one, on the
-// preview's thread: whoever lets go of it last does so there.
-struct Preview::PdfWrite {
-    PdfWrite() { ++alive(); }
-    ~PdfWrite() { --alive(); }
-    PdfWrite(const PdfWrite&) = delete;
-    PdfWrite& operator=(const PdfWrite&) = delete;
-    // Writes not let go of yet (on the preview's thread only).
-    static int& alive() {
-        static int writes = 0;
-        return writes;
-    }
+// ------------------------------------------------------------------ PDF writes
 
-    std::shared_ptr<const PagedReport> report;
-    QString path;
-    std::unique_ptr<QTemporaryDir> folder;  // a print's file goes with it
-    std::function<void(PdfWrite&)> done;
-    // The file given up (its preview closed, the program's exit gave up
-    // waiting): the thread stops at the next page and removes it.
-    std::atomic<bool> cancel{false};
-    bool written = false;  // set by the thread before it ends
-    QString error;
-};
+namespace {
+
+// Writes not let go of yet (on the GUI thread only).
+int& pdfWritesAlive() {
+    static int writes = 0;
+    return writes;
+}
+
+}  // namespace
+
+PdfWrite::PdfWrite() {
+    ++pdfWritesAlive();
+}
+
+PdfWrite::~PdfWrite() {
+    --pdfWritesAlive();
+}
+
+int PdfWrite::running() {
+    return pdfWritesAlive();
+}
+
+// The write is kept by the threads' registry until the thread has ended and
+// by the turn that tells ended: whoever lets go of it last does so on the
+// GUI thread.
+std::shared_ptr<PdfWrite> writeKeptPagesPdfInBackground(std::shared_ptr<const PagedReport> report,
+                                                        const QString& path, const QString& usersFile,
+                                                        std::function<void(PdfWrite&)> ended,
+                                                        std::unique_ptr<QTemporaryDir> folder) {
+    ensureFonts();
+    auto write = std::make_shared<PdfWrite>();
+    write->report = std::move(report);
+    write->path = path;
+    write->folder = std::move(folder);
+    PdfWrite* w = write.get();
+    const auto work = [w] { w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel); };
+    auto thread = std::make_unique<platform::threads::Thread>(work);
+    // No thread to be had: written here, the outcome told in a later turn all the same.
+    if (!thread->started()) work();
+    // Nobody joins it: the threads' registry does once it has ended, and
+    // then tells ended; the program's exit waits for the file.
+    platform::threads::letEnd(std::move(thread),
+                              {.kept = write,
+                               .then =
+                                   [write, ended = std::move(ended)] {
+                                       if (ended) ended(*write);
+                                   },
+                               .stop = std::shared_ptr<std::atomic<bool>>(write, &write->cancel),
+                               .usersFile = usersFile});
+    return write;
+}
+
+// ------------------------------------------------------------------ preview
 
 Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent)
     : QDialog(parent), report_(std::move(report)), options_(options) {
@@ -459,8 +494,9 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
                               QStringLiteral("表示中のレポートをPDFファイルに保存します。"),
                               &Preview::askAndSaveAsPdf);
     bar->addSeparator();
-    action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] { view_->showPage(0); })
-        ->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
+    action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] {
+        view_->showPage(0);
+    })->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
     action("actionPreviousPage", QStringLiteral("<"), QStringLiteral("前のページ"),
            [this] { view_->showPage(view_->currentPage() - 1); });
     pageBox_ = new QSpinBox(bar);
@@ -498,13 +534,15 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
                         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
-    action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"), [this] { view_->zoom(-1); })
+    action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"),
+           [this] { view_->zoom(-1); })
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
                         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
     bar->addSeparator();
     status_ = new QLabel(bar);
     status_->setObjectName(QStringLiteral("previewStatus"));
-    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("ページ作成中... 00000")));
+    status_->setMinimumWidth(
+        status_->fontMetrics().horizontalAdvance(QStringLiteral("ページ作成中... 00000")));
     bar->addWidget(status_);
     connect(view_, &PageView::currentPageChanged, this, &Preview::pageShown);
     view_->setFocus();
@@ -532,48 +570,32 @@ QList<Preview*> Preview::openPreviews() {
 }
 
 int Preview::pdfWritesRunning() {
-    return PdfWrite::alive();
+    return PdfWrite::running();
 }
 
 void Preview::writePdfInBackground(const QString& path, const QString& status, const QString& usersFile,
                                    std::function<void(PdfWrite&)> done,
                                    std::unique_ptr<QTemporaryDir> folder) {
-    ensureFonts();
-    auto write = std::make_shared<PdfWrite>();
-    write->report = report_;
-    write->path = path;
-    write->done = std::move(done);
-    write->folder = std::move(folder);
-    writing_ = write;
     actionStatus_ = status;
     showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(false);
-    PdfWrite* w = write.get();
-    const auto work = [w] { w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel); };
-    auto thread = std::make_unique<platform::threads::Thread>(work);
-    // No thread to be had: written here, the outcome told in a later turn all the same.
-    if (!thread->started()) work();
-    // Nobody joins it: the threads' registry does once it has ended, and
-    // then tells the preview; the program's exit waits for the file.
-    platform::threads::letEnd(std::move(thread),
-                              {.kept = write,
-                               .then =
-                                   [preview = QPointer<Preview>(this), write] {
-                                       if (preview) preview->pdfWriteEnded(write);
-                                   },
-                               .stop = std::shared_ptr<std::atomic<bool>>(write, &write->cancel),
-                               .usersFile = usersFile});
+    writing_ = writeKeptPagesPdfInBackground(
+        report_, path, usersFile,
+        [preview = QPointer<Preview>(this), done = std::move(done)](PdfWrite& write) {
+            if (preview) preview->pdfWriteEnded(write, done);
+        },
+        std::move(folder));
 }
 
-void Preview::pdfWriteEnded(const std::shared_ptr<PdfWrite>& write) {
-    if (writing_ != write) return;
+void Preview::pdfWriteEnded(PdfWrite& write, const std::function<void(PdfWrite&)>& done) {
+    if (writing_.get() != &write) return;
     writing_.reset();
     actionStatus_.clear();
     showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(true);
     // A file the program's exit gave up has been named there already.
-    if (write->cancel.load(std::memory_order_relaxed)) return;
-    if (write->done) std::exchange(write->done, nullptr)(*write);
+    if (write.cancel.load(std::memory_order_relaxed)) return;
+    if (done) done(write);
 }
 
 void Preview::pagesAdded() {
@@ -719,18 +741,17 @@ void Preview::saveCompleteAsPdf() {
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
         path += QStringLiteral(".pdf");
     }
-    writePdfInBackground(
-        path, kSaveStatus, QDir::toNativeSeparators(path),
-        [this](PdfWrite& write) {
-            if (!write.written) {
-                MsgBox::show(options_.messageTitle,
-                             QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
-                             MsgIcon::Warning);
-            }
-        });
+    writePdfInBackground(path, kSaveStatus, QDir::toNativeSeparators(path), [this](PdfWrite& write) {
+        if (!write.written) {
+            MsgBox::show(options_.messageTitle,
+                         QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
+                         MsgIcon::Warning);
+        }
+    });
 }
 
-Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent) {
+Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options,
+                     QWidget* parent) {
     ensureFonts();
     auto* preview = new Preview(std::move(report), options, parent);
     // Most of the work area before it is maximised: where no window manager

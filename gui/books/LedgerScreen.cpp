@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "gui/books/InpSoukanjoMotchoH.h"
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "gui/common/reportprinter.h"
 #include "gui/common/screenparts.h"
-#include "gui/books/InpSoukanjoMotchoH.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "kernel/values.h"
 #include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
@@ -194,7 +194,8 @@ bool LedgerScreen::check_range() {
         warn(QStringLiteral("対象年月の指定が間違っています。") + again);
         return false;
     }
-    if (cmbTaisyoKamoku1->currentData().toString().toInt() > cmbTaisyoKamoku2->currentData().toString().toInt()) {
+    if (cmbTaisyoKamoku1->currentData().toString().toInt() >
+        cmbTaisyoKamoku2->currentData().toString().toInt()) {
         warn(QStringLiteral("勘定科目の指定が間違っています。") + again);
         return false;
     }
@@ -253,41 +254,20 @@ void LedgerScreen::print_data(int mode) {
             PreviewGeneralLedger(range(), fromLabel, toLabel, this, opened);
         return;
     }
-    // 印刷: the book's table is built while the screen goes on answering,
-    // then printed from it.
+    // 印刷: the book is built and its pages cut while the screen goes on
+    // answering, then its PDF written on a thread and printed; the caption
+    // stands until the file is handed to the print system. The print goes
+    // on should the screen close meanwhile.
     building_.emplace(lblMessage, caption);
-    BuildLedgerForPrint(range(), text_.subsidiary, this,
-                        [self, fromLabel, toLabel](LedgerPreviewResult built) {
-                            if (self) self->printBuilt(built, fromLabel, toLabel);
-                        });
+    PrintLedgerBook(range(), text_.subsidiary, fromLabel, toLabel, [self](BookPrinted printed) {
+        if (printed == BookPrinted::NoRows) showNoData();
+        if (self) self->printEnded(printed);
+    });
 }
 
-void LedgerScreen::printBuilt(LedgerPreviewResult built, const QString& fromLabel, const QString& toLabel) {
-    if (built == LedgerPreviewResult::Failed) {
-        building_.reset();
-        return;
-    }
-    const auto ctx = CurrentLedgerContext();
-    const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
-    const qint64 rows = built == LedgerPreviewResult::NoRows ? 0 : LedgerWorkRowCount(ctx, table);
-    if (rows < 0) {
-        building_.reset();
-        warn(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"));
-        return;
-    }
-    if (rows == 0) {
-        building_.reset();
-        showNoData();
-        return;
-    }
-    if (!WritePrintHeader(ctx, fromLabel, toLabel)) {
-        building_.reset();
-        ShowOutcome(ctx.takeTold());
-        return;
-    }
-    PrintAccessReport(text_.reportName, kReportPrint);
+void LedgerScreen::printEnded(BookPrinted printed) {
     building_.reset();
-    cmdDataHyoji->setEnabled(true);
+    if (printed == BookPrinted::Printed) cmdDataHyoji->setEnabled(true);
 }
 
 void LedgerScreen::cmdHyouji_Click() {
@@ -326,12 +306,12 @@ void LedgerScreen::cmdBack_Click() {
 
 void LedgerScreen::cmdQuestion_Click() {
     const QString crlf = QStringLiteral("\r\n");
-    platform::MsgBox::show(QStringLiteral("会計ソフト"),
-                           QStringLiteral("入力された全ての取引を") + text_.caption +
-                               QStringLiteral("として印字します。") + crlf +
-                               QStringLiteral("サイズはＡ４版(縦)で印刷されます。") + crlf +
-                               QStringLiteral("対象となる年月・科目名のボタンを押下すると各々の一覧が表示されます。"),
-                           platform::MsgIcon::Information);
+    platform::MsgBox::show(
+        QStringLiteral("会計ソフト"),
+        QStringLiteral("入力された全ての取引を") + text_.caption + QStringLiteral("として印字します。") +
+            crlf + QStringLiteral("サイズはＡ４版(縦)で印刷されます。") + crlf +
+            QStringLiteral("対象となる年月・科目名のボタンを押下すると各々の一覧が表示されます。"),
+        platform::MsgIcon::Information);
 }
 
 void LedgerScreen::Command1_Click() {

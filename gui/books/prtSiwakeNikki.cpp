@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "gui/common/reportprinter.h"
 #include "gui/common/screenparts.h"
 #include "gui/entry/DailyEntryOpener.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "kernel/values.h"
 #include "ledger/core/context.h"
 #include "platform/hourglass.h"
@@ -41,11 +41,14 @@ prtSiwakeNikki::prtSiwakeNikki(QWidget* parent) : platform::Form(parent) {
     Label5->setBuddy(cmbTaisyoHizuke1);
     Label6->setBuddy(cmbTaisyoHizuke2);
 
-    cmdHyouji = NamedButton(this, "cmdHyouji", QStringLiteral("表示(R)"), QStringLiteral("仕訳日記帳を確認します。"));
-    cmdInsatu = NamedButton(this, "cmdInsatu", QStringLiteral("印刷(P)"), QStringLiteral("仕訳日記帳を印刷します。"));
-    cmdSyusei =
-        NamedButton(this, "cmdSyusei", QStringLiteral("修正(E)"), QStringLiteral("入力データの修正を行います。"));
-    cmdBack = NamedButton(this, "cmdBack", QStringLiteral("もどる(X)"), QStringLiteral("前の画面へ戻ります。"));
+    cmdHyouji =
+        NamedButton(this, "cmdHyouji", QStringLiteral("表示(R)"), QStringLiteral("仕訳日記帳を確認します。"));
+    cmdInsatu =
+        NamedButton(this, "cmdInsatu", QStringLiteral("印刷(P)"), QStringLiteral("仕訳日記帳を印刷します。"));
+    cmdSyusei = NamedButton(this, "cmdSyusei", QStringLiteral("修正(E)"),
+                            QStringLiteral("入力データの修正を行います。"));
+    cmdBack =
+        NamedButton(this, "cmdBack", QStringLiteral("もどる(X)"), QStringLiteral("前の画面へ戻ります。"));
     cmdQuestion = NamedButton(this, "cmdQuestion", QString(), QStringLiteral("ヘルプを表示します。"));
     cmdQuestion->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     cmdQuestion->setAccessibleName(QStringLiteral("ヘルプ"));
@@ -124,7 +127,8 @@ void prtSiwakeNikki::Form_Load() {
 bool prtSiwakeNikki::InputCheck(JournalRange& range) {
     const int count = cmbTaisyoHizuke1->count();
     if (count == 0) {
-        platform::MsgBox::show(gstrSoftName, QStringLiteral("仕訳伝票が存在しません"), platform::MsgIcon::Warning);
+        platform::MsgBox::show(gstrSoftName, QStringLiteral("仕訳伝票が存在しません"),
+                               platform::MsgIcon::Warning);
         return false;
     }
     if (cmbTaisyoHizuke1->currentIndex() < 0 || Trim(cmbTaisyoHizuke1->currentText()).isEmpty())
@@ -170,14 +174,14 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
         });
         return;
     }
-    // 印刷: the book's table is built while the screen goes on answering,
-    // then printed from it.
+    // 印刷: the book is built and its pages cut while the screen goes on
+    // answering, then its PDF written on a thread and printed; the message
+    // stands until the file is handed to the print system. The print goes
+    // on should the screen close meanwhile.
     busy_.emplace(lblMessage, QStringLiteral("印刷データを作成中..."));
     QPointer<prtSiwakeNikki> self(this);
-    BuildJournalBookForPrint(range, this, [self](bool built) {
-        if (!self) return;
-        if (built) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), kReportPrint);
-        self->busy_.reset();
+    PrintJournalBook(range, [self](BookPrinted) {
+        if (self) self->busy_.reset();
     });
 }
 

@@ -56,6 +56,37 @@ void SetPrintStandIn(std::function<void(const QString& reportName, const QString
     printStandIn() = std::move(standIn);
 }
 
+namespace {
+
+// Hands a report's PDF to the print system (or to the test's stand-in); the
+// file's folder goes with the print job, or after the stand-in's call. False
+// after a message (the hourglass, if any, gone before it).
+bool handToPrinter(std::unique_ptr<QTemporaryDir> dir, const QString& pdf, const QString& title,
+                   const QString& printer, const QString& reportName, platform::Hourglass* busy = nullptr) {
+    if (printStandIn()) {
+        printStandIn()(Trim(reportName), pdf);
+        return true;
+    }
+    // The print system takes the file from here without the screens waiting
+    // for it; its refusal comes as a message of its own later.
+    QString error;
+    switch (platform::report::printPdfFile(std::move(dir), pdf, title, printer, gstrSoftName, &error)) {
+        case platform::report::PrintResult::Printed:
+            return true;
+        case platform::report::PrintResult::NoPrinter:
+            if (busy) busy->restore();
+            sayNoPrinter();
+            return false;
+        case platform::report::PrintResult::Failed:
+            break;
+    }
+    if (busy) busy->restore();
+    say(platform::report::printFailedMessage(error), platform::MsgIcon::Warning);
+    return false;
+}
+
+}  // namespace
+
 bool PrintReport(const QString& reportName, const QString& printerName) {
     const QString printer = printerName.isEmpty() ? CurrentPrinterName() : printerName;
     platform::Hourglass busy;
@@ -69,27 +100,8 @@ bool PrintReport(const QString& reportName, const QString& printerName) {
     }
     QString title;
     if (!WriteReportPdf(reportName, pdf, &title)) return false;
-    if (printStandIn()) {
-        printStandIn()(Trim(reportName), pdf);
-        return true;
-    }
-    // The print system takes the file from here without the screens waiting
-    // for it; its refusal comes as a message of its own later.
-    QString error;
-    switch (platform::report::printPdfFile(std::move(dir), pdf, title.isEmpty() ? Trim(reportName) : title,
-                                           printer, gstrSoftName, &error)) {
-    case platform::report::PrintResult::Printed:
-        return true;
-    case platform::report::PrintResult::NoPrinter:
-        busy.restore();
-        sayNoPrinter();
-        return false;
-    case platform::report::PrintResult::Failed:
-        break;
-    }
-    busy.restore();
-    say(platform::report::printFailedMessage(error), platform::MsgIcon::Warning);
-    return false;
+    return handToPrinter(std::move(dir), pdf, title.isEmpty() ? Trim(reportName) : title, printer, reportName,
+                         &busy);
 }
 
 bool PrintAccessReport(const QString& reportName, int mode) {
@@ -174,7 +186,8 @@ public:
             if (!tableWritten_) {
                 // The work table is written on a thread of its own while the
                 // pages are cut here; where none starts, in this step.
-                if (!writing_ && !book_->startWritingWorkTable()) return writeTable() ? settled() : Pace::Stop;
+                if (!writing_ && !book_->startWritingWorkTable())
+                    return writeTable() ? settled() : Pace::Stop;
                 writing_ = true;
                 if (book_->writingDone()) return writeTable() ? settled() : Pace::Stop;
             }
@@ -474,7 +487,8 @@ public:
 
     QString status() const override {
         if (early_) return QStringLiteral("仕訳日記帳を書き込み中...");
-        if (report_ && !report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        if (report_ && !report_->complete())
+            return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
         return QString();
     }
 
@@ -610,10 +624,12 @@ private:
         // The pages are whole: a PDF of them is laid out from the table
         // again while the database is as it was read.
         reader_.reset();
-        report_->setSource([](platform::report::Document& d) {
-            const LedgerContext now = CurrentLedgerContext();
-            return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
-        }, unchanged_);
+        report_->setSource(
+            [](platform::report::Document& d) {
+                const LedgerContext now = CurrentLedgerContext();
+                return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
+            },
+            unchanged_);
         return Pace::Complete;
     }
 
@@ -800,6 +816,74 @@ private:
     QString failure_;
 };
 
+// The kept pages of a complete book printed: the PDF written on a thread
+// of its own (writeKeptPagesPdfInBackground, as the preview's 印刷 writes
+// it), then handed to the print system on this thread. printed is told
+// once the file is handed over or the print has failed (after its message;
+// a file the program's exit gave up is named there).
+void printKeptBookPages(std::shared_ptr<platform::report::PagedReport> report, const QString& reportName,
+                        std::function<void(BookPrinted)> printed) {
+    const auto tell = [printed](BookPrinted how) {
+        if (printed) printed(how);
+    };
+    if (!report || !report->complete()) {
+        tell(BookPrinted::Failed);
+        return;
+    }
+    if (!printStandIn() && platform::report::printerNames().isEmpty()) {
+        sayNoPrinter();
+        tell(BookPrinted::Failed);
+        return;
+    }
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid()) {
+        say(platform::report::printFailedMessage(platform::TemporaryFolderFailureText(*dir)),
+            platform::MsgIcon::Warning);
+        tell(BookPrinted::Failed);
+        return;
+    }
+    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    const QString title = report->head().title.isEmpty() ? Trim(reportName) : report->head().title;
+    const QString printer = CurrentPrinterName();
+    platform::report::writeKeptPagesPdfInBackground(
+        std::move(report), pdf, title + QStringLiteral("（印刷）"),
+        [tell, title, printer, reportName](platform::report::PdfWrite& write) {
+            // Given up by the program's exit, which named it.
+            if (write.cancel.load(std::memory_order_relaxed)) {
+                tell(BookPrinted::Failed);
+                return;
+            }
+            if (!write.written) {
+                say(platform::report::printFailedMessage(write.error), platform::MsgIcon::Warning);
+                tell(BookPrinted::Failed);
+                return;
+            }
+            tell(handToPrinter(std::move(write.folder), write.path, title, printer, reportName)
+                     ? BookPrinted::Printed
+                     : BookPrinted::Failed);
+        },
+        std::move(dir));
+}
+
+// 印刷 of a book: source's pages cut through the preview's job without a
+// preview (a slice per turn of the event loop), then printed
+// (printKeptBookPages). The work belongs to the application, not to the
+// screen that asked for it: closing the screen does not stop the print.
+void printBookPages(std::unique_ptr<PreviewSource> source, const QString& reportName,
+                    std::function<void(BookPrinted)> printed) {
+    // The job tells its end while it still holds the source.
+    PreviewSource* pages = source.get();
+    PreviewJob::Build(
+        std::move(source), nullptr,
+        [pages, reportName, printed = std::move(printed)](PreviewJob::Opened how) {
+            if (how == PreviewJob::Opened::Shown) {
+                printKeptBookPages(pages->report(), reportName, printed);
+            } else if (printed) {
+                printed(how == PreviewJob::Opened::Nothing ? BookPrinted::NoRows : BookPrinted::Failed);
+            }
+        });
+}
+
 // How a job's opening reads as a ledger preview's outcome.
 LedgerPreviewResult ledgerResult(PreviewJob::Opened opened) {
     return opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
@@ -818,33 +902,30 @@ void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel,
         });
 }
 
-void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* owner,
-                         std::function<void(LedgerPreviewResult)> built) {
+void PrintLedgerBook(const LedgerRange& range, bool subsidiary, const QString& fromLabel,
+                     const QString& toLabel, std::function<void(BookPrinted)> printed) {
     const LedgerContext ctx = CurrentLedgerContext();
     std::unique_ptr<PreviewSource> source;
     if (subsidiary) {
-        source = std::make_unique<SubsidiaryPreviewSource>(ctx, range, QString(), QString(), false);
+        source = std::make_unique<SubsidiaryPreviewSource>(ctx, range, fromLabel, toLabel, true);
     } else {
         // The monthly totals first, as for 表示.
         const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
         ShowOutcome(totals.outcomes);
         if (!totals) {
-            if (built) built(LedgerPreviewResult::Failed);
+            if (printed) printed(BookPrinted::Failed);
             return;
         }
-        source = std::make_unique<LedgerPreviewSource>(ctx, range, QString(), QString(), false);
+        source = std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel, true);
     }
-    PreviewJob::Build(std::move(source), owner, [built = std::move(built)](PreviewJob::Opened how) {
-        if (built) built(ledgerResult(how));
-    });
+    printBookPages(std::move(source),
+                   subsidiary ? QStringLiteral("R_HOJOMOTOTYO") : QStringLiteral("R_KANJYOMOTOTYO"),
+                   std::move(printed));
 }
 
-void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
-                              std::function<void(bool built)> built) {
-    PreviewJob::Build(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, false), owner,
-                      [built = std::move(built)](PreviewJob::Opened how) {
-                          if (built) built(how == PreviewJob::Opened::Shown);
-                      });
+void PrintJournalBook(const JournalRange& range, std::function<void(BookPrinted)> printed) {
+    printBookPages(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, true),
+                   QStringLiteral("R_SIWAKE_NIKKI"), std::move(printed));
 }
 
 void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
