@@ -154,8 +154,7 @@ private:
         if (!startFailed_) {
             QString reason;
             if (timedOut_) {
-                reason = QStringLiteral("印刷システムが%1秒以内に応答しませんでした。")
-                             .arg(kPrintCommandLimit / 1000);
+                reason = QStringLiteral("印刷システムが%1秒以内に応答しませんでした。").arg(kPrintCommandLimit / 1000);
             } else if (lp_.exitStatus() != QProcess::NormalExit || lp_.exitCode() != 0) {
                 reason = QString::fromLocal8Bit(lp_.readAll()).trimmed();
                 if (reason.isEmpty())
@@ -188,8 +187,7 @@ QStringList printerNames() {
 }
 
 QString noPrinterMessage() {
-    return QStringLiteral(
-        "プリンタドライバがインストールされていません。\rプリンタドライバをインストールして下さい。");
+    return QStringLiteral("プリンタドライバがインストールされていません。\rプリンタドライバをインストールして下さい。");
 }
 
 QString printFailedMessage(const QString& reason) {
@@ -223,9 +221,8 @@ QStringList endPrintJobs(int waitMs) {
     return givenUp;
 }
 
-PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath,
-                           const QString& title, const QString& queue, const QString& messageTitle,
-                           QString* error) {
+PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
+                           const QString& queue, const QString& messageTitle, QString* error) {
     // The print system's own command: it sends the file to the queue (which
     // keeps its own copy) and ends once the job is queued.
     auto* job = new PrintJob(std::move(folder), title, messageTitle);
@@ -251,8 +248,7 @@ PrintResult print(const PagedReport& report, const QString& printerName, const Q
                            [&report](const QString& pdf, QString* why) { return report.writePdf(pdf, why); });
 }
 
-PrintResult print(const Document& doc, const QString& printerName, const QString& messageTitle,
-                  QString* error) {
+PrintResult print(const Document& doc, const QString& printerName, const QString& messageTitle, QString* error) {
     return printThroughPdf(doc.title.isEmpty() ? doc.name : doc.title, printerName, messageTitle, error,
                            [&doc](const QString& pdf, QString* why) { return writePdf(doc, pdf, why); });
 }
@@ -271,8 +267,7 @@ PageView::PageView(const PagedReport& report, QWidget* parent)
 }
 
 QSize PageView::pagePixels() const {
-    return QSize(int(std::lround(pageMm_.width() * dpi_ / 25.4)),
-                 int(std::lround(pageMm_.height() * dpi_ / 25.4)));
+    return QSize(int(std::lround(pageMm_.width() * dpi_ / 25.4)), int(std::lround(pageMm_.height() * dpi_ / 25.4)));
 }
 
 void PageView::setDpi(int dpi) {
@@ -345,8 +340,7 @@ void PageView::showPage(int page) {
 
 int PageView::currentPage() const {
     // The page that fills most of the top of the view.
-    const int y =
-        verticalScrollBar()->value() + std::min(viewport()->height() / 3, pagePixels().height() / 2);
+    const int y = verticalScrollBar()->value() + std::min(viewport()->height() / 3, pagePixels().height() / 2);
     return std::clamp(y / pageStride(), 0, report_.pageCount() - 1);
 }
 
@@ -372,7 +366,7 @@ void PageView::paintEvent(QPaintEvent*) {
     const int first = std::max(0, (top - kGap) / stride);
     const int last = std::min(report_.pageCount() - 1, (top + viewport()->height()) / stride);
     const int x = page.width() + 2 * kGap <= viewport()->width() ? (viewport()->width() - page.width()) / 2
-                                                                 : kGap - horizontalScrollBar()->value();
+                                                                  : kGap - horizontalScrollBar()->value();
     for (int i = first; i <= last; ++i) {
         const int y = kGap + i * stride - top;
         painter.fillRect(QRect(QPoint(x + 3, y + 3), page), QColor(0, 0, 0, 60));
@@ -494,9 +488,8 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
                               QStringLiteral("表示中のレポートをPDFファイルに保存します。"),
                               &Preview::askAndSaveAsPdf);
     bar->addSeparator();
-    action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] {
-        view_->showPage(0);
-    })->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
+    action("actionFirstPage", QStringLiteral("|<"), QStringLiteral("最初のページ"), [this] { view_->showPage(0); })
+        ->setShortcuts({QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)});
     action("actionPreviousPage", QStringLiteral("<"), QStringLiteral("前のページ"),
            [this] { view_->showPage(view_->currentPage() - 1); });
     pageBox_ = new QSpinBox(bar);
@@ -534,15 +527,13 @@ Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
                         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)});
-    action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"),
-           [this] { view_->zoom(-1); })
+    action("zoomOutAction", QStringLiteral("縮小"), QStringLiteral("縮小します。"), [this] { view_->zoom(-1); })
         ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Minus),
                         QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)});
     bar->addSeparator();
     status_ = new QLabel(bar);
     status_->setObjectName(QStringLiteral("previewStatus"));
-    status_->setMinimumWidth(
-        status_->fontMetrics().horizontalAdvance(QStringLiteral("ページ作成中... 00000")));
+    status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("ページ作成中... 00000")));
     bar->addWidget(status_);
     connect(view_, &PageView::currentPageChanged, this, &Preview::pageShown);
     view_->setFocus();
@@ -741,17 +732,18 @@ void Preview::saveCompleteAsPdf() {
     if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) != 0) {
         path += QStringLiteral(".pdf");
     }
-    writePdfInBackground(path, kSaveStatus, QDir::toNativeSeparators(path), [this](PdfWrite& write) {
-        if (!write.written) {
-            MsgBox::show(options_.messageTitle,
-                         QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
-                         MsgIcon::Warning);
-        }
-    });
+    writePdfInBackground(
+        path, kSaveStatus, QDir::toNativeSeparators(path),
+        [this](PdfWrite& write) {
+            if (!write.written) {
+                MsgBox::show(options_.messageTitle,
+                             QStringLiteral("PDFファイルの保存中にエラーが発生しました。\n") + write.error,
+                             MsgIcon::Warning);
+            }
+        });
 }
 
-Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options,
-                     QWidget* parent) {
+Preview* showPreview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent) {
     ensureFonts();
     auto* preview = new Preview(std::move(report), options, parent);
     // Most of the work area before it is maximised: where no window manager

@@ -63,9 +63,8 @@ PrintResult printPdfFile(std::unique_ptr<QTemporaryDir> folder, const QString& p
                          QString* error = nullptr);
 // What printPdfFile does once the queue is known: the job goes to that queue
 // as it is named.
-PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath,
-                           const QString& title, const QString& queue, const QString& messageTitle,
-                           QString* error = nullptr);
+PrintResult submitPrintJob(std::unique_ptr<QTemporaryDir> folder, const QString& pdfPath, const QString& title,
+                           const QString& queue, const QString& messageTitle, QString* error = nullptr);
 // Print commands still running.
 int printJobsRunning();
 // For tests: the queue every report is printed to, as if it were the
@@ -198,8 +197,7 @@ private:
 class Preview : public QDialog {
     Q_OBJECT
 public:
-    Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options,
-            QWidget* parent = nullptr);
+    Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent = nullptr);
     ~Preview() override;
 
     // The report without its rows (header, columns, forms).
@@ -286,7 +284,7 @@ private:
     QList<QAction*> waitingActions_;  // print, "PDFで保存", last page
     std::function<bool()> completer_;
     bool completedLater_ = false;
-    std::function<void()> waiting_;      // the action pressed before the report was complete
+    std::function<void()> waiting_;  // the action pressed before the report was complete
     std::shared_ptr<PdfWrite> writing_;  // the PDF being written, if one is
     QString workStatus_;                 // what the report's work says (setStatus)
     QString actionStatus_;               // what a press waiting or writing its file says

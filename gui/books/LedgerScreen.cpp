@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 #include <optional>
 
-#include "gui/books/InpSoukanjoMotchoH.h"
 #include "gui/common/outcomeboxes.h"
+#include "kernel/session.h"
 #include "gui/common/reportprinter.h"
 #include "gui/common/screenparts.h"
+#include "gui/books/InpSoukanjoMotchoH.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
-#include "kernel/session.h"
 #include "kernel/values.h"
 #include "ledger/core/context.h"
 #include "ledger/core/printwork.h"
@@ -194,8 +194,7 @@ bool LedgerScreen::check_range() {
         warn(QStringLiteral("対象年月の指定が間違っています。") + again);
         return false;
     }
-    if (cmbTaisyoKamoku1->currentData().toString().toInt() >
-        cmbTaisyoKamoku2->currentData().toString().toInt()) {
+    if (cmbTaisyoKamoku1->currentData().toString().toInt() > cmbTaisyoKamoku2->currentData().toString().toInt()) {
         warn(QStringLiteral("勘定科目の指定が間違っています。") + again);
         return false;
     }
@@ -306,12 +305,12 @@ void LedgerScreen::cmdBack_Click() {
 
 void LedgerScreen::cmdQuestion_Click() {
     const QString crlf = QStringLiteral("\r\n");
-    platform::MsgBox::show(
-        QStringLiteral("会計ソフト"),
-        QStringLiteral("入力された全ての取引を") + text_.caption + QStringLiteral("として印字します。") +
-            crlf + QStringLiteral("サイズはＡ４版(縦)で印刷されます。") + crlf +
-            QStringLiteral("対象となる年月・科目名のボタンを押下すると各々の一覧が表示されます。"),
-        platform::MsgIcon::Information);
+    platform::MsgBox::show(QStringLiteral("会計ソフト"),
+                           QStringLiteral("入力された全ての取引を") + text_.caption +
+                               QStringLiteral("として印字します。") + crlf +
+                               QStringLiteral("サイズはＡ４版(縦)で印刷されます。") + crlf +
+                               QStringLiteral("対象となる年月・科目名のボタンを押下すると各々の一覧が表示されます。"),
+                           platform::MsgIcon::Information);
 }
 
 void LedgerScreen::Command1_Click() {

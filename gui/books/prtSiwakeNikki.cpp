@@ -41,14 +41,11 @@ prtSiwakeNikki::prtSiwakeNikki(QWidget* parent) : platform::Form(parent) {
     Label5->setBuddy(cmbTaisyoHizuke1);
     Label6->setBuddy(cmbTaisyoHizuke2);
 
-    cmdHyouji =
-        NamedButton(this, "cmdHyouji", QStringLiteral("表示(R)"), QStringLiteral("仕訳日記帳を確認します。"));
-    cmdInsatu =
-        NamedButton(this, "cmdInsatu", QStringLiteral("印刷(P)"), QStringLiteral("仕訳日記帳を印刷します。"));
-    cmdSyusei = NamedButton(this, "cmdSyusei", QStringLiteral("修正(E)"),
-                            QStringLiteral("入力データの修正を行います。"));
-    cmdBack =
-        NamedButton(this, "cmdBack", QStringLiteral("もどる(X)"), QStringLiteral("前の画面へ戻ります。"));
+    cmdHyouji = NamedButton(this, "cmdHyouji", QStringLiteral("表示(R)"), QStringLiteral("仕訳日記帳を確認します。"));
+    cmdInsatu = NamedButton(this, "cmdInsatu", QStringLiteral("印刷(P)"), QStringLiteral("仕訳日記帳を印刷します。"));
+    cmdSyusei =
+        NamedButton(this, "cmdSyusei", QStringLiteral("修正(E)"), QStringLiteral("入力データの修正を行います。"));
+    cmdBack = NamedButton(this, "cmdBack", QStringLiteral("もどる(X)"), QStringLiteral("前の画面へ戻ります。"));
     cmdQuestion = NamedButton(this, "cmdQuestion", QString(), QStringLiteral("ヘルプを表示します。"));
     cmdQuestion->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     cmdQuestion->setAccessibleName(QStringLiteral("ヘルプ"));
@@ -127,8 +124,7 @@ void prtSiwakeNikki::Form_Load() {
 bool prtSiwakeNikki::InputCheck(JournalRange& range) {
     const int count = cmbTaisyoHizuke1->count();
     if (count == 0) {
-        platform::MsgBox::show(gstrSoftName, QStringLiteral("仕訳伝票が存在しません"),
-                               platform::MsgIcon::Warning);
+        platform::MsgBox::show(gstrSoftName, QStringLiteral("仕訳伝票が存在しません"), platform::MsgIcon::Warning);
         return false;
     }
     if (cmbTaisyoHizuke1->currentIndex() < 0 || Trim(cmbTaisyoHizuke1->currentText()).isEmpty())

@@ -83,8 +83,8 @@ public:
     // How long a turn of the event loop goes on taking steps, how often a
     // book that waits for a thread looks again, and how long the first turn
     // waits at most for the first page to be painted.
-    static constexpr int kTurn = 25;          // ms
-    static constexpr int kPoll = 10;          // ms
+    static constexpr int kTurn = 25;         // ms
+    static constexpr int kPoll = 10;         // ms
     static constexpr int kStartLatest = 500;  // ms
 
     // The outcome of the opening, told once.
@@ -101,8 +101,9 @@ public:
     // whole, so that closing it ends the work at once. built is told once,
     // while the job still holds the source: Shown when the book is whole,
     // else as for Open.
-    static void Build(std::unique_ptr<PreviewSource> source, QObject* owner,
-                      std::function<void(Opened)> built);
+    // The job is returned (it goes once it has told built).
+    static PreviewJob* Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                             std::function<void(Opened)> built);
 
     ~PreviewJob() override;
 
@@ -125,7 +126,7 @@ private:
     QPointer<platform::report::Preview> preview_;
     QTimer timer_;
     std::optional<platform::Hourglass> busy_;
-    QString held_;         // the work table held (HoldWorkTable)
+    QString held_;        // the work table held (HoldWorkTable)
     int pagesShown_ = -1;  // the page count the preview was last told
     bool ended_ = false;
     bool previewless_ = false;  // Build: no preview, the job ends once the book is whole

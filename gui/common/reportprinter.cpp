@@ -1,11 +1,16 @@
 #include "gui/common/reportprinter.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "gui/common/outcomeboxes.h"
 #include "gui/common/previewjob.h"
@@ -186,8 +191,7 @@ public:
             if (!tableWritten_) {
                 // The work table is written on a thread of its own while the
                 // pages are cut here; where none starts, in this step.
-                if (!writing_ && !book_->startWritingWorkTable())
-                    return writeTable() ? settled() : Pace::Stop;
+                if (!writing_ && !book_->startWritingWorkTable()) return writeTable() ? settled() : Pace::Stop;
                 writing_ = true;
                 if (book_->writingDone()) return writeTable() ? settled() : Pace::Stop;
             }
@@ -487,8 +491,7 @@ public:
 
     QString status() const override {
         if (early_) return QStringLiteral("仕訳日記帳を書き込み中...");
-        if (report_ && !report_->complete())
-            return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
+        if (report_ && !report_->complete()) return QStringLiteral("ページ作成中... %1").arg(report_->pageCount());
         return QString();
     }
 
@@ -624,12 +627,10 @@ private:
         // The pages are whole: a PDF of them is laid out from the table
         // again while the database is as it was read.
         reader_.reset();
-        report_->setSource(
-            [](platform::report::Document& d) {
-                const LedgerContext now = CurrentLedgerContext();
-                return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
-            },
-            unchanged_);
+        report_->setSource([](platform::report::Document& d) {
+            const LedgerContext now = CurrentLedgerContext();
+            return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
+        }, unchanged_);
         return Pace::Complete;
     }
 
@@ -865,17 +866,34 @@ void printKeptBookPages(std::shared_ptr<platform::report::PagedReport> report, c
         std::move(dir));
 }
 
+// A book's 印刷 whose pages are still being cut: its job, and the name the
+// program's exit gives it should it give the print up.
+struct PreparedPrint {
+    QPointer<PreviewJob> job;
+    QString name;
+};
+
+std::vector<std::shared_ptr<PreparedPrint>>& printsBeingPrepared() {
+    static std::vector<std::shared_ptr<PreparedPrint>> prints;
+    return prints;
+}
+
 // 印刷 of a book: source's pages cut through the preview's job without a
 // preview (a slice per turn of the event loop), then printed
 // (printKeptBookPages). The work belongs to the application, not to the
 // screen that asked for it: closing the screen does not stop the print.
-void printBookPages(std::unique_ptr<PreviewSource> source, const QString& reportName,
+void printBookPages(std::unique_ptr<PreviewSource> source, const QString& reportName, const QString& title,
                     std::function<void(BookPrinted)> printed) {
+    auto prepared = std::make_shared<PreparedPrint>();
+    prepared->name = title + QStringLiteral("（印刷）");
+    printsBeingPrepared().push_back(prepared);
+    const auto done = [prepared] { std::erase(printsBeingPrepared(), prepared); };
     // The job tells its end while it still holds the source.
     PreviewSource* pages = source.get();
-    PreviewJob::Build(
+    prepared->job = PreviewJob::Build(
         std::move(source), nullptr,
-        [pages, reportName, printed = std::move(printed)](PreviewJob::Opened how) {
+        [pages, reportName, done, printed = std::move(printed)](PreviewJob::Opened how) {
+            done();
             if (how == PreviewJob::Opened::Shown) {
                 printKeptBookPages(pages->report(), reportName, printed);
             } else if (printed) {
@@ -918,14 +936,14 @@ void PrintLedgerBook(const LedgerRange& range, bool subsidiary, const QString& f
         }
         source = std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel, true);
     }
-    printBookPages(std::move(source),
-                   subsidiary ? QStringLiteral("R_HOJOMOTOTYO") : QStringLiteral("R_KANJYOMOTOTYO"),
-                   std::move(printed));
+    printBookPages(
+        std::move(source), subsidiary ? QStringLiteral("R_HOJOMOTOTYO") : QStringLiteral("R_KANJYOMOTOTYO"),
+        subsidiary ? QStringLiteral("総勘定補助元帳") : QStringLiteral("総勘定元帳"), std::move(printed));
 }
 
 void PrintJournalBook(const JournalRange& range, std::function<void(BookPrinted)> printed) {
     printBookPages(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, true),
-                   QStringLiteral("R_SIWAKE_NIKKI"), std::move(printed));
+                   QStringLiteral("R_SIWAKE_NIKKI"), QStringLiteral("仕訳日記帳"), std::move(printed));
 }
 
 void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
@@ -950,6 +968,31 @@ void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function
                      [opened = std::move(opened)](PreviewJob::Opened how) {
                          if (opened) opened(how == PreviewJob::Opened::Shown);
                      });
+}
+
+int BookPrintsBeingPrepared() {
+    return int(printsBeingPrepared().size());
+}
+
+QStringList EndBookPrints(int waitMs) {
+    if (printsBeingPrepared().empty()) return {};
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (printsBeingPrepared().empty() || waited.elapsed() >= waitMs) loop.quit();
+    });
+    look.start();
+    if (waitMs > 0) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QStringList givenUp;
+    for (const std::shared_ptr<PreparedPrint>& print : std::exchange(printsBeingPrepared(), {})) {
+        givenUp << print->name;
+        // Its threads are stopped and roll back on their own; nothing is told.
+        delete print->job.data();
+    }
+    return givenUp;
 }
 
 bool RetryWhenWorkTablesWritten(QObject* owner, std::function<void()> retry) {

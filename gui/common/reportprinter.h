@@ -18,6 +18,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "ledger/books/journalbook.h"
@@ -125,6 +126,15 @@ enum class BookPrinted { Printed, NoRows, Failed };
 void PrintLedgerBook(const LedgerRange& range, bool subsidiary, const QString& fromLabel,
                      const QString& toLabel, std::function<void(BookPrinted)> printed);
 void PrintJournalBook(const JournalRange& range, std::function<void(BookPrinted)> printed);
+// The books' 印刷 still cutting their pages (their PDF not begun).
+int BookPrintsBeingPrepared();
+// The program's exit, while its event loop still runs: waits up to waitMs
+// (the events running meanwhile, user input excluded) for the books' 印刷
+// still cutting their pages to begin their PDF (which
+// platform::threads::endUsersFiles then waits for); those still cutting
+// then are stopped and their names returned (the report's title and
+// 「（印刷）」). The caller says that it waits, and what was given up.
+QStringList EndBookPrints(int waitMs);
 
 // 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
 // the screens: the preview opens at its first page, cut from the book's

@@ -413,6 +413,37 @@ private slots:
         QCOMPARE(box.count(), 0);
     }
 
+    // The program's exit while a print's book is still being built: with no
+    // time to wait the print is stopped (its writer rolls back) and named;
+    // with time, the exit waits for the pages, then for the file, which is
+    // printed.
+    void exitWhileAPrintIsPrepared() {
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        for (const int waitMs : {0, 60000}) {
+            auto s = open<prtSoukanjoMotocho>();
+            testenv::HeldWriter held;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(held.writing);
+            QCOMPARE(BookPrintsBeingPrepared(), 1);
+            if (waitMs == 0) {
+                QCOMPARE(EndBookPrints(waitMs), QStringList{QStringLiteral("総勘定元帳（印刷）")});
+                QTRY_VERIFY(held.stopSeen);
+                held.mayEnd = true;
+            } else {
+                held.released = true;
+                QCOMPARE(EndBookPrints(waitMs), QStringList());
+                QCOMPARE(platform::threads::endUsersFiles(waitMs), QStringList());
+            }
+            QCOMPARE(BookPrintsBeingPrepared(), 0);
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+            settle();
+            QCOMPARE(printed.names.size(), waitMs == 0 ? 0 : 1);
+            delete s.data();
+        }
+        QCOMPARE(box.count(), 0);
+    }
+
     // "PDFで保存" pressed while the general ledger is still being written:
     // the preview's status says so from the press, all the while the press
     // waits for the book and the file is written, and nothing after.
