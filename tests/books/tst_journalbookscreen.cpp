@@ -116,7 +116,8 @@ private slots:
     // the window answering and the message standing until the file is
     // handed over; the program's exit that gives the file up names it, and
     // nothing is printed then. Closed while the table is written, the screen
-    // goes at once and the print goes on: the book is printed, once.
+    // goes at once and the print goes on: the book is printed, once. Without
+    // a printer, the message says so.
     void printWhileBuilt() {
         QStringList printed;
         SetPrintStandIn(
@@ -189,6 +190,16 @@ private slots:
         QCOMPARE(printed.last(), fixture::pdfText(pdf));
         SetPrintStandIn({});
         QCOMPARE(box.count(), 0);
+
+        // Without a printer the book is built and the message says so.
+        if (platform::report::printerNames().isEmpty()) {
+            s = openScreen();
+            s->cmdInsatu->click();
+            QTRY_COMPARE(box.count(), 1);
+            QCOMPARE(box.shown().front().text, platform::report::noPrinterMessage());
+            QTRY_VERIFY(!s->lblMessage->isVisible());
+            QCOMPARE(platform::report::Preview::pdfWritesRunning(), 0);
+        }
     }
 
     // Nothing chosen: the first to the last voucher, shown as chosen.
