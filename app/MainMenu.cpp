@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/FileDialog.h"
 #include "app/InOutMenu.h"
@@ -18,6 +19,7 @@
 #include "app/frmOpenscr.h"
 #include "app/startup.h"
 #include "gui/common/outcomeboxes.h"
+#include "gui/common/reportprinter.h"
 #include "gui/common/settingsmenu.h"
 #include "gui/entry/DailyEntryOpener.h"
 #include "gui/entry/InpKantanSiwake.h"
@@ -655,11 +657,16 @@ void MainMenu::writeAutomaticBackup() {
 }
 
 void MainMenu::endPdfWrites() {
-    if (platform::threads::usersFilesBeingWritten() == 0) return;
+    if (platform::threads::usersFilesBeingWritten() == 0 && BookPrintsBeingPrepared() == 0) return;
     lblMessage->setText(QStringLiteral("プレビューのPDFファイルを作成しています。しばらくお待ちください。"));
     lblMessage->show();
     repaint();
-    const QStringList givenUp = platform::threads::endUsersFiles(mPdfExitWaitMs);
+    // The books' 印刷 still cutting their pages first: their PDF is then
+    // written, and waited for, as a preview's; one wait for both.
+    QElapsedTimer waited;
+    waited.start();
+    QStringList givenUp = EndBookPrints(mPdfExitWaitMs);
+    givenUp << platform::threads::endUsersFiles(std::max(0, mPdfExitWaitMs - int(waited.elapsed())));
     lblMessage->hide();
     repaint();
     if (givenUp.isEmpty()) return;

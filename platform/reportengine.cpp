@@ -401,32 +401,61 @@ void PageView::scrollContentsBy(int, int) {
 
 // ------------------------------------------------------------------ preview
 
-// A PDF of a preview's pages written on a thread of its own. The thread uses
-// only what this holds (and the report, complete and kept here); it is let
-// end on its own (platform::threads::letEnd), which keeps this until the
-// thread has ended and then tells the preview, while there is one, on the
-// preview's thread: whoever lets go of it last does so there.
-struct Preview::PdfWrite {
-    PdfWrite() { ++alive(); }
-    ~PdfWrite() { --alive(); }
-    PdfWrite(const PdfWrite&) = delete;
-    PdfWrite& operator=(const PdfWrite&) = delete;
-    // Writes not let go of yet (on the preview's thread only).
-    static int& alive() {
-        static int writes = 0;
-        return writes;
-    }
+// ------------------------------------------------------------------ PDF writes
 
-    std::shared_ptr<const PagedReport> report;
-    QString path;
-    std::unique_ptr<QTemporaryDir> folder;  // a print's file goes with it
-    std::function<void(PdfWrite&)> done;
-    // The file given up (its preview closed, the program's exit gave up
-    // waiting): the thread stops at the next page and removes it.
-    std::atomic<bool> cancel{false};
-    bool written = false;  // set by the thread before it ends
-    QString error;
-};
+namespace {
+
+// Writes not let go of yet (on the GUI thread only).
+int& pdfWritesAlive() {
+    static int writes = 0;
+    return writes;
+}
+
+}  // namespace
+
+PdfWrite::PdfWrite() {
+    ++pdfWritesAlive();
+}
+
+PdfWrite::~PdfWrite() {
+    --pdfWritesAlive();
+}
+
+int PdfWrite::running() {
+    return pdfWritesAlive();
+}
+
+// The write is kept by the threads' registry until the thread has ended and
+// by the turn that tells ended: whoever lets go of it last does so on the
+// GUI thread.
+std::shared_ptr<PdfWrite> writeKeptPagesPdfInBackground(std::shared_ptr<const PagedReport> report,
+                                                        const QString& path, const QString& usersFile,
+                                                        std::function<void(PdfWrite&)> ended,
+                                                        std::unique_ptr<QTemporaryDir> folder) {
+    ensureFonts();
+    auto write = std::make_shared<PdfWrite>();
+    write->report = std::move(report);
+    write->path = path;
+    write->folder = std::move(folder);
+    PdfWrite* w = write.get();
+    const auto work = [w] { w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel); };
+    auto thread = std::make_unique<platform::threads::Thread>(work);
+    // No thread to be had: written here, the outcome told in a later turn all the same.
+    if (!thread->started()) work();
+    // Nobody joins it: the threads' registry does once it has ended, and
+    // then tells ended; the program's exit waits for the file.
+    platform::threads::letEnd(std::move(thread),
+                              {.kept = write,
+                               .then =
+                                   [write, ended = std::move(ended)] {
+                                       if (ended) ended(*write);
+                                   },
+                               .stop = std::shared_ptr<std::atomic<bool>>(write, &write->cancel),
+                               .usersFile = usersFile});
+    return write;
+}
+
+// ------------------------------------------------------------------ preview
 
 Preview::Preview(std::shared_ptr<const PagedReport> report, const PreviewOptions& options, QWidget* parent)
     : QDialog(parent), report_(std::move(report)), options_(options) {
@@ -532,48 +561,32 @@ QList<Preview*> Preview::openPreviews() {
 }
 
 int Preview::pdfWritesRunning() {
-    return PdfWrite::alive();
+    return PdfWrite::running();
 }
 
 void Preview::writePdfInBackground(const QString& path, const QString& status, const QString& usersFile,
                                    std::function<void(PdfWrite&)> done,
                                    std::unique_ptr<QTemporaryDir> folder) {
-    ensureFonts();
-    auto write = std::make_shared<PdfWrite>();
-    write->report = report_;
-    write->path = path;
-    write->done = std::move(done);
-    write->folder = std::move(folder);
-    writing_ = write;
     actionStatus_ = status;
     showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(false);
-    PdfWrite* w = write.get();
-    const auto work = [w] { w->written = w->report->writeKeptPagesPdf(w->path, &w->error, &w->cancel); };
-    auto thread = std::make_unique<platform::threads::Thread>(work);
-    // No thread to be had: written here, the outcome told in a later turn all the same.
-    if (!thread->started()) work();
-    // Nobody joins it: the threads' registry does once it has ended, and
-    // then tells the preview; the program's exit waits for the file.
-    platform::threads::letEnd(std::move(thread),
-                              {.kept = write,
-                               .then =
-                                   [preview = QPointer<Preview>(this), write] {
-                                       if (preview) preview->pdfWriteEnded(write);
-                                   },
-                               .stop = std::shared_ptr<std::atomic<bool>>(write, &write->cancel),
-                               .usersFile = usersFile});
+    writing_ = writeKeptPagesPdfInBackground(
+        report_, path, usersFile,
+        [preview = QPointer<Preview>(this), done = std::move(done)](PdfWrite& write) {
+            if (preview) preview->pdfWriteEnded(write, done);
+        },
+        std::move(folder));
 }
 
-void Preview::pdfWriteEnded(const std::shared_ptr<PdfWrite>& write) {
-    if (writing_ != write) return;
+void Preview::pdfWriteEnded(PdfWrite& write, const std::function<void(PdfWrite&)>& done) {
+    if (writing_.get() != &write) return;
     writing_.reset();
     actionStatus_.clear();
     showStatus();
     for (QAction* a : waitingActions_.mid(0, 2)) a->setEnabled(true);
     // A file the program's exit gave up has been named there already.
-    if (write->cancel.load(std::memory_order_relaxed)) return;
-    if (write->done) std::exchange(write->done, nullptr)(*write);
+    if (write.cancel.load(std::memory_order_relaxed)) return;
+    if (done) done(write);
 }
 
 void Preview::pagesAdded() {

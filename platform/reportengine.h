@@ -18,8 +18,9 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -91,6 +92,43 @@ PrintResult print(const PagedReport& report, const QString& printerName = QStrin
                   const QString& messageTitle = QString(), QString* error = nullptr);
 PrintResult print(const Document& doc, const QString& printerName = QString(),
                   const QString& messageTitle = QString(), QString* error = nullptr);
+
+// A PDF of a complete report's kept pages (PagedReport::writeKeptPagesPdf)
+// written on a thread of its own while the caller's thread answers: the
+// previews' 印刷 and "PDFで保存", and the books' 印刷. The thread uses only
+// what this holds (the report, complete); it is let end on its own
+// (platform::threads::letEnd), which keeps this until the thread has ended.
+struct PdfWrite {
+    PdfWrite();
+    ~PdfWrite();
+    PdfWrite(const PdfWrite&) = delete;
+    PdfWrite& operator=(const PdfWrite&) = delete;
+    // Writes not let go of yet (on the GUI thread only): those whose thread
+    // still runs, and those whose outcome is still to be told.
+    static int running();
+
+    std::shared_ptr<const PagedReport> report;
+    QString path;
+    std::unique_ptr<QTemporaryDir> folder;  // a print's file goes with it
+    // The file given up (by its owner, or by the program's exit that gave
+    // up waiting): the thread stops at the next page and removes it.
+    std::atomic<bool> cancel{false};
+    bool written = false;  // set by the thread before it ends
+    QString error;
+};
+
+// Starts writing report's kept pages (complete) to path on a thread of its
+// own. ended runs on this thread in a later turn once the thread has ended,
+// also when the file was given up (cancel set: written is false then). The
+// program's exit waits for the file and names it as usersFile when it gives
+// it up (platform::threads::endUsersFiles, which sets cancel); the write
+// goes on whoever started it goes meanwhile. Where no thread can be had,
+// the file is written in the call, its outcome told in a later turn all
+// the same.
+std::shared_ptr<PdfWrite> writeKeptPagesPdfInBackground(std::shared_ptr<const PagedReport> report,
+                                                        const QString& path, const QString& usersFile,
+                                                        std::function<void(PdfWrite&)> ended,
+                                                        std::unique_ptr<QTemporaryDir> folder = nullptr);
 
 struct PreviewOptions {
     // The printer the preview's print button prints to (empty: system default).
@@ -175,9 +213,10 @@ public:
 
     // Previews that are open now, oldest first.
     static QList<Preview*> openPreviews();
-    // PDF files the previews' buttons ("PDFで保存", printing) are writing
-    // on their threads, those of closed previews included (they stop at
-    // the next page), until the thread has ended and its preview was told.
+    // PDF files being written on their threads (writeKeptPagesPdfInBackground:
+    // the previews' "PDFで保存" and printing, those of closed previews
+    // included, which stop at the next page, and the books' 印刷), until the
+    // thread has ended and its outcome was told.
     static int pdfWritesRunning();
 
     // For a report still being cut (PagedReport::start): complete brings
@@ -225,17 +264,16 @@ private:
     void showStatus();
     void printComplete();
     void saveCompleteAsPdf();
-    // Writes the report's kept pages to path on a thread of its own, the
-    // window answering: the status line says what runs, print and
-    // "PDFで保存" are disabled, and closing the preview gives the file up. done
-    // runs on this thread with the outcome once the file is written. The
-    // program's exit waits for it, and names it as usersFile when it gives
-    // it up (platform::threads::endUsersFiles).
-    struct PdfWrite;
+    // Writes the report's kept pages to path on a thread of its own
+    // (writeKeptPagesPdfInBackground), the window answering: the status line
+    // says what runs, print and "PDFで保存" are disabled, and closing the
+    // preview gives the file up. done runs on this thread with the outcome
+    // once the file is written. The program's exit waits for it, and names
+    // it as usersFile when it gives it up.
     void writePdfInBackground(const QString& path, const QString& status, const QString& usersFile,
                               std::function<void(PdfWrite&)> done,
                               std::unique_ptr<QTemporaryDir> folder = nullptr);
-    void pdfWriteEnded(const std::shared_ptr<PdfWrite>& write);
+    void pdfWriteEnded(PdfWrite& write, const std::function<void(PdfWrite&)>& done);
 
 private:
     std::shared_ptr<const PagedReport> report_;

@@ -253,41 +253,20 @@ void LedgerScreen::print_data(int mode) {
             PreviewGeneralLedger(range(), fromLabel, toLabel, this, opened);
         return;
     }
-    // 印刷: the book's table is built while the screen goes on answering,
-    // then printed from it.
+    // 印刷: the book is built and its pages cut while the screen goes on
+    // answering, then its PDF written on a thread and printed; the caption
+    // stands until the file is handed to the print system. The print goes
+    // on should the screen close meanwhile.
     building_.emplace(lblMessage, caption);
-    BuildLedgerForPrint(range(), text_.subsidiary, this,
-                        [self, fromLabel, toLabel](LedgerPreviewResult built) {
-                            if (self) self->printBuilt(built, fromLabel, toLabel);
-                        });
+    PrintLedgerBook(range(), text_.subsidiary, fromLabel, toLabel, [self](BookPrinted printed) {
+        if (printed == BookPrinted::NoRows) showNoData();
+        if (self) self->printEnded(printed);
+    });
 }
 
-void LedgerScreen::printBuilt(LedgerPreviewResult built, const QString& fromLabel, const QString& toLabel) {
-    if (built == LedgerPreviewResult::Failed) {
-        building_.reset();
-        return;
-    }
-    const auto ctx = CurrentLedgerContext();
-    const QString table = text_.subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
-    const qint64 rows = built == LedgerPreviewResult::NoRows ? 0 : LedgerWorkRowCount(ctx, table);
-    if (rows < 0) {
-        building_.reset();
-        warn(QStringLiteral("総勘定元帳出力用テーブルのアクセス中にエラーが発生した(print_data)。"));
-        return;
-    }
-    if (rows == 0) {
-        building_.reset();
-        showNoData();
-        return;
-    }
-    if (!WritePrintHeader(ctx, fromLabel, toLabel)) {
-        building_.reset();
-        ShowOutcome(ctx.takeTold());
-        return;
-    }
-    PrintAccessReport(text_.reportName, kReportPrint);
+void LedgerScreen::printEnded(BookPrinted printed) {
     building_.reset();
-    cmdDataHyoji->setEnabled(true);
+    if (printed == BookPrinted::Printed) cmdDataHyoji->setEnabled(true);
 }
 
 void LedgerScreen::cmdHyouji_Click() {

@@ -15,11 +15,14 @@
 // its first page while the screen answers; the screen's buttons wait until
 // its preview opens. 表示 or 印刷 pressed while a work table's writer is still
 // at work (one whose preview was closed rolls back) waits for it with the
-// screen answering and its caption standing. The subsidiary ledger's 表示 and
-// both ledgers' 印刷 build their book through the event loop with the screen
-// answering (the caption, for 印刷 "印刷データを作成中...", standing meanwhile;
-// other presses wait for it); closing the screen meanwhile ends the build at
-// once.
+// screen answering and its caption standing. The subsidiary ledger's 表示
+// builds its book through the event loop with the screen answering (the
+// caption standing meanwhile; other presses wait for it); closing the screen
+// meanwhile ends the build at once. Both ledgers' 印刷 (PrintLedgerBook)
+// build the book and cut its pages through the event loop, then write its
+// PDF on a thread, with the screen answering and "印刷データを作成中..."
+// standing until the file is handed to the print system (other presses wait
+// for it); closing the screen meanwhile does not stop the print.
 
 #include <QString>
 #include <optional>
@@ -93,8 +96,8 @@ protected:
 private:
     LedgerScreenText text_;
     bool mblnDataHyoji = false;
-    // 印刷's end once its book is built: the book printed from its work table.
-    void printBuilt(LedgerPreviewResult built, const QString& fromLabel, const QString& toLabel);
+    // 印刷's end: the file handed to the print system, or why not.
+    void printEnded(BookPrinted printed);
 
     // The caption of a press that waits for a work table's writer.
     std::optional<ShownWhileBusy> waiting_;

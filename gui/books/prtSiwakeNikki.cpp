@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "gui/common/outcomeboxes.h"
-#include "kernel/session.h"
 #include "gui/common/reportprinter.h"
 #include "gui/common/screenparts.h"
 #include "gui/entry/DailyEntryOpener.h"
 #include "kernel/dberror.h"
 #include "kernel/globals.h"
+#include "kernel/session.h"
 #include "kernel/values.h"
 #include "ledger/core/context.h"
 #include "platform/hourglass.h"
@@ -170,14 +170,14 @@ void prtSiwakeNikki::PrintShiwakeDen(int mode) {
         });
         return;
     }
-    // 印刷: the book's table is built while the screen goes on answering,
-    // then printed from it.
+    // 印刷: the book is built and its pages cut while the screen goes on
+    // answering, then its PDF written on a thread and printed; the message
+    // stands until the file is handed to the print system. The print goes
+    // on should the screen close meanwhile.
     busy_.emplace(lblMessage, QStringLiteral("印刷データを作成中..."));
     QPointer<prtSiwakeNikki> self(this);
-    BuildJournalBookForPrint(range, this, [self](bool built) {
-        if (!self) return;
-        if (built) PrintAccessReport(QStringLiteral("R_SIWAKE_NIKKI"), kReportPrint);
-        self->busy_.reset();
+    PrintJournalBook(range, [self](BookPrinted) {
+        if (self) self->busy_.reset();
     });
 }
 

@@ -16,9 +16,10 @@
 // caption "仕訳日記帳作成中！！" and the hourglass stand while the work table is
 // written, the preview then opens at its first page and cuts the rest as the
 // event loop runs; until the preview opens, the screen's actions do nothing.
-// 印刷 builds the table the same way (BuildJournalBookForPrint), the message
-// "印刷データを作成中..." standing, and prints the book once it is whole;
-// closing the screen meanwhile ends the build at once.
+// 印刷 (PrintJournalBook) builds the table the same way and cuts the pages
+// as the event loop runs, then writes the PDF on a thread, the message
+// "印刷データを作成中..." standing until the file is handed to the print
+// system; closing the screen meanwhile does not stop the print.
 // An action pressed while a work table's writer is still at work (one whose
 // preview closed rolls back) waits for it with the screen answering.
 

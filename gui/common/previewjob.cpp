@@ -18,13 +18,14 @@ void PreviewJob::Open(std::unique_ptr<PreviewSource> source, QObject* owner, std
     if (job->follow(pace)) job->holdTable();
 }
 
-void PreviewJob::Build(std::unique_ptr<PreviewSource> source, QObject* owner,
-                       std::function<void(Opened)> built) {
+PreviewJob* PreviewJob::Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                              std::function<void(Opened)> built) {
     auto* job = new PreviewJob(std::move(source), owner, std::move(built));
     job->previewless_ = true;
     const Pace pace = job->source_->start();
     if (pace != Pace::Nothing && pace != Pace::Stop) job->busy_.emplace();
     if (job->follow(pace)) job->holdTable();
+    return job;
 }
 
 PreviewJob::PreviewJob(std::unique_ptr<PreviewSource> source, QObject* owner, std::function<void(Opened)> opened)

@@ -95,14 +95,17 @@ public:
     // Starts source's book and opens its preview (at once when its first
     // page can be cut at once, otherwise from the event loop); opened is
     // told how the opening ended.
-    static void Open(std::unique_ptr<PreviewSource> source, QObject* owner, std::function<void(Opened)> opened);
-    // Builds source's book without a preview (a source made to build the
-    // book's work table only, for 印刷): the same turns of the event loop,
-    // owned by owner (null: the application) until the book is whole, so
-    // that closing it ends the work at once. built is told once: Shown when
-    // the book is whole, else as for Open.
-    static void Build(std::unique_ptr<PreviewSource> source, QObject* owner,
-                      std::function<void(Opened)> built);
+    static void Open(std::unique_ptr<PreviewSource> source, QObject* owner,
+                     std::function<void(Opened)> opened);
+    // Builds source's book without a preview (for 印刷: its pages cut, and
+    // its work table written, with nothing shown): the same turns of the
+    // event loop, owned by owner (null: the application) until the book is
+    // whole, so that closing it ends the work at once. built is told once,
+    // while the job still holds the source: Shown when the book is whole,
+    // else as for Open.
+    // The job is returned (it goes once it has told built).
+    static PreviewJob* Build(std::unique_ptr<PreviewSource> source, QObject* owner,
+                             std::function<void(Opened)> built);
 
     ~PreviewJob() override;
 

@@ -1,11 +1,16 @@
 #include "gui/common/reportprinter.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "gui/common/outcomeboxes.h"
 #include "gui/common/previewjob.h"
@@ -56,6 +61,37 @@ void SetPrintStandIn(std::function<void(const QString& reportName, const QString
     printStandIn() = std::move(standIn);
 }
 
+namespace {
+
+// Hands a report's PDF to the print system (or to the test's stand-in); the
+// file's folder goes with the print job, or after the stand-in's call. False
+// after a message (the hourglass, if any, gone before it).
+bool handToPrinter(std::unique_ptr<QTemporaryDir> dir, const QString& pdf, const QString& title,
+                   const QString& printer, const QString& reportName, platform::Hourglass* busy = nullptr) {
+    if (printStandIn()) {
+        printStandIn()(Trim(reportName), pdf);
+        return true;
+    }
+    // The print system takes the file from here without the screens waiting
+    // for it; its refusal comes as a message of its own later.
+    QString error;
+    switch (platform::report::printPdfFile(std::move(dir), pdf, title, printer, gstrSoftName, &error)) {
+        case platform::report::PrintResult::Printed:
+            return true;
+        case platform::report::PrintResult::NoPrinter:
+            if (busy) busy->restore();
+            sayNoPrinter();
+            return false;
+        case platform::report::PrintResult::Failed:
+            break;
+    }
+    if (busy) busy->restore();
+    say(platform::report::printFailedMessage(error), platform::MsgIcon::Warning);
+    return false;
+}
+
+}  // namespace
+
 bool PrintReport(const QString& reportName, const QString& printerName) {
     const QString printer = printerName.isEmpty() ? CurrentPrinterName() : printerName;
     platform::Hourglass busy;
@@ -69,27 +105,8 @@ bool PrintReport(const QString& reportName, const QString& printerName) {
     }
     QString title;
     if (!WriteReportPdf(reportName, pdf, &title)) return false;
-    if (printStandIn()) {
-        printStandIn()(Trim(reportName), pdf);
-        return true;
-    }
-    // The print system takes the file from here without the screens waiting
-    // for it; its refusal comes as a message of its own later.
-    QString error;
-    switch (platform::report::printPdfFile(std::move(dir), pdf, title.isEmpty() ? Trim(reportName) : title,
-                                           printer, gstrSoftName, &error)) {
-    case platform::report::PrintResult::Printed:
-        return true;
-    case platform::report::PrintResult::NoPrinter:
-        busy.restore();
-        sayNoPrinter();
-        return false;
-    case platform::report::PrintResult::Failed:
-        break;
-    }
-    busy.restore();
-    say(platform::report::printFailedMessage(error), platform::MsgIcon::Warning);
-    return false;
+    return handToPrinter(std::move(dir), pdf, title.isEmpty() ? Trim(reportName) : title, printer, reportName,
+                         &busy);
 }
 
 bool PrintAccessReport(const QString& reportName, int mode) {
@@ -800,6 +817,91 @@ private:
     QString failure_;
 };
 
+// The kept pages of a complete book printed: the PDF written on a thread
+// of its own (writeKeptPagesPdfInBackground, as the preview's 印刷 writes
+// it), then handed to the print system on this thread. printed is told
+// once the file is handed over or the print has failed (after its message;
+// a file the program's exit gave up is named there).
+void printKeptBookPages(std::shared_ptr<platform::report::PagedReport> report, const QString& reportName,
+                        std::function<void(BookPrinted)> printed) {
+    const auto tell = [printed](BookPrinted how) {
+        if (printed) printed(how);
+    };
+    if (!report || !report->complete()) {
+        tell(BookPrinted::Failed);
+        return;
+    }
+    if (!printStandIn() && platform::report::printerNames().isEmpty()) {
+        sayNoPrinter();
+        tell(BookPrinted::Failed);
+        return;
+    }
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid()) {
+        say(platform::report::printFailedMessage(platform::TemporaryFolderFailureText(*dir)),
+            platform::MsgIcon::Warning);
+        tell(BookPrinted::Failed);
+        return;
+    }
+    const QString pdf = dir->filePath(QStringLiteral("report.pdf"));
+    const QString title = report->head().title.isEmpty() ? Trim(reportName) : report->head().title;
+    const QString printer = CurrentPrinterName();
+    platform::report::writeKeptPagesPdfInBackground(
+        std::move(report), pdf, title + QStringLiteral("（印刷）"),
+        [tell, title, printer, reportName](platform::report::PdfWrite& write) {
+            // Given up by the program's exit, which named it.
+            if (write.cancel.load(std::memory_order_relaxed)) {
+                tell(BookPrinted::Failed);
+                return;
+            }
+            if (!write.written) {
+                say(platform::report::printFailedMessage(write.error), platform::MsgIcon::Warning);
+                tell(BookPrinted::Failed);
+                return;
+            }
+            tell(handToPrinter(std::move(write.folder), write.path, title, printer, reportName)
+                     ? BookPrinted::Printed
+                     : BookPrinted::Failed);
+        },
+        std::move(dir));
+}
+
+// A book's 印刷 whose pages are still being cut: its job, and the name the
+// program's exit gives it should it give the print up.
+struct PreparedPrint {
+    QPointer<PreviewJob> job;
+    QString name;
+};
+
+std::vector<std::shared_ptr<PreparedPrint>>& printsBeingPrepared() {
+    static std::vector<std::shared_ptr<PreparedPrint>> prints;
+    return prints;
+}
+
+// 印刷 of a book: source's pages cut through the preview's job without a
+// preview (a slice per turn of the event loop), then printed
+// (printKeptBookPages). The work belongs to the application, not to the
+// screen that asked for it: closing the screen does not stop the print.
+void printBookPages(std::unique_ptr<PreviewSource> source, const QString& reportName, const QString& title,
+                    std::function<void(BookPrinted)> printed) {
+    auto prepared = std::make_shared<PreparedPrint>();
+    prepared->name = title + QStringLiteral("（印刷）");
+    printsBeingPrepared().push_back(prepared);
+    const auto done = [prepared] { std::erase(printsBeingPrepared(), prepared); };
+    // The job tells its end while it still holds the source.
+    PreviewSource* pages = source.get();
+    prepared->job = PreviewJob::Build(
+        std::move(source), nullptr,
+        [pages, reportName, done, printed = std::move(printed)](PreviewJob::Opened how) {
+            done();
+            if (how == PreviewJob::Opened::Shown) {
+                printKeptBookPages(pages->report(), reportName, printed);
+            } else if (printed) {
+                printed(how == PreviewJob::Opened::Nothing ? BookPrinted::NoRows : BookPrinted::Failed);
+            }
+        });
+}
+
 // How a job's opening reads as a ledger preview's outcome.
 LedgerPreviewResult ledgerResult(PreviewJob::Opened opened) {
     return opened == PreviewJob::Opened::Shown     ? LedgerPreviewResult::Shown
@@ -818,33 +920,30 @@ void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel,
         });
 }
 
-void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* owner,
-                         std::function<void(LedgerPreviewResult)> built) {
+void PrintLedgerBook(const LedgerRange& range, bool subsidiary, const QString& fromLabel,
+                     const QString& toLabel, std::function<void(BookPrinted)> printed) {
     const LedgerContext ctx = CurrentLedgerContext();
     std::unique_ptr<PreviewSource> source;
     if (subsidiary) {
-        source = std::make_unique<SubsidiaryPreviewSource>(ctx, range, QString(), QString(), false);
+        source = std::make_unique<SubsidiaryPreviewSource>(ctx, range, fromLabel, toLabel, true);
     } else {
         // The monthly totals first, as for 表示.
         const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
         ShowOutcome(totals.outcomes);
         if (!totals) {
-            if (built) built(LedgerPreviewResult::Failed);
+            if (printed) printed(BookPrinted::Failed);
             return;
         }
-        source = std::make_unique<LedgerPreviewSource>(ctx, range, QString(), QString(), false);
+        source = std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel, true);
     }
-    PreviewJob::Build(std::move(source), owner, [built = std::move(built)](PreviewJob::Opened how) {
-        if (built) built(ledgerResult(how));
-    });
+    printBookPages(
+        std::move(source), subsidiary ? QStringLiteral("R_HOJOMOTOTYO") : QStringLiteral("R_KANJYOMOTOTYO"),
+        subsidiary ? QStringLiteral("総勘定補助元帳") : QStringLiteral("総勘定元帳"), std::move(printed));
 }
 
-void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
-                              std::function<void(bool built)> built) {
-    PreviewJob::Build(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, false), owner,
-                      [built = std::move(built)](PreviewJob::Opened how) {
-                          if (built) built(how == PreviewJob::Opened::Shown);
-                      });
+void PrintJournalBook(const JournalRange& range, std::function<void(BookPrinted)> printed) {
+    printBookPages(std::make_unique<JournalPreviewSource>(CurrentLedgerContext(), range, true),
+                   QStringLiteral("R_SIWAKE_NIKKI"), QStringLiteral("仕訳日記帳"), std::move(printed));
 }
 
 void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
@@ -869,6 +968,31 @@ void PreviewJournalBook(const JournalRange& range, QObject* owner, std::function
                      [opened = std::move(opened)](PreviewJob::Opened how) {
                          if (opened) opened(how == PreviewJob::Opened::Shown);
                      });
+}
+
+int BookPrintsBeingPrepared() {
+    return int(printsBeingPrepared().size());
+}
+
+QStringList EndBookPrints(int waitMs) {
+    if (printsBeingPrepared().empty()) return {};
+    QElapsedTimer waited;
+    waited.start();
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (printsBeingPrepared().empty() || waited.elapsed() >= waitMs) loop.quit();
+    });
+    look.start();
+    if (waitMs > 0) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QStringList givenUp;
+    for (const std::shared_ptr<PreparedPrint>& print : std::exchange(printsBeingPrepared(), {})) {
+        givenUp << print->name;
+        // Its threads are stopped and roll back on their own; nothing is told.
+        delete print->job.data();
+    }
+    return givenUp;
 }
 
 bool RetryWhenWorkTablesWritten(QObject* owner, std::function<void()> retry) {

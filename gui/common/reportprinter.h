@@ -18,6 +18,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "ledger/books/journalbook.h"
@@ -104,23 +105,36 @@ void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, co
 void PreviewSubsidiaryLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
                              QObject* owner, std::function<void(LedgerPreviewResult)> opened);
 
-// The builds 印刷 runs before it prints the book from its work table, the
-// same work as 表示's without the pages, through the event loop (the
-// preview's job without a preview, PreviewJob::Build), so that the screen
-// answers meanwhile: the general ledger read a block of lines at a time and
-// its table written on a thread of its own (the monthly totals brought up to
-// date first, in the call), the subsidiary ledger's and the journal book's
-// tables refilled on threads of their own. The work belongs to owner:
-// closing it returns at once, a writer still running stopped and rolled
-// back on its thread. built is called once (never after owner went): for
-// the ledgers Shown once the table is whole, NoRows when the general
-// ledger has no row (the subsidiary ledger's table is whole then too, and
-// its rows are counted by the caller), Failed after the message; for the
-// journal book true once the table and its header row are written.
-void BuildLedgerForPrint(const LedgerRange& range, bool subsidiary, QObject* owner,
-                         std::function<void(LedgerPreviewResult)> built);
-void BuildJournalBookForPrint(const JournalRange& range, QObject* owner,
-                              std::function<void(bool built)> built);
+// 印刷 of the three books, through the preview's job without a preview
+// (PreviewJob::Build), so that the screen answers all the while: the work
+// 表示 does (the general ledger's monthly totals brought up to date first,
+// in the call, the book read a block of lines at a time and its table
+// written on a thread of its own; the subsidiary ledger's and the journal
+// book's tables refilled on threads of their own), the pages cut from the
+// book a slice per turn of the event loop, then the PDF of the kept pages
+// written on a thread of its own as the preview's 印刷 writes it
+// (platform::report::writeKeptPagesPdfInBackground), and handed to the
+// current printer (or to the print stand-in) on this thread. The work
+// belongs to the application: closing the screen that asked for it does
+// not stop the print. The program's exit waits for the PDF still being
+// written, and names it (the report's title and 「（印刷）」) when it gives it
+// up. printed is told once: Printed when the file was handed over, NoRows
+// when the book has no row (no message shown), Failed after the failure's
+// message (no printer, the pages or the file not written, the print system
+// refused it).
+enum class BookPrinted { Printed, NoRows, Failed };
+void PrintLedgerBook(const LedgerRange& range, bool subsidiary, const QString& fromLabel,
+                     const QString& toLabel, std::function<void(BookPrinted)> printed);
+void PrintJournalBook(const JournalRange& range, std::function<void(BookPrinted)> printed);
+// The books' 印刷 still cutting their pages (their PDF not begun).
+int BookPrintsBeingPrepared();
+// The program's exit, while its event loop still runs: waits up to waitMs
+// (the events running meanwhile, user input excluded) for the books' 印刷
+// still cutting their pages to begin their PDF (which
+// platform::threads::endUsersFiles then waits for); those still cutting
+// then are stopped and their names returned (the report's title and
+// 「（印刷）」). The caller says that it waits, and what was given up.
+QStringList EndBookPrints(int waitMs);
 
 // 表示 of the journal book (R_SIWAKE_NIKKI) for a range, without holding
 // the screens: the preview opens at its first page, cut from the book's

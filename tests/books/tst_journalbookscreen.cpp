@@ -23,6 +23,7 @@
 #include "platform/reportengine.h"
 #include "platform/threads.h"
 #include "statements/statementfixture.h"
+#include "support/heldpdfwrite.h"
 #include "support/heldwriter.h"
 
 using namespace journalfixture;
@@ -111,9 +112,12 @@ private slots:
     // 印刷: the book's table is built while the screen answers, the message
     // "印刷データを作成中..." standing and the screen's actions waiting, and
     // the file handed to the print system (a stand-in here) is the book the
-    // build on the window's thread prints. Closed while the table is
-    // written, the screen goes at once: the build is stopped and rolls back
-    // on its own thread with nobody waiting, and nothing is printed.
+    // build on the window's thread prints. Its PDF is written on a thread,
+    // the window answering and the message standing until the file is
+    // handed over; the program's exit that gives the file up names it, and
+    // nothing is printed then. Closed while the table is written, the screen
+    // goes at once and the print goes on: the book is printed, once. Without
+    // a printer, the message says so.
     void printWhileBuilt() {
         QStringList printed;
         SetPrintStandIn(
@@ -149,6 +153,23 @@ private slots:
         QVERIFY(WriteReportPdf(QStringLiteral("R_SIWAKE_NIKKI"), pdf));
         QCOMPARE(printed.last(), fixture::pdfText(pdf));
 
+        {
+            testenv::HeldPdfWrite pdf;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(pdf.drawing);
+            bool answered = false;
+            QTimer::singleShot(0, [&] { answered = true; });
+            QTRY_VERIFY(answered);
+            QCOMPARE(s->lblMessage->text(), QStringLiteral("印刷データを作成中..."));
+            QVERIFY(s->lblMessage->isVisible());
+            QCOMPARE(platform::threads::endUsersFiles(0), QStringList{QStringLiteral("仕訳日記帳（印刷）")});
+            pdf.released = true;
+            QTRY_VERIFY(!s->lblMessage->isVisible());
+        }
+        settle();
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(box.count(), 0);
+
         QVERIFY(co_->cn().exec(QStringLiteral("DELETE FROM T_SIALL_OUT WHERE rowid > 2")));
         const QStringList before = rows(co_->cn());
         {
@@ -158,16 +179,27 @@ private slots:
             s->cmdBack->click();
             QTRY_VERIFY(s.isNull());
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(platform::threads::threadsLeft(), 1);
-            QTRY_VERIFY(held.stopSeen);
-            held.mayEnd = true;
+            held.released = true;
+            QTRY_COMPARE(printed.size(), 4);
+            QVERIFY(!held.stopSeen);
             QVERIFY(testenv::HeldWriter::waitForWriters());
         }
         settle();
-        QCOMPARE(rows(co_->cn()), before);
-        QCOMPARE(printed.size(), 2);
+        QCOMPARE(rows(co_->cn()), table);
+        QCOMPARE(printed.size(), 4);
+        QCOMPARE(printed.last(), fixture::pdfText(pdf));
         SetPrintStandIn({});
         QCOMPARE(box.count(), 0);
+
+        // Without a printer the book is built and the message says so.
+        if (platform::report::printerNames().isEmpty()) {
+            s = openScreen();
+            s->cmdInsatu->click();
+            QTRY_COMPARE(box.count(), 1);
+            QCOMPARE(box.shown().front().text, platform::report::noPrinterMessage());
+            QTRY_VERIFY(!s->lblMessage->isVisible());
+            QCOMPARE(platform::report::Preview::pdfWritesRunning(), 0);
+        }
     }
 
     // Nothing chosen: the first to the last voucher, shown as chosen.

@@ -28,6 +28,7 @@
 #include "platform/threads.h"
 #include "statements/statementfixture.h"
 #include "support/filedialogs.h"
+#include "support/heldpdfwrite.h"
 #include "support/heldwriter.h"
 
 namespace {
@@ -297,9 +298,13 @@ private slots:
         QCOMPARE(LedgerWorkRowCount(co_->ctx(), QStringLiteral("T_SKANSUBMT_OUT")), 0);
     }
 
-    // 印刷 of either ledger: the book is built while the screen answers, the
-    // message "印刷データを作成中..." standing, and the file handed to the
-    // print system is the book the build on the window's thread prints.
+    // 印刷 of either ledger: the book is built and its pages cut while the
+    // screen answers, the message "印刷データを作成中..." standing, and the
+    // file handed to the print system is the book the build on the window's
+    // thread prints. Its PDF is written on a thread: the window answers and
+    // the message stands until the file is handed over; the screen closed
+    // meanwhile, the file is still printed, once, and the program's exit
+    // waits for it.
     void printWhileBuilt_data() {
         QTest::addColumn<bool>("subsidiary");
         QTest::newRow("総勘定元帳") << false;
@@ -330,13 +335,32 @@ private slots:
         const OldBuild old = buildOnTheWindowThread(subsidiary, s->range());
         QVERIFY(!old.pdfText.isEmpty());
         QCOMPARE(printed.texts.first(), old.pdfText);
+
+        {
+            testenv::HeldPdfWrite pdf;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(pdf.drawing);
+            QVERIFY(windowAnswers());
+            QVERIFY(s->lblMessage->isVisible());
+            QCOMPARE(s->lblMessage->text(), QStringLiteral("印刷データを作成中..."));
+            QCOMPARE(platform::threads::usersFilesBeingWritten(), 1);
+            s->cmdBack->click();
+            QTRY_VERIFY(s.isNull());
+            QCOMPARE(printed.names.size(), 1);
+            pdf.released = true;
+            QTRY_COMPARE(printed.names.size(), 2);
+        }
+        settle();
+        QCOMPARE(printed.names.size(), 2);
+        QCOMPARE(printed.texts.last(), old.pdfText);
         QCOMPARE(box.count(), 0);
     }
 
     // The screen closed while its book's table is written (the writer held
-    // inside its statements) goes at once: nobody waits for the writer,
-    // which is stopped and rolls back on its own thread; the table keeps
-    // its rows and nothing is printed.
+    // inside its statements) goes at once. 表示: nobody waits for the
+    // writer, which is stopped and rolls back on its own thread; the table
+    // keeps its rows. 印刷 belongs to the application: the writer goes on
+    // and the book is printed, once.
     void closedWhileTheBookIsWritten_data() {
         QTest::addColumn<bool>("subsidiary");
         QTest::addColumn<int>("mode");
@@ -366,15 +390,57 @@ private slots:
             QTRY_VERIFY(s.isNull());
             // Closed while the writer is still held: nobody waited for it.
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(platform::threads::threadsLeft(), 1);
-            QTRY_VERIFY(held.stopSeen);
-            held.mayEnd = true;
+            if (mode == kReportPreview) {
+                QCOMPARE(platform::threads::threadsLeft(), 1);
+                QTRY_VERIFY(held.stopSeen);
+                held.mayEnd = true;
+            } else {
+                held.released = true;
+                QTRY_COMPARE(printed.names.size(), 1);
+                QVERIFY(!held.stopSeen);
+            }
             QVERIFY(testenv::HeldWriter::waitForWriters());
         }
         settle();
-        QCOMPARE(workRows(co_->cn(), table), before);
-        QVERIFY(printed.names.isEmpty());
+        if (mode == kReportPreview) {
+            QCOMPARE(workRows(co_->cn(), table), before);
+            QVERIFY(printed.names.isEmpty());
+        } else {
+            QVERIFY(workRows(co_->cn(), table) != before);
+            QCOMPARE(printed.names.size(), 1);
+        }
         QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QCOMPARE(box.count(), 0);
+    }
+
+    // The program's exit while a print's book is still being built: with no
+    // time to wait the print is stopped (its writer rolls back) and named;
+    // with time, the exit waits for the pages, then for the file, which is
+    // printed.
+    void exitWhileAPrintIsPrepared() {
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        for (const int waitMs : {0, 60000}) {
+            auto s = open<prtSoukanjoMotocho>();
+            testenv::HeldWriter held;
+            s->cmdInsatu->click();
+            QTRY_VERIFY(held.writing);
+            QCOMPARE(BookPrintsBeingPrepared(), 1);
+            if (waitMs == 0) {
+                QCOMPARE(EndBookPrints(waitMs), QStringList{QStringLiteral("総勘定元帳（印刷）")});
+                QTRY_VERIFY(held.stopSeen);
+                held.mayEnd = true;
+            } else {
+                held.released = true;
+                QCOMPARE(EndBookPrints(waitMs), QStringList());
+                QCOMPARE(platform::threads::endUsersFiles(waitMs), QStringList());
+            }
+            QCOMPARE(BookPrintsBeingPrepared(), 0);
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+            settle();
+            QCOMPARE(printed.names.size(), waitMs == 0 ? 0 : 1);
+            delete s.data();
+        }
         QCOMPARE(box.count(), 0);
     }
 
