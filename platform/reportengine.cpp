@@ -411,6 +411,15 @@ int& pdfWritesAlive() {
     return writes;
 }
 
+// Hands the memory glibc keeps for later allocations back to the system in
+// a later turn, once what a preview or a write held has been let go: a book
+// of a busy year leaves a hundred megabytes or more of freed blocks behind.
+void trimFreedMemoryLater() {
+#ifdef __GLIBC__
+    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
+#endif
+}
+
 }  // namespace
 
 PdfWrite::PdfWrite() {
@@ -449,6 +458,9 @@ std::shared_ptr<PdfWrite> writeKeptPagesPdfInBackground(std::shared_ptr<const Pa
                                .then =
                                    [write, ended = std::move(ended)] {
                                        if (ended) ended(*write);
+                                       // The report and its pages may go with the write
+                                       // (a preview closed meanwhile, a book's print).
+                                       trimFreedMemoryLater();
                                    },
                                .stop = std::shared_ptr<std::atomic<bool>>(write, &write->cancel),
                                .usersFile = usersFile});
@@ -548,12 +560,8 @@ Preview::~Preview() {
     }
     // What the preview held (its pages' file and caches, the book its work
     // read) goes with its children and the last holder of the report; then
-    // the memory glibc keeps for later allocations is handed back to the
-    // system: a book of a busy year leaves a hundred megabytes or more of
-    // freed blocks behind.
-#ifdef __GLIBC__
-    QTimer::singleShot(0, qApp, [] { malloc_trim(0); });
-#endif
+    // the freed memory goes back to the system.
+    trimFreedMemoryLater();
 }
 
 QList<Preview*> Preview::openPreviews() {
