@@ -282,9 +282,10 @@ void SetLedgerOrderingHook(std::function<void()> hook);
 Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range);
 
 // What PrintMotokanjo does, in two parts: the summation on the calling
-// thread (PrepareTotals, or on a thread of its own: LedgerTotalsRun), then the refill of T_SKANSUBMT_OUT on a thread of
-// its own, through a connection of its own to the same file, so that the
-// screens go on answering while a long book is read and written. The refill
+// thread (PrepareTotals, or on a thread of its own: LedgerTotalsRun), then
+// the refill of T_SKANSUBMT_OUT on a thread of its own, through a connection
+// of its own to the same file, so that the screens go on answering while a
+// long book is read and written. The refill
 // reads the lines and writes the rows in one transaction, as PrintMotokanjo
 // does, and is counted as a work table's writer (WorkTableWriter) from the
 // moment it is made. A reader holding the table (HoldWorkTable) reads its
