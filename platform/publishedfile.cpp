@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "platform/filefailure.h"
 #include "platform/regularfile.h"
@@ -77,12 +80,15 @@ bool isPublishRecordName(const QString& name) {
 // Why the record folder is not used, for the start-up's message.
 QString publishRecordsRefused(const RecordFolder& folder) {
     return folder.refusal() +
-           QStringLiteral("中断された保存の後片付けはしませんでした(その中のファイルには手を付けていません)。");
+           QStringLiteral(
+               "中断された保存の後片付けはしませんでした(その中のファイルには手を付けていません)。");
 }
 
 }  // namespace
 
-void SetPublishRecordFolder(const QString& folder) { recordFolder() = folder; }
+void SetPublishRecordFolder(const QString& folder) {
+    recordFolder() = folder;
+}
 
 PublishRecord::PublishRecord(const QString& kind, const QString& path) {
     if (recordFolder().isEmpty()) return;
@@ -197,8 +203,10 @@ FolderLock::FolderLock(const QString& folder, const QString& fileName,
                        std::function<void(const QString&)> step)
     : path_((folder.endsWith(u'/') ? folder : folder + u'/') + fileName), step_(std::move(step)) {}
 
-bool FolderLock::acquire() {
+bool FolderLock::acquire(int waitMs) {
     if (fd_ >= 0) return true;
+    QElapsedTimer waited;
+    waited.start();
     for (;;) {
         if (step_) step_(QStringLiteral("lock ") + path_);
         // Read-only: a lock file that another user made, or one in a folder
@@ -216,9 +224,14 @@ bool FolderLock::acquire() {
             return false;
         }
         int locked;
-        do {
-            locked = ::flock(fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
+        for (;;) {
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+            if (locked == 0 || (errno != EINTR && errno != EWOULDBLOCK)) break;
+            if (errno == EWOULDBLOCK) {
+                if (waited.elapsed() >= waitMs) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
         if (locked != 0) {
             const int error = errno;
             ::close(fd);

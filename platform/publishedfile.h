@@ -67,10 +67,16 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Waits for the lock; false with errno set when the lock file cannot be
-    // opened or made (EEXIST: something that is no regular file stands at its
-    // name).
-    bool acquire();
+    // How long acquire() waits by default for a holder: the lock is held
+    // for a few renames only, so a holder that keeps it longer is stopped or
+    // hung, and the caller is not left waiting for it.
+    static constexpr int kWaitMs = 10000;
+
+    // Waits for the lock, at most waitMs; false with errno set when the lock
+    // file cannot be opened or made (EEXIST: something that is no regular
+    // file stands at its name) or another holder kept it all the while
+    // (EWOULDBLOCK).
+    bool acquire(int waitMs = kWaitMs);
     void release();
     bool isHeld() const { return fd_ >= 0; }
     const QString& path() const { return path_; }
@@ -117,7 +123,7 @@ private:
     QString partial_;  // the hidden name, this save's own
     QFile file_;
     FileIdentity written_;  // the identity of the file written
-    bool named_ = false;  // the file written is at partial_
+    bool named_ = false;    // the file written is at partial_
     QString error_;
     std::unique_ptr<class PublishRecord> record_;
 };

@@ -7,9 +7,10 @@
 //   showPreview(report, options)   a non-modal, maximised preview window with a
 //                                  print button and "PDFで保存"
 //
-// A report is a snapshot: its pages are cut from the work tables first, then
-// handed here. The preview keeps them, so it shows the same pages however the
-// tables change while it is open. Neither holds the whole report in memory:
+// A report is a snapshot: its pages are cut from the work tables (a book's
+// first page from its first rows) and kept, a book's also while its preview
+// is open (PagedReport::start). The preview keeps them, so it shows the same
+// pages however the tables change while it is open. Neither holds the whole report in memory:
 // printing writes the pages into a PDF file page by page and hands that file
 // to the printer's queue, and the preview draws only the pages in view.
 

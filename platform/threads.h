@@ -10,10 +10,10 @@
 //     thread runs each task on the caller. Closed and joined when it goes,
 //     so no thread of it outlives main().
 //   - letEnd: the one registry of threads nobody waits for now (a writer no
-//     longer wanted, the general ledger's ordering of a closed preview, a
-//     preview's PDF), joined once they have ended, and its one exit policy
-//     (endUsersFiles): the exit waits for the threads that write a user's
-//     file, and says which it gives up.
+//     longer wanted, the general ledger's first rows' read and ordering of a
+//     closed preview, a preview's PDF), joined once they have ended, and its
+//     one exit policy (endUsersFiles): the exit waits for the threads that
+//     write a user's file, and says which it gives up.
 // Every wait is on a std::mutex and std::condition_variable, which
 // ThreadSanitizer sees.
 
@@ -140,8 +140,9 @@ private:
 // thread. With an application object, a timer of the main thread looks for
 // ended threads every 20 ms while any are left; without one, each call
 // below joins those that have ended. When the application object goes (or,
-// without one, after main() returns), every thread left is told to stop and
-// joined; what they leave is then let go without its then.
+// without one, after main() returns), every thread left is told to stop
+// (where its work has a stop flag) and joined; what they leave is then let
+// go without its then.
 
 // What a thread let end on its own leaves to the main thread.
 struct Leaving {

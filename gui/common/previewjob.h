@@ -1,19 +1,21 @@
 #pragma once
 // The preview of a book that opens before the book is whole: one job for
-// every book (the general ledger, the journal book), driven through the
-// small interface each book gives (PreviewSource).
+// every book (the general ledger, the subsidiary ledger, the journal book),
+// driven through the small interface each book gives (PreviewSource).
 //
 // The job shows the preview once the book's first page is cut, then lets
 // the book do the rest in bounded steps of the GUI thread's work, a turn of
 // the event loop at a time (a turn takes steps for about kTurn ms), while
-// the book's work table is written on a thread of its own. The hourglass
-// and the preview's status stand until the book is whole; printing, "PDFで
-// 保存" and the last page pressed meanwhile wait for it with the window
-// answering (Preview::setCompletedLater) and run once it is whole; closing
-// the preview ends the work at once (its threads are stopped, not waited
-// for). While the book reads its work table over several turns, the job
-// holds that table (HoldWorkTable): a later build of the same table first
-// finishes this job, so no preview ever shows two builds' rows.
+// the book's work table is written on a thread of its own (the subsidiary
+// ledger's before its first page is cut). The hourglass and the preview's
+// status stand until the book is whole; printing, "PDFで保存" and the last
+// page pressed meanwhile wait for it with the window answering
+// (Preview::setCompletedLater) and run once it is whole; closing the
+// preview ends the work at once (its threads are stopped or let end on
+// their own, not waited for). While the book reads its work table over
+// several turns, the job holds that table (HoldWorkTable): a later build of
+// the same table first finishes this job, so no preview ever shows two
+// builds' rows.
 
 #include <QObject>
 #include <QPointer>

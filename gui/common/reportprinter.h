@@ -53,9 +53,9 @@ bool PrintAccessReport(const QString& reportName, int mode);
 // current printer when printerName is empty). False after a message.
 bool PrintReport(const QString& reportName, const QString& printerName = QString());
 
-// The two books' previews below open before the book is whole, through one
-// preview job (PreviewJob, gui/common/previewjob.h), each book giving its
-// side of it (a PreviewSource).
+// The three books' previews below open before the book is whole, through
+// one preview job (PreviewJob, gui/common/previewjob.h), each book giving
+// its side of it (a PreviewSource).
 //
 // 表示 of the general ledger (R_KANJYOMOTOTYO) for a range, whole: the
 // monthly totals brought up to date, the header's months written

@@ -2,11 +2,11 @@
 // The lease on the books' work tables (T_SKANMT_OUT, T_SKANSUBMT_OUT,
 // T_SIALL_OUT and the header row they share), without widgets.
 //
-// A work table written on a thread of its own (a preview's table writer)
-// holds the database's write lock for its whole transaction, and once its
-// changes outgrow its page cache it holds the file exclusively: any other
-// connection, the program's own too, then waits and fails with "database is
-// locked" after its busy timeout. So:
+// A work table written on a thread of its own (a book's table writer, for
+// its preview or its print) holds the database's write lock for its whole
+// transaction, and once its changes outgrow its page cache it holds the
+// file exclusively: any other connection, the program's own too, then waits
+// and fails with "database is locked" after its busy timeout. So:
 //   - a thread writes a work table only while it holds the writer lease
 //     (WorkTableWriter): writers take turns and never wait for each other's
 //     lock inside SQLite;
@@ -14,7 +14,7 @@
 //     writer is at work (WorkTablesBeingWritten), or, where it cannot wait
 //     for a turn, waits for the writers first (WaitForWorkTableWriters);
 //   - whoever still needs a work table over several turns of the event
-//     loop holds it (HoldWorkTable), in the one registry of both books'
+//     loop holds it (HoldWorkTable), in the one registry of the books'
 //     tables: a preview that reads the table (PreviewJob), a general ledger
 //     whose refill is still to come (GeneralLedgerBook::holdWorkTable). A
 //     later build of the same table first runs each holder's finish, which

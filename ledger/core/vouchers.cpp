@@ -183,7 +183,8 @@ bool UpdateSiwakeZandaka(const LedgerContext& ctx, const QString& day, Currency 
     // shift past what an amount holds would otherwise turn SQLite's integer
     // sum into a real, which the table refuses half way.
     try {
-        const Currency shift = mode == ZandakaMode::OpeningBalance ? amount - first->currency("YDAYZAN") : amount;
+        const Currency shift =
+            mode == ZandakaMode::OpeningBalance ? amount - first->currency("YDAYZAN") : amount;
         const std::optional<platform::Row> range = ctx.cn->queryOne(
             QStringLiteral("SELECT MIN(YDAYZAN), MAX(YDAYZAN), MIN(DAYZAN), MAX(DAYZAN) FROM T_SIWAKE"
                            " WHERE CID = ? AND DENDAY >= ?"),
@@ -201,15 +202,21 @@ std::optional<Currency> GetKisyuzan(const LedgerContext& ctx, double& rate) {
     rate = 0;
     std::optional<platform::Row> row;
     if (ctx.cn) {
+        // Without an opening-balance row of the cash account the company
+        // opens at its chart's opening cash, which the books' summation
+        // takes, so that the day's cash and the books start alike.
         row = ctx.cn->queryOne(
-            QStringLiteral("SELECT KISYUZAN, RATE FROM T_KISYUZAN WHERE CID = ? AND KOCODE = ?"),
+            QStringLiteral(
+                "SELECT (SELECT KISYUZAN FROM T_KISYUZAN WHERE CID = ?1 AND KOCODE = ?2) AS KISYUZAN,"
+                " (SELECT RATE FROM T_KISYUZAN WHERE CID = ?1 AND KOCODE = ?2) AS RATE,"
+                " (SELECT KISYUZAN FROM T_KANJO WHERE KOCODE = ?2) AS CHART"),
             {ctx.cid, QString::fromLatin1(chart::kCash)});
     }
-    if (!row) {
+    if (!row || row->size() == 0) {
         ctx.fail(QStringLiteral("勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。"));
         return std::nullopt;
     }
-    if (row->size() == 0) return Currency();
+    if (row->isNull("KISYUZAN")) return row->isNull("CHART") ? Currency() : row->currency("CHART");
     rate = row->real("RATE");
     return row->currency("KISYUZAN");
 }
@@ -289,7 +296,8 @@ bool SetSiwakeMeisaiData(const LedgerContext& ctx, const platform::Row& pattern,
 }
 
 QString FullDayMessage(const QString& day) {
-    return QStringLiteral("仕訳明細は1伝票%1行までです。%2の伝票に空きがないため、これ以上の仕訳を登録できません。")
+    return QStringLiteral(
+               "仕訳明細は1伝票%1行までです。%2の伝票に空きがないため、これ以上の仕訳を登録できません。")
         .arg(kMaxVoucherLines)
         .arg(day);
 }
@@ -423,8 +431,10 @@ bool DayLineNumbers::addVoucher(const QString& day, Day& d) {
 bool DayLineNumbers::makeRoomAfter(int code) {
     const platform::Params params{ctx_.cid, FormatDenCode(code)};
     const QString moved = QStringLiteral("printf('%05d', CAST(DENCODE AS INTEGER) + 1)");
-    const QString above = QStringLiteral(" WHERE CID = ?1 AND DENCODE > ?2 AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]'");
-    const QString marked = QStringLiteral(" SET DENCODE = substr(DENCODE, 2) WHERE CID = ?1 AND DENCODE >= '~' AND DENCODE < '~~'");
+    const QString above =
+        QStringLiteral(" WHERE CID = ?1 AND DENCODE > ?2 AND DENCODE GLOB '[0-9][0-9][0-9][0-9][0-9]'");
+    const QString marked = QStringLiteral(
+        " SET DENCODE = substr(DENCODE, 2) WHERE CID = ?1 AND DENCODE >= '~' AND DENCODE < '~~'");
     platform::Connection& cn = *ctx_.cn;
     const bool ok =
         cn.exec(QStringLiteral("UPDATE T_SIWAKE SET DENCODE = '~' || %1, DENNO = CASE WHEN DENNO = DENCODE"

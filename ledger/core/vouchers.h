@@ -105,8 +105,9 @@ bool UpdateSiwakeZandaka(const LedgerContext& ctx, const QString& day, Currency 
                          ZandakaMode mode = ZandakaMode::Shift);
 
 // The opening balance of the cash account (KOCODE "004") of the context's
-// company from T_KISYUZAN, and its opening exchange rate in rate; 0 and rate 0
-// when the company has no such row. On a failed read tells
+// company from T_KISYUZAN, and its opening exchange rate in rate; without such
+// a row the opening of the cash account in the company's chart (T_KANJO, as
+// the books' summation takes it; 0 without one) and rate 0. On a failed read tells
 // "勘定科目マスタのアクセス中にエラーが発生しました(GetKisyuzan)。" and returns
 // nullopt (rate 0), so that the caller stops instead of opening with 0.
 std::optional<Currency> GetKisyuzan(const LedgerContext& ctx, double& rate);

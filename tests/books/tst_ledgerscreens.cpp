@@ -559,12 +559,7 @@ private slots:
         {
             testenv::HeldWriter held;
             s->cmdHyouji->click();
-            // The totals and the first rows are read on threads first: the
-            // preview is caught as it opens, a pass of the event loop at a time.
-            QElapsedTimer opening;
-            opening.start();
-            while (!onlyPreview() && opening.elapsed() < 60000)
-                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QVERIFY(opened(s));
             preview = onlyPreview();
             QVERIFY(preview && !preview->report().complete());
             testenv::answerFileDialog(dir.path());

@@ -10,19 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/publishedfile.h"
 #include "platform/reportpaint.h"
@@ -35,10 +35,10 @@ using namespace reportfixture;
 
 namespace {
 
-const char* const kChildPath = "RALVEK_PDFSAVE_PATH";    // where the child saves
-const char* const kChildTitle = "RALVEK_PDFSAVE_TITLE";  // the document's title
-const char* const kChildSteps = "RALVEK_PDFSAVE_STEPS";  // the child lists its steps there
-const char* const kChildKill = "RALVEK_PDFSAVE_KILL";    // the child dies before this step
+const char* const kChildPath = "RALVEK_PDFSAVE_PATH";        // where the child saves
+const char* const kChildTitle = "RALVEK_PDFSAVE_TITLE";      // the document's title
+const char* const kChildSteps = "RALVEK_PDFSAVE_STEPS";      // the child lists its steps there
+const char* const kChildKill = "RALVEK_PDFSAVE_KILL";        // the child dies before this step
 const char* const kChildRecords = "RALVEK_PDFSAVE_RECORDS";  // the child's publish record folder
 
 // The folder the children record their saves in (a data folder's stand-in).
@@ -54,7 +54,9 @@ QByteArray readAll(const QString& path) {
 
 // The start's cleaning of the records of other kinds, none of which this
 // test knows.
-bool CleanNothingElse(const QString&, const QString&) { return false; }
+bool CleanNothingElse(const QString&, const QString&) {
+    return false;
+}
 
 QByteArray hashOf(const QString& path) {
     return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha1);
@@ -96,7 +98,6 @@ int runSave(const QString& path, const QString& title, const QString& steps = QS
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit) return -1;
     return child.exitCode();
 }
-
 
 // One of two saves of one name raced on their own threads: it waits before
 // the step of its own that starts with pauseAt until the test lets it go on.
@@ -231,7 +232,8 @@ private slots:
         QVERIFY2(stepList.size() >= 3, qPrintable(stepList.join(QLatin1Char('\n'))));
 
         // A save's own hidden name: the target's, the process and a random part.
-        const QRegularExpression ownPart(QStringLiteral("^\\.book\\.pdf\\.[0-9]+-[0-9a-f]{10}\\.ralvek-part$"));
+        const QRegularExpression ownPart(
+            QStringLiteral("^\\.book\\.pdf\\.[0-9]+-[0-9a-f]{10}\\.ralvek-part$"));
         for (int kill = 0; kill < stepList.size(); ++kill) {
             const QString at = QStringLiteral("killed before %1").arg(stepList[kill]);
             QFile::remove(pdf);
@@ -240,7 +242,8 @@ private slots:
             const QByteArray found = hashOf(pdf);
             QVERIFY2(found == oldHash || found == newHash, qPrintable(at));
             for (const QString& entry : entriesOf(dir.path()))
-                QVERIFY2(entry == u"book.pdf" || ownPart.match(entry).hasMatch(), qPrintable(at + u' ' + entry));
+                QVERIFY2(entry == u"book.pdf" || ownPart.match(entry).hasMatch(),
+                         qPrintable(at + u' ' + entry));
             // The next start cleans what the save left, from its record.
             platform::SetPublishRecordFolder(recordFolder());
             QVERIFY2(platform::CleanInterruptedPublishes({}), qPrintable(at));
@@ -261,9 +264,12 @@ private slots:
         QTest::addColumn<QString>("firstPause");
         QTest::addColumn<QString>("secondPause");
         QTest::addColumn<bool>("firstGoesOnFirst");
-        QTest::newRow("both before their renames, the first goes on first") << "rename" << "rename" << true;
-        QTest::newRow("both before their renames, the second goes on first") << "rename" << "rename" << false;
-        QTest::newRow("the second named its file before the first") << "link" << "rename" << true;
+        QTest::newRow("both before their renames, the first goes on first") << "rename"
+                                                                            << "rename" << true;
+        QTest::newRow("both before their renames, the second goes on first") << "rename"
+                                                                             << "rename" << false;
+        QTest::newRow("the second named its file before the first") << "link"
+                                                                    << "rename" << true;
         QTest::newRow("the second's whole save between the first's rename and its check")
             << "sync" << QString() << true;
     }
@@ -300,8 +306,8 @@ private slots:
             const QString which = s == &first ? QStringLiteral("first") : QStringLiteral("second");
             QVERIFY2(s->saved == (s->atName == s->content),
                      qPrintable(which + QStringLiteral(": saved %1, the name held \"%2\" (%3)")
-                                           .arg(s->saved)
-                                           .arg(QString::fromUtf8(s->atName), s->error)));
+                                            .arg(s->saved)
+                                            .arg(QString::fromUtf8(s->atName), s->error)));
             if (!s->saved) QVERIFY2(!s->error.isEmpty(), qPrintable(which));
         }
         const QByteArray last = readAll(pdf);
@@ -320,18 +326,34 @@ private slots:
         QTest::addColumn<QString>("standing");  // what is at that name: "file", "fifo"
         QTest::addColumn<bool>("recordStays");
         QTest::addColumn<bool>("namedStays");
-        QTest::newRow("a part file left") << "77-0" << "part" << ".book.pdf.77-0a.ralvek-part" << "file" << false
-                                          << false;
-        QTest::newRow("an earlier version's part file left")
-            << "77-1" << "part" << ".book.pdf.ralvek-part" << "file" << false << false;
-        QTest::newRow("a FIFO at a part's name") << "77-2" << "part" << ".book.pdf.ralvek-part" << "fifo" << false
-                                                 << true;
-        QTest::newRow("a name that is no part file") << "77-3" << "part" << "letter.txt" << "file" << false << true;
-        QTest::newRow("a kind nothing handles") << "77-4" << "later-kind" << ".book.pdf.ralvek-part" << "file"
-                                                << true << true;
-        QTest::newRow("a record cut short") << "77-5" << "-" << ".book.pdf.ralvek-part" << "file" << false << true;
-        QTest::newRow("a file that is no record") << "notes.txt" << "part" << ".book.pdf.ralvek-part" << "file"
-                                                  << true << true;
+        QTest::newRow("a part file left") << "77-0"
+                                          << "part"
+                                          << ".book.pdf.77-0a.ralvek-part"
+                                          << "file" << false << false;
+        QTest::newRow("an earlier version's part file left") << "77-1"
+                                                             << "part"
+                                                             << ".book.pdf.ralvek-part"
+                                                             << "file" << false << false;
+        QTest::newRow("a FIFO at a part's name") << "77-2"
+                                                 << "part"
+                                                 << ".book.pdf.ralvek-part"
+                                                 << "fifo" << false << true;
+        QTest::newRow("a name that is no part file") << "77-3"
+                                                     << "part"
+                                                     << "letter.txt"
+                                                     << "file" << false << true;
+        QTest::newRow("a kind nothing handles") << "77-4"
+                                                << "later-kind"
+                                                << ".book.pdf.ralvek-part"
+                                                << "file" << true << true;
+        QTest::newRow("a record cut short") << "77-5"
+                                            << "-"
+                                            << ".book.pdf.ralvek-part"
+                                            << "file" << false << true;
+        QTest::newRow("a file that is no record") << "notes.txt"
+                                                  << "part"
+                                                  << ".book.pdf.ralvek-part"
+                                                  << "file" << true << true;
     }
     void recordsCleanedOnlyWhenOurs() {
         QFETCH(QString, recordName);
@@ -469,6 +491,33 @@ private slots:
         QVERIFY(!report->writePdf(path, &message));
         QCOMPARE(message, path + QStringLiteral(": ") + reasonOf(error));
         QCOMPARE(entriesOf(folder), full ? QStringList{FullFolder::fillerName()} : QStringList());
+    }
+
+    // A folder's lock kept by a holder that does not let go (a stopped or
+    // hung program) is given up after the wait, so that nobody waits for it
+    // without end; once it is let go, it is taken, and the lock file goes
+    // with the holder's release.
+    void folderLockWaitIsBounded() {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral(".test.lock");
+        platform::FolderLock first(dir.path(), name);
+        QVERIFY(first.acquire());
+        platform::FolderLock second(dir.path(), name);
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!second.acquire(200));
+        QCOMPARE(errno, EWOULDBLOCK);
+        QVERIFY(waited.elapsed() >= 200);
+        QVERIFY(!second.isHeld());
+        std::thread letGo([&first] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            first.release();
+        });
+        QVERIFY(second.acquire(10000));
+        letGo.join();
+        QVERIFY(second.isHeld());
+        second.release();
+        QVERIFY(!QFileInfo::exists(dir.filePath(name)));
     }
 };
 

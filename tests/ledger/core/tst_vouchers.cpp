@@ -380,9 +380,16 @@ private slots:
         QVERIFY(GetKisyuzan(ctx(), rate) == Currency::fromText("125000.5"));
         QCOMPARE(rate, 1.25);
 
-        SwitchSession({.cid = QStringLiteral("53")});  // no row of the cash account
+        // No row of the cash account: the chart's opening cash, as the books
+        // take it (0 while the chart has none).
+        SwitchSession({.cid = QStringLiteral("53")});
         rate = 9;
         QVERIFY(GetKisyuzan(ctx(), rate) == Currency());
+        QCOMPARE(rate, 0.0);
+        QVERIFY(cn_->exec("INSERT INTO T_KANJO (KOCODE, KMCODE, KISYUZAN) VALUES ('004', '101', ?)",
+                          {QVariant::fromValue(Currency::fromText("70400.25"))}));
+        rate = 9;
+        QVERIFY(GetKisyuzan(ctx(), rate) == Currency::fromText("70400.25"));
         QCOMPARE(rate, 0.0);
         shownAsScreen();
         QCOMPARE(boxes.count(), 0);
