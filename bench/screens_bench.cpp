@@ -59,6 +59,9 @@
 // "the screens' turns")
 //   target <book>-<preview|print>-stretch <lines> <longest turn's GUI-thread CPU s> <its wall s>
 //          <turns over 0.1 s>/<turns> 0.100 met|MISSED <peak MB>
+// (with --dirty, <book>-<preview|print>-dirty-stretch: every month of the year
+// marked changed before each press, as an import across the year leaves it,
+// so that the press brings every month's totals up to date first).
 // The peak is taken from
 // one more process that runs the action once, with no floor and no
 // repetition.
@@ -109,6 +112,7 @@
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/tukisyusi.h"
 #include "ledger/core/context.h"
+#include "ledger/core/monthstatus.h"
 #include "ledger/core/printwork.h"
 #include "ledger/statements/kesansyo.h"
 #include "ledger/statements/monthlystatements.h"
@@ -712,7 +716,7 @@ private:
 };
 
 int runScreenTurns(const QString& book, const QString& press, const QString& dbPath, int repeat,
-                   const QString& queue) {
+                   const QString& queue, const Context& ctx, bool dirty) {
     auto cn = platform::Connection::open(dbPath);
     if (!cn) return 1;
     gcnKaikei = cn.get();
@@ -742,6 +746,14 @@ int runScreenTurns(const QString& book, const QString& press, const QString& dbP
         }
         screen->showFrom(&menu);
         for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+        // Every month marked changed, both flags, as an import across the year marks them.
+        if (dirty && (!UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Kanjo"), QStringLiteral("0"),
+                                        ctx.fromYM, ctx.toYM) ||
+                      !UpdateTukiSimebi(CurrentLedgerContext(), QStringLiteral("Hojo"), QStringLiteral("0"),
+                                        ctx.fromYM, ctx.toYM))) {
+            std::fprintf(stderr, "the months could not be marked changed\n");
+            return 1;
+        }
         const int before = int(platform::report::Preview::openPreviews().size());
         QPointer<platform::report::Preview> shown;
         bool pressed = false, lastPressed = false, closing = false;
@@ -829,7 +841,7 @@ int runScreenTurns(const QString& book, const QString& press, const QString& dbP
 // The parent's part: each of the two previews' turns in a child, then the
 // general ledger's two previews; their lines in the ratio and memory forms.
 bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int lines, const QString& prefix,
-                        const QString& filter, const QString& queue) {
+                        const QString& filter, const QString& queue, bool dirty) {
     bool ok = true;
     const QStringList common{QStringLiteral("--db"), path, QStringLiteral("--repeat"), QString::number(repeat),
                              QStringLiteral("--months"), ctx.fromYM, ctx.toYM, QStringLiteral("--vouchers"),
@@ -851,6 +863,7 @@ bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int
         return QStringList();
     };
     for (const char* name : {"general-ledger", "journal-book"}) {
+        if (dirty) break;  // the presses on the screens only
         if (!QString::fromLatin1(name).startsWith(prefix) || (!filter.isEmpty() && filter != QLatin1String(name)))
             continue;
         QByteArray out;
@@ -871,8 +884,9 @@ bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int
             (!filter.isEmpty() && filter != QLatin1String(name)))
             continue;
         for (const char* press : {"preview", "print"}) {
-            const QString operation =
-                QStringLiteral("%1-%2-stretch").arg(QLatin1String(name), QLatin1String(press));
+            const QString operation = QStringLiteral("%1-%2%3-stretch")
+                                          .arg(QLatin1String(name), QLatin1String(press),
+                                               dirty ? QStringLiteral("-dirty") : QString());
             if (QLatin1String(press) == QLatin1String("print") && queue.isEmpty()) {
                 std::fprintf(stderr, "%s: not measured without a print queue\n", qPrintable(operation));
                 continue;
@@ -880,6 +894,7 @@ bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int
             QStringList args{QStringLiteral("--screen-turns"), QString::fromLatin1(name),
                              QString::fromLatin1(press)};
             if (!queue.isEmpty()) args << QStringLiteral("--queue") << queue;
+            if (dirty) args << QStringLiteral("--dirty");
             QByteArray out;
             const bool childOk = child(args, out);
             ok = ok && childOk;
@@ -911,7 +926,7 @@ bool reportPreviewTurns(const QString& path, const Context& ctx, int repeat, int
             std::fflush(stdout);
         }
     }
-    if (QStringLiteral("general-ledger").startsWith(prefix) &&
+    if (!dirty && QStringLiteral("general-ledger").startsWith(prefix) &&
         (filter.isEmpty() || filter == QLatin1String("general-ledger"))) {
         // memory <operation> <resident MB after closing> <lines> <wall s> <cpu s> <peak MB>
         QByteArray out;
@@ -946,7 +961,7 @@ int main(int argc, char** argv) {
 
     int lines = 100000, repeat = 3;
     QString keep, action, only, db, floorDb, queue, outDir, screensPrefix, screenFilter;
-    bool peakOnly = false, twoPreviews = false, turnsOnly = false;
+    bool peakOnly = false, twoPreviews = false, turnsOnly = false, dirty = false;
     QString turns, screenTurns, screenPress;
     Context ctx;
     const QStringList args = app.arguments().mid(1);
@@ -975,6 +990,8 @@ int main(int argc, char** argv) {
             twoPreviews = true;
         else if (args[i] == QStringLiteral("--turns-only"))
             turnsOnly = true;
+        else if (args[i] == QStringLiteral("--dirty"))
+            dirty = true;
         else if (args[i] == QStringLiteral("--db"))
             db = next();
         else if (args[i] == QStringLiteral("--floor"))
@@ -995,7 +1012,7 @@ int main(int argc, char** argv) {
             lines = args[i].toInt();
     }
     if (!screenTurns.isEmpty()) {
-        const int status = runScreenTurns(screenTurns, screenPress, db, repeat, queue);
+        const int status = runScreenTurns(screenTurns, screenPress, db, repeat, queue, ctx, dirty);
         return messaged ? 1 : status;
     }
     if (!turns.isEmpty()) {
@@ -1073,7 +1090,7 @@ int main(int argc, char** argv) {
 
     bool ok = true;
     for (const Screen& screen : screens()) {
-        if (!QString::fromLatin1(screen.name).startsWith(screensPrefix) || turnsOnly) continue;
+        if (!QString::fromLatin1(screen.name).startsWith(screensPrefix) || turnsOnly || dirty) continue;
         if (!screenFilter.isEmpty() && screenFilter != QLatin1String(screen.name)) continue;
         for (const QString& only : {QStringLiteral("preview"), QStringLiteral("pdf"), QStringLiteral("print")}) {
             QProcess child;
@@ -1136,7 +1153,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!reportPreviewTurns(path, ctx, repeat, lines, screensPrefix, screenFilter,
-                            why.isEmpty() ? bench::PrintQueue::name() : QString()))
+                            why.isEmpty() ? bench::PrintQueue::name() : QString(), dirty))
         ok = false;
     return ok ? 0 : 1;
 }

@@ -158,17 +158,20 @@ public:
                         const QString& toLabel, bool pages = true)
         : ctx_(ctx), range_(range), fromLabel_(fromLabel), toLabel_(toLabel), pages_(pages) {}
 
-    // The first rows are read on a thread of their own (FirstRowsRead), the
-    // window answering; a work table's writer still at work is waited for a
-    // turn at a time before they begin. Without pages (for 印刷) the book is
-    // read in the steps alone.
+    // The monthly totals first, on a thread of their own (LedgerTotalsRun):
+    // the first rows' brought-forward balances come from them; where no
+    // thread starts, they are summed here. Then the first rows are read on
+    // a thread of their own (FirstRowsRead), the window answering; a work
+    // table's writer still at work is waited for a turn at a time before
+    // they begin. Without pages (for 印刷) the book is read in the steps
+    // alone.
     Pace start() override {
-        if (!pages_) return Pace::Poll;
-        starting_ = true;
-        return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
+        totals_.emplace(ctx_, range_, false);
+        return totals_->done() ? totalsDone() : Pace::Poll;
     }
 
     Pace step() override {
+        if (totals_) return totals_->done() ? totalsDone() : Pace::Poll;
         if (starting_) return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
         // The first page goes through the context's connection: it waits a
         // turn at a time for a writer that began while the rows were read.
@@ -202,7 +205,7 @@ public:
 
     Pace finish() override {
         // Before the preview opens there is nothing to finish.
-        if (starting_ || firstRows_) return Pace::Going;
+        if (totals_ || starting_ || firstRows_) return Pace::Going;
         return run([&] {
             if (!book_) WaitForWorkTableWriters();
             if (!book_ && !readBook()) return Pace::Stop;
@@ -231,6 +234,18 @@ private:
         QString error;
     };
     struct Failed {};  // the message is shown
+
+    // The totals are up to date (their failure's message shown): the book
+    // begins.
+    Pace totalsDone() {
+        const Result<Done> totals = totals_->finish();
+        totals_.reset();
+        ShowOutcome(totals.outcomes);
+        if (!totals) return Pace::Stop;
+        if (!pages_) return Pace::Poll;
+        starting_ = true;
+        return WorkTablesBeingWritten() ? Pace::Poll : beginFirstRows();
+    }
 
     Pace beginFirstRows() {
         starting_ = false;
@@ -390,6 +405,8 @@ private:
     LedgerContext ctx_;
     LedgerRange range_;
     QString fromLabel_, toLabel_;
+    // Until the monthly totals are up to date.
+    std::optional<LedgerTotalsRun> totals_;
     bool starting_ = false;  // waiting for a writer before the first rows
     std::unique_ptr<GeneralLedgerBook::FirstRowsRead> firstRows_;  // until the first page is cut
     std::unique_ptr<GeneralLedgerBook::Reader> reader_;
@@ -648,11 +665,12 @@ private:
 };
 
 // The subsidiary ledger's side of its preview (PreviewJob): the monthly
-// totals brought up to date, then the work table refilled on a thread of its
-// own (SubsidiaryLedgerBuild); once it is whole, the first page is cut from
-// it and the rest a slice of rows per step, each slice read in a statement
-// of its own (reports::HojoMotoTyoReader). Without pages (for 印刷), only the
-// work table's build.
+// totals brought up to date on a thread of their own (LedgerTotalsRun), then
+// the work table refilled on a thread of its own (SubsidiaryLedgerBuild);
+// once it is whole, the first page is cut from it and the rest a slice of
+// rows per step, each slice read in a statement of its own
+// (reports::HojoMotoTyoReader). Without pages (for 印刷), only the work
+// table's build.
 class SubsidiaryPreviewSource : public PreviewSource {
 public:
     // Rows laid out per step (a few milliseconds).
@@ -678,6 +696,7 @@ public:
             starting_ = false;
             return begin();
         }
+        if (totals_) return totals_->done() ? totalsDone() : Pace::Poll;
         if (build_) {
             if (!build_->done()) return Pace::Poll;
             const Result<Done> built = build_->finish();
@@ -698,7 +717,7 @@ public:
 
     Pace finish() override {
         // Before the preview opens there is nothing to finish.
-        if (starting_ || build_ || !report_) return Pace::Going;
+        if (starting_ || totals_ || build_ || !report_) return Pace::Going;
         WaitForWorkTableWriters();
         Pace pace = Pace::Going;
         while ((pace = more(std::numeric_limits<qint64>::max())) == Pace::Going) {
@@ -707,7 +726,9 @@ public:
     }
 
     std::shared_ptr<platform::report::PagedReport> report() const override { return report_; }
-    bool whole() const override { return !build_ && (pages_ ? report_ && report_->complete() : built_); }
+    bool whole() const override {
+        return !totals_ && !build_ && (pages_ ? report_ && report_->complete() : built_);
+    }
     QString failure() const override { return failure_; }
     QString readsTable() const override {
         return reader_ && report_ && !report_->complete() ? kTable : QString();
@@ -723,9 +744,16 @@ private:
 
     static bool waitsForOthers() { return WorkTablesBeingWritten() || WorkTableHeld(kTable); }
 
-    // The summation here, then the table's refill on its thread.
+    // The summation on its thread (here where none starts), then the
+    // table's refill on its thread.
     Pace begin() {
-        const Result<Done> totals = SubsidiaryLedgerBuild::PrepareTotals(ctx_, range_);
+        totals_.emplace(ctx_, range_, true);
+        return totals_->done() ? totalsDone() : Pace::Poll;
+    }
+
+    Pace totalsDone() {
+        const Result<Done> totals = totals_->finish();
+        totals_.reset();
         ShowOutcome(totals.outcomes);
         if (!totals) return Pace::Stop;
         build_.emplace(ctx_, range_);
@@ -810,6 +838,8 @@ private:
     bool pages_ = true;
     bool starting_ = false;  // waiting for another writer or reader before the start
     bool built_ = false;     // without pages: the table is whole
+    // Until the monthly totals are up to date.
+    std::optional<LedgerTotalsRun> totals_;
     std::optional<SubsidiaryLedgerBuild> build_;
     std::shared_ptr<platform::report::PagedReport> report_;
     std::unique_ptr<reports::HojoMotoTyoReader> reader_;
@@ -924,18 +954,11 @@ void PrintLedgerBook(const LedgerRange& range, bool subsidiary, const QString& f
                      const QString& toLabel, std::function<void(BookPrinted)> printed) {
     const LedgerContext ctx = CurrentLedgerContext();
     std::unique_ptr<PreviewSource> source;
-    if (subsidiary) {
+    // Each source brings the monthly totals up to date first, as for 表示.
+    if (subsidiary)
         source = std::make_unique<SubsidiaryPreviewSource>(ctx, range, fromLabel, toLabel, true);
-    } else {
-        // The monthly totals first, as for 表示.
-        const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
-        ShowOutcome(totals.outcomes);
-        if (!totals) {
-            if (printed) printed(BookPrinted::Failed);
-            return;
-        }
+    else
         source = std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel, true);
-    }
     printBookPages(
         std::move(source), subsidiary ? QStringLiteral("R_HOJOMOTOTYO") : QStringLiteral("R_KANJYOMOTOTYO"),
         subsidiary ? QStringLiteral("総勘定補助元帳") : QStringLiteral("総勘定元帳"), std::move(printed));
@@ -948,15 +971,8 @@ void PrintJournalBook(const JournalRange& range, std::function<void(BookPrinted)
 
 void PreviewGeneralLedger(const LedgerRange& range, const QString& fromLabel, const QString& toLabel,
                           QObject* owner, std::function<void(LedgerPreviewResult)> opened) {
-    // The monthly totals first: the first rows' brought-forward balances
-    // come from them.
+    // The source brings the monthly totals up to date first.
     const LedgerContext ctx = CurrentLedgerContext();
-    const Result<Done> totals = GeneralLedgerBook::PrepareTotals(ctx, range);
-    ShowOutcome(totals.outcomes);
-    if (!totals) {
-        if (opened) opened(LedgerPreviewResult::Failed);
-        return;
-    }
     PreviewJob::Open(std::make_unique<LedgerPreviewSource>(ctx, range, fromLabel, toLabel), owner,
                      [opened = std::move(opened)](PreviewJob::Opened how) {
                          if (opened) opened(ledgerResult(how));

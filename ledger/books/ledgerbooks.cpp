@@ -1836,6 +1836,101 @@ Result<Done> SubsidiaryLedgerBuild::finish() {
     return *result_ ? ctx_.done() : ctx_.failed();
 }
 
+// ---------------------------------------------------------------- monthly totals on a thread
+
+// The summation's outcome, set on its thread before done.
+struct LedgerTotalsRun::State {
+    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};  // no longer wanted: stopped and rolled back
+    bool ok = false;
+    Outcomes told;  // the summation's messages, told on the GUI thread
+};
+
+// Never destroyed, as the ordering's hook.
+static std::function<void(const std::atomic<bool>&)>& totalsHook() {
+    static std::function<void(const std::atomic<bool>&)>& hook =
+        *new std::function<void(const std::atomic<bool>&)>;
+    return hook;
+}
+
+void SetLedgerTotalsHook(std::function<void(const std::atomic<bool>& stop)> hook) {
+    totalsHook() = std::move(hook);
+}
+
+// The summation on a connection of its own to path, in its one transaction
+// (msum_main's); false after telling own's copy of told its message, or when
+// stop was set meanwhile (the transaction then rolled back).
+static bool sumTotalsOn(const LedgerContext& ctx, const QString& path, const LedgerRange& range,
+                        bool subsidiary, const std::atomic<bool>& stop, Outcomes& told) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    std::unique_ptr<platform::Connection> cn = platform::Connection::open(path);
+    // Without a connection the summation fails as on a broken one.
+    const LedgerContext own = ctx.on(cn.get());
+    // Its statements stop (SQLITE_INTERRUPT, so that msum_main rolls back)
+    // once stop is set.
+    if (cn)
+        cn->interruptWhen(&stop, [](const std::atomic<bool>& flag) {
+            if (const auto& hook = totalsHook()) hook(flag);
+        });
+    const bool ok =
+        RefuseOverflow(own, [&] { return msum_main(own, range.firstYM, range.toYM, subsidiary); });
+    told = own.takeTold();
+    return ok;
+}
+
+LedgerTotalsRun::LedgerTotalsRun(const LedgerContext& ctx, const LedgerRange& range, bool subsidiary)
+    : ctx_(ctx), range_(range), subsidiary_(subsidiary), state_(std::make_shared<State>()) {
+    // The general ledger's books held give their tables up, as PrepareTotals has them.
+    if (!subsidiary) FinishWorkTableReaders(ledgerWorkTable());
+    if (!ctx.cn) return;
+    // Counted as a work table's writer from here (see worktables.h): the
+    // reads of the books wait for the totals.
+    auto writer = std::make_shared<WorkTableWriter>();
+    thread_ = std::make_unique<platform::threads::Thread>(
+        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range, subsidiary, writer]() mutable {
+            writer->begin();
+            state->ok = sumTotalsOn(own, path, range, subsidiary, state->stop, state->told);
+            writer->end();
+            writer.reset();
+            state->done.store(true, std::memory_order_release);
+        });
+    if (!thread_->started()) thread_.reset();
+}
+
+LedgerTotalsRun::~LedgerTotalsRun() {
+    if (!thread_) return;
+    if (state_->done.load(std::memory_order_acquire)) {
+        thread_->join();
+        return;
+    }
+    state_->stop.store(true, std::memory_order_relaxed);
+    platform::threads::letEnd(std::move(thread_));
+}
+
+bool LedgerTotalsRun::done() const {
+    return !thread_ || state_->done.load(std::memory_order_acquire);
+}
+
+Result<Done> LedgerTotalsRun::finish() {
+    if (!result_) {
+        if (thread_) {
+            thread_->join();
+            thread_.reset();
+            result_ = state_->ok;
+            for (Outcome& o : state_->told) ctx_.tell(std::move(o));
+            state_->told.clear();
+        } else {
+            // No thread: the summation here, as PrepareTotals runs it.
+            WaitForWorkTableWriters();
+            result_ = RefuseOverflow(ctx_, [&] {
+                // The summation tells its own message when it fails.
+                return msum_main(ctx_, range_.firstYM, range_.toYM, subsidiary_);
+            });
+        }
+    }
+    return *result_ ? ctx_.done() : ctx_.failed();
+}
+
 qint64 LedgerWorkRowCount(const LedgerContext& ctx, const QString& table) {
     if (!ctx.cn || (table != QLatin1String("T_SKANMT_OUT") && table != QLatin1String("T_SKANSUBMT_OUT")))
         return -1;

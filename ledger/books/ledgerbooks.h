@@ -282,9 +282,10 @@ void SetLedgerOrderingHook(std::function<void()> hook);
 Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range);
 
 // What PrintMotokanjo does, in two parts: the summation on the calling
-// thread (PrepareTotals), then the refill of T_SKANSUBMT_OUT on a thread of
-// its own, through a connection of its own to the same file, so that the
-// screens go on answering while a long book is read and written. The refill
+// thread (PrepareTotals, or on a thread of its own: LedgerTotalsRun), then
+// the refill of T_SKANSUBMT_OUT on a thread of its own, through a connection
+// of its own to the same file, so that the screens go on answering while a
+// long book is read and written. The refill
 // reads the lines and writes the rows in one transaction, as PrintMotokanjo
 // does, and is counted as a work table's writer (WorkTableWriter) from the
 // moment it is made. A reader holding the table (HoldWorkTable) reads its
@@ -320,6 +321,50 @@ private:
     std::unique_ptr<platform::threads::Thread> thread_;
     std::optional<bool> result_;
 };
+
+// The monthly totals a ledger's 表示 or 印刷 reads, brought up to date
+// (msum_main, what PrepareTotals does) on a thread of its own, through a
+// connection of its own to the same file, in one transaction, so that the
+// screens go on answering while every month of a large year is summed. It
+// holds the work tables' writer lease (WorkTableWriter) from the moment it is
+// made: the GUI thread's reads of the books wait for it a turn at a time
+// (WorkTablesBeingWritten), as for a work table's writer. The general
+// ledger's books held give their tables up first, as in PrepareTotals. Where
+// no thread starts, finish() sums on the calling thread.
+class LedgerTotalsRun {
+public:
+    // subsidiary: with the sub-accounts' totals (the subsidiary ledger).
+    LedgerTotalsRun(const LedgerContext& ctx, const LedgerRange& range, bool subsidiary);
+    // Returns at once: a summation still running is stopped (its statements
+    // interrupted, its transaction rolled back, the totals and the months'
+    // marks left as they were, so that the next press sums them again) and
+    // ends on its own thread with nobody waiting (threads::letEnd).
+    ~LedgerTotalsRun();
+    LedgerTotalsRun(const LedgerTotalsRun&) = delete;
+    LedgerTotalsRun& operator=(const LedgerTotalsRun&) = delete;
+
+    // The summation has ended (finish() then does not wait).
+    bool done() const;
+    // Waits for the end; done when the totals are up to date, else failed
+    // with the summation's message (its own, or CurrencyOverflow's), as
+    // PrepareTotals. Later calls give the first one's outcome, without the
+    // message.
+    Result<Done> finish();
+
+private:
+    struct State;
+    LedgerContext ctx_;
+    LedgerRange range_;
+    bool subsidiary_;
+    std::shared_ptr<State> state_;
+    std::unique_ptr<platform::threads::Thread> thread_;
+    std::optional<bool> result_;
+};
+
+// For tests: called on the thread of a LedgerTotalsRun now and then while
+// its statements run, with its stop flag, so that a test can hold the
+// summation at work (empty: none). Set while no summation runs on a thread.
+void SetLedgerTotalsHook(std::function<void(const std::atomic<bool>& stop)> hook);
 
 // Rows of the work table T_SKANMT_OUT or T_SKANSUBMT_OUT; -1 for any other
 // name or on a database failure.

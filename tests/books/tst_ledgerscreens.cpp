@@ -21,6 +21,8 @@
 #include "kernel/globals.h"
 #include "kernel/session.h"
 #include "ledger/books/ledgerbooks.h"
+#include "ledger/books/worktables.h"
+#include "ledger/core/monthstatus.h"
 #include "ledger/core/printwork.h"
 #include "platform/msgbox.h"
 #include "platform/reportengine.h"
@@ -205,6 +207,44 @@ class TestLedgerScreens : public QObject {
                            pdf))
             old.pdfText = fixture::pdfText(pdf);
         return old;
+    }
+
+    // Every month of the year marked changed, as an import across the year leaves it.
+    bool markEveryMonth() {
+        return UpdateTukiSimebi(co_->ctx(), QStringLiteral("Kanjo"), QStringLiteral("0"), fixture::kFirstYM,
+                                QStringLiteral("2011/03")) &&
+               UpdateTukiSimebi(co_->ctx(), QStringLiteral("Hojo"), QStringLiteral("0"), fixture::kFirstYM,
+                                QStringLiteral("2011/03"));
+    }
+
+    // The monthly totals and the months' marks, one line a row, sorted.
+    QStringList totalsRows() {
+        QStringList out;
+        for (const char* t : {"T_TUKIKAN", "T_TUKIHOJO", "T_TUKISIME", "T_TUKISIMECHECK"}) {
+            const auto rows = co_->cn().query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)));
+            if (!rows) return {QStringLiteral("query failed")};
+            for (const auto& r : *rows) {
+                QStringList cells{QLatin1String(t)};
+                for (int c = 0; c < r.size(); ++c) cells << r.text(c);
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        out.sort();
+        return out;
+    }
+
+    QPointer<LedgerScreen> openLedger(bool subsidiary) {
+        return subsidiary ? QPointer<LedgerScreen>(open<prtSoukanjoHojoMotocho>())
+                          : QPointer<LedgerScreen>(open<prtSoukanjoMotocho>());
+    }
+
+    static void pressesData() {
+        QTest::addColumn<bool>("subsidiary");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("総勘定元帳 表示") << false << kReportPreview;
+        QTest::newRow("総勘定元帳 印刷") << false << kReportPrint;
+        QTest::newRow("補助元帳 表示") << true << kReportPreview;
+        QTest::newRow("補助元帳 印刷") << true << kReportPrint;
     }
 
 private slots:
@@ -442,6 +482,131 @@ private slots:
             delete s.data();
         }
         QCOMPARE(box.count(), 0);
+    }
+
+    // 表示 and 印刷 with every month marked changed: the monthly totals are
+    // summed on a thread of their own (held there by the test) while the
+    // screen answers, its caption standing and nothing shown or printed;
+    // then the book is the one the build on the window's thread gives.
+    void pressWhileTheTotalsAreSummed_data() { pressesData(); }
+    void pressWhileTheTotalsAreSummed() {
+        QFETCH(bool, subsidiary);
+        QFETCH(int, mode);
+        QVERIFY(giveSubAccounts(50));
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        QPointer<LedgerScreen> s = openLedger(subsidiary);
+        const QString table = subsidiary ? QStringLiteral("T_SKANSUBMT_OUT") : QStringLiteral("T_SKANMT_OUT");
+        QVERIFY(markEveryMonth());
+        const QStringList marked = totalsRows();
+        {
+            testenv::HeldWriter held(SetLedgerTotalsHook);
+            (mode == kReportPreview ? s->cmdHyouji : s->cmdInsatu)->click();
+            QTRY_VERIFY(held.writing);
+            QVERIFY(windowAnswers());
+            QVERIFY(s->lblMessage->isVisible());
+            QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+            QVERIFY(printed.names.isEmpty());
+            held.released = true;
+        }
+        if (mode == kReportPreview) {
+            QTRY_VERIFY(onlyPreview());
+            QTRY_VERIFY(onlyPreview()->report().complete() && onlyPreview()->status().isEmpty());
+        } else {
+            QTRY_COMPARE(printed.names.size(), 1);
+        }
+        QVERIFY(testenv::HeldWriter::waitForWriters());
+        const QStringList rows = workRows(co_->cn(), table);
+        const QStringList summed = totalsRows();
+        QVERIFY(summed != marked);
+        // The same months summed on the window's thread give the same totals and book.
+        QVERIFY(markEveryMonth());
+        const OldBuild old = buildOnTheWindowThread(subsidiary, s->range());
+        QVERIFY(old.rows.size() > 50);
+        QCOMPARE(rows, old.rows);
+        QCOMPARE(totalsRows(), summed);
+        if (mode == kReportPrint) QCOMPARE(printed.texts.first(), old.pdfText);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // The screen closed while the totals are summed (held inside their
+    // statements) goes at once: nobody waits for the summation, which is
+    // stopped and rolls back on its own thread; the totals and the marks
+    // stay as they were, nothing is shown or printed, and the next press
+    // sums them whole.
+    void closedWhileTheTotalsAreSummed_data() { pressesData(); }
+    void closedWhileTheTotalsAreSummed() {
+        QFETCH(bool, subsidiary);
+        QFETCH(int, mode);
+        QVERIFY(giveSubAccounts(20));
+        platform::ScriptedMsgBox box;
+        PrintedFiles printed;
+        QVERIFY(markEveryMonth());
+        const QStringList marked = totalsRows();
+        QPointer<LedgerScreen> s = openLedger(subsidiary);
+        {
+            testenv::HeldWriter held(SetLedgerTotalsHook);
+            (mode == kReportPreview ? s->cmdHyouji : s->cmdInsatu)->click();
+            QTRY_VERIFY(held.writing);
+            s->cmdBack->click();
+            QTRY_VERIFY(s.isNull());
+            // Closed while the summation is still held: nobody waited for it.
+            QVERIFY(WorkTablesBeingWritten());
+            QCOMPARE(platform::threads::threadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        settle();
+        QCOMPARE(totalsRows(), marked);
+        QVERIFY(printed.names.isEmpty());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(box.count(), 0);
+
+        s = openLedger(subsidiary);
+        s->cmdHyouji->click();
+        QTRY_VERIFY(onlyPreview());
+        QVERIFY(testenv::HeldWriter::waitForWriters());
+        QVERIFY(totalsRows() != marked);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A summation that fails on its thread shows the message the summation
+    // on the window's thread shows, once; nothing opens or is printed, the
+    // caption goes and the totals stay as they were.
+    void failingTotalsShowTheirMessage_data() { pressesData(); }
+    void failingTotalsShowTheirMessage() {
+        QFETCH(bool, subsidiary);
+        QFETCH(int, mode);
+        PrintedFiles printed;
+        QVERIFY(co_->cn().exec(
+            QStringLiteral("CREATE TRIGGER FAIL_TOTALS BEFORE INSERT ON T_TUKIKAN"
+                           " WHEN NEW.DATEYM = '2010/09' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        QVERIFY(markEveryMonth());
+        const QStringList marked = totalsRows();
+        QPointer<LedgerScreen> s = openLedger(subsidiary);
+        QStringList shown;
+        {
+            platform::ScriptedMsgBox box;
+            (mode == kReportPreview ? s->cmdHyouji : s->cmdInsatu)->click();
+            QTRY_VERIFY(!s->lblMessage->isVisible());
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+            settle();
+            for (const auto& m : box.shown()) shown << m.text;
+        }
+        QVERIFY(printed.names.isEmpty());
+        QVERIFY(platform::report::Preview::openPreviews().isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(totalsRows(), marked);
+        // What the summation on the window's thread shows for the same range.
+        platform::ScriptedMsgBox here;
+        QVERIFY(!fixture::shown(subsidiary ? SubsidiaryLedgerBuild::PrepareTotals(co_->ctx(), s->range())
+                                           : GeneralLedgerBook::PrepareTotals(co_->ctx(), s->range())));
+        QStringList expected;
+        for (const auto& m : here.shown()) expected << m.text;
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(shown, expected);
     }
 
     // "PDFで保存" pressed while the general ledger is still being written:

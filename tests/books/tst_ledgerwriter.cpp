@@ -2,13 +2,17 @@
 // connection of its own, as the preview has it written: the caller reads the
 // book's rows (also handing its first rows over to the book) meanwhile; a
 // book dropped while its table is being written, and a refill that fails,
-// leave the table whole. No widgets, so that ThreadSanitizer runs it.
+// leave the table whole. The same for the subsidiary ledger's refill and for
+// the monthly totals a ledger's preview brings up to date on a thread. No
+// widgets, so that ThreadSanitizer runs it.
 
 #include <QtTest>
 
 #include "ledger/books/ledgerbooks.h"
 #include "ledger/books/worktables.h"
+#include "ledger/core/monthstatus.h"
 #include "ledgerfixture.h"
+#include "platform/currency.h"
 #include "platform/msgbox.h"
 #include "platform/threads.h"
 #include "support/heldwriter.h"
@@ -57,6 +61,54 @@ class TestLedgerWriter : public QObject {
         const QStringList rows = table();
         if (!cn().exec(QStringLiteral("DELETE FROM T_SKANMT_OUT"))) return {QStringLiteral("delete failed")};
         return rows;
+    }
+
+    // The monthly totals and the months' marks, one line a row, sorted.
+    QStringList totals() {
+        QStringList out;
+        for (const char* t : {"T_TUKIKAN", "T_TUKIHOJO", "T_TUKISIME", "T_TUKISIMECHECK"}) {
+            const auto rows = cn().query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(t)));
+            if (!rows) return {QStringLiteral("query failed")};
+            for (const auto& r : *rows) {
+                QStringList cells{QLatin1String(t)};
+                for (int c = 0; c < r.size(); ++c) cells << r.text(c);
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        out.sort();
+        return out;
+    }
+
+    // Every month of the year marked changed, as an import across the year leaves it.
+    bool markEveryMonth() {
+        return UpdateTukiSimebi(ctx(), QStringLiteral("Kanjo"), QStringLiteral("0"), year_.firstYM,
+                                year_.toYM) &&
+               UpdateTukiSimebi(ctx(), QStringLiteral("Hojo"), QStringLiteral("0"), year_.firstYM,
+                                year_.toYM);
+    }
+
+    // The totals' tables kept aside, and put back as they were kept.
+    bool keepTotals() {
+        for (const char* t : {"T_TUKIKAN", "T_TUKIHOJO", "T_TUKISIME", "T_TUKISIMECHECK"})
+            if (!cn().exec(QStringLiteral("DROP TABLE IF EXISTS temp.KEPT_%1").arg(QLatin1String(t))) ||
+                !cn().exec(
+                    QStringLiteral("CREATE TEMP TABLE KEPT_%1 AS SELECT * FROM %1").arg(QLatin1String(t))))
+                return false;
+        return true;
+    }
+    bool putTotalsBack() {
+        for (const char* t : {"T_TUKIKAN", "T_TUKIHOJO", "T_TUKISIME", "T_TUKISIMECHECK"})
+            if (!cn().exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t))) ||
+                !cn().exec(QStringLiteral("INSERT INTO %1 SELECT * FROM temp.KEPT_%1").arg(QLatin1String(t))))
+                return false;
+        return true;
+    }
+
+    static QStringList messages(const Result<Done>& r) {
+        QStringList out;
+        for (const Outcome& o : r.outcomes)
+            out << o.message + QStringLiteral(" [%1]").arg(o.icon ? int(*o.icon) : -1);
+        return out;
     }
 
 private slots:
@@ -257,6 +309,132 @@ private slots:
         QVERIFY(failed.outcomes[0].message.endsWith(QStringLiteral("(PrintMotokanjo)")));
         QCOMPARE(subsidiaryTable(), autumn);
         QCOMPARE(box.count(), 0);
+    }
+    // The monthly totals of a year whose every month is marked changed,
+    // brought up to date on a thread of their own (and where no thread
+    // starts), are the very rows, and marks, of the summation on the
+    // caller's thread, for either ledger.
+    void monthTotalsOnTheirThread_data() {
+        QTest::addColumn<bool>("subsidiary");
+        QTest::addColumn<bool>("threads");
+        QTest::newRow("general ledger") << false << true;
+        QTest::newRow("subsidiary ledger") << true << true;
+        QTest::newRow("general ledger, no thread") << false << false;
+        QTest::newRow("subsidiary ledger, no thread") << true << false;
+    }
+    void monthTotalsOnTheirThread() {
+        QFETCH(bool, subsidiary);
+        QFETCH(bool, threads);
+        platform::ScriptedMsgBox box;
+        QVERIFY(markEveryMonth());
+        QVERIFY(keepTotals());
+        const QStringList marked = totals();
+        QVERIFY(fixture::shown(subsidiary ? SubsidiaryLedgerBuild::PrepareTotals(ctx(), year_)
+                                          : GeneralLedgerBook::PrepareTotals(ctx(), year_)));
+        const QStringList expected = totals();
+        QVERIFY(expected.size() > 100 && expected != marked);
+        QVERIFY(putTotalsBack());
+        QCOMPARE(totals(), marked);
+
+        platform::threads::setThreadsAllowed(threads);
+        LedgerTotalsRun run(ctx(), year_, subsidiary);
+        platform::threads::setThreadsAllowed(true);
+        if (!threads) QVERIFY(run.done());
+        QTRY_VERIFY(run.done());
+        QVERIFY(fixture::shown(run.finish()));
+        QCOMPARE(totals(), expected);
+        QVERIFY(fixture::shown(run.finish()));  // the first outcome, not a second summation
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A summation dropped while held inside its statements (its screen
+    // closed) returns at once: it is stopped and rolls back on its own
+    // thread, nobody waiting, holding the lease until then; the totals and
+    // the marks stay as they were, never half summed, and the next press
+    // sums them whole.
+    void monthTotalsDroppedWhileHeld() {
+        platform::ScriptedMsgBox box;
+        QVERIFY(markEveryMonth());
+        const QStringList marked = totals();
+        {
+            testenv::HeldWriter held(SetLedgerTotalsHook);
+            std::optional<LedgerTotalsRun> run;
+            run.emplace(ctx(), year_, true);
+            QVERIFY(WorkTablesBeingWritten());
+            QTRY_VERIFY(held.writing);
+            QVERIFY(!run->done());
+            run.reset();
+            QCOMPARE(platform::threads::threadsLeft(), 1);
+            QTRY_VERIFY(held.stopSeen);
+            QVERIFY(WorkTablesBeingWritten());
+            held.mayEnd = true;
+            QVERIFY(testenv::HeldWriter::waitForWriters());
+        }
+        QCOMPARE(totals(), marked);
+
+        LedgerTotalsRun again(ctx(), year_, true);
+        QTRY_VERIFY(again.done());
+        QVERIFY(fixture::shown(again.finish()));
+        const auto left = cn().scalar(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM T_TUKISIME WHERE CID = ? AND (SYORIFLG = '0' OR SYORIFLGH = '0')"),
+            {fixture::kCid});
+        QVERIFY(left);
+        QCOMPARE(left->toLongLong(), 0);
+        QCOMPARE(box.count(), 0);
+    }
+
+    // A summation that fails on its thread (a statement refused, a month's
+    // sum past what an amount holds) tells the caller's thread the message
+    // the summation there tells, in the same box, and leaves the totals and
+    // the marks as they were.
+    void monthTotalsFailing_data() {
+        QTest::addColumn<bool>("overflow");
+        QTest::newRow("refused") << false;
+        QTest::newRow("amount out of range") << true;
+    }
+    void monthTotalsFailing() {
+        QFETCH(bool, overflow);
+        platform::ScriptedMsgBox box;
+        if (overflow) {
+            // 999 lines of the largest amount between the two bank accounts
+            // in one month: each line within range, their month's sum not.
+            const QVariant top = fixture::yen(Currency::kMaxEnteredYen);
+            QVERIFY(cn().exec(
+                QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 10)"
+                    " INSERT INTO T_SIWAKE (CID, DENCODE, DENNO, DENDAY, INDAY, KESSAN)"
+                    " SELECT ?, printf('%05d', 90001 + i), printf('%05d', 90001 + i), '2010/09/01',"
+                    " '2010/09/01', '0' FROM n"),
+                {fixture::kCid}));
+            QVERIFY(cn().exec(
+                QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 999)"
+                    " INSERT INTO T_SI_MEISAI (DENCODE, DENMENO, CID, SIDAY, DATEYM, SISYU, KRKOCODE,"
+                    " KRHOKOCODE, KRKIN, KSKOCODE, KSHOKOCODE, KSKIN, TEKIYO)"
+                    " SELECT printf('%05d', 90001 + i / 100), printf('%03d', i % 100 + 1), ?,"
+                    " '2010/09/01', '2010/09', '0', '006', '', ?, '007', '', ?, '' FROM n"),
+                {fixture::kCid, top, top}));
+        } else {
+            QVERIFY(cn().exec(
+                QStringLiteral("CREATE TRIGGER FAIL_TOTALS BEFORE INSERT ON T_TUKIKAN"
+                               " WHEN NEW.DATEYM = '2010/09' BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        }
+        QVERIFY(markEveryMonth());
+        const QStringList marked = totals();
+        const Result<Done> here = GeneralLedgerBook::PrepareTotals(ctx(), year_);
+        QVERIFY(!here);
+        QVERIFY(!here.outcomes.empty());
+        if (overflow) QCOMPARE(here.outcomes.back().message, CurrencyOverflow::message());
+        QCOMPARE(totals(), marked);
+
+        LedgerTotalsRun run(ctx(), year_, false);
+        QTRY_VERIFY(run.done());
+        const Result<Done> there = run.finish();
+        QVERIFY(!there);
+        QCOMPARE(messages(there), messages(here));
+        QCOMPARE(totals(), marked);
+        QCOMPARE(box.count(), 0);  // told, not shown
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "ledger/books/worktables.h"
@@ -19,8 +20,12 @@ namespace testenv {
 
 class HeldWriter {
 public:
-    HeldWriter() {
-        SetWorkTableWriterHook([this](const std::atomic<bool>& stop) {
+    using SetHook = void (*)(std::function<void(const std::atomic<bool>& stop)>);
+
+    // setHook: the hook the writer calls (a ledger's monthly totals on their
+    // thread: SetLedgerTotalsHook).
+    explicit HeldWriter(SetHook setHook = SetWorkTableWriterHook) : setHook_(setHook) {
+        setHook_([this](const std::atomic<bool>& stop) {
             writing = true;
             while (!released && !stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!stop.load()) return;
@@ -32,7 +37,7 @@ public:
         released = true;
         mayEnd = true;
         waitForWriters();
-        SetWorkTableWriterHook({});
+        setHook_({});
     }
     HeldWriter(const HeldWriter&) = delete;
     HeldWriter& operator=(const HeldWriter&) = delete;
@@ -54,6 +59,9 @@ public:
     std::atomic<bool> released{false};  // writers go on
     std::atomic<bool> stopSeen{false};  // a writer was told to stop
     std::atomic<bool> mayEnd{false};    // a stopped writer goes on to its rollback
+
+private:
+    SetHook setHook_;
 };
 
 }  // namespace testenv
