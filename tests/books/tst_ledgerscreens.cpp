@@ -530,10 +530,11 @@ private slots:
     }
 
     // The screen closed while the totals are summed (held inside their
-    // statements) goes at once: nobody waits for the summation, which is
-    // stopped and rolls back on its own thread; the totals and the marks
-    // stay as they were, nothing is shown or printed, and the next press
-    // sums them whole.
+    // statements) goes at once: nobody waits for the summation. A 表示's is
+    // stopped and rolls back on its own thread (the totals and the marks stay
+    // as they were, nothing is shown, and the next press sums them whole); a
+    // 印刷's goes on, as the print belongs to the application, and the book is
+    // printed once.
     void closedWhileTheTotalsAreSummed_data() { pressesData(); }
     void closedWhileTheTotalsAreSummed() {
         QFETCH(bool, subsidiary);
@@ -544,22 +545,35 @@ private slots:
         QVERIFY(markEveryMonth());
         const QStringList marked = totalsRows();
         QPointer<LedgerScreen> s = openLedger(subsidiary);
+        const bool print = mode == kReportPrint;
         {
             testenv::HeldWriter held(SetLedgerTotalsHook);
-            (mode == kReportPreview ? s->cmdHyouji : s->cmdInsatu)->click();
+            (print ? s->cmdInsatu : s->cmdHyouji)->click();
             QTRY_VERIFY(held.writing);
             s->cmdBack->click();
-            QTRY_VERIFY(s.isNull());
             // Closed while the summation is still held: nobody waited for it.
+            QTRY_VERIFY(s.isNull());
             QVERIFY(WorkTablesBeingWritten());
-            QCOMPARE(platform::threads::threadsLeft(), 1);
-            QTRY_VERIFY(held.stopSeen);
-            held.mayEnd = true;
+            if (print) {
+                // A print belongs to the application: the summation goes on.
+                QVERIFY(!held.stopSeen);
+                held.released = true;
+            } else {
+                QCOMPARE(platform::threads::threadsLeft(), 1);
+                QTRY_VERIFY(held.stopSeen);
+                held.mayEnd = true;
+            }
             QVERIFY(testenv::HeldWriter::waitForWriters());
         }
+        if (print) {
+            QTRY_COMPARE(printed.names.size(), 1);
+            QVERIFY(totalsRows() != marked);
+        }
         settle();
-        QCOMPARE(totalsRows(), marked);
-        QVERIFY(printed.names.isEmpty());
+        if (!print) {
+            QCOMPARE(totalsRows(), marked);
+            QVERIFY(printed.names.isEmpty());
+        }
         QVERIFY(platform::report::Preview::openPreviews().isEmpty());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(box.count(), 0);
