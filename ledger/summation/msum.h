@@ -17,11 +17,9 @@
 // All work is done by the database over whole sets of rows, inside one
 // savepoint: a call either completes or leaves every table as it was (the
 // months stay marked, so the next call repeats the work). Inside a caller's
-// transaction the savepoint nests. Outside one, and on a large file, the
-// journal lines of several months are read by several connections at once:
-// the first half of the months by this one, the rest by up to three further
-// connections to the same file, used only to read, each on a thread of its
-// own.
+// transaction the savepoint nests. Every month is read through the context's
+// one connection, on the calling thread (a ledger's press calls it on a
+// thread of its own, through a connection of that thread's).
 //
 // Amounts are the raw INTEGER counts of 1/10,000 yen; every sum stays exact.
 
