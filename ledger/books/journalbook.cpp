@@ -254,8 +254,6 @@ Result<Done> BuildSiwakeNikki(const LedgerContext& ctx, const JournalRange& rang
 // ------------------------------------------------------- on a thread of its own
 
 struct JournalBookBuild::State {
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};  // the build is no longer wanted: rolled back
     bool ok = false;
 };
 
@@ -263,34 +261,20 @@ JournalBookBuild::JournalBookBuild(const LedgerContext& ctx, const JournalRange&
     : ctx_(ctx), range_(range), state_(std::make_shared<State>()) {
     FinishJournalWorkTableReaders();
     if (!ctx.cn) return;
-    const QString path = ctx.cn->path();
-    std::shared_ptr<State> state = state_;
-    // Counted as a work table's writer from here, so that the GUI thread
-    // reads nothing while it writes (see worktables.h). The thread has a
-    // context of its own, on its own connection.
-    auto writer = std::make_shared<WorkTableWriter>();
-    const LedgerContext own = ctx.on(nullptr);
-    thread_ = std::make_unique<platform::threads::Thread>([state, path, own, range, writer]() mutable {
-        writer->begin();
-        state->ok = buildOnOwnConnection(own, path, range, state->stop);
-        writer->end();
-        writer.reset();
-        state->done.store(true, std::memory_order_release);
-    });
+    // A writer of the books on its own thread, with a context of its own on
+    // its own connection; a build that goes before it ended is stopped and
+    // rolls back there (the table stays as the previous build left it).
+    thread_ = std::make_unique<WorkTableWriterThread>(
+        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range](const std::atomic<bool>& stop) {
+            state->ok = buildOnOwnConnection(own, path, range, stop);
+        });
     if (!thread_->started()) thread_.reset();
 }
 
-JournalBookBuild::~JournalBookBuild() {
-    if (!thread_) return;
-    // Nobody waits for the rest: the build is stopped and rolls back on its
-    // own thread (the table stays as the previous build left it), and is
-    // joined once it has ended.
-    state_->stop.store(true, std::memory_order_relaxed);
-    platform::threads::letEnd(std::move(thread_));
-}
+JournalBookBuild::~JournalBookBuild() = default;
 
 bool JournalBookBuild::done() const {
-    return !thread_ || state_->done.load(std::memory_order_acquire);
+    return !thread_ || thread_->done();
 }
 
 Result<Done> JournalBookBuild::finish() {

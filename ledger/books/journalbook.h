@@ -22,6 +22,8 @@
 #include "ledger/core/context.h"
 #include "platform/threads.h"
 
+class WorkTableWriterThread;
+
 // One entry of the voucher list: a day voucher and its date.
 struct JournalVoucher {
     QString denday;  // "yyyy/mm/dd"
@@ -93,7 +95,7 @@ private:
     LedgerContext ctx_;
     JournalRange range_;
     std::shared_ptr<State> state_;
-    std::unique_ptr<platform::threads::Thread> thread_;
+    std::unique_ptr<WorkTableWriterThread> thread_;
     std::optional<bool> result_;
 };
 

@@ -1190,11 +1190,9 @@ static const QString& ledgerWorkTable() {
 // them go before its end, so that a book that went before its refill ended
 // has its data freed there.
 struct GeneralLedgerBook::Writer {
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
     bool ok = false;
     platform::DbError error;
-    std::unique_ptr<platform::threads::Thread> thread;
+    std::unique_ptr<WorkTableWriterThread> thread;
 };
 
 GeneralLedgerBook::GeneralLedgerBook(const LedgerContext& ctx) : ctx_(ctx), data_(std::make_shared<Data>()) {}
@@ -1209,8 +1207,7 @@ GeneralLedgerBook::~GeneralLedgerBook() {
 // still runs, with nobody waiting for it.
 void GeneralLedgerBook::dropWriter() {
     if (!writer_) return;
-    writer_->stop.store(true, std::memory_order_relaxed);
-    platform::threads::letEnd(std::move(writer_->thread));
+    writer_->thread.reset();
     writer_.reset();
 }
 
@@ -1485,46 +1482,41 @@ bool GeneralLedgerBook::startWritingWorkTable() {
         return false;
     }
     auto writer = std::make_shared<Writer>();
-    // Counted as a work table's writer from here (see worktables.h).
-    auto lease = std::make_shared<WorkTableWriter>();
-    writer->thread = std::make_unique<platform::threads::Thread>([w = writer, path = ctx_.cn->path(),
-                                                                  data = data_, lease, ctx = ctx_]() mutable {
-        // Writers take turns; one no longer wanted by then does not start.
-        lease->begin();
-        platform::DbError error;
-        std::unique_ptr<platform::Connection> cn =
-            w->stop.load(std::memory_order_relaxed) ? nullptr : platform::Connection::open(path, &error);
-        bool ok = false;
-        if (cn) {
-            StopWorkTableWriterWhen(*cn, &w->stop);
-            // The same company on this thread's own connection.
-            const LedgerContext own = ctx.on(cn.get());
-            platform::Transaction tx(*own.cn);
-            ok = tx.started() && own.cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
-                 writeLedgerRows(data->lines, data->accounts, *own.cn, &w->stop) && tx.commit();
-            if (!ok) {
-                error = own.cn->lastError();
-                // The rollback runs to its end whatever stop says.
-                StopWorkTableWriterWhen(*cn, nullptr);
-                tx.rollback();
+    // A writer of the books on its own thread (see worktables.h).
+    writer->thread = std::make_unique<WorkTableWriterThread>(
+        [w = writer, path = ctx_.cn->path(), data = data_, ctx = ctx_](const std::atomic<bool>& stop) mutable {
+            // One no longer wanted by the time its turn comes does not start.
+            platform::DbError error;
+            std::unique_ptr<platform::Connection> cn =
+                stop.load(std::memory_order_relaxed) ? nullptr : platform::Connection::open(path, &error);
+            bool ok = false;
+            if (cn) {
+                StopWorkTableWriterWhen(*cn, &stop);
+                // The same company on this thread's own connection.
+                const LedgerContext own = ctx.on(cn.get());
+                platform::Transaction tx(*own.cn);
+                ok = tx.started() && own.cn->exec(QStringLiteral("DELETE FROM T_SKANMT_OUT")) &&
+                     writeLedgerRows(data->lines, data->accounts, *own.cn, &stop) && tx.commit();
+                if (!ok) {
+                    error = own.cn->lastError();
+                    // The rollback runs to its end whatever stop says.
+                    StopWorkTableWriterWhen(*cn, nullptr);
+                    tx.rollback();
+                }
             }
-        }
-        cn.reset();
-        lease->end();
-        lease.reset();
-        w->ok = ok;
-        w->error = error;
-        w->done.store(true, std::memory_order_release);
-        // The data of a book that went is freed on this thread as the work
-        // returns (the book itself stays on the GUI thread).
-    });
+            cn.reset();
+            w->ok = ok;
+            w->error = error;
+            // The data of a book that went is freed on this thread as the
+            // work returns (the book itself stays on the GUI thread).
+        });
     if (!writer->thread->started()) return false;
     writer_ = std::move(writer);
     return true;
 }
 
 bool GeneralLedgerBook::writingDone() const {
-    return written_.has_value() || (writer_ && writer_->done.load(std::memory_order_acquire));
+    return written_.has_value() || (writer_ && writer_->thread->done());
 }
 
 Result<Done> GeneralLedgerBook::writeWorkTable() {
@@ -1742,8 +1734,6 @@ Result<Done> PrintMotokanjo(const LedgerContext& ctx, const LedgerRange& range) 
 
 // The refill's outcome, set on its thread before done.
 struct SubsidiaryLedgerBuild::State {
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};  // the refill is no longer wanted: rolled back
     bool ok = false;
     bool overflow = false;  // a running balance that cannot be held
     platform::DbError error;
@@ -1760,7 +1750,7 @@ Result<Done> SubsidiaryLedgerBuild::PrepareTotals(const LedgerContext& ctx, cons
 // The refill on a connection of its own to path, in one transaction; false
 // when it failed or stop was set meanwhile (the table then stays as it was).
 static bool refillSubsidiaryOn(const LedgerContext& ctx, const QString& path, const LedgerRange& range,
-                               std::atomic<bool>& stop, bool& overflow, platform::DbError& error) {
+                               const std::atomic<bool>& stop, bool& overflow, platform::DbError& error) {
     if (stop.load(std::memory_order_relaxed)) return false;
     std::unique_ptr<platform::Connection> cn = platform::Connection::open(path, &error);
     if (!cn) return false;
@@ -1789,32 +1779,19 @@ SubsidiaryLedgerBuild::SubsidiaryLedgerBuild(const LedgerContext& ctx, const Led
     : ctx_(ctx), range_(range), state_(std::make_shared<State>()) {
     FinishWorkTableReaders(subsidiaryWorkTable());
     if (!ctx.cn) return;
-    // Counted as a work table's writer from here (see worktables.h); the
-    // thread has a context of its own, on its own connection.
-    auto writer = std::make_shared<WorkTableWriter>();
-    thread_ = std::make_unique<platform::threads::Thread>(
-        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range, writer]() mutable {
-            writer->begin();
-            state->ok = refillSubsidiaryOn(own, path, range, state->stop, state->overflow, state->error);
-            writer->end();
-            writer.reset();
-            state->done.store(true, std::memory_order_release);
+    // A writer of the books on its own thread (see worktables.h), with a
+    // context of its own on its own connection.
+    thread_ = std::make_unique<WorkTableWriterThread>(
+        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range](const std::atomic<bool>& stop) {
+            state->ok = refillSubsidiaryOn(own, path, range, stop, state->overflow, state->error);
         });
     if (!thread_->started()) thread_.reset();
 }
 
-SubsidiaryLedgerBuild::~SubsidiaryLedgerBuild() {
-    if (!thread_) return;
-    if (state_->done.load(std::memory_order_acquire)) {
-        thread_->join();
-        return;
-    }
-    state_->stop.store(true, std::memory_order_relaxed);
-    platform::threads::letEnd(std::move(thread_));
-}
+SubsidiaryLedgerBuild::~SubsidiaryLedgerBuild() = default;
 
 bool SubsidiaryLedgerBuild::done() const {
-    return !thread_ || state_->done.load(std::memory_order_acquire);
+    return !thread_ || thread_->done();
 }
 
 Result<Done> SubsidiaryLedgerBuild::finish() {
@@ -1840,8 +1817,6 @@ Result<Done> SubsidiaryLedgerBuild::finish() {
 
 // The summation's outcome, set on its thread before done.
 struct LedgerTotalsRun::State {
-    std::atomic<bool> done{false};
-    std::atomic<bool> stop{false};  // no longer wanted: stopped and rolled back
     bool ok = false;
     Outcomes told;  // the summation's messages, told on the GUI thread
 };
@@ -1883,32 +1858,20 @@ LedgerTotalsRun::LedgerTotalsRun(const LedgerContext& ctx, const LedgerRange& ra
     // The general ledger's books held give their tables up, as PrepareTotals has them.
     if (!subsidiary) FinishWorkTableReaders(ledgerWorkTable());
     if (!ctx.cn) return;
-    // Counted as a work table's writer from here (see worktables.h): the
-    // reads of the books wait for the totals.
-    auto writer = std::make_shared<WorkTableWriter>();
-    thread_ = std::make_unique<platform::threads::Thread>(
-        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range, subsidiary, writer]() mutable {
-            writer->begin();
-            state->ok = sumTotalsOn(own, path, range, subsidiary, state->stop, state->told);
-            writer->end();
-            writer.reset();
-            state->done.store(true, std::memory_order_release);
+    // A writer of the books on its own thread (see worktables.h): the reads
+    // of the books wait for the totals.
+    thread_ = std::make_unique<WorkTableWriterThread>(
+        [state = state_, path = ctx.cn->path(), own = ctx.on(nullptr), range,
+         subsidiary](const std::atomic<bool>& stop) {
+            state->ok = sumTotalsOn(own, path, range, subsidiary, stop, state->told);
         });
     if (!thread_->started()) thread_.reset();
 }
 
-LedgerTotalsRun::~LedgerTotalsRun() {
-    if (!thread_) return;
-    if (state_->done.load(std::memory_order_acquire)) {
-        thread_->join();
-        return;
-    }
-    state_->stop.store(true, std::memory_order_relaxed);
-    platform::threads::letEnd(std::move(thread_));
-}
+LedgerTotalsRun::~LedgerTotalsRun() = default;
 
 bool LedgerTotalsRun::done() const {
-    return !thread_ || state_->done.load(std::memory_order_acquire);
+    return !thread_ || thread_->done();
 }
 
 Result<Done> LedgerTotalsRun::finish() {

@@ -51,6 +51,7 @@
 namespace platform::threads {
 class Thread;
 }
+class WorkTableWriterThread;
 
 // A ledger's selection, all as text.
 struct LedgerRange {
@@ -318,7 +319,7 @@ private:
     LedgerContext ctx_;
     LedgerRange range_;
     std::shared_ptr<State> state_;
-    std::unique_ptr<platform::threads::Thread> thread_;
+    std::unique_ptr<WorkTableWriterThread> thread_;
     std::optional<bool> result_;
 };
 
@@ -357,7 +358,7 @@ private:
     LedgerRange range_;
     bool subsidiary_;
     std::shared_ptr<State> state_;
-    std::unique_ptr<platform::threads::Thread> thread_;
+    std::unique_ptr<WorkTableWriterThread> thread_;
     std::optional<bool> result_;
 };
 

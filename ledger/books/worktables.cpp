@@ -57,6 +57,46 @@ void WorkTableWriter::end() {
     l.changed.notify_all();
 }
 
+// ------------------------------------------------ writers on their threads
+
+WorkTableWriterThread::WorkTableWriterThread(std::function<void(const std::atomic<bool>& stop)> work)
+    : shared_(std::make_shared<Shared>()) {
+    // Counted as a writer from here, before the thread starts, so that the
+    // GUI thread reads nothing meanwhile; a writer never begun (no thread)
+    // goes with the work and stops counting.
+    auto writer = std::make_shared<WorkTableWriter>();
+    thread_ = std::make_unique<platform::threads::Thread>(
+        [shared = shared_, writer, work = std::move(work)]() mutable {
+            writer->begin();
+            work(shared->stop);
+            writer->end();
+            writer.reset();
+            // Last: what the work set is read once this is seen.
+            shared->done.store(true, std::memory_order_release);
+        });
+    if (!thread_->started()) thread_.reset();
+}
+
+WorkTableWriterThread::~WorkTableWriterThread() {
+    if (!thread_) return;
+    if (shared_->done.load(std::memory_order_acquire)) {
+        thread_->join();
+        return;
+    }
+    shared_->stop.store(true, std::memory_order_relaxed);
+    platform::threads::letEnd(std::move(thread_));
+}
+
+bool WorkTableWriterThread::done() const {
+    return !thread_ || shared_->done.load(std::memory_order_acquire);
+}
+
+void WorkTableWriterThread::join() {
+    if (!thread_) return;
+    thread_->join();
+    thread_.reset();
+}
+
 // ------------------------------------------------ writers told to stop
 
 namespace {
@@ -132,7 +172,8 @@ void FinishWorkTableReaders(const QString& table) {
     // holds the table again is run again.
     for (;;) {
         auto& all = tableReaders();
-        const auto it = std::find_if(all.begin(), all.end(), [&](const TableReader& r) { return r.table == table; });
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const TableReader& r) { return r.table == table; });
         if (it == all.end()) return;
         TableReader first = std::move(*it);
         all.erase(it);

@@ -25,10 +25,14 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace platform {
 class Connection;
+namespace threads {
+class Thread;
 }
+}  // namespace platform
 
 // A thread's write of a work table. Made by the thread that starts the
 // writer, before it starts it, so that the GUI thread counts it as at work
@@ -47,6 +51,36 @@ public:
 
 private:
     enum class State { Waiting, Writing, Ended } state_ = State::Waiting;
+};
+
+// A writer of the books on a thread of its own (a work table's build, the
+// ledgers' monthly totals): counted as a writer (WorkTableWriter) from its
+// making on the GUI thread, its work run between the lease's begin() and
+// end() with the stop flag it is to heed. Going before its work ended (its
+// preview closed, its screen left, superseded) hands it over: the flag is
+// set, the work stops at its next statement and rolls back, and the thread
+// ends on its own (platform::threads::letEnd) with nobody waiting for it.
+// Where no thread can start, started() is false and the caller does the work.
+class WorkTableWriterThread {
+public:
+    explicit WorkTableWriterThread(std::function<void(const std::atomic<bool>& stop)> work);
+    ~WorkTableWriterThread();
+    WorkTableWriterThread(const WorkTableWriterThread&) = delete;
+    WorkTableWriterThread& operator=(const WorkTableWriterThread&) = delete;
+
+    bool started() const { return thread_ != nullptr; }
+    // The work has ended (what it set may be read), or never started.
+    bool done() const;
+    // Waits for the work's end; at once when done().
+    void join();
+
+private:
+    struct Shared {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+    };
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<platform::threads::Thread> thread_;
 };
 
 // Makes the writer's statements on its own connection cn stop (fail with

@@ -199,6 +199,8 @@ private slots:
             QCOMPARE(box.shown().front().text, platform::report::noPrinterMessage());
             QTRY_VERIFY(!s->lblMessage->isVisible());
             QCOMPARE(platform::report::Preview::pdfWritesRunning(), 0);
+            s->cmdBack->click();
+            QTRY_VERIFY(s.isNull());
         }
     }
 
