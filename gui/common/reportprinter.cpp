@@ -142,6 +142,45 @@ namespace {
 
 using Pace = PreviewSource::Pace;
 
+// A book's pages laid out from its work table a slice at a time, for the
+// sources that read their table whole (the journal book, the subsidiary
+// ledger): addRows() lays out the next rows (false once they ended or on a
+// failure, reader.ok() then telling which), and once they end the last page
+// is cut and a PDF of the pages is laid out from the table again (build)
+// while the database is as it was read (unchanged). Going while rows are
+// left, Complete once the pages are whole, Stop when the work failed (its
+// message shown, or in *failure); the reader goes once the pages are whole.
+template <typename Reader, typename AddRows>
+Pace layOutRows(const std::shared_ptr<platform::report::PagedReport>& report, std::unique_ptr<Reader>& reader,
+                AddRows addRows, bool (*build)(platform::Connection&, platform::report::Document&),
+                const std::function<bool()>& unchanged, platform::Connection* cn, QString* failure) {
+    if (report && report->complete()) return Pace::Complete;
+    if (!report || !reader) return Pace::Stop;
+    try {
+        if (addRows()) return Pace::Going;
+    } catch (const CurrencyOverflow&) {
+        *failure = CurrencyOverflow::message();
+        return Pace::Stop;
+    }
+    if (!reader->ok()) {
+        SayReportDbError(cn->lastError());
+        return Pace::Stop;
+    }
+    QString error;
+    if (!report->finish(&error)) {
+        *failure = error;
+        return Pace::Stop;
+    }
+    reader.reset();
+    report->setSource(
+        [build](platform::report::Document& d) {
+            const LedgerContext now = CurrentLedgerContext();
+            return now.cn && build(*now.cn, d);
+        },
+        unchanged);
+    return Pace::Complete;
+}
+
 // The general ledger's side of its preview (PreviewJob): the first page cut
 // from the book's first rows, read through the indexes; then the book read
 // whole a block of lines per step (GeneralLedgerBook::Reader) and put in
@@ -624,31 +663,9 @@ private:
     // Going while rows are left, Complete once the pages are whole, Stop
     // when the work failed (its message shown, or in failure()).
     Pace more(qint64 n) {
-        if (report_ && report_->complete()) return Pace::Complete;
-        if (!report_ || !reader_) return Pace::Stop;
-        try {
-            if (reader_->add(*ctx_.cn, n)) return Pace::Going;
-        } catch (const CurrencyOverflow&) {
-            failure_ = CurrencyOverflow::message();
-            return Pace::Stop;
-        }
-        if (!reader_->ok()) {
-            SayReportDbError(ctx_.cn->lastError());
-            return Pace::Stop;
-        }
-        QString error;
-        if (!report_->finish(&error)) {
-            failure_ = error;
-            return Pace::Stop;
-        }
-        // The pages are whole: a PDF of them is laid out from the table
-        // again while the database is as it was read.
-        reader_.reset();
-        report_->setSource([](platform::report::Document& d) {
-            const LedgerContext now = CurrentLedgerContext();
-            return now.cn && reports::BuildSiwakeNikkiReport(*now.cn, d);
-        }, unchanged_);
-        return Pace::Complete;
+        return layOutRows(
+            report_, reader_, [&] { return reader_->add(*ctx_.cn, n); }, &reports::BuildSiwakeNikkiReport,
+            unchanged_, ctx_.cn, &failure_);
     }
 
     LedgerContext ctx_;
@@ -803,33 +820,9 @@ private:
     // Going while rows are left, Complete once the pages are whole, Stop
     // when the work failed (its message shown, or in failure()).
     Pace more(qint64 n) {
-        if (report_ && report_->complete()) return Pace::Complete;
-        if (!report_ || !reader_) return Pace::Stop;
-        try {
-            if (reader_->add(*ctx_.cn, report_->document(), n)) return Pace::Going;
-        } catch (const CurrencyOverflow&) {
-            failure_ = CurrencyOverflow::message();
-            return Pace::Stop;
-        }
-        if (!reader_->ok()) {
-            SayReportDbError(ctx_.cn->lastError());
-            return Pace::Stop;
-        }
-        QString error;
-        if (!report_->finish(&error)) {
-            failure_ = error;
-            return Pace::Stop;
-        }
-        // The pages are whole: a PDF of them is laid out from the table
-        // again while the database is as it was read.
-        reader_.reset();
-        report_->setSource(
-            [](platform::report::Document& d) {
-                const LedgerContext now = CurrentLedgerContext();
-                return now.cn && reports::BuildRHojoMotoTyo(*now.cn, d);
-            },
-            unchanged_);
-        return Pace::Complete;
+        return layOutRows(
+            report_, reader_, [&] { return reader_->add(*ctx_.cn, report_->document(), n); },
+            &reports::BuildRHojoMotoTyo, unchanged_, ctx_.cn, &failure_);
     }
 
     LedgerContext ctx_;
